@@ -1,0 +1,65 @@
+# Helpers used by every folder's CMakeLists.txt.
+
+# caliqo_isa_sources(<SSE41|AVX|AVX2> files...)
+# Gives the files the instruction-set flags they need. Code in these files lives in its own
+# namespace (sse41::, avx::, avx2::) and is only called after a run-time CPU check.
+function(caliqo_isa_sources isa)
+  if(isa STREQUAL "SSE41")
+    set(flags "-msse4.1")
+  elseif(isa STREQUAL "AVX")
+    set(flags "-mavx")
+  elseif(isa STREQUAL "AVX2")
+    set(flags "-mavx2;-mfma")
+  else()
+    message(FATAL_ERROR "caliqo_isa_sources: unknown instruction set ${isa}")
+  endif()
+  set_source_files_properties(${ARGN} DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+    PROPERTIES COMPILE_OPTIONS "${flags}")
+endfunction()
+
+# caliqo_add_test_suite(NAME n LIBS targets... [LABELS labels...] [SOURCES files...] [ENVIRONMENT k=v...])
+# One GoogleTest executable per library, every test registered with CTest.
+function(caliqo_add_test_suite)
+  cmake_parse_arguments(T "" "NAME;TIMEOUT" "LIBS;LABELS;SOURCES;ENVIRONMENT" ${ARGN})
+  if(NOT T_SOURCES)
+    file(GLOB T_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  endif()
+  if(NOT T_LABELS)
+    set(T_LABELS unit)
+  endif()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  target_compile_definitions(${T_NAME} PRIVATE
+    CALIQO_SOURCE_DIR="${PROJECT_SOURCE_DIR}" CALIQO_BUILD_DIR="${CMAKE_BINARY_DIR}")
+  include(GoogleTest)
+  gtest_discover_tests(${T_NAME}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES
+      LABELS "${T_LABELS}"
+      TIMEOUT ${T_TIMEOUT}
+      ENVIRONMENT "${CALIQO_TEST_ENVIRONMENT};${T_ENVIRONMENT}")
+endfunction()
+
+# caliqo_add_benchmark(NAME n SOURCES files... LIBS targets...)
+function(caliqo_add_benchmark)
+  cmake_parse_arguments(B "" "NAME" "LIBS;SOURCES" ${ARGN})
+  add_executable(${B_NAME} ${B_SOURCES})
+  target_link_libraries(${B_NAME} PRIVATE ${B_LIBS} benchmark::benchmark Threads::Threads)
+  set_target_properties(${B_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+  if(OpenCV_FOUND)
+    target_compile_definitions(${B_NAME} PRIVATE CALIQO_HAVE_OPENCV=1)
+    target_link_libraries(${B_NAME} PRIVATE ${OpenCV_LIBS})
+    target_include_directories(${B_NAME} PRIVATE ${OpenCV_INCLUDE_DIRS})
+  endif()
+endfunction()
+
+# Environment every test runs with: the build's own GStreamer plug-ins and a private registry.
+set(CALIQO_TEST_ENVIRONMENT
+  "GST_PLUGIN_PATH=${CMAKE_BINARY_DIR}/lib/gstreamer-1.0:${CMAKE_BINARY_DIR}/lib/camera_stack"
+  "GST_REGISTRY=${CMAKE_BINARY_DIR}/gst-registry.bin"
+  "CALIQO_BUILD_DIR=${CMAKE_BINARY_DIR}"
+  "CALIQO_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
