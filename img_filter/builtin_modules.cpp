@@ -1,0 +1,176 @@
+// Kernel-getter lists of the two built-in modules (portable and SSE4.1) and their entry points.
+//
+// Each kernel family fills its own slot lines below when its getters land; a slot left at
+// nullptr means the module offers nothing for that step and the dispatcher asks the next module.
+// Getters put into a list must have exactly the slot's type of img_pipe/img/dll_export.h.
+
+#include "img_pipe/img/dll_export.h"
+
+// Kernel families (one include line per family).
+
+namespace img::dll_export {
+
+namespace {
+
+// Slot 6 of each module asks these conversion getters in order and returns the first kernel.
+// Entries still null are skipped.
+
+// Portable module, 13 getters.
+constexpr image_transform_getter c_image_transform_getters[] = {
+    nullptr,  // 8 to 16 bit
+    nullptr,  // 16 to 8 bit
+    nullptr,  // 16-bit planar YUV to RGB
+    nullptr,  // Y411 and planar 8-bit YUV
+    nullptr,  // YUY2 and planar 8-bit YUV
+    nullptr,  // planar 8-bit YUV to RGB
+    nullptr,  // packed 10/12 bit to 16 bit
+    nullptr,  // packed 10/12 bit to 8 bit
+    nullptr,  // polarization pattern conversions
+    nullptr,  // HSV to RGB
+    nullptr,  // PWL to float
+    nullptr,  // planar 8-bit YUV to YV12
+    nullptr,  // mono to BGR
+};
+
+// SSE4.1 module, 12 getters.
+constexpr image_transform_getter sse41_image_transform_getters[] = {
+    nullptr,  // 8 to 16 bit
+    nullptr,  // 16 to 8 bit
+    nullptr,  // 16-bit planar YUV to RGB
+    nullptr,  // Y411 and planar 8-bit YUV
+    nullptr,  // YUY2 and planar 8-bit YUV
+    nullptr,  // planar 8-bit YUV to RGB
+    nullptr,  // packed 10/12 bit to 16 bit
+    nullptr,  // packed 10/12 bit to 8 bit
+    nullptr,  // polarization pattern conversions
+    nullptr,  // mono to BGR
+    nullptr,  // HSV to RGB
+    nullptr,  // planar 8-bit YUV to YV12
+};
+
+template <std::size_t N>
+image_transform_kernel ask_in_order(const image_transform_getter (&getters)[N], const img_type& dst,
+    const img_type& src)
+{
+    for (auto getter : getters) {
+        if (getter == nullptr) {
+            continue;
+        }
+        if (auto kernel = getter(dst, src)) {
+            return kernel;
+        }
+    }
+    return nullptr;
+}
+
+// Slot 14 (portable module only): PWL to float with white balance first, then PWL12 to 8 bit.
+constexpr image_transform_param_getter c_pwl_to_fccfloat_wb_getter = nullptr;
+constexpr image_transform_param_getter c_pwl12_to_fcc8_getter = nullptr;
+
+// Slot 5: the pixel-fix kernel serves every image type (it checks the format itself).
+constexpr k7m2_apply_kernel c_k7m2_apply_kernel = nullptr;
+constexpr k7m2_apply_kernel sse41_k7m2_apply_kernel = nullptr;
+
+// Slot 7: the 2 by 2 smoothing kernel serves every image type.
+constexpr apply_2x2_smooth_y8_kernel c_apply_2x2_smooth_y8_kernel = nullptr;
+constexpr apply_2x2_smooth_y8_kernel ssse3_apply_2x2_smooth_y8_kernel = nullptr;
+
+image_transform_kernel c_func_get_image_transform_func(img_type dst, img_type src)
+{
+    return ask_in_order(c_image_transform_getters, dst, src);
+}
+
+image_transform_kernel sse4_1_get_image_transform_func(img_type dst, img_type src)
+{
+    return ask_in_order(sse41_image_transform_getters, dst, src);
+}
+
+image_transform_param_kernel c_func_get_image_transform_param_func(img_type dst, img_type src)
+{
+    if (c_pwl_to_fccfloat_wb_getter != nullptr) {
+        if (auto kernel = c_pwl_to_fccfloat_wb_getter(dst, src)) {
+            return kernel;
+        }
+    }
+    return c_pwl12_to_fcc8_getter != nullptr ? c_pwl12_to_fcc8_getter(dst, src) : nullptr;
+}
+
+k7m2_apply_kernel c_func_get_k7m2_apply_func(img_type)
+{
+    return c_k7m2_apply_kernel;
+}
+
+k7m2_apply_kernel sse4_1_get_k7m2_apply_func(img_type)
+{
+    return sse41_k7m2_apply_kernel;
+}
+
+apply_2x2_smooth_y8_kernel c_func_get_apply_2x2_smooth_y8_func(img_type)
+{
+    return c_apply_2x2_smooth_y8_kernel;
+}
+
+apply_2x2_smooth_y8_kernel ssse3_get_apply_2x2_smooth_y8_func(img_type)
+{
+    return ssse3_apply_2x2_smooth_y8_kernel;
+}
+
+func_list c_get_func_list()
+{
+    func_list list;
+    list.cpu_mask = 0x1;
+    list.get_transform_bayer_to_dst = nullptr;       // 1: matrix demosaic
+    list.get_transform_by8_to_dst = nullptr;         // 2: edge-directed demosaic
+    list.get_sharpness_denoise = nullptr;            // 3: sharpness and denoise
+    list.get_tonemapping_function = nullptr;         // 4: tone mapping
+    list.get_k7m2_apply_func = &c_func_get_k7m2_apply_func;                    // 5
+    list.get_image_transform_func = &c_func_get_image_transform_func;          // 6
+    list.get_apply_2x2_smooth_y8_func = &c_func_get_apply_2x2_smooth_y8_func;  // 7
+    list.get_apply_wb_func = nullptr;                // 8: white balance
+    list.get_apply_y_params = nullptr;               // 9: brightness and contrast
+    list.get_apply_uv_params = nullptr;              // 10: saturation and hue
+    list.get_transform_vis_func = nullptr;           // 11: polarization visualisation
+    list.get_transform_pol_accu = nullptr;           // 12: colour ADI assembly
+    list.get_transform_fccfloat_to_fcc8 = nullptr;   // 13: float to 8 bit
+    list.get_image_transform_param_func = &c_func_get_image_transform_param_func;  // 14
+    return list;
+}
+
+func_list sse41_get_func_list()
+{
+    func_list list;
+    list.cpu_mask = 0x4;
+    list.get_transform_bayer_to_dst = nullptr;       // 1: matrix demosaic
+    list.get_transform_by8_to_dst = nullptr;         // 2: edge-directed demosaic
+    list.get_sharpness_denoise = nullptr;            // 3: sharpness and denoise
+    list.get_tonemapping_function = nullptr;         // 4: tone mapping
+    list.get_k7m2_apply_func = &sse4_1_get_k7m2_apply_func;                    // 5
+    list.get_image_transform_func = &sse4_1_get_image_transform_func;          // 6
+    list.get_apply_2x2_smooth_y8_func = &ssse3_get_apply_2x2_smooth_y8_func;   // 7
+    list.get_apply_wb_func = nullptr;                // 8: white balance
+    list.get_apply_y_params = nullptr;               // 9: brightness and contrast
+    list.get_apply_uv_params = nullptr;              // 10: saturation and hue
+    list.get_transform_vis_func = nullptr;           // 11: polarization visualisation
+    list.get_transform_pol_accu = nullptr;           // 12: colour ADI assembly
+    list.get_transform_fccfloat_to_fcc8 = nullptr;   // 13: float to 8 bit
+    list.get_image_transform_param_func = nullptr;   // 14: the portable module only
+    return list;
+}
+
+} // namespace
+
+namespace c {
+void* get_function_address(const char* name)
+{
+    return is_func_list_name(name) ? reinterpret_cast<void*>(&c_get_func_list) : nullptr;
+}
+} // namespace c
+
+namespace sse4_1 {
+void* get_function_address(const char* name)
+{
+    return is_func_list_name(name) ? reinterpret_cast<void*>(&sse41_get_func_list) : nullptr;
+}
+} // namespace sse4_1
+
+} // namespace img::dll_export
