@@ -7,6 +7,7 @@
 #include "img_pipe/img/dll_export.h"
 
 // Kernel families (one include line per family).
+#include "img_filter/unpack/fcc1x_packed.h"
 
 namespace img::dll_export {
 
@@ -23,8 +24,8 @@ constexpr image_transform_getter c_image_transform_getters[] = {
     nullptr,  // Y411 and planar 8-bit YUV
     nullptr,  // YUY2 and planar 8-bit YUV
     nullptr,  // planar 8-bit YUV to RGB
-    nullptr,  // packed 10/12 bit to 16 bit
-    nullptr,  // packed 10/12 bit to 8 bit
+    &img_filter::transform::fcc1x_packed::get_transform_fcc10or12_packed_to_fcc16_c,  // packed 10/12 bit to 16 bit
+    &img_filter::transform::fcc1x_packed::get_transform_fcc10or12_packed_to_fcc8_c,  // packed 10/12 bit to 8 bit
     nullptr,  // polarization pattern conversions
     nullptr,  // HSV to RGB
     nullptr,  // PWL to float
@@ -40,8 +41,8 @@ constexpr image_transform_getter sse41_image_transform_getters[] = {
     nullptr,  // Y411 and planar 8-bit YUV
     nullptr,  // YUY2 and planar 8-bit YUV
     nullptr,  // planar 8-bit YUV to RGB
-    nullptr,  // packed 10/12 bit to 16 bit
-    nullptr,  // packed 10/12 bit to 8 bit
+    &img_filter::transform::fcc1x_packed::get_transform_fcc10or12_packed_to_fcc16_ssse3,  // packed 10/12 bit to 16 bit
+    &img_filter::transform::fcc1x_packed::get_transform_fcc10or12_packed_to_fcc8_ssse3,  // packed 10/12 bit to 8 bit
     nullptr,  // polarization pattern conversions
     nullptr,  // mono to BGR
     nullptr,  // HSV to RGB
