@@ -1,0 +1,179 @@
+#include "helper/folders.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+
+#include <fcntl.h>
+#include <spdlog/spdlog.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "helper/remount.h"
+
+namespace enviroment {
+
+namespace {
+
+std::filesystem::path home_folder()
+{
+    const char* home = std::getenv("HOME");
+    if (home == nullptr)
+        throw std::runtime_error("HOME is not set: enviroment::get_folder_path");
+    return std::filesystem::path(home);
+}
+
+} // namespace
+
+std::filesystem::path get_folder_path(special_folder folder)
+{
+    switch (folder) {
+    case special_folder::root_dir:
+        return "/";
+    case special_folder::config_dir:
+        return home_folder() / ".config";
+    case special_folder::local_data_dir:
+    case special_folder::user_data_dir:
+        return home_folder() / ".local/share";
+    case special_folder::system_data_dir:
+        return "/usr/share";
+    }
+    throw std::runtime_error("Unknow folder: enviroment::get_folder_path");
+}
+
+} // namespace enviroment
+
+namespace helper {
+
+namespace {
+
+// Written once by setup_directory_paths at start, read afterwards.
+std::filesystem::path resource_directory_;
+std::filesystem::path propstore_directory_;
+
+// Writes all bytes to fd; false on any error.
+bool write_all(int fd, const std::string& bytes)
+{
+    const char* p = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// A fresh file next to the target, created exclusively; -1 when none could be made.
+int create_temporary(const std::filesystem::path& target, std::filesystem::path& temporary)
+{
+    static std::atomic<unsigned> counter{0};
+    const std::filesystem::path folder = target.parent_path();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string name = "." + target.filename().string() + ".tmp" +
+                                 std::to_string(::getpid()) + "_" +
+                                 std::to_string(counter.fetch_add(1));
+        temporary = folder / name;
+        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+} // namespace
+
+void setup_directory_paths(std::filesystem::path resource_directory,
+                           std::filesystem::path propstore_directory)
+{
+    resource_directory_ = std::move(resource_directory);
+    propstore_directory_ = std::move(propstore_directory);
+
+    if (!std::filesystem::exists(std::filesystem::status(propstore_directory_)))
+        return;
+
+    const std::filesystem::path probe = propstore_directory_ / "write-test";
+    linux::file_descriptor fd(::open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (fd.get() >= 0)
+        set_need_filesystem_rw_lock(false);
+    else
+        set_need_filesystem_rw_lock(write_test_needs_remount(errno));
+}
+
+std::filesystem::path get_resource_directory()
+{
+    return resource_directory_;
+}
+
+std::string load_text_file(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::in | std::ios::binary);
+    if (!file.is_open()) {
+        spdlog::info("Failed to load file '{}'", path.string());
+        return {};
+    }
+    const auto size = static_cast<std::size_t>(std::filesystem::file_size(path));
+    std::string bytes(size, '\0');
+    file.read(bytes.data(), static_cast<std::streamsize>(size));
+    bytes.resize(static_cast<std::size_t>(file.gcount()));
+    return bytes;
+}
+
+std::string load_resource_text_file(const std::filesystem::path& relative_path)
+{
+    return load_text_file(resource_directory_ / relative_path);
+}
+
+std::string load_propstore_text_file(const std::filesystem::path& relative_path)
+{
+    return load_text_file(propstore_directory_ / relative_path);
+}
+
+void save_text_file(const std::filesystem::path& path, const std::string& bytes)
+{
+    // Write through a symbolic link to the file it names, as writing in place would.
+    std::error_code ec;
+    std::filesystem::path target = path;
+    if (std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec))) {
+        const auto resolved = std::filesystem::weakly_canonical(path, ec);
+        if (!ec)
+            target = resolved;
+    }
+
+    std::filesystem::path temporary;
+    const int raw_fd = create_temporary(target, temporary);
+    if (raw_fd < 0)
+        throw std::runtime_error("Failed to open for write : " + path.string());
+
+    // Keep the permissions of the file being replaced.
+    struct stat st {};
+    if (::stat(target.c_str(), &st) == 0)
+        ::fchmod(raw_fd, st.st_mode & 07777);
+    bool ok = write_all(raw_fd, bytes) && ::fsync(raw_fd) == 0;
+    ok = (::close(raw_fd) == 0) && ok;
+    if (ok && ::rename(temporary.c_str(), target.c_str()) == 0)
+        return;
+
+    ::unlink(temporary.c_str());
+    throw std::runtime_error("Failed to write to : " + path.string());
+}
+
+void save_propstore_text_file(const std::filesystem::path& relative_path, const std::string& bytes)
+{
+    save_text_file(propstore_directory_ / relative_path, bytes);
+}
+
+void remove_file(std::filesystem::path path)
+{
+    filesys_rw_raii rw;
+    std::filesystem::remove(path);
+}
+
+} // namespace helper

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace enviroment {
+
+// Well-known folders; the numbers are fixed.
+enum class special_folder : int {
+    root_dir = 5,         // "/"
+    config_dir = 26,      // $HOME/.config
+    local_data_dir = 28,  // $HOME/.local/share
+    system_data_dir = 35, // "/usr/share"
+    user_data_dir = 39,   // $HOME/.local/share
+};
+
+// The folder's path; reads HOME on every call. Neither creates nor checks the folder.
+// Throws std::runtime_error "Unknow folder: enviroment::get_folder_path" for other values,
+// and std::runtime_error when a HOME-based folder is asked for and HOME is not set.
+std::filesystem::path get_folder_path(special_folder folder);
+
+} // namespace enviroment
+
+namespace helper {
+
+// Records the resource folder and the property-store folder (once, at start). When the
+// property-store folder exists, creates the empty file "write-test" in it to learn whether
+// the file system has to be remounted for writing.
+void setup_directory_paths(std::filesystem::path resource_directory,
+                           std::filesystem::path propstore_directory);
+
+std::filesystem::path get_resource_directory();
+
+// The whole file, byte for byte; an empty string (and an info log) when it cannot be opened.
+std::string load_text_file(const std::filesystem::path& path);
+std::string load_resource_text_file(const std::filesystem::path& relative_path);
+std::string load_propstore_text_file(const std::filesystem::path& relative_path);
+
+// Replaces the file with the bytes. The bytes go to a temporary file in the same folder
+// first, which then replaces the target, so a failure never destroys the previous file.
+// Throws std::runtime_error "Failed to open for write : <path>" or
+// "Failed to write to : <path>".
+void save_text_file(const std::filesystem::path& path, const std::string& bytes);
+void save_propstore_text_file(const std::filesystem::path& relative_path, const std::string& bytes);
+
+// Removes the file (a missing file is no error), remounting the file system read-write
+// around it when needed.
+void remove_file(std::filesystem::path path);
+
+} // namespace helper

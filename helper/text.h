@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace helper {
+
+// UTF-8 bytes to one wide character per code point. Throws std::range_error
+// "wstring_convert::from_bytes" on an invalid sequence; a multi-byte character cut off at the
+// very end of the text is dropped silently.
+std::wstring utf8_to_wstring(const std::string& text);
+
+// Wide characters to UTF-8. Throws std::range_error "wstring_convert::to_bytes" for a
+// character that is not a Unicode scalar value.
+std::string wstring_to_utf8(const std::wstring& text);
+
+// Splits at every separator; always one piece more than there are separators.
+std::vector<std::string> split(const std::string& text, char separator);
+
+// True when the whole text is one float as stream extraction reads it (no white space).
+bool isFloat(std::string text);
+
+// Fixed notation with exactly `decimals` digits after the point.
+std::string floatToString(float value, unsigned int decimals);
+
+// Wall-clock milliseconds since the epoch.
+std::int64_t millisecs();
+
+// Frames-per-second meter over windows of at least 1000 ms.
+struct frame_counter {
+    std::int64_t windowStart = 0;
+    std::int64_t frameCount = 0;
+    float fps = 0.0f;
+
+    // Counts one frame; true when a window closed and `fps` holds a new value.
+    // `now` reads the wall clock in milliseconds.
+    bool add_frame(std::int64_t (*now)() = &millisecs);
+};
+
+} // namespace helper
