@@ -7,6 +7,9 @@
 #include "img_pipe/img/dll_export.h"
 
 // Kernel families (one include line per family).
+#include "img_filter/whitebalance/whitebalance.h"
+#include "img_filter/mono/transform_mono_to_bgr.h"
+#include "img_filter/depth/transform_fcc8_fcc16.h"
 #include "img_filter/unpack/fcc1x_packed.h"
 
 namespace img::dll_export {
@@ -18,8 +21,8 @@ namespace {
 
 // Portable module, 13 getters.
 constexpr image_transform_getter c_image_transform_getters[] = {
-    nullptr,  // 8 to 16 bit
-    nullptr,  // 16 to 8 bit
+    &img_filter::transform::get_transform_fcc8_to_fcc16_c,  // 8 to 16 bit
+    &img_filter::transform::get_transform_fcc16_to_fcc8_c,  // 16 to 8 bit
     nullptr,  // 16-bit planar YUV to RGB
     nullptr,  // Y411 and planar 8-bit YUV
     nullptr,  // YUY2 and planar 8-bit YUV
@@ -30,13 +33,13 @@ constexpr image_transform_getter c_image_transform_getters[] = {
     nullptr,  // HSV to RGB
     nullptr,  // PWL to float
     nullptr,  // planar 8-bit YUV to YV12
-    nullptr,  // mono to BGR
+    &img_filter::transform::get_transform_mono_to_bgr_c,  // mono to BGR
 };
 
 // SSE4.1 module, 12 getters.
 constexpr image_transform_getter sse41_image_transform_getters[] = {
-    nullptr,  // 8 to 16 bit
-    nullptr,  // 16 to 8 bit
+    &img_filter::transform::get_transform_fcc8_to_fcc16_sse41,  // 8 to 16 bit
+    &img_filter::transform::get_transform_fcc16_to_fcc8_sse41,  // 16 to 8 bit
     nullptr,  // 16-bit planar YUV to RGB
     nullptr,  // Y411 and planar 8-bit YUV
     nullptr,  // YUY2 and planar 8-bit YUV
@@ -44,7 +47,7 @@ constexpr image_transform_getter sse41_image_transform_getters[] = {
     &img_filter::transform::fcc1x_packed::get_transform_fcc10or12_packed_to_fcc16_ssse3,  // packed 10/12 bit to 16 bit
     &img_filter::transform::fcc1x_packed::get_transform_fcc10or12_packed_to_fcc8_ssse3,  // packed 10/12 bit to 8 bit
     nullptr,  // polarization pattern conversions
-    nullptr,  // mono to BGR
+    &img_filter::transform::get_transform_mono_to_bgr_sse41,  // mono to BGR
     nullptr,  // HSV to RGB
     nullptr,  // planar 8-bit YUV to YV12
 };
@@ -127,7 +130,7 @@ func_list c_get_func_list()
     list.get_k7m2_apply_func = &c_func_get_k7m2_apply_func;                    // 5
     list.get_image_transform_func = &c_func_get_image_transform_func;          // 6
     list.get_apply_2x2_smooth_y8_func = &c_func_get_apply_2x2_smooth_y8_func;  // 7
-    list.get_apply_wb_func = nullptr;                // 8: white balance
+    list.get_apply_wb_func = &img_filter::whitebalance::get_apply_img_c;  // 8: white balance
     list.get_apply_y_params = nullptr;               // 9: brightness and contrast
     list.get_apply_uv_params = nullptr;              // 10: saturation and hue
     list.get_transform_vis_func = nullptr;           // 11: polarization visualisation
@@ -148,7 +151,7 @@ func_list sse41_get_func_list()
     list.get_k7m2_apply_func = &sse4_1_get_k7m2_apply_func;                    // 5
     list.get_image_transform_func = &sse4_1_get_image_transform_func;          // 6
     list.get_apply_2x2_smooth_y8_func = &ssse3_get_apply_2x2_smooth_y8_func;   // 7
-    list.get_apply_wb_func = nullptr;                // 8: white balance
+    list.get_apply_wb_func = &img_filter::whitebalance::get_apply_img_sse41;  // 8: white balance
     list.get_apply_y_params = nullptr;               // 9: brightness and contrast
     list.get_apply_uv_params = nullptr;              // 10: saturation and hue
     list.get_transform_vis_func = nullptr;           // 11: polarization visualisation

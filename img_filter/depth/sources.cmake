@@ -1,0 +1,2 @@
+list(APPEND IMG_FILTER_SOURCES ${CMAKE_CURRENT_LIST_DIR}/transform_fcc8_fcc16_c.cpp)
+list(APPEND IMG_FILTER_SSE41_SOURCES ${CMAKE_CURRENT_LIST_DIR}/transform_fcc8_fcc16_sse41.cpp)

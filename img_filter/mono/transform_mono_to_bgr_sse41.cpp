@@ -1,0 +1,174 @@
+#include "img_filter/mono/transform_mono_to_bgr.h"
+
+#include "img_filter/fmt_common/fcc_code.h"
+
+#include <cstdint>
+#include <smmintrin.h>
+
+namespace img_filter::transform::sse41 {
+namespace {
+
+inline __m128i loadu(const void* p) noexcept { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
+inline void storeu(void* p, __m128i v) noexcept { _mm_storeu_si128(static_cast<__m128i*>(p), v); }
+
+// Scalar rule for the pixels after the last full step of a line.
+template<typename TSrc, typename TDst, int Channels>
+inline void mono_tail(TDst* d, const TSrc* s, int x, int width) noexcept
+{
+    for (; x < width; ++x) {
+        TDst v;
+        if constexpr (sizeof(TSrc) == sizeof(TDst)) v = s[x];
+        else if constexpr (sizeof(TSrc) == 1) v = static_cast<TDst>(s[x] << 8);
+        else v = static_cast<TDst>(s[x] >> 8);
+        TDst* p = d + x * Channels;
+        p[0] = v;
+        p[1] = v;
+        p[2] = v;
+        if constexpr (Channels == 4) p[3] = sizeof(TDst) == 1 ? TDst(0xFF) : TDst(0xFFFF);
+    }
+}
+
+inline img::img_descriptor oriented(img::img_descriptor dst) noexcept
+{
+    return (dst.flags & fmt::flag_orientation_handled) ? dst : fmt::flip_vertical(dst);
+}
+
+// 16 grey bytes -> 48 bytes B, G, R.
+void transform_MONO8_to_BGR24_sse41(img::img_descriptor dst, img::img_descriptor src)
+{
+    dst = oriented(dst);
+    const __m128i m0 = _mm_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5);
+    const __m128i m1 = _mm_setr_epi8(5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10);
+    const __m128i m2 = _mm_setr_epi8(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15);
+    const int width = dst.dim.cx;
+    for (int y = 0; y < dst.dim.cy; ++y) {
+        const uint8_t* s = fmt::line_ptr<const uint8_t>(src, y);
+        uint8_t* d = fmt::line_ptr<uint8_t>(dst, y);
+        int x = 0;
+        for (; x + 16 <= width; x += 16) {
+            const __m128i v = loadu(s + x);
+            storeu(d + 3 * x, _mm_shuffle_epi8(v, m0));
+            storeu(d + 3 * x + 16, _mm_shuffle_epi8(v, m1));
+            storeu(d + 3 * x + 32, _mm_shuffle_epi8(v, m2));
+        }
+        mono_tail<uint8_t, uint8_t, 3>(d, s, x, width);
+    }
+}
+
+// 16 grey bytes -> 64 bytes B, G, R, 255.
+void transform_MONO8_to_BGRA32_sse41(img::img_descriptor dst, img::img_descriptor src)
+{
+    dst = oriented(dst);
+    const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m128i rgb = _mm_set1_epi32(0x00FFFFFF);
+    const int width = dst.dim.cx;
+    for (int y = 0; y < dst.dim.cy; ++y) {
+        const uint8_t* s = fmt::line_ptr<const uint8_t>(src, y);
+        uint8_t* d = fmt::line_ptr<uint8_t>(dst, y);
+        int x = 0;
+        for (; x + 16 <= width; x += 16) {
+            const __m128i v = loadu(s + x);
+            for (int k = 0; k < 4; ++k) {
+                const __m128i idx = _mm_setr_epi8(0, 0, 0, -1, 1, 1, 1, -1, 2, 2, 2, -1, 3, 3, 3, -1);
+                const __m128i sh = _mm_add_epi8(idx, _mm_and_si128(_mm_set1_epi8(static_cast<char>(4 * k)), rgb));
+                storeu(d + 4 * (x + 4 * k), _mm_or_si128(_mm_shuffle_epi8(v, sh), alpha));
+            }
+        }
+        mono_tail<uint8_t, uint8_t, 4>(d, s, x, width);
+    }
+}
+
+// 8 grey bytes -> 8 pixels of four 16-bit words (Y << 8, Y << 8, Y << 8, 65535).
+void transform_MONO8_to_BGRA64_sse41(img::img_descriptor dst, img::img_descriptor src)
+{
+    dst = oriented(dst);
+    const __m128i alpha = _mm_setr_epi16(0, 0, 0, -1, 0, 0, 0, -1);
+    const __m128i lo = _mm_setr_epi8(-1, 0, -1, 0, -1, 0, -1, -1, -1, 1, -1, 1, -1, 1, -1, -1);
+    const int width = dst.dim.cx;
+    for (int y = 0; y < dst.dim.cy; ++y) {
+        const uint8_t* s = fmt::line_ptr<const uint8_t>(src, y);
+        uint16_t* d = fmt::line_ptr<uint16_t>(dst, y);
+        int x = 0;
+        for (; x + 8 <= width; x += 8) {
+            const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + x));
+            for (int k = 0; k < 4; ++k) {
+                const __m128i sh = _mm_add_epi8(lo, _mm_setr_epi8(0, 2 * k, 0, 2 * k, 0, 2 * k, 0, 0, 0, 2 * k, 0,
+                                                                  2 * k, 0, 2 * k, 0, 0));
+                storeu(d + 4 * (x + 2 * k), _mm_or_si128(_mm_shuffle_epi8(v, sh), alpha));
+            }
+        }
+        mono_tail<uint8_t, uint16_t, 4>(d, s, x, width);
+    }
+}
+
+// 16 grey words -> 16 pixels B, G, R, 255 from the high bytes.
+void transform_MONO16_to_BGRA32_sse41(img::img_descriptor dst, img::img_descriptor src)
+{
+    dst = oriented(dst);
+    const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    const int width = dst.dim.cx;
+    for (int y = 0; y < dst.dim.cy; ++y) {
+        const uint16_t* s = fmt::line_ptr<const uint16_t>(src, y);
+        uint8_t* d = fmt::line_ptr<uint8_t>(dst, y);
+        int x = 0;
+        for (; x + 16 <= width; x += 16) {
+            const __m128i a = _mm_srli_epi16(loadu(s + x), 8);
+            const __m128i b = _mm_srli_epi16(loadu(s + x + 8), 8);
+            const __m128i v = _mm_packus_epi16(a, b);
+            for (int k = 0; k < 4; ++k) {
+                const char o = static_cast<char>(4 * k);
+                const __m128i sh = _mm_setr_epi8(o, o, o, -1, o + 1, o + 1, o + 1, -1, o + 2, o + 2, o + 2, -1, o + 3,
+                                                 o + 3, o + 3, -1);
+                storeu(d + 4 * (x + 4 * k), _mm_or_si128(_mm_shuffle_epi8(v, sh), alpha));
+            }
+        }
+        mono_tail<uint16_t, uint8_t, 4>(d, s, x, width);
+    }
+}
+
+// 8 grey words -> 8 pixels of four words (Y, Y, Y, 65535).
+void transform_MONO16_to_BGRA64_sse41(img::img_descriptor dst, img::img_descriptor src)
+{
+    dst = oriented(dst);
+    const __m128i alpha = _mm_setr_epi16(0, 0, 0, -1, 0, 0, 0, -1);
+    const int width = dst.dim.cx;
+    for (int y = 0; y < dst.dim.cy; ++y) {
+        const uint16_t* s = fmt::line_ptr<const uint16_t>(src, y);
+        uint16_t* d = fmt::line_ptr<uint16_t>(dst, y);
+        int x = 0;
+        for (; x + 8 <= width; x += 8) {
+            const __m128i v = loadu(s + x);
+            for (int k = 0; k < 4; ++k) {
+                const char o = static_cast<char>(4 * k);
+                const __m128i sh = _mm_setr_epi8(o, o + 1, o, o + 1, o, o + 1, -1, -1, o + 2, o + 3, o + 2, o + 3, o + 2,
+                                                 o + 3, -1, -1);
+                storeu(d + 4 * (x + 2 * k), _mm_or_si128(_mm_shuffle_epi8(v, sh), alpha));
+            }
+        }
+        mono_tail<uint16_t, uint16_t, 4>(d, s, x, width);
+    }
+}
+
+} // namespace
+} // namespace img_filter::transform::sse41
+
+namespace img_filter::transform {
+
+mono_transform_func get_transform_mono_to_bgr_sse41(const img::img_type& dst, const img::img_type& src)
+{
+    using fmt::fcc;
+    if (!fmt::same_size(dst, src)) return nullptr;
+    const uint32_t s = fmt::code(src);
+    const uint32_t d = fmt::code(dst);
+    if (s == fcc("Y800")) {
+        if (d == fcc("BGR3")) return &sse41::transform_MONO8_to_BGR24_sse41;
+        if (d == fcc("BGR4")) return &sse41::transform_MONO8_to_BGRA32_sse41;
+        if (d == fcc("RGB6")) return &sse41::transform_MONO8_to_BGRA64_sse41;
+    } else if (s == fcc("Y16 ")) {
+        if (d == fcc("BGR4")) return &sse41::transform_MONO16_to_BGRA32_sse41;
+        if (d == fcc("RGB6")) return &sse41::transform_MONO16_to_BGRA64_sse41;
+    }
+    return nullptr;
+}
+
+} // namespace img_filter::transform
