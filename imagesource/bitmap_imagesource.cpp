@@ -1,0 +1,378 @@
+#include "imagesource/bitmap_imagesource.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <stdexcept>
+
+#include <spdlog/spdlog.h>
+
+// The decoder is private to this file; other users of stb_image keep their own copy.
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_NO_STDIO
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#endif
+#include <stb_image.h>
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+
+namespace ZOR {
+
+using zor_imagesource::BinningSkippingDesc;
+using zor_imagesource::image_descriptor;
+using zor_imagesource::image_type;
+using zor_imagesource::video_format;
+
+namespace {
+
+constexpr const char* not_valid_text = "device not valid.";
+
+std::string quoted(const std::filesystem::path& path)
+{
+    return "\"" + path.string() + "\"";
+}
+
+// Reads the file for the decoder and notes whether the decoder wanted bytes past its end (a
+// truncated file: the decoder would otherwise fill the missing part with zeros) or the system
+// reported a read error.
+struct file_reader {
+    std::FILE* file = nullptr;
+    bool wanted_past_end = false;
+    int read_errno = 0;
+
+    ~file_reader()
+    {
+        if (file)
+            std::fclose(file);
+    }
+
+    static int read(void* user, char* data, int size)
+    {
+        auto* self = static_cast<file_reader*>(user);
+        if (size <= 0)
+            return 0;
+        const std::size_t got = std::fread(data, 1, static_cast<std::size_t>(size), self->file);
+        if (got == 0) {
+            if (std::ferror(self->file))
+                self->read_errno = errno ? errno : EIO;
+            else
+                self->wanted_past_end = true;
+        }
+        return static_cast<int>(got);
+    }
+
+    static void skip(void* user, int n)
+    {
+        auto* self = static_cast<file_reader*>(user);
+        if (std::fseek(self->file, n, SEEK_CUR) != 0)
+            self->read_errno = errno ? errno : EIO;
+    }
+
+    static int eof(void* user)
+    {
+        auto* self = static_cast<file_reader*>(user);
+        return std::feof(self->file) || std::ferror(self->file);
+    }
+};
+
+struct stbi_deleter {
+    void operator()(stbi_uc* data) const { stbi_image_free(data); }
+};
+
+} // namespace
+
+bitmap_imagesource::bitmap_imagesource() = default;
+
+bitmap_imagesource::~bitmap_imagesource()
+{
+    if (running) {
+        {
+            std::lock_guard lock(mutex);
+            running = false;
+        }
+        wake.notify_all();
+    }
+    if (worker.joinable())
+        worker.join();
+}
+
+void bitmap_imagesource::init_properties()
+{
+    // A picture has no properties.
+}
+
+void bitmap_imagesource::open(const std::wstring& path_text)
+{
+    // A text the file system's encoding cannot hold throws std::filesystem::filesystem_error.
+    std::filesystem::path file_path(path_text);
+
+    std::error_code ec;
+    if (!std::filesystem::exists(file_path, ec))
+        throw std::runtime_error("File does not exist. (" + quoted(file_path) + ")");
+
+    file_reader reader;
+    reader.file = std::fopen(file_path.c_str(), "rb");
+    if (!reader.file)
+        throw std::runtime_error("Cannot open file " + quoted(file_path) + ": " + std::strerror(errno));
+
+    const stbi_io_callbacks callbacks{&file_reader::read, &file_reader::skip, &file_reader::eof};
+    int w = 0;
+    int h = 0;
+    int channels_in_file = 0;
+    // Four channels whatever the file holds: red, green, blue, alpha per pixel.
+    std::unique_ptr<stbi_uc, stbi_deleter> decoded(
+        stbi_load_from_callbacks(&callbacks, &reader, &w, &h, &channels_in_file, 4));
+
+    if (reader.read_errno != 0)
+        throw std::runtime_error("Cannot read file " + quoted(file_path) + ": " +
+                                 std::strerror(reader.read_errno));
+    if (!decoded || w <= 0 || h <= 0) {
+        const char* reason = stbi_failure_reason();
+        throw std::runtime_error("Cannot decode image file " + quoted(file_path) + ": " +
+                                 (reason ? reason : "no pixels") + ".");
+    }
+    if (reader.wanted_past_end)
+        throw std::runtime_error("Image file " + quoted(file_path) + " is truncated.");
+
+    const std::uint64_t line_bytes = static_cast<std::uint64_t>(w) * 4u;
+    const std::uint64_t total_bytes = line_bytes * static_cast<std::uint64_t>(h);
+    if (line_bytes > std::numeric_limits<std::uint32_t>::max() ||
+        total_bytes > std::numeric_limits<std::uint32_t>::max())
+        throw std::runtime_error("Image file " + quoted(file_path) + " is too large (" + std::to_string(w) +
+                                 "x" + std::to_string(h) + ").");
+
+    std::vector<std::uint8_t> picture(static_cast<std::size_t>(total_bytes));
+    const stbi_uc* src = decoded.get();
+    std::uint8_t* dst = picture.data();
+    for (std::uint64_t i = 0; i < total_bytes; i += 4) {
+        dst[i + 0] = src[i + 2]; // blue
+        dst[i + 1] = src[i + 1]; // green
+        dst[i + 2] = src[i + 0]; // red
+        dst[i + 3] = 0;          // the file's alpha is dropped
+    }
+    decoded.reset();
+
+    pixels = std::move(picture);
+    width = static_cast<std::uint32_t>(w);
+    height = static_cast<std::uint32_t>(h);
+    pitch = static_cast<std::uint32_t>(line_bytes);
+    path = std::move(file_path);
+    valid = true;
+}
+
+void bitmap_imagesource::close()
+{
+    check_device();
+    stop();
+    pixels.clear();
+    pixels.shrink_to_fit();
+    width = 0;
+    height = 0;
+    pitch = 0;
+    valid = false;
+}
+
+void bitmap_imagesource::start()
+{
+    check_device();
+    std::lock_guard lock(mutex);
+    if (running)
+        return;
+    running = true;
+    worker = std::thread(&bitmap_imagesource::worker_loop, this);
+}
+
+void bitmap_imagesource::stop()
+{
+    check_device();
+    {
+        std::lock_guard lock(mutex);
+        if (!running)
+            return;
+        running = false;
+    }
+    wake.notify_all();
+    // Joined without the lock, so that a worker waiting for it can finish its pass.
+    if (worker.joinable())
+        worker.join();
+}
+
+void bitmap_imagesource::pause()
+{
+    check_device();
+    if (paused)
+        return;
+    stop();
+    paused = true;
+}
+
+void bitmap_imagesource::resume()
+{
+    check_device();
+    if (!paused)
+        return;
+    start();
+    paused = false;
+}
+
+void bitmap_imagesource::worker_loop()
+{
+    std::unique_lock lock(mutex);
+    while (running) {
+        const image_descriptor frame = getDescriptor();
+        if (on_frame) {
+            try {
+                on_frame(frame);
+            } catch (const std::exception& e) {
+                spdlog::error("bitmap_imagesource::worker_loop: frame handler failed: {}", e.what());
+            } catch (...) {
+                spdlog::error("bitmap_imagesource::worker_loop: frame handler failed");
+            }
+        }
+        // The lock is released while waiting; stop() wakes the wait early.
+        wake.wait_for(lock, frame_period, [this] { return !running; });
+    }
+}
+
+bool bitmap_imagesource::is_pause() { return paused; }
+
+std::wstring bitmap_imagesource::name() { return path.wstring(); }
+
+bool bitmap_imagesource::is_open() { return valid; }
+
+bool bitmap_imagesource::is_valid() { return valid; }
+
+bool bitmap_imagesource::live_video_running() { return running; }
+
+std::string bitmap_imagesource::serialnumber() { return {}; }
+
+std::vector<video_format> bitmap_imagesource::videoformat_descs()
+{
+    check_device();
+    return {videoformat_current()};
+}
+
+video_format bitmap_imagesource::videoformat_current()
+{
+    video_format format;
+    format.width = width;
+    format.height = height;
+    format.bytes_per_pixel = width != 0 ? pitch / width : 0;
+    format.type = type;
+    format.name = zor_imagesource::make_video_format_name(type, width, height);
+    return format;
+}
+
+void bitmap_imagesource::set_videoformat(const std::string& /*name*/)
+{
+    check_device();
+    if (running)
+        throw std::runtime_error("Videoformat: Option is not available in live mode");
+    // The picture's own size is the only format.
+}
+
+bool bitmap_imagesource::videonorms_available()
+{
+    check_device();
+    return false;
+}
+
+std::vector<std::string> bitmap_imagesource::videonorms()
+{
+    check_device();
+    return {};
+}
+
+void bitmap_imagesource::set_videonorm(const std::string& /*norm*/) { check_device(); }
+
+std::string bitmap_imagesource::videonorm()
+{
+    check_device();
+    return {};
+}
+
+bool bitmap_imagesource::inputchannels_available()
+{
+    check_device();
+    return false;
+}
+
+std::vector<std::string> bitmap_imagesource::inputchannels()
+{
+    check_device();
+    return {};
+}
+
+void bitmap_imagesource::set_inputchannel(const std::string& /*channel*/) { check_device(); }
+
+std::string bitmap_imagesource::inputchannel()
+{
+    check_device();
+    return {};
+}
+
+bool bitmap_imagesource::isBinningSkippingAvailable() { return false; }
+
+std::vector<BinningSkippingDesc> bitmap_imagesource::BinningSkippingValues() { return {}; }
+
+BinningSkippingDesc bitmap_imagesource::BinningSkippingValue() { return BinningSkippingDesc{1, 1, 1}; }
+
+void bitmap_imagesource::setBinningSkippingValue(BinningSkippingDesc& /*mode*/) { check_device(); }
+
+std::vector<float> bitmap_imagesource::framerates()
+{
+    check_device();
+    return frame_rates;
+}
+
+float bitmap_imagesource::framerate()
+{
+    check_device();
+    return frame_rate;
+}
+
+void bitmap_imagesource::set_framerate(float rate)
+{
+    check_device();
+    if (running)
+        throw std::runtime_error("Not available in live mode");
+    for (float offered : frame_rates) {
+        if (offered == rate) {
+            frame_rate = rate;
+            return;
+        }
+    }
+    throw std::runtime_error("not available");
+}
+
+image_descriptor bitmap_imagesource::getDescriptor() const
+{
+    image_descriptor frame;
+    frame.type = type;
+    frame.width = width;
+    frame.height = height;
+    frame.pitch = pitch;
+    frame.bottom_up = false;
+    frame.data = pixels.data();
+    return frame;
+}
+
+bool bitmap_imagesource::check_device() const
+{
+    if (!valid)
+        throw std::runtime_error(not_valid_text);
+    return true;
+}
+
+std::string bitmap_imagesource::save_device_state() { return {}; }
+
+void bitmap_imagesource::load_device_state(const std::string& /*state*/) {}
+
+} // namespace ZOR

@@ -1,0 +1,249 @@
+#include "imagesource/device_state.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <stdexcept>
+
+#include <nlohmann/json.hpp>
+#include <spdlog/spdlog.h>
+
+namespace zor_imagesource {
+
+namespace {
+
+using json = nlohmann::json;
+
+constexpr std::uint32_t binning_flag_value = 4096;
+
+const char* interface_key(property_interface_type type)
+{
+    switch (type) {
+    case property_interface_type::type_range:
+        return "PT_RANGE";
+    case property_interface_type::type_abs:
+        return "PT_ABS";
+    case property_interface_type::type_switch:
+        return "PT_SWITCH";
+    case property_interface_type::type_list:
+        return "PT_LIST";
+    default:
+        return nullptr; // commands store nothing
+    }
+}
+
+std::uint64_t encode_binning(const BinningSkippingDesc& mode)
+{
+    if (mode.horizontal < 2 && mode.vertical < 2)
+        return 0;
+    std::uint64_t value = static_cast<std::uint64_t>(mode.vertical) * 256u + mode.horizontal;
+    if (mode.binning != 0)
+        value += binning_flag_value;
+    return value;
+}
+
+// Member `key` of `parent`, or null when it is missing. A parent that is not an object is a
+// malformed state and throws.
+const json* member(const json& parent, const std::string& key)
+{
+    if (!parent.is_object())
+        (void)parent.at(key); // throws nlohmann's type error naming the JSON type
+    auto it = parent.find(key);
+    return it == parent.end() ? nullptr : &*it;
+}
+
+void apply_video_settings(const json& settings, imagesource_base* source)
+{
+    const bool was_running = source->live_video_running();
+    if (was_running)
+        source->stop();
+
+    if (source->isBinningSkippingAvailable() && settings.is_object()) {
+        auto it = settings.find("binning");
+        if (it != settings.end() && it->is_number_integer() &&
+            (it->is_number_unsigned() || it->get<std::int64_t>() >= 0)) {
+            std::uint64_t value = it->get<std::uint64_t>();
+            BinningSkippingDesc mode{1, 1, 1};
+            if (value != 0) {
+                if (value > binning_flag_value) {
+                    value -= binning_flag_value;
+                    mode.binning = 1;
+                } else {
+                    mode.binning = 0;
+                }
+                mode.horizontal = static_cast<std::uint32_t>(value & 0xffu);
+                mode.vertical = static_cast<std::uint32_t>(value >> 8);
+            }
+            source->setBinningSkippingValue(mode);
+        }
+    }
+    if (settings.is_object()) {
+        auto format = settings.find("videoformat");
+        if (format != settings.end() && format->is_string())
+            source->set_videoformat(format->get<std::string>());
+        auto rate = settings.find("framerate");
+        if (rate != settings.end() && rate->is_number_float())
+            source->set_framerate(static_cast<float>(rate->get<double>()));
+    }
+
+    if (was_running)
+        source->start();
+}
+
+void apply_interface(const json& stored_element, property_interface& itf)
+{
+    const char* key = interface_key(itf.type);
+    if (!key)
+        return;
+    const json* slot = member(stored_element, key);
+    if (!slot)
+        return;
+    const json* value = member(*slot, "value");
+    if (!value)
+        return;
+
+    switch (itf.type) {
+    case property_interface_type::type_range:
+        if (auto* range = dynamic_cast<property_range*>(&itf); range && range->available() && value->is_number_integer())
+            range->set_value(static_cast<std::int32_t>(value->get<std::int64_t>()));
+        break;
+    case property_interface_type::type_abs:
+        if (auto* abs = dynamic_cast<property_abs*>(&itf); abs && value->is_number_float())
+            abs->set_value(static_cast<float>(value->get<double>()));
+        break;
+    case property_interface_type::type_list:
+        if (auto* list = dynamic_cast<property_list*>(&itf); list && value->is_string())
+            list->set_value(value->get<std::string>());
+        break;
+    case property_interface_type::type_switch:
+        if (auto* sw = dynamic_cast<property_switch*>(&itf); sw && value->is_boolean())
+            sw->set_value(value->get<bool>());
+        break;
+    default:
+        break;
+    }
+}
+
+void apply_properties(const json& stored, imagesource_base* source)
+{
+    for (const auto& weak_item : source->properties()) {
+        const auto item = weak_item.lock();
+        if (!item)
+            continue;
+
+        // Automatic modes (element type 0) go before values (2) and limits.
+        std::vector<std::shared_ptr<property_element>> elements;
+        for (const auto& element : item->elements) {
+            if (element)
+                elements.push_back(element);
+        }
+        std::stable_sort(elements.begin(), elements.end(), [](const auto& a, const auto& b) {
+            return static_cast<std::int32_t>(a->type) < static_cast<std::int32_t>(b->type);
+        });
+
+        for (const auto& element : elements) {
+            for (const auto& itf : std::vector(element->interfaces)) {
+                if (!itf)
+                    continue;
+                try {
+                    const json* stored_item = member(stored, item->name);
+                    if (!stored_item)
+                        break;
+                    const json* stored_element = member(*stored_item, element->name);
+                    if (!stored_element)
+                        break;
+                    apply_interface(*stored_element, *itf);
+                } catch (const std::exception& e) {
+                    spdlog::warn("Failed to load property. what(): {}", e.what());
+                }
+            }
+        }
+    }
+}
+
+} // namespace
+
+std::string save_device_state(imagesource_base* source)
+{
+    json doc = json::object();
+    json settings = json::object();
+    if (source->isBinningSkippingAvailable())
+        settings["binning"] = encode_binning(source->BinningSkippingValue());
+    settings["videoformat"] = source->videoformat_current().name;
+    settings["framerate"] = static_cast<double>(source->framerate());
+    doc["settings"] = std::move(settings);
+
+    json properties = json::object();
+    for (const auto& weak_item : source->properties()) {
+        const auto item = weak_item.lock();
+        if (!item)
+            continue;
+        json stored_item = json::object();
+        for (const auto& element : item->elements) {
+            if (!element)
+                continue;
+            json stored_element = json::object();
+            for (const auto& itf : element->interfaces) {
+                if (!itf)
+                    continue;
+                json value;
+                if (auto* range = dynamic_cast<property_range*>(itf.get()))
+                    value = range->get_value();
+                else if (auto* abs = dynamic_cast<property_abs*>(itf.get()))
+                    value = static_cast<double>(abs->get_value());
+                else if (auto* sw = dynamic_cast<property_switch*>(itf.get()))
+                    value = sw->get_value();
+                else if (auto* list = dynamic_cast<property_list*>(itf.get()))
+                    value = list->get_value();
+                else
+                    continue;
+                stored_element[interface_key(itf->type)] = json{{"value", std::move(value)}};
+            }
+            stored_item[element->name] = std::move(stored_element);
+        }
+        properties[item->name] = std::move(stored_item);
+    }
+    doc["properties"] = std::move(properties);
+
+    return doc.dump(4, ' ', false, json::error_handler_t::replace);
+}
+
+void load_device_state(const std::string& state, imagesource_base* source, bool with_format)
+{
+    if (state.empty())
+        return;
+    try {
+        const json doc = json::parse(state);
+        if (!doc.is_object())
+            return;
+        if (with_format) {
+            if (auto settings = doc.find("settings"); settings != doc.end()) {
+                try {
+                    apply_video_settings(*settings, source);
+                } catch (const std::exception& e) {
+                    spdlog::warn("Failed to load video format. what(): {}", e.what());
+                }
+            }
+        }
+        if (auto properties = doc.find("properties"); properties != doc.end())
+            apply_properties(*properties, source);
+    } catch (const std::exception& e) {
+        spdlog::warn("Failed to load properties. what(): {}", e.what());
+    }
+}
+
+void load_device_videoformat(const std::string& state, imagesource_base* source)
+{
+    if (state.empty())
+        return;
+    try {
+        const json doc = json::parse(state);
+        if (!doc.is_object())
+            return;
+        if (auto settings = doc.find("settings"); settings != doc.end())
+            apply_video_settings(*settings, source);
+    } catch (const std::exception& e) {
+        spdlog::error("Failed to load video format. what(): {}", e.what());
+    }
+}
+
+} // namespace zor_imagesource

@@ -1,0 +1,114 @@
+#include "imageutil/image.h"
+
+#include <limits>
+#include <stdexcept>
+#include <string>
+
+namespace ImageUtil {
+
+namespace {
+
+constexpr std::uint64_t max_bytes = std::numeric_limits<std::uint32_t>::max();
+
+} // namespace
+
+Image::Image(unsigned int w, unsigned int h, zor_imagesource::image_type t)
+    : width(w), height(h), bytesPerLine(0), type(t)
+{
+    const std::uint64_t line = static_cast<std::uint64_t>(w) * bytes_per_pixel(t);
+    const std::uint64_t total = line * h;
+    if (line > max_bytes || total > max_bytes) {
+        throw std::overflow_error("ImageUtil::Image: " + std::to_string(w) + "x" + std::to_string(h) + " " +
+                                  zor_imagesource::image_type_name(t) + " image needs " +
+                                  std::to_string(total) + " bytes, more than the 4 GiB an image can hold.");
+    }
+    bytesPerLine = static_cast<std::uint32_t>(line);
+    pixels.assign(static_cast<std::size_t>(total), 0);
+}
+
+zor_imagesource::image_descriptor Image::getDescriptor() const
+{
+    zor_imagesource::image_descriptor frame;
+    frame.type = type;
+    frame.width = width;
+    frame.height = height;
+    frame.pitch = bytesPerLine;
+    frame.bottom_up = false;
+    frame.data = pixels.data();
+    return frame;
+}
+
+std::uint32_t Image::bytesPerPixel() const
+{
+    return bytes_per_pixel(type);
+}
+
+std::uint32_t bytes_per_pixel(zor_imagesource::image_type type)
+{
+    using zor_imagesource::image_type;
+    switch (type) {
+    case image_type::RGB24:
+        return 3;
+    case image_type::RGB32:
+        return 4;
+    case image_type::RGB64:
+        return 8;
+    case image_type::MONO8:
+    case image_type::RGGB8:
+    case image_type::GRBG8:
+    case image_type::GBRG8:
+    case image_type::BGGR8:
+        return 1;
+    case image_type::MONO16:
+    case image_type::RGGB16:
+    case image_type::GRBG16:
+    case image_type::GBRG16:
+    case image_type::BGGR16:
+    case image_type::YUV422:
+        return 2;
+    default:
+        return 0;
+    }
+}
+
+zorgx::PixelFormat image_type_to_pixel_format(zor_imagesource::image_type type)
+{
+    const auto value = static_cast<std::uint32_t>(type);
+    if (value < 1 || value > 14)
+        throw std::runtime_error("Unknown image_type.");
+    return static_cast<zorgx::PixelFormat>(value);
+}
+
+zor_imagesource::image_type pixel_format_to_image_type(zorgx::PixelFormat format)
+{
+    const auto value = static_cast<std::uint32_t>(format);
+    if (value < 1 || value > 14)
+        throw std::runtime_error("Unknown zorgx::PixelFormat.");
+    return static_cast<zor_imagesource::image_type>(value);
+}
+
+void yuv_to_rgba(unsigned char y_byte, unsigned char u_byte, unsigned char v_byte, unsigned char* out)
+{
+    // Single precision throughout, each step rounded in this order (-ffp-contract=off keeps
+    // the compiler from fusing them).
+    const float y = static_cast<float>(y_byte);
+    const float u = static_cast<float>(u_byte) - 128.0f;
+    const float v = static_cast<float>(v_byte) - 128.0f;
+    const float red = v * 1.370705f + y;
+    const float green = (y - 0.698001f * v) - 0.337633f * u;
+    const float blue = u * 1.732446f + y;
+    const auto clamp = [](float value) -> unsigned char {
+        const int truncated = static_cast<int>(value); // toward zero; |value| < 600 here
+        if (truncated <= 0)
+            return 0;
+        if (truncated >= 255)
+            return 255;
+        return static_cast<unsigned char>(truncated);
+    };
+    out[0] = clamp(red);
+    out[1] = clamp(green);
+    out[2] = clamp(blue);
+    out[3] = 255;
+}
+
+} // namespace ImageUtil
