@@ -94,3 +94,35 @@ private:
 };
 
 } // namespace corr_test
+
+namespace corr_test {
+
+// Horizontal slices of a descriptor as the work pool cuts them: equal heights (the last
+// takes the rest), plane pointers advanced, flag bit 1 on all but the last slice and bit 0
+// on all but the first. Only for formats whose planes all have the image's height.
+inline std::vector<img::img_descriptor> slice(const img::img_descriptor& d, int count)
+{
+    std::vector<img::img_descriptor> out;
+    const int step = d.dim.cy / count;
+    for (int i = 0; i < count; ++i) {
+        img::img_descriptor s = d;
+        const int first = i * step;
+        s.dim.cy = i + 1 == count ? d.dim.cy - first : step;
+        for (auto& p : s.planes) {
+            if (p.data != nullptr) {
+                p.data += static_cast<ptrdiff_t>(first) * p.pitch;
+            }
+        }
+        s.flags = d.flags;
+        if (i > 0) {
+            s.flags |= img::desc_flags::lines_above_valid;
+        }
+        if (i + 1 < count) {
+            s.flags |= img::desc_flags::lines_below_valid;
+        }
+        out.push_back(s);
+    }
+    return out;
+}
+
+} // namespace corr_test
