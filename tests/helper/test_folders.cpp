@@ -1,0 +1,270 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <stdexcept>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include "helper/folders.h"
+#include "helper/remount.h"
+#include "log_capture.h"
+#include "temp_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using enviroment::special_folder;
+
+void write_file(const fs::path& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string read_file(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+int count_entries(const fs::path& folder)
+{
+    int n = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(folder))
+        ++n;
+    return n;
+}
+
+TEST(Folders, FolderPathsFromHome)
+{
+    TempFolder home;
+    ScopedEnv env("HOME", home.path().string());
+    const struct {
+        special_folder folder;
+        fs::path expected;
+    } cases[] = {
+        {special_folder::root_dir, "/"},
+        {special_folder::config_dir, home.path() / ".config"},
+        {special_folder::local_data_dir, home.path() / ".local/share"},
+        {special_folder::system_data_dir, "/usr/share"},
+        {special_folder::user_data_dir, home.path() / ".local/share"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(enviroment::get_folder_path(c.folder), c.expected) << static_cast<int>(c.folder);
+    // Nothing is created.
+    EXPECT_FALSE(fs::exists(home.path() / ".config"));
+}
+
+TEST(Folders, HomeIsReadOnEveryCall)
+{
+    {
+        ScopedEnv env("HOME", std::string("/first"));
+        EXPECT_EQ(enviroment::get_folder_path(special_folder::config_dir), "/first/.config");
+    }
+    ScopedEnv env("HOME", std::string("/second"));
+    EXPECT_EQ(enviroment::get_folder_path(special_folder::config_dir), "/second/.config");
+}
+
+TEST(Folders, HomeWithTrailingSeparatorGivesNoDoubleSeparator)
+{
+    ScopedEnv env("HOME", std::string("/home/user/"));
+    EXPECT_EQ(enviroment::get_folder_path(special_folder::config_dir).string(), "/home/user/.config");
+}
+
+TEST(Folders, UnknownFolderThrows)
+{
+    for (int value : {0, 6, 27, 40, -1}) {
+        try {
+            enviroment::get_folder_path(static_cast<special_folder>(value));
+            FAIL() << value;
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "Unknow folder: enviroment::get_folder_path");
+        }
+    }
+}
+
+TEST(Folders, MissingHomeIsAnErrorForHomeFolders)
+{
+    ScopedEnv env("HOME", std::nullopt);
+    EXPECT_THROW(enviroment::get_folder_path(special_folder::config_dir), std::runtime_error);
+    EXPECT_EQ(enviroment::get_folder_path(special_folder::root_dir), "/");
+}
+
+class TextFiles : public testing::Test {
+protected:
+    TempFolder dir;
+};
+
+TEST_F(TextFiles, LoadReturnsBytesUnchanged)
+{
+    const std::string bytes("\xEF\xBB\xBF" "a\r\nb\0c\xFF\xFE", 10);
+    write_file(dir.path() / "f.bin", bytes);
+    EXPECT_EQ(helper::load_text_file(dir.path() / "f.bin"), bytes);
+}
+
+TEST_F(TextFiles, LoadMissingFileLogsAndReturnsEmpty)
+{
+    LogCapture log;
+    const auto path = dir.path() / "missing.json";
+    EXPECT_EQ(helper::load_text_file(path), "");
+    EXPECT_TRUE(log.contains("info|Failed to load file '" + path.string() + "'")) << log.text();
+}
+
+TEST_F(TextFiles, LoadEmptyFileLogsNothing)
+{
+    LogCapture log;
+    write_file(dir.path() / "empty", "");
+    EXPECT_EQ(helper::load_text_file(dir.path() / "empty"), "");
+    EXPECT_EQ(log.text(), "");
+}
+
+TEST_F(TextFiles, LoadFolderThrowsFilesystemError)
+{
+    EXPECT_THROW(helper::load_text_file(dir.path()), fs::filesystem_error);
+}
+
+TEST_F(TextFiles, SaveCreatesAndReplaces)
+{
+    const auto path = dir.path() / "settings.json";
+    helper::save_text_file(path, "first version, longer");
+    EXPECT_EQ(read_file(path), "first version, longer");
+    helper::save_text_file(path, "second");
+    EXPECT_EQ(read_file(path), "second");
+    helper::save_text_file(path, "");
+    EXPECT_EQ(read_file(path), "");
+    EXPECT_EQ(count_entries(dir.path()), 1) << "no temporary file may stay behind";
+}
+
+TEST_F(TextFiles, SaveIntoMissingFolderThrows)
+{
+    const auto path = dir.path() / "nope" / "f.txt";
+    try {
+        helper::save_text_file(path, "x");
+        FAIL();
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), "Failed to open for write : " + path.string());
+    }
+}
+
+TEST_F(TextFiles, FailedWriteKeepsPreviousFile)
+{
+    const auto path = dir.path() / "settings.json";
+    write_file(path, "previous content");
+
+    // Limit the size of written files so that the write fails part way (works as root too).
+    struct sigaction ignore {}, old_action {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGXFSZ, &ignore, &old_action);
+    rlimit old_limit {};
+    ::getrlimit(RLIMIT_FSIZE, &old_limit);
+    rlimit small = old_limit;
+    small.rlim_cur = 8;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+
+    std::string error;
+    try {
+        helper::save_text_file(path, std::string(4096, 'n'));
+    } catch (const std::runtime_error& e) {
+        error = e.what();
+    }
+    ::setrlimit(RLIMIT_FSIZE, &old_limit);
+    ::sigaction(SIGXFSZ, &old_action, nullptr);
+
+    EXPECT_EQ(error, "Failed to write to : " + path.string());
+    EXPECT_EQ(read_file(path), "previous content");
+    EXPECT_EQ(count_entries(dir.path()), 1) << "the temporary file must be removed";
+}
+
+TEST_F(TextFiles, FailedReplaceKeepsTarget)
+{
+    // A folder in the way cannot be replaced by a file.
+    const auto path = dir.path() / "occupied";
+    fs::create_directory(path);
+    write_file(path / "inner", "keep");
+    EXPECT_THROW(helper::save_text_file(path, "x"), std::runtime_error);
+    EXPECT_EQ(read_file(path / "inner"), "keep");
+    EXPECT_EQ(count_entries(dir.path()), 1);
+}
+
+TEST_F(TextFiles, SaveKeepsPermissionsAndWritesThroughLinks)
+{
+    const auto real = dir.path() / "real.json";
+    write_file(real, "old");
+    fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    const auto link = dir.path() / "link.json";
+    fs::create_symlink(real, link);
+
+    helper::save_text_file(link, "new");
+
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(read_file(real), "new");
+    EXPECT_EQ(fs::status(real).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+TEST_F(TextFiles, RelativeVariantsUseRecordedFolders)
+{
+    const auto resources = dir.path() / "data";
+    const auto store = dir.path() / "store";
+    fs::create_directory(resources);
+    fs::create_directory(store);
+    write_file(resources / "dark-theme.txt", "style");
+
+    helper::setup_directory_paths(resources, store);
+    EXPECT_EQ(helper::get_resource_directory(), resources);
+    EXPECT_EQ(helper::load_resource_text_file("dark-theme.txt"), "style");
+
+    helper::save_propstore_text_file("a.json", "{}");
+    EXPECT_EQ(read_file(store / "a.json"), "{}");
+    EXPECT_EQ(helper::load_propstore_text_file("a.json"), "{}");
+
+    // An absolute path replaces the recorded folder.
+    write_file(dir.path() / "abs.txt", "absolute");
+    EXPECT_EQ(helper::load_resource_text_file(dir.path() / "abs.txt"), "absolute");
+}
+
+TEST_F(TextFiles, WriteTestInExistingStoreFolder)
+{
+    const auto store = dir.path() / "store";
+    fs::create_directory(store);
+    helper::set_need_filesystem_rw_lock(true);
+    helper::setup_directory_paths(dir.path(), store);
+    EXPECT_TRUE(fs::exists(store / "write-test"));
+    EXPECT_EQ(fs::file_size(store / "write-test"), 0u);
+    EXPECT_FALSE(helper::need_filesystem_rw_lock());
+}
+
+TEST_F(TextFiles, MissingStoreFolderIsNotCreated)
+{
+    const auto store = dir.path() / "absent";
+    helper::set_need_filesystem_rw_lock(false);
+    helper::setup_directory_paths(dir.path(), store);
+    EXPECT_FALSE(fs::exists(store));
+    EXPECT_FALSE(helper::need_filesystem_rw_lock());
+}
+
+TEST_F(TextFiles, FailedWriteTestWithoutReadOnlyFileSystemNeedsNoRemount)
+{
+    // A "folder" that is a plain file: the write test fails with ENOTDIR, not EROFS.
+    const auto store = dir.path() / "plain-file";
+    write_file(store, "");
+    helper::set_need_filesystem_rw_lock(false);
+    helper::setup_directory_paths(dir.path(), store);
+    EXPECT_FALSE(helper::need_filesystem_rw_lock());
+}
+
+TEST_F(TextFiles, RemoveFile)
+{
+    helper::set_need_filesystem_rw_lock(false);
+    const auto path = dir.path() / "gone";
+    write_file(path, "x");
+    helper::remove_file(path);
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_NO_THROW(helper::remove_file(path)); // missing file is no error
+    fs::create_directory(dir.path() / "full");
+    write_file(dir.path() / "full" / "x", "x");
+    EXPECT_THROW(helper::remove_file(dir.path() / "full"), fs::filesystem_error);
+}
+
+} // namespace
