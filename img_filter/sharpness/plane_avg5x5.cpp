@@ -14,7 +14,7 @@ void avg_5x5_onplane_c(img::img_descriptor dst, img::img_descriptor src)
 {
     const int w = src.dim.cx;
     const int h = src.dim.cy;
-    if (w <= 0 || h <= 0) {
+    if (w <= 0 || h <= 0 || dst.dim.cx != w || dst.dim.cy != h) {
         return;
     }
     const window_rows rows = calc_window_rows(src.flags, h);

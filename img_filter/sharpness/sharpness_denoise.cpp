@@ -89,7 +89,7 @@ void run_window_filter(const img::img_descriptor& dst, const img::img_descriptor
 {
     const int w = src.dim.cx;
     const int h = src.dim.cy;
-    if (w <= 0 || h <= 0) {
+    if (w <= 0 || h <= 0 || dst.dim.cx != w || dst.dim.cy != h) {
         return;
     }
     const window_rows rows = calc_window_rows(src.flags, h);

@@ -324,7 +324,7 @@ void apply_y16_plane_5x5_avg_sse4_1_v0(img::img_descriptor dst, img::img_descrip
 
 void apply_y8_sse4_1_v0(img::img_descriptor dst, img::img_descriptor src, int sharpness, int denoise)
 {
-    if (src.dim.cx < 32 || src.dim.cy <= 0) {
+    if (src.dim.cx < 32 || src.dim.cy <= 0 || dst.dim.cx != src.dim.cx || dst.dim.cy != src.dim.cy) {
         return;
     }
     const alg_params2 ap = calc_alg_params2_y8(denoise, sharpness);
@@ -348,7 +348,7 @@ void apply_y8_sse4_1_v0(img::img_descriptor dst, img::img_descriptor src, int sh
 
 void apply_y16_sse4_1_v0(img::img_descriptor dst, img::img_descriptor src, int sharpness, int denoise)
 {
-    if (src.dim.cx < 8 || src.dim.cy <= 0) {
+    if (src.dim.cx < 8 || src.dim.cy <= 0 || dst.dim.cx != src.dim.cx || dst.dim.cy != src.dim.cy) {
         return;
     }
     const alg_params_f32 ap = calc_alg_params(denoise, sharpness);
