@@ -7,6 +7,7 @@
 #include "img_pipe/img/dll_export.h"
 
 // Kernel families (one include line per family).
+#include "img_filter/yuv_convert/transform_yuv.h"
 #include "img_filter/whitebalance/whitebalance.h"
 #include "img_filter/mono/transform_mono_to_bgr.h"
 #include "img_filter/depth/transform_fcc8_fcc16.h"
@@ -23,16 +24,16 @@ namespace {
 constexpr image_transform_getter c_image_transform_getters[] = {
     &img_filter::transform::get_transform_fcc8_to_fcc16_c,  // 8 to 16 bit
     &img_filter::transform::get_transform_fcc16_to_fcc8_c,  // 16 to 8 bit
-    nullptr,  // 16-bit planar YUV to RGB
-    nullptr,  // Y411 and planar 8-bit YUV
-    nullptr,  // YUY2 and planar 8-bit YUV
-    nullptr,  // planar 8-bit YUV to RGB
+    &img_filter::transform::yuv::get_transform_yuv16p_to_dst_function_c,  // 16-bit planar YUV to RGB
+    &img_filter::transform::yuv::get_transform_Y411_YUV8p_c,  // Y411 and planar 8-bit YUV
+    &img_filter::transform::yuv::get_transform_YUY2_YUV8p_c,  // YUY2 and planar 8-bit YUV
+    &img_filter::transform::yuv::get_transform_YUV8p_to_RGB_c,  // planar 8-bit YUV to RGB
     &img_filter::transform::fcc1x_packed::get_transform_fcc10or12_packed_to_fcc16_c,  // packed 10/12 bit to 16 bit
     &img_filter::transform::fcc1x_packed::get_transform_fcc10or12_packed_to_fcc8_c,  // packed 10/12 bit to 8 bit
     nullptr,  // polarization pattern conversions
     nullptr,  // HSV to RGB
     nullptr,  // PWL to float
-    nullptr,  // planar 8-bit YUV to YV12
+    &img_filter::transform::yuv::get_transform_YUV8p_to_YV12_c,  // planar 8-bit YUV to YV12
     &img_filter::transform::get_transform_mono_to_bgr_c,  // mono to BGR
 };
 
@@ -40,16 +41,16 @@ constexpr image_transform_getter c_image_transform_getters[] = {
 constexpr image_transform_getter sse41_image_transform_getters[] = {
     &img_filter::transform::get_transform_fcc8_to_fcc16_sse41,  // 8 to 16 bit
     &img_filter::transform::get_transform_fcc16_to_fcc8_sse41,  // 16 to 8 bit
-    nullptr,  // 16-bit planar YUV to RGB
-    nullptr,  // Y411 and planar 8-bit YUV
-    nullptr,  // YUY2 and planar 8-bit YUV
-    nullptr,  // planar 8-bit YUV to RGB
+    &img_filter::transform::yuv::get_transform_yuv16p_to_dst_function_sse41,  // 16-bit planar YUV to RGB
+    &img_filter::transform::yuv::get_transform_Y411_YUV8p_ssse3,  // Y411 and planar 8-bit YUV
+    &img_filter::transform::yuv::get_transform_YUY2_YUV8p_sse41,  // YUY2 and planar 8-bit YUV
+    &img_filter::transform::yuv::get_transform_YUV8p_to_RGB_ssse3,  // planar 8-bit YUV to RGB
     &img_filter::transform::fcc1x_packed::get_transform_fcc10or12_packed_to_fcc16_ssse3,  // packed 10/12 bit to 16 bit
     &img_filter::transform::fcc1x_packed::get_transform_fcc10or12_packed_to_fcc8_ssse3,  // packed 10/12 bit to 8 bit
     nullptr,  // polarization pattern conversions
     &img_filter::transform::get_transform_mono_to_bgr_sse41,  // mono to BGR
     nullptr,  // HSV to RGB
-    nullptr,  // planar 8-bit YUV to YV12
+    &img_filter::transform::yuv::get_transform_YUV8p_to_YV12_sse41,  // planar 8-bit YUV to YV12
 };
 
 template <std::size_t N>
