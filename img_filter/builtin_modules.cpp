@@ -8,6 +8,8 @@
 
 // Kernel families (one include line per family).
 #include "img_filter/yuv_convert/transform_yuv.h"
+#include "img_filter/demosaic_edge/by_edge.h"
+#include "img_filter/demosaic_mtx/by_matrix.h"
 #include "img_filter/whitebalance/whitebalance.h"
 #include "img_filter/mono/transform_mono_to_bgr.h"
 #include "img_filter/depth/transform_fcc8_fcc16.h"
@@ -124,8 +126,8 @@ func_list c_get_func_list()
 {
     func_list list;
     list.cpu_mask = 0x1;
-    list.get_transform_bayer_to_dst = nullptr;       // 1: matrix demosaic
-    list.get_transform_by8_to_dst = nullptr;         // 2: edge-directed demosaic
+    list.get_transform_bayer_to_dst = &img_filter::transform::by_matrix::get_transform_bayer_to_dst_c;  // 1: matrix demosaic
+    list.get_transform_by8_to_dst = &img_filter::transform::by_edge::get_transform_by8_to_dst_c;  // 2: edge-directed demosaic
     list.get_sharpness_denoise = nullptr;            // 3: sharpness and denoise
     list.get_tonemapping_function = nullptr;         // 4: tone mapping
     list.get_k7m2_apply_func = &c_func_get_k7m2_apply_func;                    // 5
@@ -145,8 +147,8 @@ func_list sse41_get_func_list()
 {
     func_list list;
     list.cpu_mask = 0x4;
-    list.get_transform_bayer_to_dst = nullptr;       // 1: matrix demosaic
-    list.get_transform_by8_to_dst = nullptr;         // 2: edge-directed demosaic
+    list.get_transform_bayer_to_dst = &img_filter::transform::by_matrix::get_transform_bayer_to_dst_sse41;  // 1: matrix demosaic
+    list.get_transform_by8_to_dst = &img_filter::transform::by_edge::get_transform_by8_to_dst_sse41;  // 2: edge-directed demosaic
     list.get_sharpness_denoise = nullptr;            // 3: sharpness and denoise
     list.get_tonemapping_function = nullptr;         // 4: tone mapping
     list.get_k7m2_apply_func = &sse4_1_get_k7m2_apply_func;                    // 5

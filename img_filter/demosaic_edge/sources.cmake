@@ -1,0 +1,9 @@
+# Edge-directed demosaic of 8-bit Bayer images (portable and SSE4.1) and the Bayer line patterns.
+list(APPEND IMG_FILTER_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/by_pattern.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/by8_edge_c.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/by8_edge_sse41_getter.cpp
+)
+list(APPEND IMG_FILTER_SSE41_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/by8_edge_sse4_1_v0.cpp
+)

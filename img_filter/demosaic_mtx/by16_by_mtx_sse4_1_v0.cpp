@@ -1,0 +1,156 @@
+// SSE4.1 matrix demosaic of 16-bit Bayer to "RGB6" and "YUGp", 8 columns a block.
+// Rounds to nearest where the portable kernel truncates.
+
+#include "img_filter/demosaic_mtx/by_matrix.h"
+#include "img_filter/demosaic_mtx/by_matrix_sse41_inl.h"
+#include "img_pipe/img/pixel_types.h"
+
+#include <cstring>
+#include <type_traits>
+
+namespace img_filter::transform::by_matrix {
+
+namespace {
+
+using namespace by_matrix_impl;
+using namespace by_matrix_impl::sse41;
+
+// Channels 0, 1, 2 of 8 columns as 16-bit samples, rounded and clamped to 0..65535.
+struct block16 {
+    __m128i ch[3];
+};
+
+inline __m128i load8x16(const uint16_t* p)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+// Columns x0 .. x0 + 7 (x0 even) from columns x0 - 2 .. x0 + 9: inside the line when
+// x0 + 9 < width.
+inline block16 compute_block16(const uint16_t* const rows[5], int x0, const by_matrix_factors_sse4& rec)
+{
+    const uint16_t* a2 = rows[0] + x0;
+    const uint16_t* a1 = rows[1] + x0;
+    const uint16_t* c = rows[2] + x0;
+    const uint16_t* b1 = rows[3] + x0;
+    const uint16_t* b2 = rows[4] + x0;
+    const __m128i v_cm2 = load8x16(c - 2), v_cm1 = load8x16(c - 1), v_c = load8x16(c), v_cp1 = load8x16(c + 1),
+                  v_cp2 = load8x16(c + 2);
+    const __m128i v_a1m = load8x16(a1 - 1), v_a1 = load8x16(a1), v_a1p = load8x16(a1 + 1);
+    const __m128i v_b1m = load8x16(b1 - 1), v_b1 = load8x16(b1), v_b1p = load8x16(b1 + 1);
+    const __m128i v_a2 = load8x16(a2), v_b2 = load8x16(b2);
+
+    const __m128i zero = _mm_setzero_si128();
+    const __m128 max_value = _mm_set1_ps(65535.f);
+    __m128i q[3][2];
+    for (int qq = 0; qq < 2; ++qq) {
+        auto u32 = [&](__m128i v) { return qq == 0 ? _mm_cvtepu16_epi32(v) : _mm_unpackhi_epi16(v, zero); };
+        const __m128i g32[6] = {
+            u32(v_c),
+            _mm_add_epi32(u32(v_cm1), u32(v_cp1)),
+            _mm_add_epi32(u32(v_cm2), u32(v_cp2)),
+            _mm_add_epi32(u32(v_a1), u32(v_b1)),
+            _mm_add_epi32(_mm_add_epi32(u32(v_a1m), u32(v_a1p)), _mm_add_epi32(u32(v_b1m), u32(v_b1p))),
+            _mm_add_epi32(u32(v_a2), u32(v_b2)),
+        };
+        group_vec s;
+        for (int i = 0; i < 6; ++i) {
+            s.g[i] = _mm_cvtepi32_ps(g32[i]);
+        }
+        for (int k = 0; k < 3; ++k) {
+            q[k][qq] = round_limited(channel16(rec, k, s), max_value);
+        }
+    }
+    block16 out;
+    for (int k = 0; k < 3; ++k) {
+        out.ch[k] = _mm_packus_epi32(q[k][0], q[k][1]);
+    }
+    return out;
+}
+
+// Requires width >= 12 (the getter leaves narrower images to the portable kernel).
+template <class Layout>
+void transform_line(int width, const transform_line_params& lp, const by_matrix_factors_sse4& rec)
+{
+    const uint16_t* rows[5];
+    for (int i = 0; i < 5; ++i) {
+        rows[i] = reinterpret_cast<const uint16_t*>(lp.src[i]);
+    }
+    auto block = [&](int x0) {
+        const block16 px = compute_block16(rows, x0, rec);
+        if constexpr (std::is_same_v<Layout, YUV16Planar>) {
+            for (int k = 0; k < 3; ++k) {
+                store16(lp.dst[k] + 2 * x0, px.ch[k]);
+            }
+        } else {
+            const __m128i alpha = _mm_set1_epi16(-1);
+            const __m128i bg_lo = _mm_unpacklo_epi16(px.ch[2], px.ch[1]);
+            const __m128i bg_hi = _mm_unpackhi_epi16(px.ch[2], px.ch[1]);
+            const __m128i ra_lo = _mm_unpacklo_epi16(px.ch[0], alpha);
+            const __m128i ra_hi = _mm_unpackhi_epi16(px.ch[0], alpha);
+            uint8_t* d = lp.dst[0] + 8 * x0;
+            store16(d, _mm_unpacklo_epi32(bg_lo, ra_lo));
+            store16(d + 16, _mm_unpackhi_epi32(bg_lo, ra_lo));
+            store16(d + 32, _mm_unpacklo_epi32(bg_hi, ra_hi));
+            store16(d + 48, _mm_unpackhi_epi32(bg_hi, ra_hi));
+        }
+    };
+    for (int x0 = 2; x0 < width - 10; x0 += 8) {
+        block(x0);
+    }
+    block(width - 10);
+
+    auto copy = [&](uint8_t* line, int bpp) {
+        std::memcpy(line + 0 * bpp, line + 2 * bpp, bpp);
+        std::memcpy(line + 1 * bpp, line + 2 * bpp, bpp);
+        std::memcpy(line + (width - 2) * bpp, line + (width - 3) * bpp, bpp);
+        std::memcpy(line + (width - 1) * bpp, line + (width - 3) * bpp, bpp);
+    };
+    if constexpr (std::is_same_v<Layout, YUV16Planar>) {
+        for (int k = 0; k < 3; ++k) {
+            copy(lp.dst[k], 2);
+        }
+    } else {
+        copy(lp.dst[0], 8);
+    }
+}
+
+} // namespace
+
+namespace functions {
+
+void transform_by16_to_dst_by_mtx_sse4_1_v0(const img::img_descriptor& dst, const img::img_descriptor& src,
+                                            const by_alg_options& opt)
+{
+    const mul_factors_for_by_arr factors = calc_by_mat_factors(opt, dst.type, 65535.f);
+    factor_records records;
+    build_records(factors, records);
+
+    using line_fn = void (*)(int, const transform_line_params&, const by_matrix_factors_sse4&);
+    line_fn line;
+    int planes = 1;
+    switch (dst.type) {
+    case img::fourcc::RGB6: line = &transform_line<img::pixel_type::BGRA64_LE>; break;
+    case img::fourcc::YUGp:
+        line = &transform_line<YUV16Planar>;
+        planes = 3;
+        break;
+    default: return;
+    }
+
+    const int width = src.dim.cx;
+    walk_lines(src, [&](int y, img::by_transform::by_pattern p, const transform_line_src& s) {
+        transform_line_params lp{};
+        for (int i = 0; i < 5; ++i) {
+            lp.src[i] = s.lines[i];
+        }
+        for (int k = 0; k < planes; ++k) {
+            lp.dst[k] = plane_line(dst.planes[k], y);
+        }
+        line(width, lp, records.rec[static_cast<int>(p)]);
+    });
+}
+
+} // namespace functions
+
+} // namespace img_filter::transform::by_matrix

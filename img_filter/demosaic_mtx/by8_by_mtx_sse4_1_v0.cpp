@@ -1,0 +1,90 @@
+// SSE4.1 matrix demosaic of 8-bit Bayer to "BGR3", "BGR4" and "YU8p", 16 columns a block.
+// Rounds to nearest where the portable kernel truncates.
+
+#include "img_filter/demosaic_edge/sse41_pack_inl.h"
+#include "img_filter/demosaic_mtx/by8_mtx_block_sse41_inl.h"
+#include "img_filter/demosaic_mtx/by_matrix.h"
+#include "img_pipe/img/pixel_types.h"
+
+#include <cstring>
+#include <type_traits>
+
+namespace img_filter::transform::by_matrix {
+
+namespace {
+
+using namespace by_matrix_impl;
+using namespace by_matrix_impl::sse41;
+
+// Requires width >= 20 (the getter leaves narrower images to the portable kernel).
+template <class Layout>
+void transform_line_by8_sse4(int width, const transform_line_params& lp, const by_matrix_factors_sse4& rec)
+{
+    for_each_block8(width, [&](int x0) {
+        const block8 px = compute_block8(lp.src, x0, rec);
+        if constexpr (std::is_same_v<Layout, YUV8Planar>) {
+            for (int k = 0; k < 3; ++k) {
+                store16(lp.dst[k] + x0, px.ch[k]);
+            }
+        } else if constexpr (std::is_same_v<Layout, img::pixel_type::BGRA32>) {
+            sse41_pack::store_bgra_x16<false>(lp.dst[0] + 4 * x0, px.ch[2], px.ch[1], px.ch[0]);
+        } else {
+            sse41_pack::store_bgr3_x16(lp.dst[0] + 3 * x0, px.ch[2], px.ch[1], px.ch[0]);
+        }
+    });
+
+    auto copy = [&](uint8_t* line, int bpp) {
+        std::memcpy(line + 0 * bpp, line + 2 * bpp, bpp);
+        std::memcpy(line + 1 * bpp, line + 2 * bpp, bpp);
+        std::memcpy(line + (width - 2) * bpp, line + (width - 3) * bpp, bpp);
+        std::memcpy(line + (width - 1) * bpp, line + (width - 3) * bpp, bpp);
+    };
+    if constexpr (std::is_same_v<Layout, YUV8Planar>) {
+        for (int k = 0; k < 3; ++k) {
+            copy(lp.dst[k], 1);
+        }
+    } else {
+        copy(lp.dst[0], sizeof(Layout));
+    }
+}
+
+} // namespace
+
+namespace functions {
+
+void transform_by8_to_dst_by_mtx_sse4_1_v0(const img::img_descriptor& dst, const img::img_descriptor& src,
+                                           const by_alg_options& opt)
+{
+    const mul_factors_for_by_arr factors = calc_by_mat_factors(opt, dst.type, 255.f);
+    factor_records records;
+    build_records(factors, records);
+
+    using line_fn = void (*)(int, const transform_line_params&, const by_matrix_factors_sse4&);
+    line_fn line;
+    int planes = 1;
+    switch (dst.type) {
+    case img::fourcc::BGR4: line = &transform_line_by8_sse4<img::pixel_type::BGRA32>; break;
+    case img::fourcc::YU8p:
+        line = &transform_line_by8_sse4<YUV8Planar>;
+        planes = 3;
+        break;
+    case img::fourcc::BGR3: line = &transform_line_by8_sse4<img::pixel_type::B8G8R8>; break;
+    default: return;
+    }
+
+    const int width = src.dim.cx;
+    walk_lines(src, [&](int y, img::by_transform::by_pattern p, const transform_line_src& s) {
+        transform_line_params lp{};
+        for (int i = 0; i < 5; ++i) {
+            lp.src[i] = s.lines[i];
+        }
+        for (int k = 0; k < planes; ++k) {
+            lp.dst[k] = plane_line(dst.planes[k], y);
+        }
+        line(width, lp, records.rec[static_cast<int>(p)]);
+    });
+}
+
+} // namespace functions
+
+} // namespace img_filter::transform::by_matrix

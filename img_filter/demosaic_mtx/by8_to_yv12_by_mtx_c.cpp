@@ -1,0 +1,114 @@
+// Portable matrix demosaic of 8-bit Bayer straight into "YV12".
+//
+// Every pixel is demosaiced at full resolution with YUV factors; the chroma of each 2 by 2
+// block is the rounded mean of its four U and of its four V values. The even line of a pair
+// leaves its per-column-pair sums in two arrays, the odd line finishes the chroma line.
+
+#include "img_filter/demosaic_mtx/by_matrix.h"
+#include "img_filter/demosaic_mtx/by_matrix_scalar.h"
+
+#include <memory>
+
+namespace img_filter::transform::by_matrix {
+
+namespace {
+
+using namespace by_matrix_impl;
+
+struct transform_line_params_yv12 {
+    uint8_t* luma_even;
+    uint8_t* luma_odd;
+    uint8_t* chroma_u; // receives output channel 1 (plane 2 of "YV12")
+    uint8_t* chroma_v; // receives output channel 2 (plane 1 of "YV12")
+    uint16_t* sum_a;   // pair sums of channel 1 of the even line
+    uint16_t* sum_b;   // pair sums of channel 2 of the even line
+};
+
+struct yuv_pixel {
+    int y, u, v;
+};
+
+inline yuv_pixel compute(const transform_line_src& s, int x, const float* f)
+{
+    const group_sums g = neighbourhood(s.lines, x);
+    return {to_sample(channel(f, 0, g), 255.f), to_sample(channel(f, 1, g), 255.f),
+            to_sample(channel(f, 2, g), 255.f)};
+}
+
+inline void copy_borders(uint8_t* line, int n)
+{
+    line[0] = line[2];
+    line[1] = line[2];
+    line[n - 2] = line[n - 3];
+    line[n - 1] = line[n - 3];
+}
+
+void transform_line_yv12_even(img::by_transform::by_pattern pattern, int width,
+                              const mul_factors_for_by_arr& factors, transform_line_params_yv12 lp,
+                              const transform_line_src& s)
+{
+    const int p = static_cast<int>(pattern);
+    const float* f_even = factors.factors[p];
+    const float* f_odd = factors.factors[odd_column_phase(p)];
+    for (int x = 2; x <= width - 4; x += 2) {
+        const yuv_pixel a = compute(s, x, f_even);
+        const yuv_pixel b = compute(s, x + 1, f_odd);
+        lp.luma_even[x] = uint8_t(a.y);
+        lp.luma_even[x + 1] = uint8_t(b.y);
+        lp.sum_a[x / 2] = uint16_t(a.u + b.u);
+        lp.sum_b[x / 2] = uint16_t(a.v + b.v);
+    }
+    copy_borders(lp.luma_even, width);
+}
+
+void transform_line_yv12_oddd(img::by_transform::by_pattern pattern, int width,
+                              const mul_factors_for_by_arr& factors, transform_line_params_yv12 lp,
+                              const transform_line_src& s)
+{
+    const int p = static_cast<int>(pattern);
+    const float* f_even = factors.factors[p];
+    const float* f_odd = factors.factors[odd_column_phase(p)];
+    for (int x = 2; x <= width - 4; x += 2) {
+        const yuv_pixel a = compute(s, x, f_even);
+        const yuv_pixel b = compute(s, x + 1, f_odd);
+        lp.luma_odd[x] = uint8_t(a.y);
+        lp.luma_odd[x + 1] = uint8_t(b.y);
+        lp.chroma_u[x / 2] = uint8_t((a.u + b.u + lp.sum_a[x / 2] + 2) >> 2);
+        lp.chroma_v[x / 2] = uint8_t((a.v + b.v + lp.sum_b[x / 2] + 2) >> 2);
+    }
+    copy_borders(lp.luma_odd, width);
+    copy_borders(lp.chroma_u, width / 2);
+    copy_borders(lp.chroma_v, width / 2);
+}
+
+} // namespace
+
+namespace functions {
+
+void transform_by8_to_yv12_by_mtx_c(const img::img_descriptor& dst, const img::img_descriptor& src,
+                                    const by_alg_options& opt)
+{
+    const mul_factors_for_by_arr factors = calc_by_mat_factors(opt, dst.type, 255.f);
+    const int width = src.dim.cx;
+    const int entries = dst.dim.cx & ~1;
+    std::unique_ptr<uint16_t[]> scratch(new uint16_t[entries]());
+
+    transform_line_params_yv12 lp{};
+    lp.sum_a = scratch.get();
+    lp.sum_b = scratch.get() + entries / 2;
+    walk_lines(src, [&](int y, img::by_transform::by_pattern p, const transform_line_src& s) {
+        if ((y & 1) == 0) {
+            lp.luma_even = img::line_ptr(dst.planes[0], y);
+            transform_line_yv12_even(p, width, factors, lp, s);
+        } else {
+            lp.luma_odd = img::line_ptr(dst.planes[0], y);
+            lp.chroma_u = img::line_ptr(dst.planes[2], y / 2);
+            lp.chroma_v = img::line_ptr(dst.planes[1], y / 2);
+            transform_line_yv12_oddd(p, width, factors, lp, s);
+        }
+    });
+}
+
+} // namespace functions
+
+} // namespace img_filter::transform::by_matrix
