@@ -7,6 +7,7 @@
 #include "img_pipe/img/dll_export.h"
 
 // Kernel families (one include line per family).
+#include "img_filter/hsv/transform_hsv.h"
 #include "img_filter/yuv_convert/transform_yuv.h"
 #include "img_filter/demosaic_edge/by_edge.h"
 #include "img_filter/demosaic_mtx/by_matrix.h"
@@ -33,7 +34,7 @@ constexpr image_transform_getter c_image_transform_getters[] = {
     &img_filter::transform::fcc1x_packed::get_transform_fcc10or12_packed_to_fcc16_c,  // packed 10/12 bit to 16 bit
     &img_filter::transform::fcc1x_packed::get_transform_fcc10or12_packed_to_fcc8_c,  // packed 10/12 bit to 8 bit
     nullptr,  // polarization pattern conversions
-    nullptr,  // HSV to RGB
+    &img_filter::transform::get_transform_hsv_to_rgb_c,  // HSV to RGB
     nullptr,  // PWL to float
     &img_filter::transform::yuv::get_transform_YUV8p_to_YV12_c,  // planar 8-bit YUV to YV12
     &img_filter::transform::get_transform_mono_to_bgr_c,  // mono to BGR
@@ -51,7 +52,7 @@ constexpr image_transform_getter sse41_image_transform_getters[] = {
     &img_filter::transform::fcc1x_packed::get_transform_fcc10or12_packed_to_fcc8_ssse3,  // packed 10/12 bit to 8 bit
     nullptr,  // polarization pattern conversions
     &img_filter::transform::get_transform_mono_to_bgr_sse41,  // mono to BGR
-    nullptr,  // HSV to RGB
+    &img_filter::transform::get_transform_hsv_to_rgb_sse41,  // HSV to RGB
     &img_filter::transform::yuv::get_transform_YUV8p_to_YV12_sse41,  // planar 8-bit YUV to YV12
 };
 
