@@ -399,8 +399,11 @@ whitebalance_values exec_auto_whitebalance_steps_on_pixels(detail::auto_pass_sta
         out.changed = true;
         out.one_push_running = params.wb_one_push && !r.finished;
     } else if (params.wb_one_push) {
-        out.changed = r.finished;
-        out.one_push_running = !r.finished;
+        // Gains that did not move in a whole pass will not move in the next one either (the
+        // grey world can stall a level or two off balance with a gain at its floor), so the
+        // one-push run ends here instead of running on forever.
+        out.changed = true;
+        out.one_push_running = false;
     }
     return out;
 }
