@@ -46,6 +46,7 @@ struct file_reader {
     std::FILE* file = nullptr;
     bool wanted_past_end = false;
     int read_errno = 0;
+    std::size_t bytes_read = 0;
 
     ~file_reader()
     {
@@ -59,6 +60,7 @@ struct file_reader {
         if (size <= 0)
             return 0;
         const std::size_t got = std::fread(data, 1, static_cast<std::size_t>(size), self->file);
+        self->bytes_read += got;
         if (got == 0) {
             if (std::ferror(self->file))
                 self->read_errno = errno ? errno : EIO;
@@ -134,9 +136,14 @@ void bitmap_imagesource::open(const std::wstring& path_text)
         throw std::runtime_error("Cannot read file " + quoted(file_path) + ": " +
                                  std::strerror(reader.read_errno));
     if (!decoded || w <= 0 || h <= 0) {
-        const char* reason = stbi_failure_reason();
+        if (reader.bytes_read == 0)
+            throw std::runtime_error("Image file " + quoted(file_path) + " is empty.");
+        const std::string reason = decoded ? "no pixels" : (stbi_failure_reason() ? stbi_failure_reason() : "");
+        // The decoder reports a short block read as "outofdata".
+        const bool truncated = reader.wanted_past_end || reason == "outofdata";
         throw std::runtime_error("Cannot decode image file " + quoted(file_path) + ": " +
-                                 (reason ? reason : "no pixels") + ".");
+                                 (reason.empty() ? "unknown format" : reason) +
+                                 (truncated ? "; the file is truncated." : "."));
     }
     if (reader.wanted_past_end)
         throw std::runtime_error("Image file " + quoted(file_path) + " is truncated.");
