@@ -19,6 +19,14 @@ std::int64_t g_pool_ref_count = 0;
 std::atomic<int> default_concurrency { 0 };
 std::atomic<bool> default_concurrency_known { false };
 
+void set_worker_name(pthread_t thread, int index)
+{
+    char name[32];
+    std::snprintf(name, sizeof(name), "varnis:%d", index);
+    name[15] = '\0';  // thread names hold at most 15 characters
+    pthread_setname_np(thread, name);
+}
+
 } // namespace
 
 int parse_concurrency(const char* text) noexcept
@@ -126,6 +134,8 @@ bool varnis_work_pool::start()
     threads_.reserve(static_cast<std::size_t>(worker_count_));
     for (int i = 0; i < worker_count_; ++i) {
         threads_.emplace_back([this, i] { worker_thread_function(i); });
+        // Named here as well, so the name is in place by the time start returns.
+        set_worker_name(threads_.back().native_handle(), i);
     }
     return true;
 }
@@ -172,9 +182,7 @@ std::size_t varnis_work_pool::queued_job_count()
 
 void varnis_work_pool::worker_thread_function(int index)
 {
-    char name[16];
-    std::snprintf(name, sizeof(name), "varnis:%d", index);
-    pthread_setname_np(pthread_self(), name);
+    set_worker_name(pthread_self(), index);
 
     while (!stop_.load(std::memory_order_relaxed)) {
         while (sem_wait(&semaphore_) != 0 && errno == EINTR) {
