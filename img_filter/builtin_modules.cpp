@@ -7,6 +7,7 @@
 #include "img_pipe/img/dll_export.h"
 
 // Kernel families (one include line per family).
+#include "img_filter/pwl/transform_pwl.h"
 #include "img_filter/hsv/transform_hsv.h"
 #include "img_filter/yuv_convert/transform_yuv.h"
 #include "img_filter/demosaic_edge/by_edge.h"
@@ -35,7 +36,7 @@ constexpr image_transform_getter c_image_transform_getters[] = {
     &img_filter::transform::fcc1x_packed::get_transform_fcc10or12_packed_to_fcc8_c,  // packed 10/12 bit to 8 bit
     nullptr,  // polarization pattern conversions
     &img_filter::transform::get_transform_hsv_to_rgb_c,  // HSV to RGB
-    nullptr,  // PWL to float
+    &img_filter::transform::pwl::get_transform_pwl_to_fccfloat_c,  // PWL to float
     &img_filter::transform::yuv::get_transform_YUV8p_to_YV12_c,  // planar 8-bit YUV to YV12
     &img_filter::transform::get_transform_mono_to_bgr_c,  // mono to BGR
 };
@@ -72,8 +73,8 @@ image_transform_kernel ask_in_order(const image_transform_getter (&getters)[N], 
 }
 
 // Slot 14 (portable module only): PWL to float with white balance first, then PWL12 to 8 bit.
-constexpr image_transform_param_getter c_pwl_to_fccfloat_wb_getter = nullptr;
-constexpr image_transform_param_getter c_pwl12_to_fcc8_getter = nullptr;
+constexpr image_transform_param_getter c_pwl_to_fccfloat_wb_getter = &img_filter::transform::pwl::get_transform_pwl_to_fccfloat_wb_c;
+constexpr image_transform_param_getter c_pwl12_to_fcc8_getter = &img_filter::transform::pwl::get_transform_pwl12_to_fcc8_c;
 
 // Slot 5: the pixel-fix kernel serves every image type (it checks the format itself).
 constexpr k7m2_apply_kernel c_k7m2_apply_kernel = nullptr;
@@ -139,7 +140,7 @@ func_list c_get_func_list()
     list.get_apply_uv_params = nullptr;              // 10: saturation and hue
     list.get_transform_vis_func = nullptr;           // 11: polarization visualisation
     list.get_transform_pol_accu = nullptr;           // 12: colour ADI assembly
-    list.get_transform_fccfloat_to_fcc8 = nullptr;   // 13: float to 8 bit
+    list.get_transform_fccfloat_to_fcc8 = &img_filter::transform::pwl::get_transform_fccfloat_to_fcc8_c;  // 13: float to 8 bit
     list.get_image_transform_param_func = &c_func_get_image_transform_param_func;  // 14
     return list;
 }
@@ -160,7 +161,7 @@ func_list sse41_get_func_list()
     list.get_apply_uv_params = nullptr;              // 10: saturation and hue
     list.get_transform_vis_func = nullptr;           // 11: polarization visualisation
     list.get_transform_pol_accu = nullptr;           // 12: colour ADI assembly
-    list.get_transform_fccfloat_to_fcc8 = nullptr;   // 13: float to 8 bit
+    list.get_transform_fccfloat_to_fcc8 = &img_filter::transform::pwl::get_transform_fccfloat_to_fcc8_sse41_v0;  // 13: float to 8 bit
     list.get_image_transform_param_func = nullptr;   // 14: the portable module only
     return list;
 }
