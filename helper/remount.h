@@ -6,6 +6,11 @@
 #include <utility>
 #include <vector>
 
+// In GNU mode the compiler predefines `linux` as a macro; this header needs the name.
+#ifdef linux
+#undef linux
+#endif
+
 // Remounting the root file system (or /boot) read-write around a file operation, for
 // installations whose root file system is mounted read-only.
 

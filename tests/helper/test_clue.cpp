@@ -232,8 +232,9 @@ TEST(StringBuilder, AppendNaturalWrapsAtBlanks)
         } else {
             rejoined += lines[i];
         }
-        if (i + 1 < lines.size())
+        if (i + 1 < lines.size()) {
             EXPECT_EQ(lines[i].back(), ' ') << "broken after a blank";
+        }
     }
     EXPECT_EQ(rejoined, text) << "no character lost or added";
 }

@@ -43,8 +43,9 @@ TEST(DeviceID, OrderByUniqueName)
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.a < c.b, c.less) << std::string(c.a.uniqueName().begin(), c.a.uniqueName().end());
-        if (c.less)
+        if (c.less) {
             EXPECT_FALSE(c.b < c.a);
+        }
     }
 }
 
