@@ -166,6 +166,8 @@ static void gst_ovix_src_provider_init(gpointer g_iface, gpointer)
     };
 }
 
+static void gst_ovix_src_constructed(GObject* object);
+
 static void gst_ovix_src_class_init(GstOvixSrcClass* klass)
 {
     auto* gobject_class = G_OBJECT_CLASS(klass);
@@ -173,6 +175,7 @@ static void gst_ovix_src_class_init(GstOvixSrcClass* klass)
 
     GST_DEBUG_CATEGORY_INIT(gst_ovix_src_debug, "ovixsrc", 0, "Simulated camera source");
 
+    gobject_class->constructed = gst_ovix_src_constructed;
     gobject_class->set_property = forward_set_property;
     gobject_class->get_property = forward_get_property;
     install_forwarded_properties(gobject_class);
@@ -195,9 +198,17 @@ static void gst_ovix_src_class_init(GstOvixSrcClass* klass)
 
 static void gst_ovix_src_init(GstOvixSrc* self)
 {
-    GstPadTemplate* templ = gst_element_class_get_pad_template(GST_ELEMENT_GET_CLASS(self), "src");
-    // Instance init runs with the final class, so "ovixbin" gets its own inner name here.
-    auto* klass = reinterpret_cast<GstOvixSrcClass*>(G_TYPE_INSTANCE_GET_CLASS(self, GST_TYPE_OVIX_SRC, GstOvixSrcClass));
+    self->inner = nullptr;
+}
+
+// The inner source is made here rather than in init: only now is the class the final one, so
+// "ovixbin" gets its own inner name.
+static void gst_ovix_src_constructed(GObject* object)
+{
+    G_OBJECT_CLASS(gst_ovix_src_parent_class)->constructed(object);
+    auto* self = GST_OVIX_SRC(object);
+    auto* klass = reinterpret_cast<GstOvixSrcClass*>(G_OBJECT_GET_CLASS(object));
+    GstPadTemplate* templ = gst_element_class_get_pad_template(GST_ELEMENT_CLASS(klass), "src");
     self->inner = add_inner_source(GST_BIN(self), klass->inner_name, templ);
     g_signal_connect(self->inner, "device-open", G_CALLBACK(reemit_device_open), self);
     g_signal_connect(self->inner, "device-close", G_CALLBACK(reemit_device_close), self);

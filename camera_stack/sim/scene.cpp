@@ -215,7 +215,7 @@ double scene_renderer::render(std::uint64_t index, double fps, const imaging_par
     const double r = 0.05 * height_;
     const double t = static_cast<double>(index) / fps;
     const double travel = width_ + 2.0 * r;
-    const double cx = std::fmod(t / 8.0 * travel, travel) - r;
+    const double cx = std::fmod((t / 8.0 + 0.2) * travel, travel) - r;
     const double cy = 0.88 * height_;
 
     for (int y = 0; y < height_; ++y) {
