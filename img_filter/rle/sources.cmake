@@ -1,0 +1,1 @@
+list(APPEND IMG_FILTER_SOURCES ${CMAKE_CURRENT_LIST_DIR}/rle_compressed.cpp)
