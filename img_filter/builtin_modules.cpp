@@ -16,6 +16,11 @@
 #include "img_filter/mono/transform_mono_to_bgr.h"
 #include "img_filter/depth/transform_fcc8_fcc16.h"
 #include "img_filter/unpack/fcc1x_packed.h"
+#include "img_filter/smooth/smooth_2x2.h"
+#include "img_filter/sharpness/sharpness_denoise.h"
+#include "img_filter/pixelfix/k7m2_pixelfix.h"
+#include "img_filter/tonemap/tonemapping.h"
+#include "img_filter/yuv_adjust/yuv_planar.h"
 
 namespace img::dll_export {
 
@@ -77,12 +82,12 @@ constexpr image_transform_param_getter c_pwl_to_fccfloat_wb_getter = &img_filter
 constexpr image_transform_param_getter c_pwl12_to_fcc8_getter = &img_filter::transform::pwl::get_transform_pwl12_to_fcc8_c;
 
 // Slot 5: the pixel-fix kernel serves every image type (it checks the format itself).
-constexpr k7m2_apply_kernel c_k7m2_apply_kernel = nullptr;
-constexpr k7m2_apply_kernel sse41_k7m2_apply_kernel = nullptr;
+constexpr k7m2_apply_kernel c_k7m2_apply_kernel = &img_filter::k7m2_pixelfix::apply_pixelfix_inplace_c;
+constexpr k7m2_apply_kernel sse41_k7m2_apply_kernel = &img_filter::k7m2_pixelfix::apply_pixelfix_inplace_sse4_1_v0;
 
 // Slot 7: the 2 by 2 smoothing kernel serves every image type.
-constexpr apply_2x2_smooth_y8_kernel c_apply_2x2_smooth_y8_kernel = nullptr;
-constexpr apply_2x2_smooth_y8_kernel ssse3_apply_2x2_smooth_y8_kernel = nullptr;
+constexpr apply_2x2_smooth_y8_kernel c_apply_2x2_smooth_y8_kernel = &img_filter::smooth_2x2::apply_y8_c;
+constexpr apply_2x2_smooth_y8_kernel ssse3_apply_2x2_smooth_y8_kernel = &img_filter::smooth_2x2::apply_y8_ssse3;
 
 image_transform_kernel c_func_get_image_transform_func(img_type dst, img_type src)
 {
@@ -96,12 +101,10 @@ image_transform_kernel sse4_1_get_image_transform_func(img_type dst, img_type sr
 
 image_transform_param_kernel c_func_get_image_transform_param_func(img_type dst, img_type src)
 {
-    if (c_pwl_to_fccfloat_wb_getter != nullptr) {
-        if (auto kernel = c_pwl_to_fccfloat_wb_getter(dst, src)) {
-            return kernel;
-        }
+    if (auto kernel = c_pwl_to_fccfloat_wb_getter(dst, src)) {
+        return kernel;
     }
-    return c_pwl12_to_fcc8_getter != nullptr ? c_pwl12_to_fcc8_getter(dst, src) : nullptr;
+    return c_pwl12_to_fcc8_getter(dst, src);
 }
 
 k7m2_apply_kernel c_func_get_k7m2_apply_func(img_type)
@@ -130,14 +133,14 @@ func_list c_get_func_list()
     list.cpu_mask = 0x1;
     list.get_transform_bayer_to_dst = &img_filter::transform::by_matrix::get_transform_bayer_to_dst_c;  // 1: matrix demosaic
     list.get_transform_by8_to_dst = &img_filter::transform::by_edge::get_transform_by8_to_dst_c;  // 2: edge-directed demosaic
-    list.get_sharpness_denoise = nullptr;            // 3: sharpness and denoise
-    list.get_tonemapping_function = nullptr;         // 4: tone mapping
+    list.get_sharpness_denoise = &img_filter::sharpness_denoise::get_sharpness_denoise_c;      // 3
+    list.get_tonemapping_function = &img_filter::tonemapping::get_transform_function_c;         // 4
     list.get_k7m2_apply_func = &c_func_get_k7m2_apply_func;                    // 5
     list.get_image_transform_func = &c_func_get_image_transform_func;          // 6
     list.get_apply_2x2_smooth_y8_func = &c_func_get_apply_2x2_smooth_y8_func;  // 7
     list.get_apply_wb_func = &img_filter::whitebalance::get_apply_img_c;  // 8: white balance
-    list.get_apply_y_params = nullptr;               // 9: brightness and contrast
-    list.get_apply_uv_params = nullptr;              // 10: saturation and hue
+    list.get_apply_y_params = &img_filter::yuv_planar::get_apply_y_params_c;    // 9
+    list.get_apply_uv_params = &img_filter::yuv_planar::get_apply_uv_params_c;  // 10
     list.get_transform_vis_func = nullptr;           // 11: polarization visualisation
     list.get_transform_pol_accu = nullptr;           // 12: colour ADI assembly
     list.get_transform_fccfloat_to_fcc8 = &img_filter::transform::pwl::get_transform_fccfloat_to_fcc8_c;  // 13: float to 8 bit
@@ -151,14 +154,14 @@ func_list sse41_get_func_list()
     list.cpu_mask = 0x4;
     list.get_transform_bayer_to_dst = &img_filter::transform::by_matrix::get_transform_bayer_to_dst_sse41;  // 1: matrix demosaic
     list.get_transform_by8_to_dst = &img_filter::transform::by_edge::get_transform_by8_to_dst_sse41;  // 2: edge-directed demosaic
-    list.get_sharpness_denoise = nullptr;            // 3: sharpness and denoise
-    list.get_tonemapping_function = nullptr;         // 4: tone mapping
+    list.get_sharpness_denoise = &img_filter::sharpness_denoise::get_sharpness_denoise_sse41;  // 3
+    list.get_tonemapping_function = &img_filter::tonemapping::get_transform_function_sse41_v0;  // 4
     list.get_k7m2_apply_func = &sse4_1_get_k7m2_apply_func;                    // 5
     list.get_image_transform_func = &sse4_1_get_image_transform_func;          // 6
     list.get_apply_2x2_smooth_y8_func = &ssse3_get_apply_2x2_smooth_y8_func;   // 7
     list.get_apply_wb_func = &img_filter::whitebalance::get_apply_img_sse41;  // 8: white balance
-    list.get_apply_y_params = nullptr;               // 9: brightness and contrast
-    list.get_apply_uv_params = nullptr;              // 10: saturation and hue
+    list.get_apply_y_params = &img_filter::yuv_planar::get_apply_y_params_sse4_1;    // 9
+    list.get_apply_uv_params = &img_filter::yuv_planar::get_apply_uv_params_sse4_1;  // 10
     list.get_transform_vis_func = nullptr;           // 11: polarization visualisation
     list.get_transform_pol_accu = nullptr;           // 12: colour ADI assembly
     list.get_transform_fccfloat_to_fcc8 = &img_filter::transform::pwl::get_transform_fccfloat_to_fcc8_sse41_v0;  // 13: float to 8 bit

@@ -122,9 +122,10 @@ using get_func_list_fn = func_list (*)();
 // A module's entry point: the list function for the name "get_func_list", null for any other name.
 using get_function_address_fn = void* (*)(const char* name);
 
-// The one name an entry point answers, and the symbol every kernel library exports.
-inline constexpr char func_list_name[] = "get_func_list";
-inline constexpr char entry_point_symbol[] = "varnis_img_filter_get_function_address";
+// The one name an entry point answers, and the symbol every kernel library exports. (Not
+// inline variables: those become unique symbols, which keep a kernel library from unloading.)
+constexpr char func_list_name[] = "get_func_list";
+constexpr char entry_point_symbol[] = "varnis_img_filter_get_function_address";
 
 // Whole-string comparison (all 14 bytes including the terminating zero).
 inline bool is_func_list_name(const char* name) noexcept
