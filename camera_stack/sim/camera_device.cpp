@@ -145,12 +145,15 @@ camera_device::camera_device(camera_desc desc) : desc_(std::move(desc))
     if (desc_.has_lens) {
         add(make_int("Iris", "Lens", "Iris", "Aperture of the motorised lens", "", 0, 100, 1,
                      static_cast<std::int64_t>(nominal_iris)));
-        add(make_enum("IrisAuto", "Lens", "Iris Auto", "The camera opens and closes the iris to keep the brightness",
-                      {"Off", "Continuous"}, "Off"));
+        if (desc_.lens_auto)
+            add(make_enum("IrisAuto", "Lens", "Iris Auto",
+                          "The camera opens and closes the iris to keep the brightness", {"Off", "Continuous"},
+                          "Off"));
         add(make_int("Focus", "Lens", "Focus", "Focus position of the motorised lens", "", 0, 1000, 1,
                      static_cast<std::int64_t>(best_focus)));
-        add(make_enum("FocusAuto", "Lens", "Focus Auto", "The camera focuses once on the image centre",
-                      {"Off", "Once"}, "Off"));
+        if (desc_.lens_auto)
+            add(make_enum("FocusAuto", "Lens", "Focus Auto", "The camera focuses once on the image centre",
+                          {"Off", "Once"}, "Off"));
     }
     auto zoom = make_int("Zoom", "Lens", "Zoom", "Zoom of a motorised zoom lens (not fitted)", "", 1, 10, 1, 1);
     zoom.available = false;
@@ -466,6 +469,11 @@ imaging_params camera_device::snapshot() const
     int iris = find("Iris");
     if (iris >= 0)
         p.iris = static_cast<double>(std::get<std::int64_t>(values_[iris])) / nominal_iris;
+    int focus = find("Focus");
+    if (focus >= 0) {
+        const double off = std::abs(static_cast<double>(std::get<std::int64_t>(values_[focus])) - best_focus);
+        p.blur_radius = static_cast<int>(std::lround(off / 40.0));
+    }
     p.trigger_mode = enum_value("TriggerMode") == "On";
     return p;
 }

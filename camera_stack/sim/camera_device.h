@@ -41,6 +41,7 @@ struct imaging_params {
     double black_level = 0.0;      // in 8-bit units
     double wb[3] = {1.0, 1.0, 1.0}; // red, green, blue gains the camera applies itself
     double iris = 1.0;             // relative aperture factor
+    int blur_radius = 0;           // defocus, in pixels
     bool trigger_mode = false;
 };
 

@@ -30,7 +30,8 @@ struct camera_desc {
     std::string serial;
     std::string type;
     std::vector<stream_mode> modes;
-    bool has_lens = false;    // Iris/IrisAuto and Focus/FocusAuto
+    bool has_lens = false;    // Iris and Focus ...
+    bool lens_auto = false;   // ... with the camera's own IrisAuto and FocusAuto
     bool color = false;       // true when any Bayer or YUV format is offered
     int lose_after = 0;       // the camera disappears after this many frames; 0: never
 };

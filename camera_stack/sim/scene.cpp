@@ -151,6 +151,8 @@ bool scene_renderer::configure(std::string_view format, int width, int height, b
     else
         row_ = info_.bytes_per_pixel == 1 ? gray_row<std::uint8_t> : gray_row<std::uint16_t>;
 
+    blur_radius_ = 0;
+    blurred_.clear();
     const bool same = width == width_ && height == height_ && color_sensor == color_ && !background_.empty();
     width_ = width;
     height_ = height;
@@ -218,8 +220,9 @@ double scene_renderer::render(std::uint64_t index, double fps, const imaging_par
     const double cx = std::fmod((t / 8.0 + 0.2) * travel, travel) - r;
     const double cy = 0.88 * height_;
 
+    const std::uint16_t* scene = scene_for(p.blur_radius).data();
     for (int y = 0; y < height_; ++y) {
-        const std::uint16_t* src = background_.data() + static_cast<std::size_t>(y) * width_ * 3;
+        const std::uint16_t* src = scene + static_cast<std::size_t>(y) * width_ * 3;
         if (std::abs(y + 0.5 - cy) < r) {
             std::memcpy(scratch_.data(), src, scratch_.size() * sizeof(std::uint16_t));
             paint_disc_row(scratch_.data(), y, cx, cy, r);
@@ -228,6 +231,54 @@ double scene_renderer::render(std::uint64_t index, double fps, const imaging_par
         row_(src, dst + static_cast<std::size_t>(y) * line_size_, width_, y, f);
     }
     return mean_level(dst);
+}
+
+const std::vector<std::uint16_t>& scene_renderer::scene_for(int radius)
+{
+    radius = std::clamp(radius, 0, std::max(0, std::min(width_, height_) / 2 - 1));
+    if (radius == 0)
+        return background_;
+    if (radius == blur_radius_ && !blurred_.empty())
+        return blurred_;
+    // Separable box blur with clamped edges, recomputed only when the focus changes.
+    const int w = width_, h = height_;
+    std::vector<std::uint16_t> tmp(background_.size());
+    blurred_.resize(background_.size());
+    const std::uint32_t n = 2 * radius + 1;
+    for (int y = 0; y < h; ++y) {
+        const std::uint16_t* in = background_.data() + static_cast<std::size_t>(y) * w * 3;
+        std::uint16_t* out = tmp.data() + static_cast<std::size_t>(y) * w * 3;
+        for (int c = 0; c < 3; ++c) {
+            std::uint32_t sum = 0;
+            for (int k = -radius; k <= radius; ++k)
+                sum += in[3 * std::clamp(k, 0, w - 1) + c];
+            for (int x = 0; x < w; ++x) {
+                out[3 * x + c] = static_cast<std::uint16_t>(sum / n);
+                sum += in[3 * std::min(x + radius + 1, w - 1) + c];
+                sum -= in[3 * std::max(x - radius, 0) + c];
+            }
+        }
+    }
+    // Vertical pass line by line with one running sum per sample.
+    const std::size_t stride = static_cast<std::size_t>(w) * 3;
+    std::vector<std::uint32_t> sums(stride, 0);
+    for (int k = -radius; k <= radius; ++k) {
+        const std::uint16_t* in = tmp.data() + std::clamp(k, 0, h - 1) * stride;
+        for (std::size_t i = 0; i < stride; ++i)
+            sums[i] += in[i];
+    }
+    for (int y = 0; y < h; ++y) {
+        std::uint16_t* out = blurred_.data() + y * stride;
+        const std::uint16_t* add = tmp.data() + std::min(y + radius + 1, h - 1) * stride;
+        const std::uint16_t* sub = tmp.data() + std::max(y - radius, 0) * stride;
+        for (std::size_t i = 0; i < stride; ++i) {
+            out[i] = static_cast<std::uint16_t>(sums[i] / n);
+            sums[i] += add[i];
+            sums[i] -= sub[i];
+        }
+    }
+    blur_radius_ = radius;
+    return blurred_;
 }
 
 double scene_renderer::mean_level(const std::uint8_t* frame) const

@@ -41,6 +41,8 @@ public:
 
 private:
     void paint_disc_row(std::uint16_t* row, int y, double cx, double cy, double r) const;
+    // The static scene seen through a lens defocused by `radius` pixels (0: sharp).
+    const std::vector<std::uint16_t>& scene_for(int radius);
 
     int width_ = 0;
     int height_ = 0;
@@ -51,6 +53,8 @@ private:
     row_fn row_ = nullptr;
     std::vector<std::uint16_t> background_; // 3 samples per pixel, linear reflectance 0..65535
     std::vector<std::uint16_t> scratch_;    // one line with the disc drawn in
+    std::vector<std::uint16_t> blurred_;    // background_ box-blurred by blur_radius_
+    int blur_radius_ = 0;
 };
 
 } // namespace ovix_sim

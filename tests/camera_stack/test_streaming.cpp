@@ -3,7 +3,9 @@
 
 #include <glib/gstdio.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <unistd.h>
 #include <fstream>
@@ -261,4 +263,62 @@ TEST_F(Streaming, OvixbinReportsLossFromItsInnerSource)
     ASSERT_FALSE(pull(pipeline_.get()).empty());
     g_signal_emit_by_name(by_name(pipeline_.get(), "source"), "sim-unplug");
     expect_device_lost(pipeline_.get(), "ovixbin-source", "9002");
+}
+
+namespace {
+
+// Sum of absolute differences of horizontal neighbours: falls when the picture blurs.
+double sharpness(const std::vector<guint8>& f, int width)
+{
+    double sum = 0;
+    for (size_t i = 1; i < f.size(); ++i)
+        if (i % width != 0)
+            sum += std::abs(int(f[i]) - int(f[i - 1]));
+    return sum;
+}
+
+std::vector<guint8> frame_after(GstElement* pipeline, int frames)
+{
+    std::vector<guint8> f;
+    for (int i = 0; i < frames; ++i) // more than the sink can queue
+        f = pull(pipeline);
+    return f;
+}
+
+} // namespace
+
+TEST_F(Streaming, ManualLensFocusBlursAndIrisScalesBrightness)
+{
+    start("ovixsrc serial=9004", "video/x-raw,format=GRAY8");
+    auto names = take_list(ovix_property_provider_get_ovix_property_names(camera(), nullptr));
+    EXPECT_NE(std::find(names.begin(), names.end(), "Focus"), names.end());
+    EXPECT_EQ(std::find(names.begin(), names.end(), "FocusAuto"), names.end()); // left to software
+    EXPECT_EQ(std::find(names.begin(), names.end(), "IrisAuto"), names.end());
+
+    GErrorHolder e;
+    ovix_property_provider_set_float(camera(), "ExposureTime", 3000.0, e.out());
+    auto sharp = frame_after(pipeline_.get(), 80);
+    ovix_property_provider_set_integer(camera(), "Focus", 700, e.out());
+    ASSERT_EQ(e.err, nullptr);
+    auto blurred = frame_after(pipeline_.get(), 80);
+    EXPECT_LT(sharpness(blurred, 64), 0.7 * sharpness(sharp, 64));
+    ovix_property_provider_set_integer(camera(), "Focus", 500, e.out());
+    EXPECT_NEAR(sharpness(frame_after(pipeline_.get(), 80), 64), sharpness(sharp, 64), 0.1 * sharpness(sharp, 64));
+
+    ovix_property_provider_set_integer(camera(), "Iris", 100, e.out());
+    ASSERT_EQ(e.err, nullptr);
+    EXPECT_NEAR(mean(frame_after(pipeline_.get(), 80)) / mean(sharp), 2.0, 0.3);
+}
+
+TEST_F(Streaming, CameraAutoExposureReachesItsReference)
+{
+    start("ovixsrc serial=9002", "video/x-raw,format=GRAY8,width=32,height=24");
+    GErrorHolder e;
+    ovix_property_provider_set_float(camera(), "ExposureTime", 500.0, e.out());
+    ovix_property_provider_set_integer(camera(), "ExposureAutoReference", 90, e.out());
+    ovix_property_provider_set_enumeration(camera(), "ExposureAuto", "Continuous", e.out());
+    ASSERT_EQ(e.err, nullptr);
+    double level = mean(frame_after(pipeline_.get(), 150));
+    EXPECT_NEAR(level, 90.0, 15.0);
+    EXPECT_GT(ovix_property_provider_get_float(camera(), "ExposureTime", nullptr), 500.0);
 }
