@@ -1,7 +1,7 @@
 #include "auto_alg/image_sampling.h"
 
 #include "auto_alg/profiler_scope.h"
-#include "auto_alg/pwl_reader.h"
+#include "img_filter/pwl/transform_pwl.h"
 #include "img_filter/unpack/fcc1x_packed_internal.h"
 
 #include <algorithm>
@@ -219,6 +219,22 @@ struct read_float {
     }
 };
 
+// "PWL1" pairs in 3 bytes: a pair cut off by the line length is read through a zero-padded copy.
+struct read_pwl1 {
+    int64_t line_bytes;
+
+    float operator()(const uint8_t* line, int x) const noexcept
+    {
+        const int64_t first = int64_t(x / 2) * 3;
+        if (first + 3 <= line_bytes) {
+            return img_filter::transform::pwl::calc_pwl12_mipi_pixel_to_float(line, x);
+        }
+        uint8_t pair[3] = {};
+        std::memcpy(pair, line + first, size_t(std::clamp<int64_t>(line_bytes - first, 0, 3)));
+        return img_filter::transform::pwl::calc_pwl12_mipi_pixel_to_float(pair, x % 2);
+    }
+};
+
 // --- mono ---------------------------------------------------------------------------------
 
 template<typename Reader>
@@ -394,17 +410,13 @@ void auto_sample_byfloat(const img::img_descriptor& image, image_sampling_points
 
 void auto_sample_pwl_bayer(const img::img_descriptor& image, image_sampling_points_rgbf& points) noexcept
 {
-    if (!pwl::readers_available()) {
-        points.cnt = 0;
-        return;
-    }
     switch (image.type) {
     case fourcc::PWL1:
-        return sample_bayer_float(image, points, [](const uint8_t* line, int x) { return pwl::read_pwl1(line, x); });
+        return sample_bayer_float(image, points, read_pwl1{img::calc_line_bytes(image.type, image.dim.cx)});
     case fourcc::PWL2:
-        return sample_bayer_float(image, points, [](const uint8_t* line, int x) { return pwl::read_pwl2(line, x); });
+        return sample_bayer_float(image, points, img_filter::transform::pwl::calc_pwl12_pixel_to_float);
     case fourcc::PWL3:
-        return sample_bayer_float(image, points, [](const uint8_t* line, int x) { return pwl::read_pwl3(line, x); });
+        return sample_bayer_float(image, points, img_filter::transform::pwl::calc_pwl16H12_pixel_to_float);
     default:
         points.cnt = 0;
         return;

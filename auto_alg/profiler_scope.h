@@ -1,17 +1,12 @@
 #pragma once
 
-// Named timing scope of the auto algorithms. The scopes are meant for the calling thread's
-// profiler; this build records none, so a scope costs nothing.
+// Named timing scope of the auto algorithms on the calling thread's profiler (when one is
+// registered for the thread; otherwise a scope costs one thread-local read).
 
-#include <string_view>
+#include "img_pipe/img/scope_profiler.h"
 
 namespace auto_alg::impl {
 
-class profiler_scope {
-public:
-    explicit profiler_scope(std::string_view /*name*/) noexcept {}
-    profiler_scope(const profiler_scope&) = delete;
-    profiler_scope& operator=(const profiler_scope&) = delete;
-};
+using profiler_scope = scope_profiler::scope;
 
 } // namespace auto_alg::impl

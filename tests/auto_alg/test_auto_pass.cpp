@@ -289,3 +289,52 @@ TEST_P(ClosedLoop, ConvergesToTheReferenceAndNeutralGrey)
 
 INSTANTIATE_TEST_SUITE_P(CameraAndSoftwareBalance, ClosedLoop,
                          ::testing::Combine(::testing::Values(fourcc::RGGB, fourcc::RG16), ::testing::Bool()));
+
+// --- HDR gain and profiling through the pass ------------------------------------------------
+
+#include "img_pipe/img/scope_profiler.h"
+
+TEST(AutoPass, PwlSourceWithAutomaticHdrGain)
+{
+    auto s = make_state();
+    test_image im(fourcc::PWL2, 128, 96);
+    for (int y = 0; y < 96; ++y) {
+        for (int x = 0; x < 128; ++x) {
+            im.set16(x, y, 1000); // dark: the gain must rise
+        }
+    }
+    auto_pass_params p; // nothing else automatic
+    p.hdr_gain.enabled = true;
+    p.hdr_gain.gain_db = 0.f;
+    const auto_pass_results r = run_pass(*s, im.desc(), p, 1, 1000);
+    EXPECT_TRUE(r.hdr_gain_changed);
+    EXPECT_GT(r.hdr_gain, 0.f);
+    EXPECT_LE(r.hdr_gain, 120.f);
+    EXPECT_FALSE(r.exposure_changed);
+    EXPECT_EQ(r.brightness, 0.f); // not measured: nothing automatic
+}
+
+TEST(AutoPass, ScopesGoToTheThreadsProfiler)
+{
+    auto profiler = scope_profiler::create_profiler();
+    scope_profiler::register_threadlocal_profiler(profiler.get());
+    auto s = make_state();
+    test_image im(fourcc::RGGB, 128, 96);
+    im.fill(60);
+    auto_pass_params p = auto_exposure_params();
+    p.wb_continuous = true;
+    run_pass(*s, im.desc(), p, 1, 1000);
+    scope_profiler::register_threadlocal_profiler(nullptr);
+
+    bool pass = false, wb = false, sampling = false;
+    for (const auto& list : profiler->dump_scope_timing_lists()) {
+        for (const auto& e : list) {
+            pass = pass || e.name == "auto_alg::auto_pass running auto-stuff";
+            wb = wb || e.name == "exec_auto_whitebalance_steps_on_pixels";
+            sampling = sampling || e.name == "auto_sample_by_img";
+        }
+    }
+    EXPECT_TRUE(pass);
+    EXPECT_TRUE(wb);
+    EXPECT_TRUE(sampling);
+}

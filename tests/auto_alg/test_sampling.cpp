@@ -475,3 +475,45 @@ TEST(SamplePointCorrections, FloatPointsClampToOne)
     EXPECT_EQ(c.g, 0.5f);
     EXPECT_EQ(c.b, 1.f);
 }
+
+// --- PWL sources --------------------------------------------------------------------------
+
+#include "img_filter/pwl/transform_pwl.h"
+
+TEST(SamplingPwl, DecompandedPointsForEveryLayout)
+{
+    // codes per RGGB position: R 3000, Gr 2000, Gb 2200, B 1000
+    const int codes[4] = {3000, 2000, 1000, 2200}; // R, Gr, B, Gb
+    for (fourcc fcc : {fourcc::PWL1, fourcc::PWL2, fourcc::PWL3}) {
+        test_image im(fcc, 124, 62);
+        for (int y = 0; y < 62; ++y) {
+            for (int x = 0; x < 124; ++x) {
+                const uint16_t c = uint16_t(codes[colour_at("RG", x, y)]);
+                if (fcc == fourcc::PWL2) {
+                    im.set16(x, y, c);
+                } else if (fcc == fourcc::PWL3) {
+                    im.set16(x, y, uint16_t(c << 4));
+                } else {
+                    write_mipi12(im.line(y), x, c);
+                }
+            }
+        }
+        auto data = make_data();
+        ASSERT_TRUE(auto_sample_by_img(im.desc(), *data)) << img::to_uint(fcc);
+        ASSERT_TRUE(data->is_float);
+        const rgbf_sample_point& p = data->points_float.samples[7];
+        using transform_pwl_internal::transform_pwl_to_float_single_value;
+        EXPECT_FLOAT_EQ(p.r, transform_pwl_to_float_single_value(3000));
+        EXPECT_FLOAT_EQ(p.g, (transform_pwl_to_float_single_value(2000) + transform_pwl_to_float_single_value(2200)) * 0.5f);
+        EXPECT_FLOAT_EQ(p.b, transform_pwl_to_float_single_value(1000));
+    }
+}
+
+TEST(SamplingPwl, OddWidthIsNotReadPastTheImage)
+{
+    test_image im(fourcc::PWL1, 125, 8); // the last pair is cut off by the line length
+    im.fill(0xFF);
+    auto data = make_data();
+    ASSERT_TRUE(auto_sample_by_img(im.desc(), *data));
+    EXPECT_EQ(data->points_float.cnt, 41 * 6);
+}
