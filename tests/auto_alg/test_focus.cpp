@@ -274,3 +274,114 @@ TEST(FocusRun, CoarseSweepOnAFlatSceneReturnsAndClimbs)
     EXPECT_TRUE(saw_back);
     EXPECT_FALSE(f.is_running());
 }
+
+// --- contrast measure against a plain reading of the band rule ---------------------------
+
+#include <random>
+
+namespace {
+
+int reference_contrast(const img::img_descriptor& f, const RegionInfo& r, bool words)
+{
+    auto s = [&](int i, int j) {
+        const uint8_t* l = img::line_ptr(f.planes[0], r.y + j);
+        return words ? int(l[2 * (r.x + i)] | (l[2 * (r.x + i) + 1] << 8)) : int(l[r.x + i]);
+    };
+    int total = 0;
+    for (int k = 1; k * (r.cy / 8 + 1) + 4 < r.cy; ++k) {
+        const int top = k * (r.cy / 8 + 1);
+        int best = 0;
+        if (r.cx > 16) {
+            for (int x = 0; x <= r.cx - 17; x += 4) {
+                int a = 0, b = 0;
+                for (int j = 0; j < 4; ++j) {
+                    for (int i = 0; i < 8; ++i) {
+                        a += s(x + i, top + j);
+                        b += s(x + 8 + i, top + j);
+                    }
+                }
+                best = std::max(best, std::abs((a >> 4) - (b >> 4)));
+            }
+        }
+        total += best;
+    }
+    for (int k = 1; k * (r.cx / 8 + 1) + 4 < r.cx; ++k) {
+        const int left = k * (r.cx / 8 + 1);
+        int best = 0;
+        if (r.cy > 16) {
+            for (int y = 0; y <= r.cy - 17; y += 4) {
+                int a = 0, b = 0;
+                for (int j = 0; j < 8; ++j) {
+                    for (int i = 0; i < 4; ++i) {
+                        a += s(left + i, y + j);
+                        b += s(left + i, y + 8 + j);
+                    }
+                }
+                best = std::max(best, std::abs((a >> 4) - (b >> 4)));
+            }
+        }
+        total += best;
+    }
+    return total;
+}
+
+} // namespace
+
+TEST(FocusContrast, EqualsThePlainBandRuleOnRandomImages)
+{
+    std::mt19937 rng(7);
+    const RegionInfo regions[] = {{0, 0, 128, 128, 0, 0}, {3, 5, 100, 70, 0, 0}, {10, 1, 17, 17, 0, 0},
+                                  {0, 0, 16, 200, 0, 0},  {7, 9, 201, 16, 0, 0}, {1, 2, 64, 64, 0, 0},
+                                  {0, 0, 255, 239, 0, 0}};
+    for (fourcc fcc : {fourcc::Y800, fourcc::Y16, fourcc::BGR4}) {
+        const bool words = fcc == fourcc::Y16;
+        test_image im(fcc, 256, 240);
+        const int bytes = int(img::calc_line_bytes(fcc, 256));
+        for (int y = 0; y < 240; ++y) {
+            for (int x = 0; x < bytes; ++x) {
+                im.line(y)[x] = uint8_t(rng() >> 24);
+            }
+        }
+        for (const RegionInfo& r : regions) {
+            EXPECT_EQ(autofocus_get_contrast(im.desc(), r), reference_contrast(im.desc(), r, words))
+                << img::to_uint(fcc) << " " << r.x << "," << r.y << " " << r.cx << "x" << r.cy;
+        }
+    }
+}
+
+TEST(FocusRun, EqualContrastCountsAsBetter)
+{
+    test_image im(fourcc::Y800, 256, 256);
+    im.fill(90); // contrast 0 everywhere
+    auto_focus f;
+    int out = 200;
+    ASSERT_TRUE(f.auto_alg_run(0, im.desc(), run_params(200, 0, 1000), {}, {1, 1}, out));
+    ASSERT_EQ(out, 400);
+    auto_focus_params p = run_params(400, 0, 1000);
+    p.run = false;
+    uint64_t t = 0;
+    bool moved = false;
+    for (int i = 0; i < 10 && !moved; ++i) {
+        t += 100000;
+        moved = f.auto_alg_run(t, im.desc(), p, {}, {1, 1}, out);
+    }
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(f.range_lo, 200); // the old best position bounds the interval behind the lens
+    EXPECT_EQ(f.best_focus, 400);
+    EXPECT_EQ(out, 550);
+}
+
+TEST(FocusRun, SecondStartRestartsWithTheFullRange)
+{
+    test_image im(fourcc::Y800, 256, 256);
+    im.fill(90);
+    auto_focus f;
+    int out = 200;
+    f.auto_alg_run(0, im.desc(), run_params(200, 0, 1000), {}, {1, 1}, out);
+    f.range_lo = 300;
+    f.range_hi = 500;
+    ASSERT_TRUE(f.auto_alg_run(10, im.desc(), run_params(450, 0, 1000), {}, {1, 1}, out));
+    EXPECT_EQ(f.range_lo, 0);
+    EXPECT_EQ(f.range_hi, 1000);
+    EXPECT_EQ(out, 450 + 550 / 4); // toward the farther end, 1000
+}
