@@ -1,6 +1,7 @@
 #include "camera_stack/sim/gstovixdeviceprovider.h"
 
 #include "camera_stack/sim/camera_list.h"
+#include "camera_stack/sim/caps.h"
 
 GST_DEBUG_CATEGORY_STATIC(gst_ovix_device_provider_debug);
 #define GST_CAT_DEFAULT gst_ovix_device_provider_debug
@@ -60,12 +61,7 @@ namespace {
 
 GstDevice* make_device(const ovix_sim::camera_desc& cam)
 {
-    GstCaps* caps = gst_caps_new_empty();
-    for (const auto& mode : cam.modes)
-        for (const auto& f : mode.formats)
-            gst_caps_append_structure(caps, gst_structure_new(mode.media_type.c_str(), "format", G_TYPE_STRING,
-                                                              f.c_str(), "width", G_TYPE_INT, mode.width, "height",
-                                                              G_TYPE_INT, mode.height, nullptr));
+    GstCaps* caps = ovix_sim::caps_of_camera(cam);
     GstStructure* props = gst_structure_new("ovix-device", "model", G_TYPE_STRING, cam.model.c_str(), "serial",
                                             G_TYPE_STRING, cam.serial.c_str(), "type", G_TYPE_STRING,
                                             cam.type.c_str(), nullptr);

@@ -2,6 +2,7 @@
 
 #include "camera_stack/sim/camera_device.h"
 #include "camera_stack/sim/camera_list.h"
+#include "camera_stack/sim/caps.h"
 #include "camera_stack/sim/property_objects.h"
 #include "camera_stack/sim/scene.h"
 #include "ovix/ovix-property.h"
@@ -95,50 +96,6 @@ GstCaps* template_caps()
         "framerate=(fraction)[ 0/1, 10000/1 ]; "
         "video/x-raw, format=(string){ GRAY8, GRAY16_LE, YUY2 }, width=(int)[ 2, 16384 ], "
         "height=(int)[ 2, 16384 ], framerate=(fraction)[ 0/1, 10000/1 ]");
-}
-
-GstCaps* caps_of_camera(const ovix_sim::camera_desc& cam)
-{
-    GstCaps* caps = gst_caps_new_empty();
-    for (const auto& mode : cam.modes) {
-        GstStructure* s = gst_structure_new_empty(mode.media_type.c_str());
-        GValue formats = G_VALUE_INIT;
-        if (mode.formats.size() == 1) {
-            g_value_init(&formats, G_TYPE_STRING);
-            g_value_set_string(&formats, mode.formats[0].c_str());
-        } else {
-            gst_value_list_init(&formats, mode.formats.size());
-            for (const auto& f : mode.formats) {
-                GValue v = G_VALUE_INIT;
-                g_value_init(&v, G_TYPE_STRING);
-                g_value_set_string(&v, f.c_str());
-                gst_value_list_append_and_take_value(&formats, &v);
-            }
-        }
-        gst_structure_take_value(s, "format", &formats);
-        gst_structure_set(s, "width", G_TYPE_INT, mode.width, "height", G_TYPE_INT, mode.height, nullptr);
-        if (!mode.binning.empty())
-            gst_structure_set(s, "binning", G_TYPE_STRING, mode.binning.c_str(), nullptr);
-        if (!mode.skipping.empty())
-            gst_structure_set(s, "skipping", G_TYPE_STRING, mode.skipping.c_str(), nullptr);
-        GValue rates = G_VALUE_INIT;
-        if (mode.rate_is_range) {
-            g_value_init(&rates, GST_TYPE_FRACTION_RANGE);
-            gst_value_set_fraction_range_full(&rates, mode.rates[0].num, mode.rates[0].den, mode.rates[1].num,
-                                              mode.rates[1].den);
-        } else {
-            gst_value_list_init(&rates, mode.rates.size());
-            for (const auto& r : mode.rates) {
-                GValue v = G_VALUE_INIT;
-                g_value_init(&v, GST_TYPE_FRACTION);
-                gst_value_set_fraction(&v, r.num, r.den);
-                gst_value_list_append_and_take_value(&rates, &v);
-            }
-        }
-        gst_structure_take_value(s, "framerate", &rates);
-        gst_caps_append_structure(caps, s);
-    }
-    return caps;
 }
 
 std::shared_ptr<ovix_sim::camera_device> current_device(GstOvixMainSrc* self)
@@ -448,7 +405,7 @@ static GstStateChangeReturn gst_ovix_main_src_change_state(GstElement* element, 
 static GstCaps* gst_ovix_main_src_get_caps(GstBaseSrc* src, GstCaps* filter)
 {
     auto device = current_device(GST_OVIX_MAIN_SRC(src));
-    GstCaps* caps = device ? caps_of_camera(device->desc()) : template_caps();
+    GstCaps* caps = device ? ovix_sim::caps_of_camera(device->desc()) : template_caps();
     if (filter) {
         GstCaps* tmp = gst_caps_intersect_full(filter, caps, GST_CAPS_INTERSECT_FIRST);
         gst_caps_unref(caps);
@@ -553,6 +510,23 @@ static gboolean gst_ovix_main_src_set_caps(GstBaseSrc* src, GstCaps* caps)
         return FALSE;
     }
     GST_DEBUG_OBJECT(self, "streaming %" GST_PTR_FORMAT, caps);
+    return TRUE;
+}
+
+// A live camera delivers a frame one frame time after it started exposing it.
+static gboolean gst_ovix_main_src_query(GstBaseSrc* src, GstQuery* query)
+{
+    if (GST_QUERY_TYPE(query) != GST_QUERY_LATENCY)
+        return GST_BASE_SRC_CLASS(gst_ovix_main_src_parent_class)->query(src, query);
+    auto* st = GST_OVIX_MAIN_SRC(src)->state;
+    if (!GST_CLOCK_TIME_IS_VALID(st->frame_duration))
+        return FALSE;
+    int buffers;
+    {
+        std::lock_guard lock(st->lock);
+        buffers = st->camera_buffers;
+    }
+    gst_query_set_latency(query, TRUE, st->frame_duration, st->frame_duration * buffers);
     return TRUE;
 }
 
@@ -718,6 +692,7 @@ static void gst_ovix_main_src_class_init(GstOvixMainSrcClass* klass)
     basesrc_class->get_caps = gst_ovix_main_src_get_caps;
     basesrc_class->fixate = gst_ovix_main_src_fixate;
     basesrc_class->set_caps = gst_ovix_main_src_set_caps;
+    basesrc_class->query = gst_ovix_main_src_query;
     basesrc_class->start = gst_ovix_main_src_start;
     basesrc_class->stop = gst_ovix_main_src_stop;
     basesrc_class->unlock = gst_ovix_main_src_unlock;
