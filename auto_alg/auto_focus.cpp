@@ -285,7 +285,7 @@ void auto_focus::first_step(uint64_t time_us, const img::img_descriptor& frame, 
     arm_focus_timer(time_us, focus_out);
 }
 
-bool auto_focus::search_step(uint64_t time_us, const img::img_descriptor& frame, int& focus_out) noexcept
+bool auto_focus::search_step(const img::img_descriptor& frame, int& focus_out) noexcept
 {
     const int32_t before = eval_count++;
     if (before == 3 || before == 7) {
@@ -396,7 +396,7 @@ bool auto_focus::auto_alg_run(uint64_t time_us, const img::img_descriptor& frame
     if (!check_wait_condition(time_us)) {
         return false;
     }
-    if (!search_step(time_us, frame, focus_out)) {
+    if (!search_step(frame, focus_out)) {
         return false;
     }
     arm_focus_timer(time_us, focus_out);

@@ -87,7 +87,7 @@ public:
 
 private:
     void first_step(uint64_t time_us, const img::img_descriptor& frame, int& focus_out) noexcept;
-    bool search_step(uint64_t time_us, const img::img_descriptor& frame, int& focus_out) noexcept;
+    bool search_step(const img::img_descriptor& frame, int& focus_out) noexcept;
     RegionInfo region_info() const noexcept { return {region.x, region.y, region.cx, region.cy, 0, 0}; }
 };
 
