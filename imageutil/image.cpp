@@ -1,5 +1,7 @@
 #include "imageutil/image.h"
 
+#include "imageutil/yuv_inline.h"
+
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -87,28 +89,9 @@ zor_imagesource::image_type pixel_format_to_image_type(zorgx::PixelFormat format
     return static_cast<zor_imagesource::image_type>(value);
 }
 
-void yuv_to_rgba(unsigned char y_byte, unsigned char u_byte, unsigned char v_byte, unsigned char* out)
+void yuv_to_rgba(unsigned char y, unsigned char u, unsigned char v, unsigned char* out)
 {
-    // Single precision throughout, each step rounded in this order (-ffp-contract=off keeps
-    // the compiler from fusing them).
-    const float y = static_cast<float>(y_byte);
-    const float u = static_cast<float>(u_byte) - 128.0f;
-    const float v = static_cast<float>(v_byte) - 128.0f;
-    const float red = v * 1.370705f + y;
-    const float green = (y - 0.698001f * v) - 0.337633f * u;
-    const float blue = u * 1.732446f + y;
-    const auto clamp = [](float value) -> unsigned char {
-        const int truncated = static_cast<int>(value); // toward zero; |value| < 600 here
-        if (truncated <= 0)
-            return 0;
-        if (truncated >= 255)
-            return 255;
-        return static_cast<unsigned char>(truncated);
-    };
-    out[0] = clamp(red);
-    out[1] = clamp(green);
-    out[2] = clamp(blue);
-    out[3] = 255;
+    detail::yuv_to_rgba(y, u, v, out);
 }
 
 } // namespace ImageUtil

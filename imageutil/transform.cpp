@@ -1,5 +1,7 @@
 #include "imageutil/transform.h"
 
+#include "imageutil/yuv_inline.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -79,13 +81,13 @@ inline void convert_yuv_pixel(const std::uint8_t* line, std::uint32_t x, std::ui
     const std::uint8_t* pair = line + 4 * static_cast<std::size_t>(x / 2);
     const std::uint8_t y = pair[(x & 1u) * 2];
     const std::uint8_t v = (x | 1u) < width ? pair[3] : 128;
-    yuv_to_rgba(y, pair[1], v, out);
+    detail::yuv_to_rgba(y, pair[1], v, out);
 }
 
 // Converter for one combination of channel swap, angle, flips and source type. Result pixel
 // (x', y') reads source pixel (x, y), which for each result line starts at (x0, y0) and moves by
 // a fixed step per result pixel: along the source line for 0 and 180 degrees, across lines
-// for 90 and 270.
+// for 90 and 270 (there in tiles, see below).
 template <bool Swap, int Angle, bool VFlip, bool HFlip, image_type T>
 std::shared_ptr<Image> create_img_item(const image_descriptor& frame, std::shared_ptr<Image>& cache)
 {
@@ -107,10 +109,10 @@ std::shared_ptr<Image> create_img_item(const image_descriptor& frame, std::share
     const std::uint8_t* line0 = frame.bottom_up ? frame.data + static_cast<std::ptrdiff_t>(H - 1) * pitch : frame.data;
     const std::ptrdiff_t lstep = frame.bottom_up ? -pitch : pitch;
     const std::size_t out_stride = static_cast<std::size_t>(RW) * 4;
-    std::uint8_t* out_line = result->pixels.data();
 
     // Row-copy fast path: RGB32 kept in blue-first order, not turned, columns in place.
     if constexpr (!Swap && Angle == 0 && !HFlip && T == image_type::RGB32) {
+        std::uint8_t* out_line = result->pixels.data();
         for (std::uint32_t yr = 0; yr < RH; ++yr, out_line += out_stride) {
             const std::uint32_t y = VFlip ? H - 1 - yr : yr;
             std::memcpy(out_line, line0 + static_cast<std::ptrdiff_t>(y) * lstep, out_stride);
@@ -118,7 +120,14 @@ std::shared_ptr<Image> create_img_item(const image_descriptor& frame, std::share
         return result;
     }
 
-    for (std::uint32_t yr = 0; yr < RH; ++yr, out_line += out_stride) {
+    // Direction of x (0/180) or y (90/270) per result pixel.
+    constexpr int dir = Angle == 0     ? (HFlip ? -1 : 1)
+                        : Angle == 180 ? (HFlip ? 1 : -1)
+                        : Angle == 90  ? (VFlip ? 1 : -1)
+                                       : (VFlip ? -1 : 1);
+
+    // Result pixels xr_begin..xr_end-1 of result line yr.
+    const auto convert_span = [&](std::uint32_t yr, std::uint32_t xr_begin, std::uint32_t xr_end) {
         std::uint32_t x0 = 0;
         std::uint32_t y0 = 0;
         if constexpr (Angle == 0) {
@@ -134,37 +143,53 @@ std::shared_ptr<Image> create_img_item(const image_descriptor& frame, std::share
             x0 = HFlip ? yr : W - 1 - yr;
             y0 = VFlip ? H - 1 : 0;
         }
-        // Direction of x (0/180) or y (90/270) per result pixel.
-        constexpr int dir = Angle == 0     ? (HFlip ? -1 : 1)
-                            : Angle == 180 ? (HFlip ? 1 : -1)
-                            : Angle == 90  ? (VFlip ? 1 : -1)
-                                           : (VFlip ? -1 : 1);
-        std::uint8_t* out = out_line;
+        if constexpr (turned)
+            y0 += static_cast<std::uint32_t>(dir * static_cast<std::int64_t>(xr_begin));
+        else
+            x0 += static_cast<std::uint32_t>(dir * static_cast<std::int64_t>(xr_begin));
 
+        std::uint8_t* out = result->pixels.data() + static_cast<std::size_t>(yr) * out_stride +
+                            static_cast<std::size_t>(xr_begin) * 4;
+        const std::uint8_t* line = line0 + static_cast<std::ptrdiff_t>(y0) * lstep;
         if constexpr (T == image_type::YUV422) {
             if constexpr (turned) {
-                const std::uint8_t* line = line0 + static_cast<std::ptrdiff_t>(y0) * lstep;
                 const std::ptrdiff_t step = dir * lstep;
-                for (std::uint32_t xr = 0; xr < RW; ++xr, out += 4, line += step)
+                for (std::uint32_t xr = xr_begin; xr < xr_end; ++xr, out += 4, line += step)
                     convert_yuv_pixel(line, x0, W, out);
             } else {
-                const std::uint8_t* line = line0 + static_cast<std::ptrdiff_t>(y0) * lstep;
                 std::uint32_t x = x0;
-                for (std::uint32_t xr = 0; xr < RW; ++xr, out += 4, x += static_cast<std::uint32_t>(dir))
+                for (std::uint32_t xr = xr_begin; xr < xr_end; ++xr, out += 4, x += static_cast<std::uint32_t>(dir))
                     convert_yuv_pixel(line, x, W, out);
             }
         } else {
-            const std::uint8_t* p = line0 + static_cast<std::ptrdiff_t>(y0) * lstep + static_cast<std::ptrdiff_t>(x0) * bpp;
+            const std::uint8_t* p = line + static_cast<std::ptrdiff_t>(x0) * bpp;
             if constexpr (turned) {
                 const std::ptrdiff_t step = dir * lstep;
-                for (std::uint32_t xr = 0; xr < RW; ++xr, out += 4, p += step)
+                for (std::uint32_t xr = xr_begin; xr < xr_end; ++xr, out += 4, p += step)
                     convert_pixel<Swap, T>(p, out);
             } else {
                 constexpr std::ptrdiff_t step = dir * bpp;
-                for (std::uint32_t xr = 0; xr < RW; ++xr, out += 4, p += step)
+                for (std::uint32_t xr = xr_begin; xr < xr_end; ++xr, out += 4, p += step)
                     convert_pixel<Swap, T>(p, out);
             }
         }
+    };
+
+    if constexpr (turned) {
+        // Turned frames read across source lines: square tiles keep the lines a tile touches
+        // in cache while its result lines are written.
+        constexpr std::uint32_t tile = 32;
+        for (std::uint32_t yt = 0; yt < RH; yt += tile) {
+            const std::uint32_t y_end = RH - yt < tile ? RH : yt + tile;
+            for (std::uint32_t xt = 0; xt < RW; xt += tile) {
+                const std::uint32_t x_end = RW - xt < tile ? RW : xt + tile;
+                for (std::uint32_t yr = yt; yr < y_end; ++yr)
+                    convert_span(yr, xt, x_end);
+            }
+        }
+    } else {
+        for (std::uint32_t yr = 0; yr < RH; ++yr)
+            convert_span(yr, 0, RW);
     }
     return result;
 }
