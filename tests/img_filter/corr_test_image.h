@@ -32,7 +32,12 @@ public:
         img::img_descriptor d{};
         d.type = type_;
         d.dim = {cx_, cy_};
-        d.buffer_length = img::calc_img_size(type_, {cx_, cy_});
+        // the bytes the buffers really hold (more than the tight size when lines are padded)
+        size_t total = 0;
+        for (const auto& plane : data_) {
+            total += plane.size();
+        }
+        d.buffer_length = static_cast<uint32_t>(total);
         for (int i = 0; i < 4; ++i) {
             if (!data_[i].empty()) {
                 d.planes[i] = {const_cast<uint8_t*>(data_[i].data()), pitch_[i]};
