@@ -20,6 +20,7 @@
 #include "img_filter/sharpness/sharpness_denoise.h"
 #include "img_filter/pixelfix/k7m2_pixelfix.h"
 #include "img_filter/tonemap/tonemapping.h"
+#include "img_filter/polarization/polarization.h"
 #include "img_filter/yuv_adjust/yuv_planar.h"
 
 namespace img::dll_export {
@@ -39,7 +40,7 @@ constexpr image_transform_getter c_image_transform_getters[] = {
     &img_filter::transform::yuv::get_transform_YUV8p_to_RGB_c,  // planar 8-bit YUV to RGB
     &img_filter::transform::fcc1x_packed::get_transform_fcc10or12_packed_to_fcc16_c,  // packed 10/12 bit to 16 bit
     &img_filter::transform::fcc1x_packed::get_transform_fcc10or12_packed_to_fcc8_c,  // packed 10/12 bit to 8 bit
-    nullptr,  // polarization pattern conversions
+    &img_filter::polarization::get_transform_func_c,  // polarization pattern conversions
     &img_filter::transform::get_transform_hsv_to_rgb_c,  // HSV to RGB
     &img_filter::transform::pwl::get_transform_pwl_to_fccfloat_c,  // PWL to float
     &img_filter::transform::yuv::get_transform_YUV8p_to_YV12_c,  // planar 8-bit YUV to YV12
@@ -56,7 +57,7 @@ constexpr image_transform_getter sse41_image_transform_getters[] = {
     &img_filter::transform::yuv::get_transform_YUV8p_to_RGB_ssse3,  // planar 8-bit YUV to RGB
     &img_filter::transform::fcc1x_packed::get_transform_fcc10or12_packed_to_fcc16_ssse3,  // packed 10/12 bit to 16 bit
     &img_filter::transform::fcc1x_packed::get_transform_fcc10or12_packed_to_fcc8_ssse3,  // packed 10/12 bit to 8 bit
-    nullptr,  // polarization pattern conversions
+    &img_filter::polarization::get_transform_func_sse41,  // polarization pattern conversions
     &img_filter::transform::get_transform_mono_to_bgr_sse41,  // mono to BGR
     &img_filter::transform::get_transform_hsv_to_rgb_sse41,  // HSV to RGB
     &img_filter::transform::yuv::get_transform_YUV8p_to_YV12_sse41,  // planar 8-bit YUV to YV12
@@ -141,8 +142,8 @@ func_list c_get_func_list()
     list.get_apply_wb_func = &img_filter::whitebalance::get_apply_img_c;  // 8: white balance
     list.get_apply_y_params = &img_filter::yuv_planar::get_apply_y_params_c;    // 9
     list.get_apply_uv_params = &img_filter::yuv_planar::get_apply_uv_params_c;  // 10
-    list.get_transform_vis_func = nullptr;           // 11: polarization visualisation
-    list.get_transform_pol_accu = nullptr;           // 12: colour ADI assembly
+    list.get_transform_vis_func = &img_filter::polarization::get_transform_vis_func_c;  // 11
+    list.get_transform_pol_accu = &img_filter::polarization::get_transform_pol_accu_c;  // 12
     list.get_transform_fccfloat_to_fcc8 = &img_filter::transform::pwl::get_transform_fccfloat_to_fcc8_c;  // 13: float to 8 bit
     list.get_image_transform_param_func = &c_func_get_image_transform_param_func;  // 14
     return list;
@@ -162,8 +163,8 @@ func_list sse41_get_func_list()
     list.get_apply_wb_func = &img_filter::whitebalance::get_apply_img_sse41;  // 8: white balance
     list.get_apply_y_params = &img_filter::yuv_planar::get_apply_y_params_sse4_1;    // 9
     list.get_apply_uv_params = &img_filter::yuv_planar::get_apply_uv_params_sse4_1;  // 10
-    list.get_transform_vis_func = nullptr;           // 11: polarization visualisation
-    list.get_transform_pol_accu = nullptr;           // 12: colour ADI assembly
+    list.get_transform_vis_func = &img_filter::polarization::get_transform_vis_func_sse41;  // 11
+    list.get_transform_pol_accu = &img_filter::polarization::get_transform_pol_accu_sse41;  // 12
     list.get_transform_fccfloat_to_fcc8 = &img_filter::transform::pwl::get_transform_fccfloat_to_fcc8_sse41_v0;  // 13: float to 8 bit
     list.get_image_transform_param_func = nullptr;   // 14: the portable module only
     return list;
