@@ -534,7 +534,7 @@ camera_device::wait_result camera_device::wait_for_frame(std::chrono::steady_clo
         if (enum_value("TriggerMode") == "On") {
             if (pending_triggers_ > 0) {
                 --pending_triggers_;
-                return wait_result::frame;
+                return wait_result::triggered;
             }
             wake_.wait(lock);
             continue;

@@ -88,9 +88,10 @@ public:
     // Frame playback: white balance reads 1.0 and the automatics "Off" (both locked).
     void set_playback(bool on);
 
-    enum class wait_result { frame, flushing, lost, free_run };
-    // In trigger mode: waits until a software trigger is pending and takes it. Outside trigger
-    // mode: waits until `deadline` (time_point::max() for no wait) and returns `frame`.
+    enum class wait_result { frame, triggered, flushing, lost, free_run };
+    // In trigger mode: waits until a software trigger is pending, takes it and returns
+    // `triggered`. Outside trigger mode: waits until `deadline` and returns `frame`, or returns
+    // `free_run` at once for time_point::max().
     wait_result wait_for_frame(std::chrono::steady_clock::time_point deadline);
     void set_flushing(bool flushing);
 

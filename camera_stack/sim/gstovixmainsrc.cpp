@@ -60,8 +60,13 @@ struct main_src_state {
     std::size_t playback_frames = 0;
     GstClockTime frame_duration = GST_CLOCK_TIME_NONE;
     double fps = 30.0;
-    std::uint64_t frame_index = 0;
-    std::chrono::steady_clock::time_point stream_start;
+    std::uint64_t frame_index = 0;   // frames delivered in this stream
+    // Paced streaming: frame n is due at paced_start + n frame times and carries the running time
+    // paced_pts + n frame times, however long downstream holds the streaming thread.
+    bool rebase = true;
+    std::uint64_t paced_index = 0;
+    std::chrono::steady_clock::time_point paced_start;
+    GstClockTime paced_pts = 0;
 
     std::atomic<bool> unplugged{false};
 };
@@ -534,6 +539,7 @@ static gboolean gst_ovix_main_src_start(GstBaseSrc* src)
 {
     auto* st = GST_OVIX_MAIN_SRC(src)->state;
     st->frame_index = 0;
+    st->rebase = true;
     return TRUE;
 }
 
@@ -579,14 +585,21 @@ static GstFlowReturn gst_ovix_main_src_create(GstPushSrc* src, GstBuffer** out)
         unplug(self);
 
     using clock = std::chrono::steady_clock;
+    const bool paced = !free_run && GST_CLOCK_TIME_IS_VALID(st->frame_duration);
+    const auto frame_time = std::chrono::nanoseconds(static_cast<std::int64_t>(paced ? st->frame_duration : 0));
     auto deadline = clock::time_point::max();
-    if (st->frame_index == 0)
-        st->stream_start = clock::now();
-    if (!free_run && st->frame_index > 0 && GST_CLOCK_TIME_IS_VALID(st->frame_duration)) {
-        deadline = st->stream_start +
-                   std::chrono::nanoseconds(static_cast<std::int64_t>(st->frame_index * st->frame_duration));
+    if (paced && !st->rebase) {
+        const auto now = clock::now();
+        deadline = st->paced_start + st->paced_index * frame_time;
+        if (now > deadline + frame_time) { // held up for more than a frame: those frames are dropped
+            st->paced_index = static_cast<std::uint64_t>((now - st->paced_start) / frame_time);
+            deadline = st->paced_start + st->paced_index * frame_time;
+        }
+    } else if (paced) {
+        deadline = clock::now(); // first paced frame: at once
     }
-    switch (device->wait_for_frame(deadline)) {
+    const auto result = device->wait_for_frame(deadline);
+    switch (result) {
     case ovix_sim::camera_device::wait_result::flushing:
         return GST_FLOW_FLUSHING;
     case ovix_sim::camera_device::wait_result::lost:
@@ -616,15 +629,26 @@ static GstFlowReturn gst_ovix_main_src_create(GstPushSrc* src, GstBuffer** out)
         device->run_automatics(mean);
     }
 
-    GstClock* clk = gst_element_get_clock(GST_ELEMENT(self));
-    GstClockTime pts;
-    if (clk != nullptr) {
+    // Running time now; without a clock (no pipeline) the stream's own count.
+    GstClockTime now_rt = GST_CLOCK_TIME_IS_VALID(st->frame_duration) ? st->frame_index * st->frame_duration : 0;
+    if (GstClock* clk = gst_element_get_clock(GST_ELEMENT(self))) {
         const GstClockTime now = gst_clock_get_time(clk);
         const GstClockTime base = gst_element_get_base_time(GST_ELEMENT(self));
-        pts = now > base ? now - base : 0;
+        now_rt = now > base ? now - base : 0;
         gst_object_unref(clk);
+    }
+    GstClockTime pts = now_rt;
+    if (paced && result == ovix_sim::camera_device::wait_result::frame) {
+        if (st->rebase) {
+            st->rebase = false;
+            st->paced_start = clock::now();
+            st->paced_pts = now_rt;
+            st->paced_index = 0;
+        }
+        pts = st->paced_pts + st->paced_index * st->frame_duration;
+        ++st->paced_index;
     } else {
-        pts = GST_CLOCK_TIME_IS_VALID(st->frame_duration) ? st->frame_index * st->frame_duration : 0;
+        st->rebase = true; // free-running or triggered: pacing starts afresh afterwards
     }
     GST_BUFFER_PTS(buffer) = pts;
     GST_BUFFER_DTS(buffer) = GST_CLOCK_TIME_NONE;

@@ -48,6 +48,25 @@ protected:
     std::string file_;
 };
 
+
+// Sum of absolute differences of horizontal neighbours: falls when the picture blurs.
+double sharpness(const std::vector<guint8>& f, int width)
+{
+    double sum = 0;
+    for (size_t i = 1; i < f.size(); ++i)
+        if (i % width != 0)
+            sum += std::abs(int(f[i]) - int(f[i - 1]));
+    return sum;
+}
+
+std::vector<guint8> frame_after(GstElement* pipeline, int frames)
+{
+    std::vector<guint8> f;
+    for (int i = 0; i < frames; ++i) // more than the sink can queue
+        f = pull(pipeline);
+    return f;
+}
+
 } // namespace
 
 TEST_F(Streaming, DeliversFramesOfTheNegotiatedFormatAndSize)
@@ -97,14 +116,7 @@ TEST_F(Streaming, BayerFrameShowsTheSensorCastAndWhiteBalanceRemovesIt)
     ovix_property_provider_set_enumeration(camera(), "BalanceWhiteAuto", "Once", e.out());
     ASSERT_EQ(e.err, nullptr);
     EXPECT_STREQ(ovix_property_provider_get_enumeration(camera(), "BalanceWhiteAuto", nullptr), "Off");
-    for (int i = 0; i < 3; ++i) // frames already queued
-        pull(pipeline_.get());
-    gst_element_set_state(pipeline_.get(), GST_STATE_PAUSED);
-    gst_element_set_state(pipeline_.get(), GST_STATE_PLAYING);
-    std::vector<guint8> balanced;
-    for (int i = 0; i < 70; ++i) // skip what was queued before the change
-        balanced = pull(pipeline_.get());
-    auto neutral = channel_means(balanced);
+    auto neutral = channel_means(frame_after(pipeline_.get(), 70));
     EXPECT_NEAR(neutral[0] / neutral[1], 1.0, 0.08);
     EXPECT_NEAR(neutral[2] / neutral[1], 1.0, 0.08);
 }
@@ -265,27 +277,6 @@ TEST_F(Streaming, OvixbinReportsLossFromItsInnerSource)
     expect_device_lost(pipeline_.get(), "ovixbin-source", "9002");
 }
 
-namespace {
-
-// Sum of absolute differences of horizontal neighbours: falls when the picture blurs.
-double sharpness(const std::vector<guint8>& f, int width)
-{
-    double sum = 0;
-    for (size_t i = 1; i < f.size(); ++i)
-        if (i % width != 0)
-            sum += std::abs(int(f[i]) - int(f[i - 1]));
-    return sum;
-}
-
-std::vector<guint8> frame_after(GstElement* pipeline, int frames)
-{
-    std::vector<guint8> f;
-    for (int i = 0; i < frames; ++i) // more than the sink can queue
-        f = pull(pipeline);
-    return f;
-}
-
-} // namespace
 
 TEST_F(Streaming, ManualLensFocusBlursAndIrisScalesBrightness)
 {
