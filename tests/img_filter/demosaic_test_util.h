@@ -20,7 +20,7 @@ namespace demosaic_test {
 class plane_buffer {
 public:
     plane_buffer(int line_bytes, int lines, int pitch = 0, int offset = 0)
-        : pitch_(pitch ? pitch : line_bytes), lines_(lines), offset_(offset)
+        : pitch_(pitch ? pitch : line_bytes), line_bytes_(line_bytes), lines_(lines), offset_(offset)
     {
         size_ = std::size_t(pitch_) * (lines - 1) + std::size_t(line_bytes) + std::size_t(offset);
         mem_ = static_cast<uint8_t*>(::operator new[](size_, std::align_val_t(64)));
@@ -34,11 +34,13 @@ public:
     int pitch() const { return pitch_; }
     uint8_t* line(int y) const { return data() + std::ptrdiff_t(y) * pitch_; }
     int lines() const { return lines_; }
+    int line_bytes() const { return line_bytes_; }
 
 private:
     uint8_t* mem_ = nullptr;
     std::size_t size_ = 0;
     int pitch_;
+    int line_bytes_;
     int lines_;
     int offset_;
 };

@@ -593,3 +593,36 @@ TEST(DemosaicEdge, LinePatternsOfSourceCodes)
 }
 
 } // namespace
+
+namespace {
+
+// Every size the getters accept, from the smallest on, with exact-size buffers: under
+// AddressSanitizer any access outside the two images fails the run. Each result is also
+// compared with the reference of its variant.
+TEST(DemosaicEdge, EveryAcceptedSmallSizeStaysInsideTheImages)
+{
+    for (const auto& [name, getter] : both_getters()) {
+        const bool sse = name == "sse41";
+        for (int w = sse ? 18 : 4; w <= (sse ? 66 : 40); w += 2) {
+            for (const int h : {2, 4, 6}) {
+                for (const fourcc dst_type : {fourcc::BGR3, fourcc::BGR4}) {
+                    const int bpp = dst_type == fourcc::BGR4 ? 4 : 3;
+                    const auto kernel = getter(img::make_img_type(dst_type, {w, h}), img::make_img_type(fourcc::RGGB, {w, h}));
+                    ASSERT_NE(kernel, nullptr) << name << " " << w << "x" << h;
+                    plane_buffer src(w, h);
+                    fill_bayer8(src, w, h, uint32_t(w * h));
+                    for (const auto& oc : k_option_cases) {
+                        plane_buffer dst(w * bpp, h);
+                        kernel(make_desc(dst_type, w, h, dst.data(), dst.pitch(), 4), make_desc(fourcc::RGGB, w, h, src.data(), w),
+                               make_options(oc));
+                        ASSERT_EQ(gather(dst, w, h, bpp),
+                                  ref_image(make_config(oc, sse), src, w, h, 0, 0, fourcc::RGGB, bpp, false))
+                            << name << " " << w << "x" << h << " " << oc.name;
+                    }
+                }
+            }
+        }
+    }
+}
+
+} // namespace
