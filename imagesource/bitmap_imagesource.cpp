@@ -166,6 +166,9 @@ void bitmap_imagesource::open(const std::wstring& path_text)
     }
     decoded.reset();
 
+    // Callers open a stopped source; the lock keeps a worker that still runs from seeing a
+    // half-replaced picture all the same.
+    std::lock_guard lock(mutex);
     pixels = std::move(picture);
     width = static_cast<std::uint32_t>(w);
     height = static_cast<std::uint32_t>(h);

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <tuple>
 #include <vector>
 
 #include "imagesource/image_descriptor.h"
 #include "imagesource/image_type.h"
 #include "imagesource/media_type_info.h"
+#include "imagesource/ovix_src_fmt.h"
 #include "imagesource/video_format.h"
 
 using zor_imagesource::BinningSkippingDesc;
@@ -76,4 +78,22 @@ TEST(MediaTypeInfo, FourteenEntriesInTypeOrder)
     EXPECT_EQ(bggr16.format, "bggr16");
     EXPECT_EQ(media_type_info_dict.at(image_type::YUV422).format, "YUY2");
     EXPECT_EQ(media_type_info_dict.at(image_type::RGB64).bytes_per_pixel, 8);
+}
+
+TEST(OvixSrcFmt, ThirtyEightCameraFormats)
+{
+    using zor_imagesource::ovix_src_fmt_dict;
+    using Types = std::vector<image_type>;
+    EXPECT_EQ(ovix_src_fmt_dict.size(), 38u);
+    EXPECT_EQ(ovix_src_fmt_dict.at("bggr12p"), (Types{image_type::BGGR16, image_type::RGB64}));
+    EXPECT_EQ(ovix_src_fmt_dict.at("rggb10sp"), (Types{image_type::RGGB16, image_type::RGB64}));
+    EXPECT_EQ(ovix_src_fmt_dict.at("gbrg16"), (Types{image_type::GBRG16, image_type::RGB64}));
+    EXPECT_EQ(ovix_src_fmt_dict.at("grbg"), (Types{image_type::GRBG8, image_type::RGB24, image_type::RGB32}));
+    EXPECT_EQ(ovix_src_fmt_dict.at("YUY2"), (Types{image_type::YUV422}));
+    EXPECT_EQ(ovix_src_fmt_dict.at("GRAY8"), (Types{image_type::MONO8}));
+    EXPECT_EQ(ovix_src_fmt_dict.count("GRAY16_LE"), 0u);
+    EXPECT_EQ(ovix_src_fmt_dict.count("bggr14"), 0u);
+    for (const char* pattern : {"bggr", "gbrg", "grbg", "rggb"})
+        for (const char* suffix : {"10", "10sp", "10m", "12", "12sp", "12p", "12m", "16"})
+            EXPECT_EQ(ovix_src_fmt_dict.count(std::string(pattern) + suffix), 1u) << pattern << suffix;
 }
