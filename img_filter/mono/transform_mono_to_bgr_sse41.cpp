@@ -60,7 +60,12 @@ void transform_MONO8_to_BGRA32_sse41(img::img_descriptor dst, img::img_descripto
 {
     dst = oriented(dst);
     const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-    const __m128i rgb = _mm_set1_epi32(0x00FFFFFF);
+    const __m128i sh[4] = {
+        _mm_setr_epi8(0, 0, 0, -1, 1, 1, 1, -1, 2, 2, 2, -1, 3, 3, 3, -1),
+        _mm_setr_epi8(4, 4, 4, -1, 5, 5, 5, -1, 6, 6, 6, -1, 7, 7, 7, -1),
+        _mm_setr_epi8(8, 8, 8, -1, 9, 9, 9, -1, 10, 10, 10, -1, 11, 11, 11, -1),
+        _mm_setr_epi8(12, 12, 12, -1, 13, 13, 13, -1, 14, 14, 14, -1, 15, 15, 15, -1),
+    };
     const int width = dst.dim.cx;
     for (int y = 0; y < dst.dim.cy; ++y) {
         const uint8_t* s = fmt::line_ptr<const uint8_t>(src, y);
@@ -68,11 +73,7 @@ void transform_MONO8_to_BGRA32_sse41(img::img_descriptor dst, img::img_descripto
         int x = 0;
         for (; x + 16 <= width; x += 16) {
             const __m128i v = loadu(s + x);
-            for (int k = 0; k < 4; ++k) {
-                const __m128i idx = _mm_setr_epi8(0, 0, 0, -1, 1, 1, 1, -1, 2, 2, 2, -1, 3, 3, 3, -1);
-                const __m128i sh = _mm_add_epi8(idx, _mm_and_si128(_mm_set1_epi8(static_cast<char>(4 * k)), rgb));
-                storeu(d + 4 * (x + 4 * k), _mm_or_si128(_mm_shuffle_epi8(v, sh), alpha));
-            }
+            for (int k = 0; k < 4; ++k) storeu(d + 4 * (x + 4 * k), _mm_or_si128(_mm_shuffle_epi8(v, sh[k]), alpha));
         }
         mono_tail<uint8_t, uint8_t, 4>(d, s, x, width);
     }
@@ -83,7 +84,12 @@ void transform_MONO8_to_BGRA64_sse41(img::img_descriptor dst, img::img_descripto
 {
     dst = oriented(dst);
     const __m128i alpha = _mm_setr_epi16(0, 0, 0, -1, 0, 0, 0, -1);
-    const __m128i lo = _mm_setr_epi8(-1, 0, -1, 0, -1, 0, -1, -1, -1, 1, -1, 1, -1, 1, -1, -1);
+    const __m128i sh[4] = {
+        _mm_setr_epi8(-1, 0, -1, 0, -1, 0, -1, -1, -1, 1, -1, 1, -1, 1, -1, -1),
+        _mm_setr_epi8(-1, 2, -1, 2, -1, 2, -1, -1, -1, 3, -1, 3, -1, 3, -1, -1),
+        _mm_setr_epi8(-1, 4, -1, 4, -1, 4, -1, -1, -1, 5, -1, 5, -1, 5, -1, -1),
+        _mm_setr_epi8(-1, 6, -1, 6, -1, 6, -1, -1, -1, 7, -1, 7, -1, 7, -1, -1),
+    };
     const int width = dst.dim.cx;
     for (int y = 0; y < dst.dim.cy; ++y) {
         const uint8_t* s = fmt::line_ptr<const uint8_t>(src, y);
@@ -91,11 +97,7 @@ void transform_MONO8_to_BGRA64_sse41(img::img_descriptor dst, img::img_descripto
         int x = 0;
         for (; x + 8 <= width; x += 8) {
             const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + x));
-            for (int k = 0; k < 4; ++k) {
-                const __m128i sh = _mm_add_epi8(lo, _mm_setr_epi8(0, 2 * k, 0, 2 * k, 0, 2 * k, 0, 0, 0, 2 * k, 0,
-                                                                  2 * k, 0, 2 * k, 0, 0));
-                storeu(d + 4 * (x + 2 * k), _mm_or_si128(_mm_shuffle_epi8(v, sh), alpha));
-            }
+            for (int k = 0; k < 4; ++k) storeu(d + 4 * (x + 2 * k), _mm_or_si128(_mm_shuffle_epi8(v, sh[k]), alpha));
         }
         mono_tail<uint8_t, uint16_t, 4>(d, s, x, width);
     }
@@ -106,6 +108,12 @@ void transform_MONO16_to_BGRA32_sse41(img::img_descriptor dst, img::img_descript
 {
     dst = oriented(dst);
     const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m128i sh[4] = {
+        _mm_setr_epi8(0, 0, 0, -1, 1, 1, 1, -1, 2, 2, 2, -1, 3, 3, 3, -1),
+        _mm_setr_epi8(4, 4, 4, -1, 5, 5, 5, -1, 6, 6, 6, -1, 7, 7, 7, -1),
+        _mm_setr_epi8(8, 8, 8, -1, 9, 9, 9, -1, 10, 10, 10, -1, 11, 11, 11, -1),
+        _mm_setr_epi8(12, 12, 12, -1, 13, 13, 13, -1, 14, 14, 14, -1, 15, 15, 15, -1),
+    };
     const int width = dst.dim.cx;
     for (int y = 0; y < dst.dim.cy; ++y) {
         const uint16_t* s = fmt::line_ptr<const uint16_t>(src, y);
@@ -115,12 +123,7 @@ void transform_MONO16_to_BGRA32_sse41(img::img_descriptor dst, img::img_descript
             const __m128i a = _mm_srli_epi16(loadu(s + x), 8);
             const __m128i b = _mm_srli_epi16(loadu(s + x + 8), 8);
             const __m128i v = _mm_packus_epi16(a, b);
-            for (int k = 0; k < 4; ++k) {
-                const char o = static_cast<char>(4 * k);
-                const __m128i sh = _mm_setr_epi8(o, o, o, -1, o + 1, o + 1, o + 1, -1, o + 2, o + 2, o + 2, -1, o + 3,
-                                                 o + 3, o + 3, -1);
-                storeu(d + 4 * (x + 4 * k), _mm_or_si128(_mm_shuffle_epi8(v, sh), alpha));
-            }
+            for (int k = 0; k < 4; ++k) storeu(d + 4 * (x + 4 * k), _mm_or_si128(_mm_shuffle_epi8(v, sh[k]), alpha));
         }
         mono_tail<uint16_t, uint8_t, 4>(d, s, x, width);
     }
@@ -131,6 +134,12 @@ void transform_MONO16_to_BGRA64_sse41(img::img_descriptor dst, img::img_descript
 {
     dst = oriented(dst);
     const __m128i alpha = _mm_setr_epi16(0, 0, 0, -1, 0, 0, 0, -1);
+    const __m128i sh[4] = {
+        _mm_setr_epi8(0, 1, 0, 1, 0, 1, -1, -1, 2, 3, 2, 3, 2, 3, -1, -1),
+        _mm_setr_epi8(4, 5, 4, 5, 4, 5, -1, -1, 6, 7, 6, 7, 6, 7, -1, -1),
+        _mm_setr_epi8(8, 9, 8, 9, 8, 9, -1, -1, 10, 11, 10, 11, 10, 11, -1, -1),
+        _mm_setr_epi8(12, 13, 12, 13, 12, 13, -1, -1, 14, 15, 14, 15, 14, 15, -1, -1),
+    };
     const int width = dst.dim.cx;
     for (int y = 0; y < dst.dim.cy; ++y) {
         const uint16_t* s = fmt::line_ptr<const uint16_t>(src, y);
@@ -138,12 +147,7 @@ void transform_MONO16_to_BGRA64_sse41(img::img_descriptor dst, img::img_descript
         int x = 0;
         for (; x + 8 <= width; x += 8) {
             const __m128i v = loadu(s + x);
-            for (int k = 0; k < 4; ++k) {
-                const char o = static_cast<char>(4 * k);
-                const __m128i sh = _mm_setr_epi8(o, o + 1, o, o + 1, o, o + 1, -1, -1, o + 2, o + 3, o + 2, o + 3, o + 2,
-                                                 o + 3, -1, -1);
-                storeu(d + 4 * (x + 2 * k), _mm_or_si128(_mm_shuffle_epi8(v, sh), alpha));
-            }
+            for (int k = 0; k < 4; ++k) storeu(d + 4 * (x + 2 * k), _mm_or_si128(_mm_shuffle_epi8(v, sh[k]), alpha));
         }
         mono_tail<uint16_t, uint16_t, 4>(d, s, x, width);
     }
