@@ -298,3 +298,19 @@ TEST(DeviceStateLoad, RefusedFormatStopsSettingsButNotProperties)
     ASSERT_EQ(capture.lines().size(), 2u);
     EXPECT_EQ(capture.lines()[1], "error Failed to load video format. what(): format refused");
 }
+
+TEST(DeviceStateSave, NonAsciiNamesStayUtf8)
+{
+    FakeSource source;
+    source.build_tree = true;
+    source.properties();
+    source.property_items[0]->elements[0]->name = "Belichtungszeit \xC2\xB5s";
+    source.exposure_auto->value = "Dauerbetrieb \xE2\x80\x93 an";
+    const auto text = save_device_state(&source);
+    EXPECT_NE(text.find("\"Belichtungszeit \xC2\xB5s\": {"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"value\": \"Dauerbetrieb \xE2\x80\x93 an\""), std::string::npos) << text;
+
+    // Bytes that are not UTF-8 do not make saving fail.
+    source.exposure_auto->value = "bad \xFF byte";
+    EXPECT_NO_THROW(save_device_state(&source));
+}
