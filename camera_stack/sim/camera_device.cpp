@@ -97,43 +97,49 @@ camera_device::camera_device(camera_desc desc) : desc_(std::move(desc))
 
     add(make_float("ExposureTime", "Exposure", "Exposure Time", "Exposure time of the sensor", "\xC2\xB5s", 1,
                    20.0, 4000000.0, 1.0, 10000.0));
-    add(make_enum("ExposureAuto", "Exposure", "Exposure Auto",
-                  "The camera adjusts the exposure time to reach the reference brightness", {"Off", "Continuous"},
-                  "Off"));
-    add(make_int("ExposureAutoReference", "Exposure", "Exposure Auto Reference",
-                 "Mean brightness the automatic exposure aims for", "", 0, 255, 1, 110));
-    auto lower = make_float("ExposureAutoLowerLimit", "Exposure", "Exposure Auto Lower Limit",
-                            "Shortest exposure time the automatic exposure uses", "\xC2\xB5s", 1, 20.0, 4000000.0,
-                            1.0, 20.0);
-    lower.visibility = OVIX_PROPERTY_VISIBILITY_EXPERT;
-    add(lower);
-    auto upper = make_float("ExposureAutoUpperLimit", "Exposure", "Exposure Auto Upper Limit",
-                            "Longest exposure time the automatic exposure uses", "\xC2\xB5s", 1, 20.0, 4000000.0,
-                            1.0, 33333.0);
-    upper.visibility = OVIX_PROPERTY_VISIBILITY_EXPERT;
-    add(upper);
+    if (desc_.automatics) {
+        add(make_enum("ExposureAuto", "Exposure", "Exposure Auto",
+                      "The camera adjusts the exposure time to reach the reference brightness", {"Off", "Continuous"},
+                      "Off"));
+        add(make_int("ExposureAutoReference", "Exposure", "Exposure Auto Reference",
+                     "Mean brightness the automatic exposure aims for", "", 0, 255, 1, 110));
+        auto lower = make_float("ExposureAutoLowerLimit", "Exposure", "Exposure Auto Lower Limit",
+                                "Shortest exposure time the automatic exposure uses", "\xC2\xB5s", 1, 20.0, 4000000.0,
+                                1.0, 20.0);
+        lower.visibility = OVIX_PROPERTY_VISIBILITY_EXPERT;
+        add(lower);
+        auto upper = make_float("ExposureAutoUpperLimit", "Exposure", "Exposure Auto Upper Limit",
+                                "Longest exposure time the automatic exposure uses", "\xC2\xB5s", 1, 20.0, 4000000.0,
+                                1.0, 33333.0);
+        upper.visibility = OVIX_PROPERTY_VISIBILITY_EXPERT;
+        add(upper);
+    }
     add(make_float("Gain", "Exposure", "Gain", "Analog gain of the sensor", "dB", 0, 0.0, 48.0, 0.1, 0.0));
-    add(make_enum("GainAuto", "Exposure", "Gain Auto",
-                  "The camera raises the gain when the exposure time reaches its upper limit",
-                  {"Off", "Continuous"}, "Off"));
+    if (desc_.automatics)
+        add(make_enum("GainAuto", "Exposure", "Gain Auto",
+                      "The camera raises the gain when the exposure time reaches its upper limit",
+                      {"Off", "Continuous"}, "Off"));
     add(make_float("BlackLevel", "Image", "Black Level", "Offset added to every pixel, in 8-bit steps", "", 0,
                    0.0, 255.0, 0.25, 0.0));
 
     if (desc_.color) {
-        add(make_enum("BalanceWhiteAuto", "Color", "Auto White Balance",
-                      "The camera sets the white-balance gains so that grey comes out neutral",
-                      {"Off", "Continuous", "Once"}, "Off"));
+        if (desc_.automatics)
+            add(make_enum("BalanceWhiteAuto", "Color", "Auto White Balance",
+                          "The camera sets the white-balance gains so that grey comes out neutral",
+                          {"Off", "Continuous", "Once"}, "Continuous"));
         add(make_float("BalanceWhiteRed", "Color", "White Balance Red", "Gain of the red channel", "", 0, 0.0, 4.0,
                        0.01, 1.0));
         add(make_float("BalanceWhiteGreen", "Color", "White Balance Green", "Gain of the green channel", "", 0,
                        0.0, 4.0, 0.01, 1.0));
         add(make_float("BalanceWhiteBlue", "Color", "White Balance Blue", "Gain of the blue channel", "", 0, 0.0,
                        4.0, 0.01, 1.0));
-        auto claim = make_bool("ClaimBalanceWhiteSoftware", "Color", "Claim Balance White Software",
-                               "Software applies the white-balance gains; the camera leaves its image unbalanced",
-                               false);
-        claim.visibility = OVIX_PROPERTY_VISIBILITY_GURU;
-        add(claim);
+        if (desc_.automatics) {
+            auto claim = make_bool("ClaimBalanceWhiteSoftware", "Color", "Claim Balance White Software",
+                                   "Software applies the white-balance gains; the camera leaves its image unbalanced",
+                                   false);
+            claim.visibility = OVIX_PROPERTY_VISIBILITY_GURU;
+            add(claim);
+        }
         auto claim_hdr = make_bool("ClaimHDRGain", "HDR", "Claim HDR Gain",
                                    "Software applies the HDR gain; the camera leaves it alone", false);
         claim_hdr.visibility = OVIX_PROPERTY_VISIBILITY_GURU;
@@ -182,6 +188,10 @@ camera_device::camera_device(camera_desc desc) : desc_(std::move(desc))
     temperature.access = OVIX_PROPERTY_ACCESS_READ_ONLY;
     temperature.visibility = OVIX_PROPERTY_VISIBILITY_INVISIBLE;
     add(temperature);
+
+    // A continuous white balance has its gains in place from the start.
+    if (int wb = find("BalanceWhiteAuto"); wb >= 0)
+        apply_side_effects(wb);
 }
 
 void camera_device::add(property_def def)
@@ -460,7 +470,7 @@ imaging_params camera_device::snapshot() const
     p.gain_db = float_of("Gain", 0.0);
     p.black_level = float_of("BlackLevel", 0.0);
     int claim = find("ClaimBalanceWhiteSoftware");
-    bool camera_balances = desc_.color && claim >= 0 && !std::get<bool>(values_[claim]) && !playback_;
+    bool camera_balances = desc_.color && !(claim >= 0 && std::get<bool>(values_[claim])) && !playback_;
     if (camera_balances) {
         p.wb[0] = float_of("BalanceWhiteRed", 1.0);
         p.wb[1] = float_of("BalanceWhiteGreen", 1.0);

@@ -32,6 +32,7 @@ struct camera_desc {
     std::vector<stream_mode> modes;
     bool has_lens = false;    // Iris and Focus ...
     bool lens_auto = false;   // ... with the camera's own IrisAuto and FocusAuto
+    bool automatics = true;   // ExposureAuto, GainAuto, BalanceWhiteAuto and the white-balance claim
     bool color = false;       // true when any Bayer or YUV format is offered
     int lose_after = 0;       // the camera disappears after this many frames; 0: never
 };

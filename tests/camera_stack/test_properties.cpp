@@ -222,23 +222,29 @@ TEST_F(OpenCamera, EnumerationEntriesValueDefault)
     GErrorHolder e;
     auto entries = take_list(ovix_property_enumeration_get_enum_entries(en, e.out()));
     EXPECT_EQ(entries, (std::vector<std::string>{"Off", "Continuous", "Once"}));
-    EXPECT_STREQ(ovix_property_enumeration_get_default(en, e.out()), "Off");
+    EXPECT_STREQ(ovix_property_enumeration_get_default(en, e.out()), "Continuous");
     const gchar* first = ovix_property_enumeration_get_value(en, e.out());
-    EXPECT_STREQ(first, "Off");
+    EXPECT_STREQ(first, "Continuous");
     EXPECT_EQ(first, ovix_property_enumeration_get_value(en, nullptr)); // owned by the object, stable
-    ovix_property_enumeration_set_value(en, "Continuous", e.out());
+    // The continuous balance holds the gains that turn the sensor's cast neutral.
+    EXPECT_GT(ovix_property_provider_get_float(provider_, "BalanceWhiteRed", nullptr), 1.3);
+    EXPECT_GT(ovix_property_provider_get_float(provider_, "BalanceWhiteBlue", nullptr), 1.1);
+
+    ovix_property_enumeration_set_value(en, "Off", e.out());
     EXPECT_EQ(e.err, nullptr);
-    EXPECT_STREQ(ovix_property_provider_get_enumeration(provider_, "BalanceWhiteAuto", nullptr), "Continuous");
+    EXPECT_STREQ(ovix_property_provider_get_enumeration(provider_, "BalanceWhiteAuto", nullptr), "Off");
+    ovix_property_provider_set_float(provider_, "BalanceWhiteRed", 1.0, e.out());
+    EXPECT_EQ(e.err, nullptr);
     ovix_property_enumeration_set_value(en, "Sometimes", e.out());
     EXPECT_EQ(e.code(), OVIX_ERROR_PROPERTY_VALUE_OUT_OF_RANGE);
     ovix_property_enumeration_set_value(en, nullptr, e.out());
     EXPECT_EQ(e.code(), OVIX_ERROR_PROPERTY_VALUE_OUT_OF_RANGE);
-    EXPECT_STREQ(ovix_property_enumeration_get_value(en, nullptr), "Continuous");
-    // The automatic balance set the gains so that the sensor's cast turns neutral.
-    double red = ovix_property_provider_get_float(provider_, "BalanceWhiteRed", nullptr);
-    double blue = ovix_property_provider_get_float(provider_, "BalanceWhiteBlue", nullptr);
-    EXPECT_GT(red, 1.3);
-    EXPECT_GT(blue, 1.1);
+    EXPECT_STREQ(ovix_property_enumeration_get_value(en, nullptr), "Off");
+    // "Once" balances and returns to "Off".
+    ovix_property_enumeration_set_value(en, "Once", e.out());
+    EXPECT_EQ(e.err, nullptr);
+    EXPECT_STREQ(ovix_property_enumeration_get_value(en, nullptr), "Off");
+    EXPECT_GT(ovix_property_provider_get_float(provider_, "BalanceWhiteRed", nullptr), 1.3);
 }
 
 TEST_F(OpenCamera, StringProperty)

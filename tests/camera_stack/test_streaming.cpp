@@ -109,10 +109,14 @@ TEST_F(Streaming, BayerFrameShowsTheSensorCastAndWhiteBalanceRemovesIt)
         return std::array<double, 3>{r, g, b};
     };
     start("ovixsrc serial=9001", "video/x-bayer,format=bggr");
-    auto cast = channel_means(pull(pipeline_.get()));
+    GErrorHolder e;
+    ovix_property_provider_set_enumeration(camera(), "BalanceWhiteAuto", "Off", e.out());
+    for (const char* gain : {"BalanceWhiteRed", "BalanceWhiteGreen", "BalanceWhiteBlue"})
+        ovix_property_provider_set_float(camera(), gain, 1.0, e.out());
+    ASSERT_EQ(e.err, nullptr);
+    auto cast = channel_means(frame_after(pipeline_.get(), 70));
     EXPECT_LT(cast[0], 0.75 * cast[1]); // red weaker than green
     EXPECT_LT(cast[2], 0.9 * cast[1]);  // blue weaker than green
-    GErrorHolder e;
     ovix_property_provider_set_enumeration(camera(), "BalanceWhiteAuto", "Once", e.out());
     ASSERT_EQ(e.err, nullptr);
     EXPECT_STREQ(ovix_property_provider_get_enumeration(camera(), "BalanceWhiteAuto", nullptr), "Off");
@@ -312,4 +316,16 @@ TEST_F(Streaming, CameraAutoExposureReachesItsReference)
     double level = mean(frame_after(pipeline_.get(), 150));
     EXPECT_NEAR(level, 90.0, 15.0);
     EXPECT_GT(ovix_property_provider_get_float(camera(), "ExposureTime", nullptr), 500.0);
+}
+
+TEST_F(Streaming, CameraWithoutAutomaticsLeavesThemToSoftware)
+{
+    setenv("OVIX_SIM_CAMERAS", "TST-N,9005,usb,bggr@32x24@200,no-auto", 1);
+    start("ovixsrc serial=9005", "video/x-bayer,format=bggr");
+    auto names = take_list(ovix_property_provider_get_ovix_property_names(camera(), nullptr));
+    for (const char* absent : {"ExposureAuto", "GainAuto", "BalanceWhiteAuto", "ClaimBalanceWhiteSoftware"})
+        EXPECT_EQ(std::find(names.begin(), names.end(), absent), names.end()) << absent;
+    for (const char* present : {"ExposureTime", "Gain", "BalanceWhiteRed"})
+        EXPECT_NE(std::find(names.begin(), names.end(), present), names.end()) << present;
+    EXPECT_EQ(pull(pipeline_.get()).size(), 32u * 24u);
 }
