@@ -278,6 +278,12 @@ std::string_view camera_device::enum_value(std::string_view name) const
     return std::get<std::string>(values_[i]);
 }
 
+bool camera_device::alive(GError** err) const
+{
+    std::lock_guard lock(mutex_);
+    return check_alive(err);
+}
+
 bool camera_device::names(std::vector<std::string>& out, GError** err) const
 {
     std::lock_guard lock(mutex_);

@@ -61,6 +61,8 @@ public:
     int find(std::string_view name) const;
     const property_def& def(int index) const { return defs_[index]; }
 
+    // False, with OVIX_ERROR_DEVICE_LOST, once the device is lost or closed.
+    bool alive(GError** err) const;
     // Names in table order. Fails when the device is lost or closed.
     bool names(std::vector<std::string>& out, GError** err) const;
 

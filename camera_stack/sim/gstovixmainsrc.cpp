@@ -198,8 +198,7 @@ static OvixPropertyBase* provider_get_property(OvixPropertyProvider* provider, c
     auto device = provider_device(provider, err);
     if (!device)
         return nullptr;
-    std::vector<std::string> names;
-    if (!device->names(names, err)) // fails once the camera is lost
+    if (!device->alive(err))
         return nullptr;
     int index = device->find(name);
     if (index < 0) {
