@@ -597,7 +597,7 @@ TEST(DemosaicMatrix, Sse41With8BitSamplesMatchesModelBitForBit)
         GTEST_SKIP() << "no SSE4.1";
     }
     check_kernels(&img_filter::transform::by_matrix::get_transform_bayer_to_dst_sse41, true, false,
-                  {{20, 4}, {22, 4}, {32, 6}, {34, 8}, {36, 4}, {50, 6}, {98, 4}},
+                  {{20, 4}, {22, 4}, {32, 6}, {34, 8}, {36, 4}, {50, 6}, {98, 4}, {256, 32}},
                   {fourcc::BGR3, fourcc::BGR4, fourcc::YU8p});
 }
 
