@@ -166,7 +166,7 @@ TEST(Polarization, Sse41MatchesPortable)
                                                {fourcc::P216, fourcc::PPB2}, {fourcc::P116, fourcc::ADI2}};
     for (int w : {16, 18, 30, 34, 64, 70}) {
         for (const auto& [sf, df] : pairs) {
-            test_image src(sf, w, 6, 3);
+            test_image src(sf, w, 6, 6);
             src.fill_random(static_cast<uint32_t>(w));
             test_image a(df, w / 2, 3), b(df, w / 2, 3, 4);
             pol::get_transform_func_c(a.type(), src.type())(a.desc(), src.desc());

@@ -199,10 +199,10 @@ TEST(Sharpness, Sse41CloseToPortable)
             // the sharpening gain amplifies that difference.
             const int bound = f == fourcc::Y800 ? 8 : 2;
             const int wide = f == fourcc::Y800 ? w : w - 24;   // 16-bit from width 8
-            test_image src(f, wide, 11, 3);
+            test_image src(f, wide, 11, 6);
             src.fill_random(static_cast<uint32_t>(w), f == fourcc::Y800 ? 255u : 65535u);
             for (const auto& p : pairs) {
-                test_image a(f, wide, 11), b(f, wide, 11, 5);
+                test_image a(f, wide, 11), b(f, wide, 11, 10);
                 sd::get_sharpness_denoise_c(src.type(), src.type())(a.desc(), src.desc(), p[0], p[1]);
                 sd::get_sharpness_denoise_sse41(src.type(), src.type())(b.desc(), src.desc(), p[0], p[1]);
                 int worst = 0;

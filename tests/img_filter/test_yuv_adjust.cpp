@@ -192,7 +192,7 @@ TEST(YuvPlanar, Sse41MatchesPortable)
 {
     const float params[][2] = {{0.3f, 0.7f}, {-0.4f, -1.3f}, {0.9f, 2.0f}, {0.0f, -0.2f}, {-0.05f, 1.1f}};
     for (int w : {16, 17, 31, 33, 50}) {
-        for (int pad : {0, 5}) {
+        for (int pad : {0, 6}) {
             for (const auto& p : params) {
                 for (fourcc f : {fourcc::YU8p, fourcc::YUGp}) {
                     test_image a(f, w, 3, pad);
