@@ -17,20 +17,27 @@ function(caliqo_isa_sources isa)
     PROPERTIES COMPILE_OPTIONS "${flags}")
 endfunction()
 
-# caliqo_add_test_suite(NAME n LIBS targets... [LABELS labels...] [SOURCES files...] [ENVIRONMENT k=v...])
-# One GoogleTest executable per library, every test registered with CTest.
+# caliqo_add_test_suite(NAME n LIBS targets... [LABEL label] [SOURCES files...] [TIMEOUT s])
+# One GoogleTest executable per library, every test registered with CTest. The environment the
+# tests need (the build's GStreamer plug-ins, a private registry) is set by
+# tests/common/test_environment.cpp, so a test started by hand behaves as under ctest.
+# One label per suite: gtest_discover_tests does not carry list-valued properties.
 function(caliqo_add_test_suite)
-  cmake_parse_arguments(T "" "NAME;TIMEOUT" "LIBS;LABELS;SOURCES;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;TIMEOUT;LABEL" "LIBS;LABELS;SOURCES" ${ARGN})
   if(NOT T_SOURCES)
     file(GLOB T_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   endif()
-  if(NOT T_LABELS)
-    set(T_LABELS unit)
+  if(NOT T_LABEL)
+    if(T_LABELS)
+      list(GET T_LABELS 0 T_LABEL)
+    else()
+      set(T_LABEL unit)
+    endif()
   endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
-  add_executable(${T_NAME} ${T_SOURCES})
+  add_executable(${T_NAME} ${T_SOURCES} ${PROJECT_SOURCE_DIR}/tests/common/test_environment.cpp)
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_compile_definitions(${T_NAME} PRIVATE
@@ -38,10 +45,7 @@ function(caliqo_add_test_suite)
   include(GoogleTest)
   gtest_discover_tests(${T_NAME}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES
-      LABELS "${T_LABELS}"
-      TIMEOUT ${T_TIMEOUT}
-      ENVIRONMENT "${CALIQO_TEST_ENVIRONMENT};${T_ENVIRONMENT}")
+    PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT})
 endfunction()
 
 # caliqo_add_benchmark(NAME n SOURCES files... LIBS targets...)
@@ -56,10 +60,3 @@ function(caliqo_add_benchmark)
     target_include_directories(${B_NAME} PRIVATE ${OpenCV_INCLUDE_DIRS})
   endif()
 endfunction()
-
-# Environment every test runs with: the build's own GStreamer plug-ins and a private registry.
-set(CALIQO_TEST_ENVIRONMENT
-  "GST_PLUGIN_PATH=${CMAKE_BINARY_DIR}/lib/gstreamer-1.0:${CMAKE_BINARY_DIR}/lib/camera_stack"
-  "GST_REGISTRY=${CMAKE_BINARY_DIR}/gst-registry.bin"
-  "CALIQO_BUILD_DIR=${CMAKE_BINARY_DIR}"
-  "CALIQO_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
