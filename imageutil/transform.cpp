@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -74,14 +75,52 @@ inline void convert_pixel(const std::uint8_t* p, std::uint8_t* out)
     out[3] = 255;
 }
 
+// The YUV sample conversion as tables, exact copies of detail::yuv_to_rgba: red depends on
+// (V, Y) only and blue on (U, Y) only; green is (Y - 0.698001 V) - 0.337633 U with the first
+// difference kept as the same single-precision value.
+struct YuvTables {
+    std::array<std::uint8_t, 65536> red;      // [V << 8 | Y]
+    std::array<std::uint8_t, 65536> blue;     // [U << 8 | Y]
+    std::array<float, 65536> green_yv;        // [V << 8 | Y]
+    std::array<float, 256> green_u;           // [U]
+};
+
+const YuvTables& yuv_tables()
+{
+    static const std::unique_ptr<const YuvTables> tables = [] {
+        auto t = std::make_unique<YuvTables>();
+        for (int a = 0; a < 256; ++a) {
+            const float c = static_cast<float>(a) - 128.0f;
+            t->green_u[a] = 0.337633f * c;
+            for (int yb = 0; yb < 256; ++yb) {
+                const float y = static_cast<float>(yb);
+                t->red[a << 8 | yb] = detail::clamp_truncated(c * 1.370705f + y);
+                t->blue[a << 8 | yb] = detail::clamp_truncated(c * 1.732446f + y);
+                t->green_yv[a << 8 | yb] = y - 0.698001f * c;
+            }
+        }
+        return std::unique_ptr<const YuvTables>(std::move(t));
+    }();
+    return *tables;
+}
+
+inline void yuv_from_tables(const YuvTables& t, std::uint8_t y, std::uint8_t u, std::uint8_t v, std::uint8_t* out)
+{
+    out[0] = t.red[v << 8 | y];
+    out[1] = detail::clamp_truncated(t.green_yv[v << 8 | y] - t.green_u[u]);
+    out[2] = t.blue[u << 8 | y];
+    out[3] = 255;
+}
+
 // Pixel x of a YUV422 line: Y from its own half of the pair, U and V shared. A last pixel
 // without a complete pair (odd width) takes neutral chroma for V, so nothing past the line is read.
-inline void convert_yuv_pixel(const std::uint8_t* line, std::uint32_t x, std::uint32_t width, std::uint8_t* out)
+inline void convert_yuv_pixel(const YuvTables& t, const std::uint8_t* line, std::uint32_t x, std::uint32_t width,
+                              std::uint8_t* out)
 {
     const std::uint8_t* pair = line + 4 * static_cast<std::size_t>(x / 2);
     const std::uint8_t y = pair[(x & 1u) * 2];
     const std::uint8_t v = (x | 1u) < width ? pair[3] : 128;
-    detail::yuv_to_rgba(y, pair[1], v, out);
+    yuv_from_tables(t, y, pair[1], v, out);
 }
 
 // Converter for one combination of channel swap, angle, flips and source type. Result pixel
@@ -152,14 +191,15 @@ std::shared_ptr<Image> create_img_item(const image_descriptor& frame, std::share
                             static_cast<std::size_t>(xr_begin) * 4;
         const std::uint8_t* line = line0 + static_cast<std::ptrdiff_t>(y0) * lstep;
         if constexpr (T == image_type::YUV422) {
+            const YuvTables& yuv = yuv_tables();
             if constexpr (turned) {
                 const std::ptrdiff_t step = dir * lstep;
                 for (std::uint32_t xr = xr_begin; xr < xr_end; ++xr, out += 4, line += step)
-                    convert_yuv_pixel(line, x0, W, out);
+                    convert_yuv_pixel(yuv, line, x0, W, out);
             } else {
                 std::uint32_t x = x0;
                 for (std::uint32_t xr = xr_begin; xr < xr_end; ++xr, out += 4, x += static_cast<std::uint32_t>(dir))
-                    convert_yuv_pixel(line, x, W, out);
+                    convert_yuv_pixel(yuv, line, x, W, out);
             }
         } else {
             const std::uint8_t* p = line + static_cast<std::ptrdiff_t>(x0) * bpp;

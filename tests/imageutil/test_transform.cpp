@@ -431,3 +431,34 @@ TEST(Transform, OversizeResultIsRefusedBeforeReading)
     EXPECT_THROW(ImageUtil::transformImage(huge, 90, false, false, cache), std::overflow_error);
     EXPECT_EQ(cache, kept);
 }
+
+TEST(Transform, YuvFrameMatchesSampleConversion)
+{
+    // Line v, pair u: every (U, V) combination; Y0 runs through all values along each line and
+    // down each column, Y1 is its complement.
+    const std::uint32_t W = 512, H = 256;
+    std::vector<std::uint8_t> picture(std::size_t(W) * 2 * H);
+    for (std::uint32_t v = 0; v < H; ++v) {
+        for (std::uint32_t u = 0; u < 256; ++u) {
+            std::uint8_t* pair = &picture[(v * 256 + u) * 4];
+            pair[0] = static_cast<std::uint8_t>(u * 31 + v * 17);
+            pair[1] = static_cast<std::uint8_t>(u);
+            pair[2] = static_cast<std::uint8_t>(255 - pair[0]);
+            pair[3] = static_cast<std::uint8_t>(v);
+        }
+    }
+    const auto frame = make_frame(image_type::YUV422, W, H, W * 2, false, picture);
+    for (int angle : {0, 90}) {
+        const auto result = ImageUtil::transformImage(frame.desc, angle, false, false);
+        for (std::uint32_t y = 0; y < H; ++y) {
+            for (std::uint32_t x = 0; x < W; ++x) {
+                const std::uint8_t* pair = &picture[(y * W + (x & ~1u)) * 2];
+                std::uint8_t want[4];
+                ImageUtil::yuv_to_rgba(pair[(x & 1) * 2], pair[1], pair[3], want);
+                // Angle 90: source (x, y) lands at result (H - 1 - y, x).
+                const std::size_t at = angle == 0 ? (std::size_t(y) * W + x) : (std::size_t(x) * H + (H - 1 - y));
+                ASSERT_EQ(pixel_text(&result->pixels[at * 4]), pixel_text(want)) << x << "," << y << " angle " << angle;
+            }
+        }
+    }
+}
