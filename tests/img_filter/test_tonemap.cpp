@@ -363,6 +363,54 @@ TEST(TonemapKernels, Sse41CloseToPortable)
     }
 }
 
+// Random data: a wrong neighbour would move the luminance index far; only the reciprocal,
+// the rounding and the index formula may differ.
+TEST(TonemapKernels, Sse41FollowsNeighbourRuleOnRandomData)
+{
+    for (fourcc f : {fourcc::BG16, fourcc::GB16, fourcc::RG16, fourcc::BA16}) {
+        for (int w : {16, 19, 24, 33}) {
+            test_image a(f, w, 5);
+            a.fill_random(static_cast<uint32_t>(w) + img::to_uint(f));
+            test_image b = a;
+            auto ta = make_table();
+            auto tb = make_table();
+            const tmap::tonemapping_factors fac = factors(0.35f, 1.2f, -0.05f);
+            scratch s(a.type());
+            tmd::apply_pix16_c_v0(a.desc(), fac, *ta, s.ptr(), s.size);
+            tmd::apply_pix16_sse4_1_v0(b.desc(), fac, *tb, s.ptr(), s.size);
+            for (int y = 0; y < 5; ++y) {
+                for (int x = 0; x < w; ++x) {
+                    const int va = a.at<uint16_t>(0, x, y), vb = b.at<uint16_t>(0, x, y);
+                    ASSERT_NEAR(va, vb, 3 + va / 1000) << img::to_uint(f) << " w=" << w << " " << x << "," << y;
+                }
+            }
+        }
+    }
+    for (fourcc f : {fourcc::BGf0, fourcc::GBf0, fourcc::RGf0, fourcc::BAf0}) {
+        for (int w : {16, 18, 21}) {
+            test_image a(f, w, 5);
+            std::mt19937 rng(static_cast<uint32_t>(w));
+            for (int y = 0; y < 5; ++y) {
+                for (int x = 0; x < w; ++x) {
+                    a.at<float>(0, x, y) = static_cast<float>(rng() % 10000) / 9999.0f;
+                }
+            }
+            test_image b = a;
+            auto ta = make_table();
+            auto tb = make_table();
+            const tmap::tonemapping_factors fac = factors(0.35f, 1.2f, -0.05f);
+            scratch s(a.type());
+            tmd::apply_byfloat_c_v0(a.desc(), fac, *ta, s.ptr(), s.size);
+            tmd::apply_byfloat_sse41_v0(b.desc(), fac, *tb, s.ptr(), s.size);
+            for (int y = 0; y < 5; ++y) {
+                for (int x = 0; x < w; ++x) {
+                    ASSERT_NEAR(a.at<float>(0, x, y), b.at<float>(0, x, y), 3e-4f) << w << " " << x << "," << y;
+                }
+            }
+        }
+    }
+}
+
 TEST(TonemapKernels, GettersAndScratch)
 {
     const auto t = [](fourcc f, int w, int h) { return img::make_img_type(f, {w, h}); };
