@@ -155,6 +155,9 @@ const uint16_t* get_pow_precalc_mono16(pow_lookup_table& table, const tonemappin
 void apply_pix_mono8_c_v0(const img::img_descriptor& img, const tonemapping_factors& factors, pow_lookup_table& table,
                           void*, uint64_t)
 {
+    if (img.type != fourcc::Y800) {
+        return;
+    }
     const uint8_t* lut = get_pow_precalc_mono8(table, factors);
     for (int y = 0; y < img.dim.cy; ++y) {
         uint8_t* line = img::line_ptr(img.planes[0], y);
@@ -167,6 +170,9 @@ void apply_pix_mono8_c_v0(const img::img_descriptor& img, const tonemapping_fact
 void apply_pix_mono16_c_v0(const img::img_descriptor& img, const tonemapping_factors& factors,
                            pow_lookup_table& table, void*, uint64_t)
 {
+    if (img.type != fourcc::Y16) {
+        return;
+    }
     const uint16_t* lut = get_pow_precalc_mono16(table, factors);
     for (int y = 0; y < img.dim.cy; ++y) {
         auto* line = img::line_ptr_as<uint16_t>(img.planes[0], y);
