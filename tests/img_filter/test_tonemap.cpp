@@ -85,6 +85,27 @@ TEST(TonemapFactors, MinimumSeriesSmoothing)
     EXPECT_EQ(ctx->min_count, 2);
 }
 
+TEST(TonemapFactors, FullSeriesIgnoresOneOutlier)
+{
+    auto ctx = make_context();
+    test_image im = bayer16(fourcc::BG16, 64, 48);
+    tmap::calc_tonemapping_factors(im.desc(), *ctx, 0.0f, 0.3f);
+    for (int i = 0; i < 21; ++i) {
+        ctx->min_list[i] = 0.1f;
+        ctx->max_list[i] = 0.9f;
+    }
+    ctx->min_count = ctx->max_count = 21;
+    ctx->min_avg = 0.1f;
+    ctx->max_avg = 0.9f;
+    test_image dark(fourcc::BG16, 64, 48);   // an extreme frame: everything 0
+    dark.at<uint16_t>(0, 8, 8) = 65535;
+    const tmap::tonemapping_factors f = tmap::calc_tonemapping_factors(dark.desc(), *ctx, 0.0f, 0.3f);
+    EXPECT_EQ(ctx->min_avg, 0.1f);
+    EXPECT_EQ(ctx->max_avg, 0.9f);
+    EXPECT_FLOAT_EQ(f.scale, 1.0f / 0.8f);
+    EXPECT_FLOAT_EQ(f.offset, -0.1f / 0.8f);
+}
+
 TEST(TonemapFactors, MedianOfTwentyOne)
 {
     float list[21];
