@@ -1,0 +1,376 @@
+// Bayer paths: the 8-bit chain to colour and the deeper Bayer paths built on it.
+
+#include "img_pipe/img/img_helper.h"
+#include "img_pipe/img/scope_profiler.h"
+#include "img_pipe/stage_functions.h"
+#include "img_pipe/transform_paths.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace img_pipe {
+
+using img::fourcc;
+using scope = scope_profiler::scope;
+
+namespace transform_helper {
+
+img::whitebalance_params make_wb_request(const img::whitebalance_params& wb) noexcept
+{
+    if (!wb.apply) {
+        return img::whitebalance_params { false, 1.f, 1.f, 1.f, 1.f };
+    }
+    auto clamp = [](float g) { return std::clamp(g, 0.f, 4.f); };
+    return img::whitebalance_params { true, clamp(wb.r), clamp(wb.gr), clamp(wb.b), clamp(wb.gb) };
+}
+
+bool is_wb_format(fourcc fcc) noexcept
+{
+    return img::is_bayer8(fcc) || img::is_bayer16(fcc) || img::is_bayer_float(fcc);
+}
+
+namespace {
+
+enum class color_order { gr, bg, rg, gb };
+
+color_order order_of(fourcc fcc) noexcept
+{
+    switch (fcc) {
+    case fourcc::BA10: case fourcc::BAf0: case fourcc::BA12: case fourcc::BA16: case fourcc::GRBG:
+    case fourcc::GRAP: case fourcc::GRCP: case fourcc::GRDP: case fourcc::GRAp: case fourcc::GRCp:
+        return color_order::gr;
+    case fourcc::BG10: case fourcc::BGf0: case fourcc::BA81: case fourcc::BG12: case fourcc::BG16:
+    case fourcc::BGAP: case fourcc::BGCP: case fourcc::BGDP: case fourcc::BGAp: case fourcc::BGCp:
+        return color_order::bg;
+    case fourcc::RG10: case fourcc::RGf0: case fourcc::RG12: case fourcc::RG16: case fourcc::RGGB:
+    case fourcc::RGAP: case fourcc::RGCP: case fourcc::RGDP: case fourcc::RGAp: case fourcc::RGCp:
+    case fourcc::PWL1: case fourcc::PWL2: case fourcc::PWL3:
+        return color_order::rg;
+    default:
+        return color_order::gb;
+    }
+}
+
+} // namespace
+
+fourcc bayer8_twin(fourcc fcc) noexcept
+{
+    switch (order_of(fcc)) {
+    case color_order::gr: return fourcc::GRBG;
+    case color_order::bg: return fourcc::BA81;
+    case color_order::rg: return fourcc::RGGB;
+    default: return fourcc::GBRG;
+    }
+}
+
+fourcc bayer16_twin(fourcc fcc) noexcept
+{
+    switch (order_of(fcc)) {
+    case color_order::gr: return fourcc::BA16;
+    case color_order::bg: return fourcc::BG16;
+    case color_order::rg: return fourcc::RG16;
+    default: return fourcc::GB16;
+    }
+}
+
+std::int16_t edge_matrix_value(float value) noexcept
+{
+    return static_cast<std::int16_t>(std::clamp(value, -1.f, 4.f) * 64.f);
+}
+
+void apply_wb(transform_state& state, const img::img_descriptor& image, const img::img_transform_params& params)
+{
+    if (!params.whitebalance.apply) {
+        return;
+    }
+    apply_wb(state, image, make_wb_request(params.whitebalance));
+}
+
+void apply_wb(transform_state& state, const img::img_descriptor& image, const img::whitebalance_params& wb)
+{
+    if (wb.apply && is_wb_format(image.type)) {
+        functions::apply_whitebalance(state, image, wb);
+    }
+}
+
+void apply_tonemapping(transform_state& state, const img::img_descriptor& image, img::img_transform_params& params)
+{
+    if (!params.tonemapping_enable) {
+        return;
+    }
+    const auto bytes = img_filter::tonemapping::get_scratch_space_size(image);
+    void* piece = state.alloc_scratch_ptr(bytes);
+    scope s("apply_tonemapping");
+    img_filter::tonemapping::tonemapping_factors factors {};
+    if (params.tonemapping_factors_given) {
+        factors.intensity = params.tonemapping_intensity;
+        factors.global_brightness = params.tonemapping_global_brightness;
+        factors.adaptation_level = params.tonemapping_adaptation_level;
+        factors.contrast_power = params.tonemapping_contrast_power;
+        factors.scale = params.tonemapping_scale;
+        factors.offset = params.tonemapping_offset;
+    } else {
+        scope calc("apply_tonemapping calc_tonemapping_factors");
+        factors = img_filter::tonemapping::calc_tonemapping_factors(image, state.tonemapping_ctx,
+            params.tonemapping_intensity, params.tonemapping_global_brightness);
+        params.tonemapping_scale = factors.scale;
+        params.tonemapping_offset = factors.offset;
+        params.tonemapping_contrast_power = factors.contrast_power;
+        params.tonemapping_adaptation_level = factors.adaptation_level;
+    }
+    if (factors.scale != 0.f && factors.contrast_power != 0.f) {
+        functions::apply_tonemapping(state, image, factors, state.tonemapping_ctx.pow_table, piece,
+            static_cast<int>(bytes));
+    }
+}
+
+void transform_by_to_out(transform_state& state, const img::img_descriptor& dst, const img::img_descriptor& src,
+    const img::img_transform_params& params)
+{
+    scope s("transform_by_to_out");
+    img_filter::transform::by_matrix::by_alg_options options;
+    for (int i = 0; i < 9; ++i) {
+        options.color_matrix[i] = params.color_matrix_is_float ? params.color_matrix.f[i]
+                                                               : static_cast<float>(params.color_matrix.q6[i]) / 64.f;
+    }
+    options.use_color_matrix = params.apply_color_matrix;
+    options.contrast = static_cast<float>(params.contrast) / 256.f;
+    options.brightness = static_cast<float>(params.brightness) / 256.f;
+    options.saturation = params.saturation;
+    options.hue = params.hue;
+    options.gain[0] = options.gain[1] = options.gain[2] = 1.f;
+    functions::transform_by_matrix_to_dst(state, dst, src, options);
+
+    if (params.gamma != 1.f && (dst.type == fourcc::YU8p || dst.type == fourcc::YUGp)) {
+        functions::apply_lut(state, dst, state.get_lut_context(params.gamma));
+    }
+}
+
+void apply_sharpness_denoise(transform_state& state, const img::img_descriptor& dst, const img::img_descriptor& src,
+    int sharpness, int denoise)
+{
+    scope s("apply_sharpness_denoise");
+    functions::transform_sharpness_denoise(state, dst, src, sharpness, denoise);
+}
+
+void transform_yuvXp_to_out(transform_state& state, const img::img_descriptor& dst, const img::img_descriptor& src)
+{
+    scope s("transform_yuvXp_to_out");
+    (void)functions::transform_image(state, dst, src);
+}
+
+void transform_bayer8_to_bgr_helper(transform_state& state, const img::img_descriptor& dst,
+    const img::img_descriptor& src, img::img_transform_params& params, bool wb_done, bool tonemapping_done)
+{
+    scope s("transform_bayer8_to_bgr_helper");
+
+    // The "YV12" writers fill an "I420" image when its chroma planes are exchanged.
+    img::img_descriptor dst_view = dst;
+    if (dst.type == fourcc::I420) {
+        dst_view.type = fourcc::YV12;
+        std::swap(dst_view.planes[1], dst_view.planes[2]);
+    }
+    img::img_descriptor work = src;
+
+    const bool sharpen = params.sharpness != 0 || params.denoise != 0;
+    const bool use_matrix = params.saturation != 1.f || params.contrast != 0 || params.hue != 0.f || sharpen
+        || params.brightness != 0 || dst_view.type == fourcc::YV12 || params.gamma != 1.f
+        || params.prefer_matrix_demosaic;
+    const bool via_yuv = use_matrix && (sharpen || params.gamma != 1.f);
+
+    const bool tonemapping_due = params.tonemapping_enable && !tonemapping_done;
+    auto wb = make_wb_request(params.whitebalance);
+    if (wb_done) {
+        wb.apply = false;
+    }
+
+    if ((work.flags & img::desc_flags::read_only) && (wb.apply || tonemapping_due)) {
+        const auto copy = state.alloc_scratch_img_descr(work.type, work.dim);
+        img::memcpy_image(copy, work);
+        work = copy;
+    }
+    if (wb.apply && is_wb_format(work.type)) {
+        functions::apply_whitebalance(state, work, wb);
+    }
+    if (tonemapping_due) {
+        apply_tonemapping(state, work, params);
+    }
+
+    if (!use_matrix) {
+        img_filter::transform::by_edge::options options {};
+        for (int i = 0; i < 9; ++i) {
+            options.color_matrix[i] = params.color_matrix_is_float ? edge_matrix_value(params.color_matrix.f[i])
+                                                                   : params.color_matrix.q6[i];
+        }
+        options.use_color_matrix = params.apply_color_matrix;
+        options.use_green_smoothing = params.sensor_fix;
+        functions::transform_by_edge_to_dst(state, dst_view, work, options);
+    } else if (!via_yuv) {
+        transform_by_to_out(state, dst_view, work, params);
+    } else {
+        auto yuv = state.alloc_scratch_img_descr(fourcc::YU8p, dst.dim);
+        transform_by_to_out(state, yuv, work, params);
+        if (sharpen) {
+            const auto sharpened = state.alloc_scratch_img_descr(fourcc::YU8p, dst.dim);
+            apply_sharpness_denoise(state, sharpened, yuv, params.sharpness, params.denoise);
+            yuv = sharpened;
+        }
+        transform_yuvXp_to_out(state, dst_view, yuv);
+    }
+}
+
+void transform_bayer8_to_bgr(transform_state& state, const img::img_descriptor& dst, const img::img_descriptor& src,
+    img::img_transform_params& params)
+{
+    transform_bayer8_to_bgr_helper(state, dst, src, params, false, false);
+}
+
+} // namespace transform_helper
+
+namespace {
+
+using namespace transform_helper;
+
+img::transform_params_support flags_0_to_6() noexcept
+{
+    img::transform_params_support s;
+    s.color_matrix = s.whitebalance = s.saturation_hue = s.brightness_contrast = true;
+    s.sharpness_denoise = s.gamma = s.tonemapping = true;
+    return s;
+}
+
+img::transform_params_support whitebalance_only() noexcept
+{
+    img::transform_params_support s;
+    s.whitebalance = true;
+    return s;
+}
+
+std::size_t wh(const img::img_type& t) noexcept
+{
+    return static_cast<std::size_t>(std::max(t.dim.cx, 0)) * static_cast<std::size_t>(std::max(t.dim.cy, 0));
+}
+
+std::size_t tonemapping_scratch(const img::img_type& t)
+{
+    return static_cast<std::size_t>(img_filter::tonemapping::get_scratch_space_size(t));
+}
+
+void transform_fcc10or12_to_fcc8or16(transform_state& state, const img::img_descriptor& dst,
+    const img::img_descriptor& src, img::img_transform_params& params)
+{
+    (void)functions::transform_image(state, dst, src);
+    if (params.whitebalance.apply && is_wb_format(dst.type)) {
+        functions::apply_whitebalance(state, dst, make_wb_request(params.whitebalance));
+    }
+}
+
+void transform_byXX_to_raw(transform_state& state, const img::img_descriptor& dst, const img::img_descriptor& src,
+    img::img_transform_params& params)
+{
+    scope s("transform_byXX_to_raw");
+    const auto wb = make_wb_request(params.whitebalance);
+    img::img_descriptor view = dst;
+    if (img::is_bayer8(src.type) || img::is_bayer16(src.type)) {
+        view.type = src.type;
+        img::memcpy_image(view, src);
+    } else {
+        view.type = bayer16_twin(src.type);
+        (void)functions::transform_image(state, view, src);
+    }
+    if (wb.apply && is_wb_format(view.type)) {
+        functions::apply_whitebalance(state, view, wb);
+    }
+}
+
+void transform_by10or12or16_to_bgra64(transform_state& state, const img::img_descriptor& dst,
+    const img::img_descriptor& src, img::img_transform_params& params)
+{
+    scope s("transform_by10or12or16_to_bgra64");
+    const bool sharpen = params.sharpness != 0 || params.denoise != 0;
+    const bool via_yuv = sharpen || params.gamma != 1.f;
+
+    const auto area_bytes = img::calc_img_size(fourcc::YUGp, src.dim);
+    void* area_a = state.alloc_scratch_ptr(area_bytes);
+    void* area_b = state.alloc_scratch_ptr(area_bytes);
+    const auto wb = make_wb_request(params.whitebalance);
+
+    img::img_descriptor work = src;
+    void* first_yuv = area_a;
+    void* second_yuv = area_b;
+    if (!img::is_bayer16(src.type)) {
+        work = img::make_img_desc_from_linear_memory(img::make_img_type(bayer16_twin(src.type), src.dim), area_a);
+        (void)functions::transform_image(state, work, src);
+        std::swap(first_yuv, second_yuv);
+    } else if (src.flags & img::desc_flags::read_only) {
+        work = img::make_img_desc_from_linear_memory(img::make_img_type(src.type, src.dim), area_a);
+        img::memcpy_image(work, src);
+        std::swap(first_yuv, second_yuv);
+    }
+
+    if (wb.apply && is_wb_format(work.type)) {
+        functions::apply_whitebalance(state, work, wb);
+    }
+    apply_tonemapping(state, work, params);
+
+    if (!via_yuv) {
+        transform_by_to_out(state, dst, work, params);
+        return;
+    }
+    const auto yuv_type = img::make_img_type(fourcc::YUGp, dst.dim);
+    auto yuv = img::make_img_desc_from_linear_memory(yuv_type, first_yuv);
+    transform_by_to_out(state, yuv, work, params);
+    if (sharpen) {
+        const auto sharpened = img::make_img_desc_from_linear_memory(yuv_type, second_yuv);
+        apply_sharpness_denoise(state, sharpened, yuv, params.sharpness, params.denoise);
+        yuv = sharpened;
+    }
+    transform_yuvXp_to_out(state, dst, yuv);
+}
+
+void transform_by10or12or16_to_bgra32(transform_state& state, const img::img_descriptor& dst,
+    const img::img_descriptor& src, img::img_transform_params& params)
+{
+    scope s("transform_by10or12or16_to_bgra32");
+    const auto reduced = state.alloc_scratch_img_descr(bayer8_twin(src.type), src.dim);
+    bool wb_done = false;
+    if (params.whitebalance.apply) {
+        img_filter::filter_params fp { make_wb_request(params.whitebalance), nullptr };
+        wb_done = functions::transform_image(state, reduced, src, fp);
+    }
+    if (!wb_done) {
+        (void)functions::transform_image(state, reduced, src);
+    }
+    transform_bayer8_to_bgr_helper(state, dst, reduced, params, wb_done, false);
+}
+
+} // namespace
+
+impl::pipe_info transform_by8_to_bgr_info(const img::img_type& dst, const img::img_type& src)
+{
+    return { &transform_helper::transform_bayer8_to_bgr, flags_0_to_6(),
+        tonemapping_scratch(dst) + 6 * wh(dst) + src.buffer_length };
+}
+
+impl::pipe_info transform_fcc10or12_to_fcc8or16_info(const img::img_type&, const img::img_type&)
+{
+    return { &transform_fcc10or12_to_fcc8or16, whitebalance_only(), 0 };
+}
+
+impl::pipe_info transform_byXX_to_raw_info(const img::img_type&, const img::img_type&)
+{
+    return { &transform_byXX_to_raw, whitebalance_only(), 0 };
+}
+
+impl::pipe_info transform_by10or12or16_to_bgra64_info(const img::img_type& dst, const img::img_type&)
+{
+    return { &transform_by10or12or16_to_bgra64, flags_0_to_6(), tonemapping_scratch(dst) + 12 * wh(dst) };
+}
+
+impl::pipe_info transform_by10or12or16_to_bgra32_info(const img::img_type& dst, const img::img_type& src)
+{
+    return { &transform_by10or12or16_to_bgra32, flags_0_to_6(),
+        tonemapping_scratch(dst) + 6 * wh(dst) + wh(dst) + src.buffer_length };
+}
+
+} // namespace img_pipe

@@ -1,0 +1,230 @@
+#include "img_pipe/transform_state.h"
+
+#include "img_filter/lut/lut.h"
+#include "img_pipe/img/cpu_features.h"
+#include "img_pipe/img/img_helper.h"
+#include "img_pipe/img/scope_profiler.h"
+#include "img_pipe/modules.h"
+#include "img_pipe/transform_pipe.h"
+
+#include <cstring>
+#include <exception>
+#include <new>
+
+namespace img_pipe {
+
+bool scratch_buffer::resize_zeroed(std::size_t n) noexcept
+{
+    if (n > capacity_) {
+        data_.reset();
+        size_ = 0;
+        capacity_ = 0;
+        data_.reset(new (std::nothrow) std::uint8_t[n]);
+        if (!data_) {
+            return false;
+        }
+        capacity_ = n;
+    }
+    size_ = n;
+    if (n != 0) {
+        std::memset(data_.get(), 0, n);
+    }
+    return true;
+}
+
+void scratch_buffer::release() noexcept
+{
+    data_.reset();
+    size_ = 0;
+    capacity_ = 0;
+}
+
+transform_state::transform_state()
+{
+    // The large caches start zeroed; the tone-mapping table records inputs no frame has, so
+    // the first use builds it, and the PWL maps an impossible red gain for the same reason.
+    std::memset(static_cast<void*>(&tonemapping_ctx), 0, sizeof(tonemapping_ctx));
+    tonemapping_ctx.pow_table.intensity = -1000.f;
+    tonemapping_ctx.pow_table.global_brightness = -1.f;
+    tonemapping_ctx.pow_table.adaptation_level = -1.f;
+    tonemapping_ctx.pow_table.contrast_power = -1.f;
+    std::memset(static_cast<void*>(&sensor_fix_samples), 0, sizeof(sensor_fix_samples));
+    std::memset(static_cast<void*>(&lut), 0, sizeof(lut));
+    pwl_wb_map.wb_applied = true;
+    pwl_wb_map.r = -1.f;
+    pwl_wb_map.gr = 1.f;
+    pwl_wb_map.b = 1.f;
+    pwl_wb_map.gb = 1.f;
+    pwl_wb_map.gain_db = 0.f;
+
+    parallel_state = std::make_unique<parallel_varni::pipe_parallel_state>();
+    reset_state();
+}
+
+transform_state::~transform_state()
+{
+    parallel_state.reset();
+    scratch.release();
+}
+
+namespace {
+
+// A path whose source is larger than its destination would take source-sized scratch pieces
+// beyond what its info function reported for the destination's size. Such pairs are served
+// like pairs without a path (copied safely) instead. Polarization sources map onto a
+// destination of half their size.
+bool pair_sizes_fit(const img::img_type& dst, const img::img_type& src) noexcept
+{
+    if (img::is_polarization_cam_format(src.type)) {
+        return src.dim.cx / 2 <= dst.dim.cx && src.dim.cy / 2 <= dst.dim.cy;
+    }
+    return src.dim.cx <= dst.dim.cx && src.dim.cy <= dst.dim.cy;
+}
+
+} // namespace
+
+bool transform_state::select_path(const img::img_type& dst, const img::img_type& src)
+{
+    kernel_cache_count_ = 0;
+    std::optional<impl::pipe_info> info;
+    if (pair_sizes_fit(dst, src)) {
+        info = impl::fetch_pipe_info(dst, src);
+    }
+    if (info) {
+        scratch_used = 0;
+        transform_func = info->func;
+        if (info->scratch_size != scratch.size() && !scratch.resize_zeroed(info->scratch_size)) {
+            transform_func = nullptr;
+            dst_type = {};
+            src_type = {};
+            return false;
+        }
+    } else {
+        transform_func = nullptr;
+        scratch_used = 0;
+        scratch.set_empty();
+    }
+    dst_type = dst;
+    src_type = src;
+    return true;
+}
+
+transform_func_t transform_state::transform_enter(const img::img_descriptor& dst, const img::img_descriptor& src,
+    const img::img_transform_params& params)
+{
+    concurrency = params.concurrency;
+    const auto dt = img::make_img_type(dst.type, dst.dim);
+    const auto st = img::make_img_type(src.type, src.dim);
+    if (dt.type != dst_type.type || dt.dim != dst_type.dim || st.type != src_type.type || st.dim != src_type.dim
+        || transform_func == nullptr) {
+        if (!select_path(dt, st)) {
+            return nullptr;
+        }
+    }
+    features = params.cpu_features != 0 ? params.cpu_features : img_lib::cpu::get_features();
+    return transform_func;
+}
+
+bool transform_state::setup_transform(const img::img_type& dst, const img::img_type& src)
+{
+    return select_path(img::make_img_type(dst.type, dst.dim), img::make_img_type(src.type, src.dim));
+}
+
+void transform_state::clear_transform() noexcept
+{
+    scratch.release();
+    scratch_used = 0;
+    dst_type = {};
+    src_type = {};
+    kernel_cache_count_ = 0;
+}
+
+void transform_state::reset_state() noexcept
+{
+    img_filter::tonemapping::mark_reset_context(tonemapping_ctx);
+}
+
+void transform_state::set_thread_prio(int priority)
+{
+    if (parallel_state) {
+        parallel_state->set_thread_prio_increase(priority);
+    }
+}
+
+void transform_state::queue_and_wait(parallel_varni::func_caller& caller, const img::img_descriptor& dst,
+    const img::img_descriptor& src)
+{
+    parallel_state->queue_and_wait(caller, dst, src, concurrency);
+}
+
+void* transform_state::alloc_scratch_ptr(std::size_t bytes) noexcept
+{
+    void* piece = scratch.data() + scratch_used;
+    scratch_used += bytes;
+    return piece;
+}
+
+void* transform_state::alloc_scratch_ptr(img::fourcc fcc, img::dim dim) noexcept
+{
+    return alloc_scratch_ptr(img::calc_img_size(fcc, dim));
+}
+
+img::img_descriptor transform_state::alloc_scratch_img_descr(const img::img_type& type) noexcept
+{
+    return img::make_img_desc_from_linear_memory(type, alloc_scratch_ptr(type.buffer_length));
+}
+
+img::img_descriptor transform_state::alloc_scratch_img_descr(img::fourcc fcc, img::dim dim) noexcept
+{
+    return alloc_scratch_img_descr(img::make_img_type(fcc, dim));
+}
+
+const img::single_channel_lut& transform_state::get_lut_context(float gamma)
+{
+    if (gamma == lut_gamma) {
+        return lut;
+    }
+    scope_profiler::scope scope("get_lut_context");
+    fill_gamma_lut_table(lut, gamma);
+    lut_gamma = gamma;
+    return lut;
+}
+
+img_filter::pwl12_to_fcc8_wb_map_data* transform_state::update_pwl12_to_fcc8_wb_map_data(
+    const img::pwl_transform_params& params, const img::whitebalance_params& wb)
+{
+    img_filter::transform::pwl::update_pwl12_to_fcc8_wb_map_data(pwl_wb_map, params, wb);
+    return &pwl_wb_map;
+}
+
+void fill_gamma_lut_table(img::single_channel_lut& lut, float gamma)
+{
+    img_filter::gamma::fill_gamma_lut_table(lut, gamma);
+}
+
+transform_state* allocate_transform_state()
+{
+    try {
+        modules::load(img_lib::cpu::get_features(), nullptr);
+        return new transform_state();
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
+void deallocate_transform_state(transform_state* state)
+{
+    delete state;
+}
+
+void load_varnis_img_dll(const char* folder)
+{
+    modules::load(img_lib::cpu::get_features(), folder);
+}
+
+void unload_varnis_img_dll()
+{
+    modules::unload();
+}
+
+} // namespace img_pipe
