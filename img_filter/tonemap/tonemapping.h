@@ -42,13 +42,13 @@ struct pow_lookup_table {
     // One area shared by the derived tables (65536 floats, 256 x 256 bytes, 256 bytes or
     // 65536 words); precalc_valid says which one it holds.
     alignas(16) unsigned char precalc[65536 * sizeof(float)];
-    bool precalc_valid[4];
+    bool precalc_valid[4] = {};
     // The derived tables (but color16) also fold in scale and offset: they are only reused
     // for the scale and offset they were built with.
     float precalc_scale;
     float precalc_offset;
     // False until `table` was first built (a zeroed record holds no table).
-    bool table_built;
+    bool table_built = false;
 };
 
 struct alg_context {
@@ -61,7 +61,7 @@ struct alg_context {
     float max_avg;
     float max_list[21];
     int32_t max_count;
-    bool initialised;
+    bool initialised = false;
     pow_lookup_table pow_table;
 };
 
