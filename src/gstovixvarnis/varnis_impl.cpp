@@ -1,0 +1,664 @@
+#include "src/gstovixvarnis/varnis_impl.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace ovixvarnis {
+
+namespace {
+
+using ovixprop1::make_error_code;
+using ovixprop1::prop_flags;
+using ovixprop1::prop_range_float;
+using ovixprop1::prop_range_integer;
+using ovixprop1::prop_state;
+using ovixprop1::prop_static_info;
+using ovixprop1::result;
+using ovixprop1::status;
+
+// Truncates toward zero, saturating at the int32 limits; NaN gives 0.
+std::int32_t saturate_to_int32(double v)
+{
+    if (std::isnan(v)) {
+        return 0;
+    }
+    if (v >= 2147483647.0) {
+        return std::numeric_limits<std::int32_t>::max();
+    }
+    if (v <= -2147483648.0) {
+        return std::numeric_limits<std::int32_t>::min();
+    }
+    return static_cast<std::int32_t>(v);
+}
+
+// Saturates at the float limits instead of overflowing to infinity.
+float to_float(double v)
+{
+    if (std::isnan(v)) {
+        return 0.f;
+    }
+    constexpr double lim = std::numeric_limits<float>::max();
+    return static_cast<float>(std::clamp(v, -lim, lim));
+}
+
+// ---- forwarding property objects --------------------------------------------------------------
+
+template<class Itf>
+class VarnisImplPropFwdBase : public Itf {
+public:
+    VarnisImplPropFwdBase(VarnisImpl& engine, const varnis_prop_entry& row)
+        : engine_(engine), id_(map_to_varnis_prop(row.info)), info_(row.info)
+    {
+    }
+
+    std::string_view get_property_name() const override { return info_.name; }
+    prop_static_info get_property_info() const override { return info_; }
+    result<prop_state> get_property_state(prop_flags) override { return engine_.get_property_state(id_); }
+
+protected:
+    VarnisImpl& engine_;
+    varnis_prop id_;
+    prop_static_info info_;
+};
+
+class VarnisImplPropFwdInteger final : public VarnisImplPropFwdBase<ovixprop1::property_interface_integer> {
+public:
+    VarnisImplPropFwdInteger(VarnisImpl& engine, const varnis_prop_entry& row)
+        : VarnisImplPropFwdBase(engine, row), unit_(row.unit), representation_(row.representation),
+          range_(std::get<prop_range_integer>(row.range)), default_value_(std::get<std::int64_t>(row.default_value))
+    {
+    }
+
+    result<prop_range_integer> get_property_range(prop_flags) override { return range_; }
+    result<std::int64_t> get_property_default(prop_flags) override { return default_value_; }
+    result<std::int64_t> get_property_value(prop_flags) override { return engine_.get_property(id_).as_int(); }
+    std::error_code set_property_value(std::int64_t value, prop_flags) override
+    {
+        engine_.set_property(id_, prop_value::from_int(std::clamp(value, range_.min, range_.max)));
+        return ovixprop1::success();
+    }
+    std::uint32_t get_representation() const override { return representation_; }
+    std::string_view get_unit() const override { return unit_; }
+
+    void set_range(prop_range_integer range, std::int64_t def)
+    {
+        range_ = range;
+        default_value_ = def;
+    }
+
+private:
+    std::string_view unit_;
+    std::uint32_t representation_;
+    prop_range_integer range_;
+    std::int64_t default_value_;
+};
+
+class VarnisImplPropFwdFloat final : public VarnisImplPropFwdBase<ovixprop1::property_interface_float> {
+public:
+    VarnisImplPropFwdFloat(VarnisImpl& engine, const varnis_prop_entry& row)
+        : VarnisImplPropFwdBase(engine, row), unit_(row.unit), representation_(row.representation),
+          range_(std::get<prop_range_float>(row.range)), default_value_(std::get<double>(row.default_value))
+    {
+    }
+
+    result<prop_range_float> get_property_range(prop_flags) override { return range_; }
+    result<double> get_property_default(prop_flags) override { return default_value_; }
+    result<double> get_property_value(prop_flags) override { return engine_.get_property(id_).as_double(); }
+    std::error_code set_property_value(double value, prop_flags) override
+    {
+        if (std::isnan(value)) {
+            return make_error_code(status::parameter_out_of_range);
+        }
+        value = std::min(std::max(value, range_.min), range_.max);
+        engine_.set_property(id_, prop_value::from_double(value));
+        return ovixprop1::success();
+    }
+    std::uint32_t get_representation() const override { return representation_; }
+    std::string_view get_unit() const override { return unit_; }
+
+    void set_range(prop_range_float range, double def)
+    {
+        range_ = range;
+        default_value_ = def;
+    }
+
+private:
+    std::string_view unit_;
+    std::uint32_t representation_;
+    prop_range_float range_;
+    double default_value_;
+};
+
+class VarnisImplPropFwdBoolean final : public VarnisImplPropFwdBase<ovixprop1::property_interface_boolean> {
+public:
+    VarnisImplPropFwdBoolean(VarnisImpl& engine, const varnis_prop_entry& row)
+        : VarnisImplPropFwdBase(engine, row), default_value_(std::get<bool>(row.default_value))
+    {
+    }
+
+    result<bool> get_property_default(prop_flags) override { return default_value_; }
+    result<bool> get_property_value(prop_flags) override { return engine_.get_property(id_).as_bool(); }
+    std::error_code set_property_value(bool value, prop_flags) override
+    {
+        engine_.set_property(id_, prop_value::from_bool(value));
+        return ovixprop1::success();
+    }
+
+private:
+    bool default_value_;
+};
+
+class VarnisImplPropFwdEnumeration final
+    : public VarnisImplPropFwdBase<ovixprop1::property_interface_enumeration> {
+public:
+    VarnisImplPropFwdEnumeration(VarnisImpl& engine, const varnis_prop_entry& row)
+        : VarnisImplPropFwdBase(engine, row), default_index_(static_cast<std::int32_t>(std::get<std::int64_t>(row.default_value)))
+    {
+        for (std::string_view e : row.entries) {
+            if (e.empty()) {
+                break;
+            }
+            entries_.emplace_back(e);
+        }
+    }
+
+    result<std::vector<std::string>> get_property_range(prop_flags) override { return entries_; }
+    result<std::string_view> get_property_default(prop_flags) override
+    {
+        if (default_index_ < 0 || static_cast<std::size_t>(default_index_) >= entries_.size()) {
+            return std::string_view();
+        }
+        return std::string_view(entries_[static_cast<std::size_t>(default_index_)]);
+    }
+    result<std::string_view> get_property_value(prop_flags) override
+    {
+        const std::int64_t index = engine_.get_property(id_).as_int();
+        if (index < 0 || static_cast<std::size_t>(index) >= entries_.size()) {
+            return make_error_code(status::parameter_out_of_range);
+        }
+        return std::string_view(entries_[static_cast<std::size_t>(index)]);
+    }
+    std::error_code set_property_value(std::string_view entry, prop_flags) override
+    {
+        for (std::size_t i = 0; i < entries_.size(); ++i) {
+            if (entries_[i] == entry) {
+                engine_.set_property(id_, prop_value::from_index(static_cast<std::int64_t>(i)));
+                return ovixprop1::success();
+            }
+        }
+        return make_error_code(status::parameter_out_of_range);
+    }
+
+private:
+    std::vector<std::string> entries_;
+    std::int32_t default_index_;
+};
+
+// Availability of a property group that depends on the run state.
+prop_state make_flags(VarnisImpl::run_state state, software_control_add add, bool available, bool locked)
+{
+    if (add != software_control_add::not_decided && add != software_control_add::offered) {
+        return {};
+    }
+    switch (state) {
+    case VarnisImpl::run_state::not_connected: return {};
+    case VarnisImpl::run_state::connected: return {true, true, locked, false};
+    case VarnisImpl::run_state::streaming: return {true, available, locked, false};
+    }
+    return {};
+}
+
+} // namespace
+
+img::img_transform_params default_transform_params()
+{
+    img::img_transform_params p {};
+    p.color_matrix_is_float = false;
+    const std::int16_t q6[9] = {90, -13, -13, -13, 90, -13, -13, -13, 90};
+    std::copy(std::begin(q6), std::end(q6), p.color_matrix.q6);
+    p.whitebalance = img::whitebalance_params {false, 1.f, 1.f, 1.f, 1.f};
+    p.saturation = 1.f;
+    p.hue = 0.f;
+    p.gamma = 1.f;
+    p.tonemapping_intensity = 1.f;
+    return p;
+}
+
+auto_alg::auto_pass_params default_auto_params()
+{
+    // The record's own defaults are the engine's starting values.
+    return auto_alg::auto_pass_params {};
+}
+
+VarnisImpl::VarnisImpl(const varnis_environment& env)
+    : transform_params_(default_transform_params()), auto_params_(default_auto_params()), env_(env)
+{
+    properties_.reserve(varnis_prop_map.size());
+    for (const auto& row : varnis_prop_map) {
+        switch (row.type) {
+        case ovixprop1::prop_type::boolean:
+            properties_.push_back(std::make_unique<VarnisImplPropFwdBoolean>(*this, row));
+            break;
+        case ovixprop1::prop_type::integer:
+            properties_.push_back(std::make_unique<VarnisImplPropFwdInteger>(*this, row));
+            break;
+        case ovixprop1::prop_type::floating:
+            properties_.push_back(std::make_unique<VarnisImplPropFwdFloat>(*this, row));
+            break;
+        case ovixprop1::prop_type::enumeration:
+            properties_.push_back(std::make_unique<VarnisImplPropFwdEnumeration>(*this, row));
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+VarnisImpl::~VarnisImpl() = default;
+
+std::vector<std::string_view> VarnisImpl::get_property_list()
+{
+    std::vector<std::string_view> names;
+    names.reserve(properties_.size());
+    for (const auto& p : properties_) {
+        names.push_back(p->get_property_name());
+    }
+    return names;
+}
+
+ovixprop1::property_interface* VarnisImpl::find_property(std::string_view name)
+{
+    for (const auto& p : properties_) {
+        if (p->get_property_name() == name) {
+            return p.get();
+        }
+    }
+    return nullptr;
+}
+
+prop_value VarnisImpl::get_property(varnis_prop id)
+{
+    std::lock_guard lock(settings_mutex_);
+    return get_property_locked(id);
+}
+
+void VarnisImpl::set_property(varnis_prop id, prop_value value)
+{
+    std::lock_guard lock(settings_mutex_);
+    set_property_locked(id, value);
+}
+
+ovixprop1::prop_state VarnisImpl::get_property_state(varnis_prop id)
+{
+    std::lock_guard lock(settings_mutex_);
+    return get_property_state_locked(id);
+}
+
+int VarnisImpl::exposure_upper_limit_locked() const
+{
+    const std::int32_t max = auto_params_.exposure.max;
+    if (!exposure_upper_limit_auto_) {
+        return max;
+    }
+    const double by_rate = 1000000.0 / fps_;
+    return saturate_to_int32(std::min(static_cast<double>(max), by_rate));
+}
+
+prop_value VarnisImpl::get_property_locked(varnis_prop id)
+{
+    using P = varnis_prop;
+    const auto& tp = transform_params_;
+    const auto& ap = auto_params_;
+    switch (id) {
+    case P::ExposureAuto: return prop_value::from_index(ap.exposure.auto_enabled ? 1 : 0);
+    case P::ExposureAutoLowerLimit: return prop_value::from_double(ap.exposure.min);
+    case P::ExposureAutoUpperLimit: return prop_value::from_double(exposure_upper_limit_locked());
+    case P::ExposureAutoReference: return prop_value::from_int(ap.exposure_reference);
+    case P::ExposureAutoUpperLimitAuto: return prop_value::from_bool(exposure_upper_limit_auto_);
+    case P::ExposureAutoHighlightReduction: return prop_value::from_bool(ap.highlight_reduction);
+    case P::GainAuto: return prop_value::from_index(ap.gain.auto_enabled ? 1 : 0);
+    case P::GainAutoLowerLimit: return prop_value::from_double(ap.gain.min);
+    case P::GainAutoUpperLimit: return prop_value::from_double(ap.gain.max);
+    case P::IrisAuto: return prop_value::from_index(ap.iris.auto_enabled ? 1 : 0);
+    case P::FocusAuto: return prop_value::from_index(0);
+    case P::BalanceWhiteAuto: return prop_value::from_index(ap.wb_continuous ? 1 : (ap.wb_one_push ? 2 : 0));
+    case P::BalanceWhiteRed: return prop_value::from_double(balance_white_[0]);
+    case P::BalanceWhiteGreen: return prop_value::from_double(balance_white_[1]);
+    case P::BalanceWhiteBlue: return prop_value::from_double(balance_white_[2]);
+    case P::Denoise: return prop_value::from_int(tp.denoise);
+    case P::Sharpness: return prop_value::from_int(tp.sharpness);
+    case P::SoftwareBrightness: return prop_value::from_double(tp.brightness);
+    case P::Contrast: return prop_value::from_int(tp.contrast);
+    case P::Saturation: return prop_value::from_double(static_cast<double>(100.f * tp.saturation));
+    case P::Hue: return prop_value::from_double(static_cast<double>(180.f * tp.hue));
+    case P::Gamma: return prop_value::from_double(tp.gamma);
+    case P::TonemappingEnable: return prop_value::from_bool(tp.tonemapping_enable);
+    case P::TonemappingGlobalBrightness: return prop_value::from_double(tp.tonemapping_global_brightness);
+    case P::TonemappingIntensity: return prop_value::from_double(tp.tonemapping_intensity);
+    case P::ColorTransformationEnable: return prop_value::from_bool(color_transformation_enable_);
+    case P::ColorTransformation_Value_Gain00:
+    case P::ColorTransformation_Value_Gain01:
+    case P::ColorTransformation_Value_Gain02:
+    case P::ColorTransformation_Value_Gain10:
+    case P::ColorTransformation_Value_Gain11:
+    case P::ColorTransformation_Value_Gain12:
+    case P::ColorTransformation_Value_Gain20:
+    case P::ColorTransformation_Value_Gain21:
+    case P::ColorTransformation_Value_Gain22: {
+        const auto i = static_cast<std::size_t>(static_cast<int>(id) - static_cast<int>(P::ColorTransformation_Value_Gain00));
+        return prop_value::from_double(color_transformation_[i]);
+    }
+    case P::PolarizationVisualizationMode: return prop_value::from_index(tp.polarization_mode);
+    }
+    return prop_value::from_int(0);
+}
+
+void VarnisImpl::set_property_locked(varnis_prop id, prop_value value)
+{
+    using P = varnis_prop;
+    auto& tp = transform_params_;
+    auto& ap = auto_params_;
+    // Integer fields take the low 32 bits of integers and saturate doubles.
+    const auto int32_of = [&](prop_value v) -> std::int32_t {
+        return v.is_double() ? saturate_to_int32(v.as_double()) : static_cast<std::int32_t>(v.as_int());
+    };
+    switch (id) {
+    case P::ExposureAuto: ap.exposure.auto_enabled = value.as_bool(); break;
+    case P::ExposureAutoLowerLimit: ap.exposure.min = saturate_to_int32(value.as_double()); break;
+    case P::ExposureAutoUpperLimit: ap.exposure.max = saturate_to_int32(value.as_double()); break;
+    case P::ExposureAutoReference: ap.exposure_reference = int32_of(value); break;
+    case P::ExposureAutoUpperLimitAuto: exposure_upper_limit_auto_ = value.as_bool(); break;
+    case P::ExposureAutoHighlightReduction: ap.highlight_reduction = value.as_bool(); break;
+    case P::GainAuto: ap.gain.auto_enabled = value.as_bool(); break;
+    case P::GainAutoLowerLimit: ap.gain.min = to_float(value.as_double()); break;
+    case P::GainAutoUpperLimit: ap.gain.max = to_float(value.as_double()); break;
+    case P::IrisAuto: ap.iris.auto_enabled = value.as_bool(); break;
+    case P::FocusAuto: ap.focus.run = value.as_bool(); break;
+    case P::BalanceWhiteAuto:
+        switch (value.as_int()) {
+        case 0: ap.wb_continuous = false; break;
+        case 1: ap.wb_continuous = true; break;
+        case 2:
+            ap.wb_continuous = false;
+            ap.wb_one_push = true;
+            break;
+        default: break;
+        }
+        break;
+    case P::BalanceWhiteRed: balance_white_[0] = to_float(value.as_double()); break;
+    case P::BalanceWhiteGreen: balance_white_[1] = to_float(value.as_double()); break;
+    case P::BalanceWhiteBlue: balance_white_[2] = to_float(value.as_double()); break;
+    case P::Denoise: tp.denoise = int32_of(value); break;
+    case P::Sharpness: tp.sharpness = int32_of(value); break;
+    case P::SoftwareBrightness: tp.brightness = saturate_to_int32(value.as_double()); break;
+    case P::Contrast: tp.contrast = int32_of(value); break;
+    case P::Saturation: tp.saturation = to_float(value.as_double() * 0.01); break;
+    case P::Hue: {
+        const double h = value.as_double();
+        if (!std::isnan(h)) {
+            tp.hue = static_cast<float>(std::clamp(h * (1.0 / 180.0), -1.0, 1.0));
+        }
+        break;
+    }
+    case P::Gamma: {
+        // The gamma kernels divide by it: a value at or below 0 never gets in.
+        const float g = to_float(value.as_double());
+        if (g > 0.f) {
+            tp.gamma = g;
+        }
+        break;
+    }
+    case P::TonemappingEnable: tp.tonemapping_enable = value.as_bool(); break;
+    case P::TonemappingGlobalBrightness: tp.tonemapping_global_brightness = to_float(value.as_double()); break;
+    case P::TonemappingIntensity: tp.tonemapping_intensity = to_float(value.as_double()); break;
+    case P::ColorTransformationEnable: color_transformation_enable_ = value.as_bool(); break;
+    case P::ColorTransformation_Value_Gain00:
+    case P::ColorTransformation_Value_Gain01:
+    case P::ColorTransformation_Value_Gain02:
+    case P::ColorTransformation_Value_Gain10:
+    case P::ColorTransformation_Value_Gain11:
+    case P::ColorTransformation_Value_Gain12:
+    case P::ColorTransformation_Value_Gain20:
+    case P::ColorTransformation_Value_Gain21:
+    case P::ColorTransformation_Value_Gain22: {
+        const auto i = static_cast<std::size_t>(static_cast<int>(id) - static_cast<int>(P::ColorTransformation_Value_Gain00));
+        color_transformation_[i] = to_float(value.as_double());
+        break;
+    }
+    case P::PolarizationVisualizationMode: tp.polarization_mode = int32_of(value); break;
+    }
+}
+
+ovixprop1::prop_state VarnisImpl::get_property_state_locked(varnis_prop id)
+{
+    using P = varnis_prop;
+    const auto simple = [](bool implemented) { return prop_state {implemented, implemented, false, false}; };
+    const auto add2 = software_control_add::offered;
+    const bool wb = env_.auto_whitebalance_in_software;
+    switch (id) {
+    case P::ExposureAuto:
+    case P::ExposureAutoLowerLimit:
+    case P::ExposureAutoUpperLimit:
+    case P::ExposureAutoReference:
+    case P::ExposureAutoUpperLimitAuto: return simple(exposure_auto_in_software_);
+    case P::ExposureAutoHighlightReduction:
+        return simple(exposure_auto_in_software_ && env_.highlight_reduction_in_software);
+    case P::GainAuto:
+    case P::GainAutoLowerLimit:
+    case P::GainAutoUpperLimit: return simple(gain_auto_in_software_);
+    case P::IrisAuto: return simple(iris_auto_in_software_);
+    case P::FocusAuto: return simple(focus_auto_in_software_);
+    case P::BalanceWhiteAuto: return {wb, wb && support_.whitebalance, false, false};
+    case P::BalanceWhiteRed:
+    case P::BalanceWhiteGreen:
+    case P::BalanceWhiteBlue: return {wb, wb && support_.whitebalance, wb && auto_params_.wb_continuous, false};
+    case P::Denoise:
+    case P::Sharpness: return make_flags(state_, add2, support_.sharpness_denoise, false);
+    case P::SoftwareBrightness: return make_flags(state_, env_.ctrl_brightness, support_.brightness_contrast, false);
+    case P::Contrast: return make_flags(state_, env_.ctrl_contrast, support_.brightness_contrast, false);
+    case P::Saturation: return make_flags(state_, env_.ctrl_saturation, support_.saturation_hue, false);
+    case P::Hue: return make_flags(state_, env_.ctrl_hue, support_.saturation_hue, false);
+    case P::Gamma: return make_flags(state_, env_.ctrl_gamma, support_.gamma, false);
+    case P::TonemappingEnable: return make_flags(state_, add2, support_.tonemapping, false);
+    case P::TonemappingGlobalBrightness:
+    case P::TonemappingIntensity:
+        return make_flags(state_, add2, support_.tonemapping, !transform_params_.tonemapping_enable);
+    case P::ColorTransformationEnable:
+        return make_flags(state_, env_.ctrl_color_transformation, support_.color_matrix, false);
+    case P::ColorTransformation_Value_Gain00:
+    case P::ColorTransformation_Value_Gain01:
+    case P::ColorTransformation_Value_Gain02:
+    case P::ColorTransformation_Value_Gain10:
+    case P::ColorTransformation_Value_Gain11:
+    case P::ColorTransformation_Value_Gain12:
+    case P::ColorTransformation_Value_Gain20:
+    case P::ColorTransformation_Value_Gain21:
+    case P::ColorTransformation_Value_Gain22:
+        return make_flags(state_, env_.ctrl_color_transformation, support_.color_matrix,
+                          !color_transformation_enable_);
+    case P::PolarizationVisualizationMode:
+        return make_flags(state_, env_.ctrl_polarization,
+                          support_.pol_color_visualization || support_.pol_mono_visualization, false);
+    }
+    return {};
+}
+
+void VarnisImpl::connect_to_camera(const varnis_environment& env)
+{
+    // Read the camera first; the settings mutex is only held for the writes.
+    struct float_cam {
+        bool present = false;
+        prop_range_float range;
+        double value = 0.0;
+    };
+    struct int_cam {
+        bool present = false;
+        prop_range_integer range;
+        std::int64_t value = 0;
+    };
+    const auto read_float = [](ovixprop1::property_interface_float* p) {
+        float_cam c;
+        if (p == nullptr) {
+            return c;
+        }
+        auto r = p->get_property_range(0);
+        if (!r) {
+            return c;
+        }
+        c.present = true;
+        c.range = r.value();
+        if (auto v = p->get_property_value(0)) {
+            c.value = v.value();
+        }
+        return c;
+    };
+    const auto read_int = [](ovixprop1::property_interface_integer* p) {
+        int_cam c;
+        if (p == nullptr) {
+            return c;
+        }
+        auto r = p->get_property_range(0);
+        if (!r) {
+            return c;
+        }
+        c.present = true;
+        c.range = r.value();
+        if (auto v = p->get_property_value(0)) {
+            c.value = v.value();
+        }
+        return c;
+    };
+    const float_cam exposure = read_float(env.exposure_time.get());
+    const float_cam gain = read_float(env.gain.get());
+    const int_cam iris = read_int(env.iris.get());
+    const int_cam focus = read_int(env.focus.get());
+
+    {
+        std::lock_guard lock(settings_mutex_);
+        transform_params_ = default_transform_params();
+        auto_params_ = default_auto_params();
+        exposure_auto_in_software_ = false;
+        gain_auto_in_software_ = false;
+        iris_auto_in_software_ = false;
+        focus_auto_in_software_ = false;
+        balance_white_ = {1.f, 1.f, 1.f};
+
+        if (exposure.present) {
+            exposure_auto_in_software_ = true;
+            auto_params_.exposure.auto_enabled = true;
+            exposure_upper_limit_auto_ = true;
+            auto_params_.exposure.min = saturate_to_int32(exposure.range.min);
+            auto_params_.exposure.max = saturate_to_int32(exposure.range.max);
+            auto_params_.exposure.value = saturate_to_int32(exposure.value);
+            auto_params_.exposure.granularity = 1;
+            auto_params_.exposure_reference = 128;
+        }
+        if (gain.present) {
+            gain_auto_in_software_ = true;
+            auto_params_.gain.auto_enabled = true;
+            auto_params_.gain.log_scale = true;
+            auto_params_.gain.min = to_float(gain.range.min);
+            auto_params_.gain.max = to_float(gain.range.max);
+            auto_params_.gain.value = to_float(gain.value);
+        }
+        if (iris.present) {
+            iris_auto_in_software_ = true;
+            auto_params_.iris.auto_enabled = true;
+            auto_params_.iris.min = static_cast<std::int32_t>(iris.range.min);
+            auto_params_.iris.max = static_cast<std::int32_t>(iris.range.max);
+            auto_params_.iris.value = static_cast<std::int32_t>(iris.value);
+        }
+        if (focus.present) {
+            focus_auto_in_software_ = true;
+            auto_params_.focus.available = true;
+            auto_params_.focus.run_params.min = static_cast<std::int32_t>(focus.range.min);
+            auto_params_.focus.run_params.max = static_cast<std::int32_t>(focus.range.max);
+            auto_params_.focus.value = static_cast<std::int32_t>(focus.value);
+        }
+        state_ = run_state::connected;
+    }
+    // The list is not published while connecting, so the ranges can change without a lock.
+    if (exposure.present) {
+        set_float_prop_range("ExposureAutoLowerLimit", exposure.range, exposure.range.min);
+        set_float_prop_range("ExposureAutoUpperLimit", exposure.range, exposure.range.max);
+    }
+    if (gain.present) {
+        set_float_prop_range("GainAutoLowerLimit", gain.range, gain.range.min);
+        set_float_prop_range("GainAutoUpperLimit", gain.range, gain.range.max);
+    }
+}
+
+void VarnisImpl::disconnect()
+{
+    std::lock_guard lock(settings_mutex_);
+    state_ = run_state::not_connected;
+}
+
+void VarnisImpl::init_transform_properties(const varnis_environment& env, const img::transform_params_support& support)
+{
+    std::lock_guard lock(settings_mutex_);
+    support_ = support;
+    const bool apply = support.whitebalance && env.whitebalance_in_software;
+    transform_params_.whitebalance.apply = apply;
+    auto_params_.wb_in_software = apply;
+    auto_params_.wb_continuous = support.whitebalance && env.auto_whitebalance_in_software;
+}
+
+void VarnisImpl::enter_streaming(const img::transform_params_support& support, double fps)
+{
+    init_transform_properties(env_, support);
+    std::lock_guard lock(settings_mutex_);
+    fps_ = fps > 0.0 ? fps : 30.0;
+    state_ = run_state::streaming;
+}
+
+void VarnisImpl::leave_streaming()
+{
+    std::lock_guard lock(settings_mutex_);
+    if (state_ == run_state::streaming) {
+        state_ = run_state::connected;
+    }
+}
+
+int VarnisImpl::get_exposure_auto_upper_limit_value()
+{
+    std::lock_guard lock(settings_mutex_);
+    return exposure_upper_limit_locked();
+}
+
+void VarnisImpl::set_float_prop_range(std::string_view name, ovixprop1::prop_range_float range, double default_value)
+{
+    if (auto* p = dynamic_cast<VarnisImplPropFwdFloat*>(find_property(name))) {
+        p->set_range(range, default_value);
+    }
+}
+
+void VarnisImpl::set_integer_prop_range(std::string_view name, ovixprop1::prop_range_integer range,
+                                        std::int64_t default_value)
+{
+    if (auto* p = dynamic_cast<VarnisImplPropFwdInteger*>(find_property(name))) {
+        p->set_range(range, default_value);
+    }
+}
+
+VarnisImpl::run_state VarnisImpl::state()
+{
+    std::lock_guard lock(settings_mutex_);
+    return state_;
+}
+
+img::img_transform_params VarnisImpl::transform_params_copy()
+{
+    std::lock_guard lock(settings_mutex_);
+    return transform_params_;
+}
+
+auto_alg::auto_pass_params VarnisImpl::auto_params_copy()
+{
+    std::lock_guard lock(settings_mutex_);
+    return auto_params_;
+}
+
+} // namespace ovixvarnis
