@@ -14,6 +14,12 @@ using namespace k7m2_pixelfix_internal;
 namespace {
 namespace sse41 {
 
+// Start of line y of a plane (kept local: inline helpers shared with portable code would be
+// compiled with this file's instruction set too).
+inline uint8_t* row_of(const img::img_plane& plane, int y)
+{
+    return plane.data + static_cast<ptrdiff_t>(y) * plane.pitch;
+}
 inline __m128 gains_for_line(const float* gain, int line_in_cell)
 {
     const float a = gain[2 * line_in_cell];
@@ -27,7 +33,7 @@ void correct_y8(const img::img_descriptor& img, const pixelfix_state_int& state)
     for (int y0 = 0; y0 < img.dim.cy; y0 += 4) {
         const int32_t* row = values + (y0 / 8) * state.blocks_per_line;
         for (int i = 0; i < 4; ++i) {
-            uint8_t* line = img::line_ptr(img.planes[0], y0 + i);
+            uint8_t* line = row_of(img.planes[0], y0 + i);
             for (int x0 = 0; x0 < img.dim.cx; x0 += 4) {
                 const __m128 g = gains_for_line(state.gain_sets[row[x0 / 4]], i);
                 int32_t raw;
@@ -48,7 +54,7 @@ void correct_y16(const img::img_descriptor& img, const pixelfix_state_int& state
     for (int y0 = 0; y0 < img.dim.cy; y0 += 4) {
         const int32_t* row = values + (y0 / 8) * state.blocks_per_line;
         for (int i = 0; i < 4; ++i) {
-            uint8_t* line = img::line_ptr(img.planes[0], y0 + i);
+            uint8_t* line = row_of(img.planes[0], y0 + i);
             for (int x0 = 0; x0 < img.dim.cx; x0 += 4) {
                 const __m128 g = gains_for_line(state.gain_sets[row[x0 / 4]], i);
                 const __m128i s = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(line + 2 * x0));

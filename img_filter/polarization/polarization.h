@@ -28,6 +28,10 @@ public:
     // 512 x 256 bytes: [j][k] = min(255, 255 * k / j), row 0 zeros.
     static std::unique_ptr<uint8_t[]> m_linearityDivisionLUT;
 
+    // The tables as plain arrays (for code that must not use the inline accessors).
+    static const AngleLinearityLUTEntry* angleLinearityLUTData();
+    static const uint8_t* linearityDivisionLUTData();
+
     static void initializeAngleLinearityLUT();
     static void initializeLinearityDivisionLUT();
 

@@ -45,6 +45,16 @@ bool check_interleaved(int w, int h, int src_pitch, int64_t min_src_pitch, int d
 
 } // namespace
 
+const PolarizationToADIHelper::AngleLinearityLUTEntry* PolarizationToADIHelper::angleLinearityLUTData()
+{
+    return m_angleLinearityLUT.get();
+}
+
+const uint8_t* PolarizationToADIHelper::linearityDivisionLUTData()
+{
+    return m_linearityDivisionLUT.get();
+}
+
 void PolarizationToADIHelper::initializeAngleLinearityLUT()
 {
     m_angleLinearityLUT = std::make_unique<AngleLinearityLUTEntry[]>(512 * 512);

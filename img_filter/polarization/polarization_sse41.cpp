@@ -164,6 +164,8 @@ bool TransformPolarizationPatternToReducedADI::SSSE3Implementation(const uint8_t
                                                                                         dst_pitch, dst_size)) {
         return false;
     }
+    const H::AngleLinearityLUTEntry* angle_lut = H::angleLinearityLUTData();
+    const uint8_t* division_lut = H::linearityDivisionLUTData();
     for (int i = 0; i < height / 2; ++i) {
         const uint8_t* l0 = sse41::line(src, src_pitch, 2 * i);
         const uint8_t* l1 = l0 + src_pitch;
@@ -173,9 +175,9 @@ bool TransformPolarizationPatternToReducedADI::SSSE3Implementation(const uint8_t
             sse41::load_cells8(l0 + x, l1 + x, c);
             uint8_t* p = d + 2 * x;
             for (int k = 0; k < 8; ++k) {
-                const auto& e = H::m_angleLinearityLUT[c.index[k]];
+                const auto& e = angle_lut[c.index[k]];
                 p[4 * k] = e.angle;
-                p[4 * k + 1] = H::linearityDivision(c.s[k], e.linearity);
+                p[4 * k + 1] = division_lut[c.s[k] * 256 + e.linearity];
                 p[4 * k + 2] = c.intensity[k];
                 p[4 * k + 3] = 0;
             }
@@ -193,6 +195,8 @@ bool TransformPolarizationPatternToReducedADIPlanar::SSSE3Implementation(const u
         return false;
     }
     const ptrdiff_t plane = static_cast<ptrdiff_t>(dst_pitch) * (height / 2);
+    const H::AngleLinearityLUTEntry* angle_lut = H::angleLinearityLUTData();
+    const uint8_t* division_lut = H::linearityDivisionLUTData();
     for (int i = 0; i < height / 2; ++i) {
         const uint8_t* l0 = sse41::line(src, src_pitch, 2 * i);
         const uint8_t* l1 = l0 + src_pitch;
@@ -202,9 +206,9 @@ bool TransformPolarizationPatternToReducedADIPlanar::SSSE3Implementation(const u
             sse41::load_cells8(l0 + x, l1 + x, c);
             uint8_t* p = d + x / 2;
             for (int k = 0; k < 8; ++k) {
-                const auto& e = H::m_angleLinearityLUT[c.index[k]];
+                const auto& e = angle_lut[c.index[k]];
                 p[k] = e.angle;
-                p[plane + k] = H::linearityDivision(c.s[k], e.linearity);
+                p[plane + k] = division_lut[c.s[k] * 256 + e.linearity];
             }
             _mm_storel_epi64(reinterpret_cast<__m128i*>(p + 2 * plane),
                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(c.intensity)));
@@ -222,6 +226,8 @@ bool TransformPolarizationPatternToReducedADx::SSSE3Implementation(const uint8_t
                                                                                         dst_pitch, dst_size)) {
         return false;
     }
+    const H::AngleLinearityLUTEntry* angle_lut = H::angleLinearityLUTData();
+    const uint8_t* division_lut = H::linearityDivisionLUTData();
     for (int i = 0; i < height / 2; ++i) {
         const uint8_t* l0 = sse41::line(src, src_pitch, 2 * i);
         const uint8_t* l1 = l0 + src_pitch;
@@ -231,9 +237,9 @@ bool TransformPolarizationPatternToReducedADx::SSSE3Implementation(const uint8_t
             sse41::load_cells8(l0 + x, l1 + x, c);
             uint8_t* p = d + 2 * x;
             for (int k = 0; k < 8; ++k) {
-                const auto& e = H::m_angleLinearityLUT[c.index[k]];
+                const auto& e = angle_lut[c.index[k]];
                 p[4 * k] = e.angle;
-                p[4 * k + 1] = H::linearityDivision(c.s[k], e.linearity);
+                p[4 * k + 1] = division_lut[c.s[k] * 256 + e.linearity];
                 p[4 * k + 2] = 255;
                 p[4 * k + 3] = 0;
             }

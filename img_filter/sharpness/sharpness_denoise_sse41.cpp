@@ -13,6 +13,12 @@ namespace img_filter::sharpness_denoise::detail {
 namespace {
 namespace sse41 {
 
+// Start of line y of a plane (kept local: inline helpers shared with portable code would be
+// compiled with this file's instruction set too).
+inline uint8_t* row_of(const img::img_plane& plane, int y)
+{
+    return plane.data + static_cast<ptrdiff_t>(y) * plane.pitch;
+}
 inline __m128i load16(const uint8_t* p)
 {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -129,9 +135,9 @@ void run8(const img::img_descriptor& dst, const img::img_descriptor& src, Block 
     for (int y = rows.first; y < rows.end; ++y) {
         const uint8_t* l[5];
         for (int i = 0; i < 5; ++i) {
-            l[i] = img::line_ptr(src.planes[0], y - 2 + i);
+            l[i] = row_of(src.planes[0], y - 2 + i);
         }
-        uint8_t* out = img::line_ptr(dst.planes[0], y);
+        uint8_t* out = row_of(dst.planes[0], y);
         auto store = [out](int x, __m128i v) {
             _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(v, v));
         };
@@ -250,9 +256,9 @@ void run16(const img::img_descriptor& dst, const img::img_descriptor& src, Block
     for (int y = rows.first; y < rows.end; ++y) {
         const uint8_t* l[5];
         for (int i = 0; i < 5; ++i) {
-            l[i] = img::line_ptr(src.planes[0], y - 2 + i);
+            l[i] = row_of(src.planes[0], y - 2 + i);
         }
-        uint8_t* out = img::line_ptr(dst.planes[0], y);
+        uint8_t* out = row_of(dst.planes[0], y);
         auto store = [out](int x, __m128i v) {
             _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 2 * x), _mm_packus_epi32(v, v));
         };

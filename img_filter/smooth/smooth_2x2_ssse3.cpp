@@ -9,6 +9,12 @@ namespace img_filter::smooth_2x2 {
 namespace {
 namespace sse41 {
 
+// Start of line y of a plane (kept local: inline helpers shared with portable code would be
+// compiled with this file's instruction set too).
+inline uint8_t* row_of(const img::img_plane& plane, int y)
+{
+    return plane.data + static_cast<ptrdiff_t>(y) * plane.pitch;
+}
 inline __m128i load(const uint8_t* p)
 {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -37,8 +43,8 @@ void apply_y8_ssse3(img::img_descriptor img)
     const int n = w == 32 ? 0 : (w - 33) / 16 + 1;
     const int vector_end = 16 * n + 8;
     for (int y = 0; y + 1 < h; ++y) {
-        uint8_t* l0 = img::line_ptr(img.planes[0], y);
-        const uint8_t* l1 = img::line_ptr(img.planes[0], y + 1);
+        uint8_t* l0 = sse41::row_of(img.planes[0], y);
+        const uint8_t* l1 = sse41::row_of(img.planes[0], y + 1);
         for (int b = 0; b < n; ++b) {
             // Block b reads up to column 16b + 16, which the next block has not written yet.
             _mm_storeu_si128(reinterpret_cast<__m128i*>(l0 + 16 * b), sse41::block16(l0, l1, 16 * b));

@@ -123,6 +123,9 @@ void apply_byfloat_sse41_v0(const img::img_descriptor& img, const tonemapping_fa
 
 // True when the lines of this Bayer format start with a green sample on even lines.
 bool green_first_on_even_lines(img::fourcc type);
+// The 16-bit and the float Bayer formats.
+bool is_bayer16_format(img::fourcc type);
+bool is_bayer_float_format(img::fourcc type);
 
 } // namespace detail
 

@@ -209,6 +209,16 @@ bool green_first_on_even_lines(img::fourcc f)
     }
 }
 
+bool is_bayer16_format(img::fourcc f)
+{
+    return img::is_bayer16(f);
+}
+
+bool is_bayer_float_format(img::fourcc f)
+{
+    return img::is_bayer_float(f);
+}
+
 img_factors calc_img_factors_for_tonemapping(const img::img_descriptor& img)
 {
     const fourcc f = img.type;

@@ -12,6 +12,12 @@ namespace img_filter::tonemapping::detail {
 namespace {
 namespace sse41 {
 
+// Start of line y of a plane (kept local: inline helpers shared with portable code would be
+// compiled with this file's instruction set too).
+inline uint8_t* row_of(const img::img_plane& plane, int y)
+{
+    return plane.data + static_cast<ptrdiff_t>(y) * plane.pitch;
+}
 inline __m128 refined_rcp(__m128 x)
 {
     const __m128 r = _mm_rcp_ps(x);
@@ -53,11 +59,11 @@ void run_bayer4(const img::img_descriptor& img, void* scratch, Arith arith, Body
     const int h = img.dim.cy;
     T* saved = static_cast<T*>(scratch);
     T* cur = saved + w;
-    std::memcpy(saved, img::line_ptr(img.planes[0], h - 2), sizeof(T) * static_cast<size_t>(w));
+    std::memcpy(saved, row_of(img.planes[0], h - 2), sizeof(T) * static_cast<size_t>(w));
     const bool green_first_even = green_first_on_even_lines(img.type);
     for (int y = 0; y < h; ++y) {
-        T* line = img::line_ptr_as<T>(img.planes[0], y);
-        const T* ref = y + 1 < h ? img::line_ptr_as<const T>(img.planes[0], y + 1) : saved;
+        T* line = reinterpret_cast<T*>(row_of(img.planes[0], y));
+        const T* ref = y + 1 < h ? reinterpret_cast<const T*>(row_of(img.planes[0], y + 1)) : saved;
         std::memcpy(cur, line, sizeof(T) * static_cast<size_t>(w));
         const bool green_first = (y % 2 == 0) == green_first_even;
         // Vector body: all neighbours of the step lie inside the line.
@@ -89,7 +95,7 @@ void run_bayer4(const img::img_descriptor& img, void* scratch, Arith arith, Body
 void apply_pix16_sse4_1_v0(const img::img_descriptor& img, const tonemapping_factors& factors,
                            pow_lookup_table& table, void* scratch, uint64_t scratch_size)
 {
-    if (img.dim.cx < 16 || img.dim.cy < 2 || !img::is_bayer16(img.type) || scratch == nullptr ||
+    if (img.dim.cx < 16 || img.dim.cy < 2 || !is_bayer16_format(img.type) || scratch == nullptr ||
         scratch_size < get_scratch_space_size(img)) {
         return;
     }
@@ -129,7 +135,7 @@ void apply_pix16_sse4_1_v0(const img::img_descriptor& img, const tonemapping_fac
 void apply_byfloat_sse41_v0(const img::img_descriptor& img, const tonemapping_factors& factors,
                             pow_lookup_table& table, void* scratch, uint64_t scratch_size)
 {
-    if (img.dim.cx < 16 || img.dim.cy < 2 || !img::is_bayer_float(img.type) || scratch == nullptr ||
+    if (img.dim.cx < 16 || img.dim.cy < 2 || !is_bayer_float_format(img.type) || scratch == nullptr ||
         scratch_size < get_scratch_space_size(img)) {
         return;
     }
