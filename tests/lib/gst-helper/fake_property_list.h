@@ -6,6 +6,7 @@
 #include "lib/gst-helper/src/gst-helper/ovixprop1_interfaces.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -25,6 +26,10 @@ struct fake_common {
     bool state_fails = false;
     // Writes fail with "Property is locked" while set.
     std::atomic<bool> refuse_locked {false};
+    // Writes fail with "Property is locked" while this returns true.
+    std::function<bool()> refuse_when;
+
+    bool refuses() const { return refuse_locked || (refuse_when && refuse_when()); }
 };
 
 template<class Itf>
@@ -60,7 +65,7 @@ public:
     }
     std::error_code set_property_value(bool v, prop_flags) override
     {
-        if (c.refuse_locked) {
+        if (c.refuses()) {
             return make_error_code(status::property_is_locked);
         }
         std::lock_guard lock(m);
@@ -85,7 +90,7 @@ public:
     }
     std::error_code set_property_value(std::int64_t v, prop_flags) override
     {
-        if (c.refuse_locked) {
+        if (c.refuses()) {
             return make_error_code(status::property_is_locked);
         }
         std::lock_guard lock(m);
@@ -110,7 +115,7 @@ public:
     }
     std::error_code set_property_value(double v, prop_flags) override
     {
-        if (c.refuse_locked) {
+        if (c.refuses()) {
             return make_error_code(status::property_is_locked);
         }
         std::lock_guard lock(m);
@@ -138,7 +143,7 @@ public:
     }
     std::error_code set_property_value(std::string_view v, prop_flags) override
     {
-        if (c.refuse_locked) {
+        if (c.refuses()) {
             return make_error_code(status::property_is_locked);
         }
         std::lock_guard lock(m);
