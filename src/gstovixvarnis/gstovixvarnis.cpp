@@ -605,12 +605,12 @@ gboolean register_ovixvarnis_element(GstPlugin* plugin)
 
 extern "C" {
 
-G_MODULE_EXPORT const GstPluginDesc* gst_plugin_ovixvarnis_get_desc(void)
+const GstPluginDesc* gst_plugin_ovixvarnis_get_desc(void)
 {
     return &plugin_desc;
 }
 
-G_MODULE_EXPORT gboolean gst_plugin_ovixvarnis_register(void)
+gboolean gst_plugin_ovixvarnis_register(void)
 {
     return gst_plugin_register_static(plugin_desc.major_version, plugin_desc.minor_version, plugin_desc.name,
         plugin_desc.description, plugin_desc.plugin_init, plugin_desc.version, plugin_desc.license,

@@ -13,7 +13,7 @@ GType gst_ovixvarnis_get_type(void);
 #define GST_TYPE_OVIXVARNIS (gst_ovixvarnis_get_type())
 
 // Plug-in entry points (the library's only exports of its own).
-G_MODULE_EXPORT const GstPluginDesc* gst_plugin_ovixvarnis_get_desc(void);
-G_MODULE_EXPORT gboolean gst_plugin_ovixvarnis_register(void);
+const GstPluginDesc* gst_plugin_ovixvarnis_get_desc(void);
+gboolean gst_plugin_ovixvarnis_register(void);
 
 G_END_DECLS

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <limits>
 #include <optional>
+#include <type_traits>
 
 namespace ovixvarnis {
 
@@ -41,7 +42,7 @@ struct device_values {
 };
 
 template <class Handle>
-auto read_value(const Handle& handle) -> std::optional<decltype(handle->get_property_value().value())>
+auto read_value(const Handle& handle) -> std::optional<std::remove_cvref_t<decltype(handle->get_property_value().value())>>
 {
     if (!handle) {
         return std::nullopt;
