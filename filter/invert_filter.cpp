@@ -1,6 +1,8 @@
 #include "filter/invert_filter.h"
 
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 
 #include "filter/pixel_rows.h"
 
@@ -55,10 +57,17 @@ public:
                 for (std::size_t i = 0; i < n; ++i)
                     d[i] = static_cast<std::uint8_t>(~s[i]);
             } else {
+                // RGB32 and RGB64: the colour bytes complemented, the alpha bytes of the
+                // destination kept (little-endian: alpha is the top of the pixel word).
+                using word = std::conditional_t<layout.bytes_per_pixel == 4, std::uint32_t, std::uint64_t>;
+                constexpr word colour = (word(1) << (8 * layout.written_bytes)) - 1;
                 for (std::uint32_t x = 0; x < w; ++x) {
-                    for (int b = 0; b < layout.written_bytes; ++b)
-                        d[x * layout.bytes_per_pixel + b] =
-                            static_cast<std::uint8_t>(~s[x * layout.bytes_per_pixel + b]);
+                    word in;
+                    word out;
+                    std::memcpy(&in, s + x * sizeof(word), sizeof(word));
+                    std::memcpy(&out, d + x * sizeof(word), sizeof(word));
+                    out = (out & ~colour) | (~in & colour);
+                    std::memcpy(d + x * sizeof(word), &out, sizeof(word));
                 }
             }
         }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "imagesource/image_descriptor.h"
 
@@ -27,15 +28,17 @@ inline std::uint8_t* out(const zor_imagesource::image_descriptor& d, std::uint32
     return const_cast<std::uint8_t*>(d.data) + static_cast<std::size_t>(y) * d.pitch;
 }
 
+// 16-bit samples are little-endian, as is every processor this runs on (x86-64).
 inline std::uint16_t load16(const std::uint8_t* p)
 {
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+    std::uint16_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
 }
 
 inline void store16(std::uint8_t* p, std::uint16_t v)
 {
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
+    std::memcpy(p, &v, sizeof v);
 }
 
 } // namespace filter::rows

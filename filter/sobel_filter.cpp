@@ -10,72 +10,84 @@ namespace filter {
 using zor_imagesource::image_descriptor;
 using zor_imagesource::image_type;
 
-const std::array<std::int32_t, 9> SobelFilter::sx = {-1, 0, 1, -2, 0, 2, -1, 0, 1};
-const std::array<std::int32_t, 9> SobelFilter::sy = {-1, -2, -1, 0, 0, 0, 1, 2, 1};
-
 namespace {
 
-// Sample sizes and layouts of the three kernels.
-struct mono8_layout {
-    using sample = std::uint8_t;
-    using square_sum = std::int32_t; // up to 2 080 800
-    static constexpr int channels = 1;
-    static constexpr int stride = 1; // samples per pixel
-    static constexpr std::uint32_t max_value = 255;
-    static sample load(const std::uint8_t* line, std::int64_t i) { return line[i]; }
-    static void store(std::uint8_t* line, std::int64_t i, std::uint32_t v) { line[i] = static_cast<std::uint8_t>(v); }
-};
-
-struct mono16_layout {
-    using sample = std::uint16_t;
-    using square_sum = std::int64_t; // up to 137 434 759 200
-    static constexpr int channels = 1;
-    static constexpr int stride = 1;
-    static constexpr std::uint32_t max_value = 65535;
-    static sample load(const std::uint8_t* line, std::int64_t i) { return rows::load16(line + 2 * i); }
-    static void store(std::uint8_t* line, std::int64_t i, std::uint32_t v)
-    {
-        rows::store16(line + 2 * i, static_cast<std::uint16_t>(v));
+// Sobel magnitude of one line, written as plain loops over samples so that the compiler can
+// process many samples at once. Samples are `Step` apart within a line (1 for mono, 4 for the
+// interleaved channels of RGB32); sample i of the line is computed for `begin <= i < end`.
+// With `Rgb32`, every fourth sample (alpha) is written as 255 instead.
+template <bool Rgb32, int Step>
+void sobel_line8(const std::uint8_t* __restrict top, const std::uint8_t* __restrict mid,
+                 const std::uint8_t* __restrict bot, std::uint8_t* __restrict out, std::size_t begin,
+                 std::size_t end)
+{
+    constexpr auto& kx = SobelFilter::sx;
+    constexpr auto& ky = SobelFilter::sy;
+    for (std::size_t i = begin; i < end; ++i) {
+        const std::int32_t p[9] = {top[i - Step], top[i], top[i + Step], mid[i - Step], mid[i],
+                                   mid[i + Step], bot[i - Step], bot[i], bot[i + Step]};
+        std::int32_t gx = 0;
+        std::int32_t gy = 0;
+        for (int k = 0; k < 9; ++k) {
+            gx += kx[k] * p[k];
+            gy += ky[k] * p[k];
+        }
+        const std::int32_t sum = gx * gx + gy * gy; // at most 2 080 800
+        const auto v = static_cast<std::int32_t>(fast_sqrt(static_cast<float>(sum)));
+        const auto value = static_cast<std::uint8_t>(v < 255 ? v : 255);
+        if constexpr (Rgb32)
+            out[i] = (i & 3) == 3 ? std::uint8_t{255} : value;
+        else
+            out[i] = value;
     }
-};
+}
 
-struct rgb32_layout : mono8_layout {
-    static constexpr int channels = 3;
-    static constexpr int stride = 4;
-};
+void sobel_line16(const std::uint8_t* __restrict top, const std::uint8_t* __restrict mid,
+                  const std::uint8_t* __restrict bot, std::uint8_t* __restrict out, std::size_t begin,
+                  std::size_t end)
+{
+    constexpr auto& kx = SobelFilter::sx;
+    constexpr auto& ky = SobelFilter::sy;
+    for (std::size_t i = begin; i < end; ++i) {
+        const std::int32_t p[9] = {rows::load16(top + 2 * (i - 1)), rows::load16(top + 2 * i),
+                                   rows::load16(top + 2 * (i + 1)), rows::load16(mid + 2 * (i - 1)),
+                                   rows::load16(mid + 2 * i),       rows::load16(mid + 2 * (i + 1)),
+                                   rows::load16(bot + 2 * (i - 1)), rows::load16(bot + 2 * i),
+                                   rows::load16(bot + 2 * (i + 1))};
+        std::int32_t gx = 0;
+        std::int32_t gy = 0;
+        for (int k = 0; k < 9; ++k) {
+            gx += kx[k] * p[k];
+            gy += ky[k] * p[k];
+        }
+        // Up to 137 434 759 200: exact in double, then rounded once to float, as the 64-bit
+        // integer sum would be.
+        const double sum = double(gx) * double(gx) + double(gy) * double(gy);
+        const auto v = static_cast<std::int32_t>(fast_sqrt(static_cast<float>(sum)));
+        rows::store16(out + 2 * i, static_cast<std::uint16_t>(v < 65535 ? v : 65535));
+    }
+}
 
-template <typename L>
+enum class layout { mono8, mono16, rgb32 };
+
+template <layout L>
 void sobel(const image_descriptor& src, const image_descriptor& dst)
 {
     const std::uint32_t w = src.width;
     const std::uint32_t h = src.height;
     if (w < 3 || h < 3)
         return;
-    const auto& kx = SobelFilter::sx;
-    const auto& ky = SobelFilter::sy;
-    using sum_t = typename L::square_sum;
     for (std::uint32_t y = 1; y + 1 < h; ++y) {
-        const std::uint8_t* line[3] = {rows::in(src, y - 1), rows::in(src, y), rows::in(src, y + 1)};
-        std::uint8_t* d = rows::out(dst, y);
-        for (std::uint32_t x = 1; x + 1 < w; ++x) {
-            for (int c = 0; c < L::channels; ++c) {
-                std::int32_t gx = 0;
-                std::int32_t gy = 0;
-                for (int dy = 0; dy < 3; ++dy) {
-                    for (int dx = 0; dx < 3; ++dx) {
-                        const std::int32_t p = L::load(line[dy], (std::int64_t(x) + dx - 1) * L::stride + c);
-                        gx += kx[3 * dy + dx] * p;
-                        gy += ky[3 * dy + dx] * p;
-                    }
-                }
-                const sum_t s = sum_t(gx) * gx + sum_t(gy) * gy;
-                const float m = fast_sqrt(static_cast<float>(s));
-                const auto v = static_cast<std::uint32_t>(m);
-                L::store(d, std::int64_t(x) * L::stride + c, std::min(v, L::max_value));
-            }
-            if constexpr (L::channels == 3)
-                d[4 * x + 3] = 255;
-        }
+        const std::uint8_t* top = rows::in(src, y - 1);
+        const std::uint8_t* mid = rows::in(src, y);
+        const std::uint8_t* bot = rows::in(src, y + 1);
+        std::uint8_t* out = rows::out(dst, y);
+        if constexpr (L == layout::mono8)
+            sobel_line8<false, 1>(top, mid, bot, out, 1, w - 1);
+        else if constexpr (L == layout::rgb32)
+            sobel_line8<true, 4>(top, mid, bot, out, 4, 4 * static_cast<std::size_t>(w - 1));
+        else
+            sobel_line16(top, mid, bot, out, 1, w - 1);
     }
 }
 
@@ -86,7 +98,7 @@ public:
     kernel_mono8() : FilterKernel(image_type::MONO8, image_type::MONO8) {}
     void transform(FilterBase*, const image_descriptor& src, const image_descriptor& dst) override
     {
-        sobel<mono8_layout>(src, dst);
+        sobel<layout::mono8>(src, dst);
     }
 };
 
@@ -95,7 +107,7 @@ public:
     kernel_mono16() : FilterKernel(image_type::MONO16, image_type::MONO16) {}
     void transform(FilterBase*, const image_descriptor& src, const image_descriptor& dst) override
     {
-        sobel<mono16_layout>(src, dst);
+        sobel<layout::mono16>(src, dst);
     }
 };
 
@@ -104,7 +116,7 @@ public:
     kernel_rgb32() : FilterKernel(image_type::RGB32, image_type::RGB32) {}
     void transform(FilterBase*, const image_descriptor& src, const image_descriptor& dst) override
     {
-        sobel<rgb32_layout>(src, dst);
+        sobel<layout::rgb32>(src, dst);
     }
 };
 

@@ -94,12 +94,14 @@ TEST(VignettingFilter, InnerOffsetKeepsCentreNeutral)
     ASSERT_TRUE(f.initializeKernel(image_type::MONO8));
     f.transform(src.d, dst.d);
     const float r = std::sqrt(32.0f * 32.0f + 24.0f * 24.0f);
-    for (int y = 0; y < 48; ++y)
+    for (int y = 0; y < 48; ++y) {
         for (int x = 0; x < 64; ++x) {
             const float d = std::hypot(x - 32.0f, y - 24.0f);
-            if (d < 0.49f * r)
+            if (d < 0.49f * r) {
                 ASSERT_EQ(gain_at(f, 64, x, y), 255) << x << "," << y;
+            }
         }
+    }
     EXPECT_GT(gain_at(f, 64, 0, 0), 255);
 }
 
