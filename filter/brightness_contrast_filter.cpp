@@ -32,7 +32,7 @@ std::array<std::uint8_t, 256> table8(const brightness_contrast_factors& f)
     return lut;
 }
 
-void line16(const std::uint8_t* __restrict s, std::uint8_t* __restrict d, std::size_t samples,
+void line16(const std::uint8_t* s, std::uint8_t* d, std::size_t samples,
             const brightness_contrast_factors& f)
 {
     for (std::size_t i = 0; i < samples; ++i) {
@@ -123,16 +123,11 @@ public:
         if (src.height == 0 || src.width == 0)
             return;
         for (std::uint32_t y = 0; y < src.height; ++y) {
-            const std::uint8_t* __restrict s = rows::in(src, y);
-            std::uint8_t* __restrict d = rows::out(dst, y);
-            for (std::uint32_t x = 0; x < src.width; ++x) {
-                for (int c = 0; c < 3; ++c) {
-                    const float v = static_cast<float>(rows::load16(s + 8 * x + 2 * c));
-                    rows::store16(d + 8 * x + 2 * c,
-                                  static_cast<std::uint16_t>(apply_brightness_contrast(v, f, full_scale16)));
-                }
+            std::uint8_t* d = rows::out(dst, y);
+            // All four words through the rule, then the alpha words set.
+            line16(rows::in(src, y), d, 4 * static_cast<std::size_t>(src.width), f);
+            for (std::uint32_t x = 0; x < src.width; ++x)
                 rows::store16(d + 8 * x + 6, 65535);
-            }
         }
     }
 };

@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "filter/pixel_rows.h"
 
 namespace filter::Perspective {
@@ -113,6 +117,47 @@ void PerspectiveFilter::pincushion_prepare(int width, int height, float k, float
     }
 }
 
+namespace {
+
+// One destination pixel: bytes 0 to 2 from the bilinear sum over the source pixels (x, y),
+// (x + 1, y), (x, y + 1) and (x + 1, y + 1); byte 3 is kept.
+inline void remap_pixel(const std::uint8_t* top, const std::uint8_t* bottom, Factors w, std::uint8_t* d)
+{
+#if defined(__SSE2__)
+    // Horizontal pairs with pmaddwd: (w0 * P00 + w1 * P10) per channel, then the vertical pair
+    // the same way. Every product and sum is exact in 32 bits, as in the scalar rule; the
+    // horizontal sums fit 16 bits because |w| <= 32.
+    const __m128i zero = _mm_setzero_si128();
+    std::int64_t wbits;
+    std::memcpy(&wbits, &w, sizeof wbits);
+    const __m128i wv = _mm_cvtsi64_si128(wbits);
+    const __m128i wx = _mm_shuffle_epi32(_mm_shufflelo_epi16(wv, 0x44), 0x00);  // x0 x1 x0 x1 ...
+    const __m128i wy = _mm_shuffle_epi32(_mm_shufflelo_epi16(wv, 0xEE), 0x00);  // y0 y1 y0 y1 ...
+    const __m128i t = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(top));    // pixels x, x + 1
+    const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bottom));
+    // b0 b1 g0 g1 r0 r1 a0 a1 as 16-bit lanes.
+    const __m128i t16 = _mm_unpacklo_epi8(_mm_unpacklo_epi8(t, _mm_srli_si128(t, 4)), zero);
+    const __m128i b16 = _mm_unpacklo_epi8(_mm_unpacklo_epi8(b, _mm_srli_si128(b, 4)), zero);
+    const __m128i h = _mm_packs_epi32(_mm_madd_epi16(t16, wx), _mm_madd_epi16(b16, wx));
+    const __m128i v = _mm_madd_epi16(_mm_unpacklo_epi16(h, _mm_srli_si128(h, 8)), wy);
+    const __m128i bytes = _mm_and_si128(_mm_srai_epi32(v, 8), _mm_set1_epi32(0xFF));
+    const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(bytes, zero), zero);
+    const auto colour = static_cast<std::uint32_t>(_mm_cvtsi128_si32(packed));
+    std::uint32_t old;
+    std::memcpy(&old, d, sizeof old);
+    const std::uint32_t out = (old & 0xFF000000u) | (colour & 0x00FFFFFFu);
+    std::memcpy(d, &out, sizeof out);
+#else
+    for (int n = 2; n >= 0; --n) {
+        const std::int32_t sum =
+            (w.x0 * top[n] + w.x1 * top[4 + n]) * w.y0 + (w.x0 * bottom[n] + w.x1 * bottom[4 + n]) * w.y1;
+        d[n] = static_cast<std::uint8_t>((sum >> 8) & 0xFF);
+    }
+#endif
+}
+
+} // namespace
+
 template <typename Pixel>
 void fisheye_c(const std::uint8_t* src, std::uint8_t* dst, int width, int height, int src_pitch,
                int dst_pitch, const std::vector<Point>& remap, const std::vector<Factors>& weights)
@@ -124,21 +169,17 @@ void fisheye_c(const std::uint8_t* src, std::uint8_t* dst, int width, int height
     // rebuilt for this frame from reading outside it.
     const auto last_x = static_cast<std::uint32_t>(width - 2);
     const auto last_y = static_cast<std::uint32_t>(height - 2);
+    const Point* entries = remap.data();
+    const Factors* factors = weights.data();
     for (int i = 0; i < height; ++i) {
         std::uint8_t* d = dst + static_cast<std::size_t>(i) * dst_pitch;
         const std::size_t base = static_cast<std::size_t>(i) * width;
         for (int j = 0; j < width; ++j) {
-            const Point p = remap[base + j];
-            const Factors w = weights[base + j];
+            const Point p = entries[base + j];
             const std::uint32_t x = std::min(static_cast<std::uint32_t>(p.x), last_x);
             const std::uint32_t y = std::min(static_cast<std::uint32_t>(p.y), last_y);
             const std::uint8_t* top = src + static_cast<std::size_t>(y) * src_pitch + 4 * x;
-            const std::uint8_t* bottom = top + src_pitch;
-            for (int n = 2; n >= 0; --n) {
-                const std::int32_t sum = (w.x0 * top[n] + w.x1 * top[4 + n]) * w.y0 +
-                                         (w.x0 * bottom[n] + w.x1 * bottom[4 + n]) * w.y1;
-                d[4 * j + n] = static_cast<std::uint8_t>((sum >> 8) & 0xFF);
-            }
+            remap_pixel(top, top + src_pitch, factors[base + j], d + 4 * j);
         }
     }
 }

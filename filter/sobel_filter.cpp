@@ -15,7 +15,7 @@ namespace {
 // Sobel magnitude of one line, written as plain loops over samples so that the compiler can
 // process many samples at once. Samples are `Step` apart within a line (1 for mono, 4 for the
 // interleaved channels of RGB32); sample i of the line is computed for `begin <= i < end`.
-// With `Rgb32`, every fourth sample (alpha) is written as 255 instead.
+// With `Rgb32`, every fourth sample (alpha) is then overwritten with 255.
 template <bool Rgb32, int Step>
 void sobel_line8(const std::uint8_t* __restrict top, const std::uint8_t* __restrict mid,
                  const std::uint8_t* __restrict bot, std::uint8_t* __restrict out, std::size_t begin,
@@ -34,11 +34,11 @@ void sobel_line8(const std::uint8_t* __restrict top, const std::uint8_t* __restr
         }
         const std::int32_t sum = gx * gx + gy * gy; // at most 2 080 800
         const auto v = static_cast<std::int32_t>(fast_sqrt(static_cast<float>(sum)));
-        const auto value = static_cast<std::uint8_t>(v < 255 ? v : 255);
-        if constexpr (Rgb32)
-            out[i] = (i & 3) == 3 ? std::uint8_t{255} : value;
-        else
-            out[i] = value;
+        out[i] = static_cast<std::uint8_t>(v < 255 ? v : 255);
+    }
+    if constexpr (Rgb32) {
+        for (std::size_t i = begin + 3; i < end; i += 4)
+            out[i] = 255;
     }
 }
 

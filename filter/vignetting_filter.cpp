@@ -32,13 +32,14 @@ const std::vector<pow_row>& pow_data()
     return table;
 }
 
-// (v x g) >> 8, limited to the largest sample value.
+// (v x g) >> 8, limited to the largest sample value. The product exceeds 65279 (8 bits) or
+// 0xFFFEFF (16 bits) exactly when its top part reaches the largest value, so the limit is a
+// minimum.
 template <std::uint32_t Max>
 inline std::uint32_t scale(std::uint32_t v, std::uint32_t g)
 {
-    constexpr std::uint32_t limit = ((Max + 1) << 8) - 257; // 65279 for 8 bits, 0xFFFEFF for 16
-    const std::uint32_t p = v * g;
-    return p > limit ? Max : p >> 8;
+    const std::uint32_t p = (v * g) >> 8;
+    return p < Max ? p : Max;
 }
 
 // The gain map applied to `Channels` samples of each pixel (8-bit samples: Bytes 1; 16-bit:

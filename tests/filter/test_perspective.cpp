@@ -210,6 +210,46 @@ TEST(PerspectiveFilter, OffsetChangeAtStrengthZeroBuildsNothing)
         ASSERT_TRUE(p.x == 0 && p.y == 0);
 }
 
+// The remap against the per-byte rule, with weights beyond 0..16 (negative source positions
+// give such weights) and entries that point at the last pixels.
+TEST(PerspectiveFilter, RemapMatchesByteRule)
+{
+    constexpr int w = 13, h = 7, pitch = 4 * w + 8;
+    Frame src(image_type::RGB32, w, h, pitch);
+    src.noise(21);
+    std::vector<filter::Perspective::Point> remap(w * h);
+    std::vector<filter::Perspective::Factors> weights(w * h);
+    std::uint32_t seed = 5;
+    auto next = [&seed](int n) {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(n));
+    };
+    for (int i = 0; i < w * h; ++i) {
+        remap[i] = {next(w - 1), next(h - 1)};
+        const auto x0 = static_cast<std::int16_t>(next(33));
+        const auto y0 = static_cast<std::int16_t>(next(33));
+        weights[i] = {x0, static_cast<std::int16_t>(16 - x0), y0, static_cast<std::int16_t>(16 - y0)};
+    }
+    Frame dst(image_type::RGB32, w, h, pitch, kFill);
+    filter::Perspective::fisheye_c<filter::rgb32>(src.bytes.data(), dst.bytes.data(), w, h, pitch, pitch, remap,
+                                                  weights);
+    for (int i = 0; i < h; ++i) {
+        for (int j = 0; j < w; ++j) {
+            const auto p = remap[i * w + j];
+            const auto f = weights[i * w + j];
+            for (int n = 0; n < 3; ++n) {
+                const int p00 = src.at(p.x, p.y, n), p10 = src.at(p.x + 1, p.y, n);
+                const int p01 = src.at(p.x, p.y + 1, n), p11 = src.at(p.x + 1, p.y + 1, n);
+                const std::int32_t sum = (f.x0 * p00 + f.x1 * p10) * f.y0 + (f.x0 * p01 + f.x1 * p11) * f.y1;
+                ASSERT_EQ(dst.at(j, i, n), (sum >> 8) & 0xFF) << j << "," << i << " byte " << n;
+            }
+            ASSERT_EQ(dst.at(j, i, 3), kFill);
+        }
+        for (int b = 4 * w; b < pitch; ++b)
+            ASSERT_EQ(dst.line(i)[b], kFill);
+    }
+}
+
 TEST(PerspectiveFilter, TinyFramesStayInside)
 {
     // Frames below 4 pixels: whatever comes out, nothing is read or written outside.
