@@ -12,6 +12,20 @@ export GST_REGISTRY="$build/gst-registry.bin"
 if [ -x "$build/bin/Caliqo" ]; then
   exec "$build/bin/Caliqo" "$@"
 fi
-echo "Caliqo: built into $build."
-echo "The application window is not part of this build yet; once it is, this command starts"
-echo "$build/bin/Caliqo, which opens the simulated camera of the camera-stack stand-in."
+
+# No application in this build yet: show the simulated colour camera through the plug-in's
+# element "ovixvarnis" in a GStreamer video window.
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "Caliqo: built into $build."
+  echo "No display found (neither DISPLAY nor WAYLAND_DISPLAY is set), so no live picture can be shown."
+  echo "Run this command from a graphical session, or try the pipeline without a window:"
+  echo "  GST_PLUGIN_PATH=$GST_PLUGIN_PATH gst-launch-1.0 ovixsrc ! ovixvarnis ! video/x-raw,format=BGRx ! fakesink num-buffers=300"
+  exit 0
+fi
+echo "Caliqo: the application window is not part of this build yet; showing the simulated camera"
+echo "through the \"ovixvarnis\" element instead (close the window or press Ctrl+C to stop)."
+sink=autovideosink
+if [ -n "${DISPLAY:-}" ] && gst-inspect-1.0 ximagesink >/dev/null 2>&1; then
+  sink=ximagesink  # autovideosink may try a console (KMS) sink first
+fi
+exec gst-launch-1.0 ovixsrc ! ovixvarnis ! video/x-raw,format=BGRx ! videoconvert ! "$sink"
