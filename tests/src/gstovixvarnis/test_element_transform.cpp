@@ -233,9 +233,12 @@ TEST_F(transform_fixture, WithoutOverlayOrTimingNoStatisticsAreKept)
 TEST_F(transform_fixture, TimingLineIsPrintedAboutEveryThreeSeconds)
 {
     setenv("OVIX_VARNIS_PRINT_TIMING_DATA", "1", 1);
+    setenv("OVIX_VARNIS_ENABLE_PROFILER", "1", 1);
     state->assign_init_struct_params();
     unsetenv("OVIX_VARNIS_PRINT_TIMING_DATA");
+    unsetenv("OVIX_VARNIS_ENABLE_PROFILER");
     ASSERT_TRUE(state->print_timing.load());
+    ASSERT_TRUE(state->enable_profiler.load());
     start("video/x-bayer,format=bggr,width=64,height=48", "video/x-raw,format=BGRx,width=64,height=48");
 
     ::testing::internal::CaptureStdout();
@@ -250,7 +253,11 @@ TEST_F(transform_fixture, TimingLineIsPrintedAboutEveryThreeSeconds)
     const std::regex line(R"(ovixvarnis: counter=\s*\d+, trans-time=\s*\d+, fps=\s*[0-9.]+\n)");
     const auto count = std::distance(std::sregex_iterator(printed.begin(), printed.end(), line), std::sregex_iterator());
     EXPECT_EQ(count, 1) << printed;
+    // The profiler's entries follow the line, two spaces in, the pipeline's own scope among them.
+    EXPECT_NE(printed.find("\n  "), std::string::npos) << printed;
+    EXPECT_NE(printed.find("transform_pipe"), std::string::npos) << printed;
     state->print_timing = false;
+    state->enable_profiler = false;
 }
 
 namespace {
