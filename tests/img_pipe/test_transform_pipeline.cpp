@@ -250,6 +250,8 @@ TEST(TransformPipeline, ScratchUseStaysWithinTheReportedSize)
 
 TEST(TransformPipeline, SameResultAtConcurrencyOneAndEight)
 {
+    // One state per concurrency for all pairs: both see the same sequence of frames.
+    state_ptr states[2] = { make_state(), make_state() };
     for (const auto& c : all_pairs()) {
         if (img::is_polarization_cam_format(c.src)) {
             continue;
@@ -258,7 +260,7 @@ TEST(TransformPipeline, SameResultAtConcurrencyOneAndEight)
         std::vector<std::uint8_t> results[2];
         int i = 0;
         for (int concurrency : { 1, 8 }) {
-            auto s = make_state();
+            auto& s = states[i];
             auto work = src;
             test_image dst(c.dst, c.w, c.h * 2);
             auto p = neutral_params(concurrency);

@@ -8,6 +8,9 @@
 #include <cstdlib>
 #include <new>
 
+// The replacement operators below pair malloc with free on purpose.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 // Allocation counter and failure injection for the whole test program: counts every
 // operator new and, while a limit is set, refuses requests above it.
 namespace alloc_probe {
