@@ -1,0 +1,884 @@
+#include "imagesource/ovix_imagesource.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include <gst/app/gstappsink.h>
+#include <ovix/ovix-property.h>
+#include <spdlog/spdlog.h>
+
+#include "helper/text.h"
+#include "imagesource/device_state.h"
+#include "imagesource/media_type_info.h"
+#include "imagesource/ovix_property.h"
+#include "imagesource/ovix_src_fmt.h"
+
+namespace zor_imagesource {
+
+namespace {
+
+// The camera stack is missing: discovery cannot start.
+class camera_stack_missing : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct CameraInfo {
+    std::string serial;
+    std::string model;
+    std::string type;
+};
+
+// Process-wide discovery state.
+class global {
+public:
+    static global& get_state()
+    {
+        static global state; // a throwing constructor leaves it for the next call to try again
+        return state;
+    }
+
+    ~global()
+    {
+        if (check_bin)
+            gst_object_unref(check_bin);
+    }
+
+    void updateDeviceList()
+    {
+        std::vector<CameraInfo> cameras;
+        GstDeviceMonitor* monitor = gst_device_monitor_new();
+        gst_device_monitor_add_filter(monitor, "Video/Source/ovix", nullptr);
+        GList* devices = gst_device_monitor_get_devices(monitor);
+        for (GList* it = devices; it; it = it->next) {
+            GstStructure* props = gst_device_get_properties(GST_DEVICE(it->data));
+            if (!props)
+                continue;
+            auto text = [props](const char* field) {
+                const char* value = gst_structure_get_string(props, field);
+                return std::string(value ? value : "");
+            };
+            cameras.push_back({text("serial"), text("model"), text("type")});
+            gst_structure_free(props);
+        }
+        g_list_free_full(devices, gst_object_unref);
+        gst_object_unref(monitor);
+
+        std::vector<DeviceID> list;
+        for (const auto& camera : cameras) {
+            list.push_back({helper::utf8_to_wstring(camera.model + " - " + camera.type),
+                            helper::utf8_to_wstring(camera.serial)});
+        }
+
+        std::lock_guard lock(list_mutex);
+        this->devices = std::move(list);
+        if (on_list_changed)
+            on_list_changed(this->devices);
+    }
+
+    std::vector<DeviceID> copy_devices()
+    {
+        std::lock_guard lock(list_mutex);
+        return devices;
+    }
+
+    void set_handler(std::function<void(std::vector<DeviceID>)> handler)
+    {
+        std::lock_guard lock(list_mutex);
+        on_list_changed = std::move(handler);
+    }
+
+private:
+    global()
+    {
+        if (!gst_is_initialized())
+            throw std::runtime_error("GStreamer is not initialized!");
+        check_bin = gst_element_factory_make("ovixbin", "source");
+        if (!check_bin)
+            throw camera_stack_missing("'ovixbin' could not be initialized! Check zorcamera installation");
+        gst_object_ref_sink(check_bin);
+        updateDeviceList();
+    }
+
+    std::mutex list_mutex; // guards devices and on_list_changed
+    GstElement* check_bin = nullptr;
+    std::vector<DeviceID> devices;
+    std::function<void(std::vector<DeviceID>)> on_list_changed;
+};
+
+bool is_bayer(image_type type)
+{
+    const auto v = static_cast<int>(type);
+    return (v >= 5 && v <= 8) || (v >= 10 && v <= 13);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+void init_camera_lib(int argc, char** argv)
+{
+    gst_debug_set_default_threshold(GST_LEVEL_WARNING);
+    int local_argc = argc;
+    char** local_argv = argv;
+    gst_init(&local_argc, &local_argv);
+    try {
+        global::get_state();
+    } catch (const camera_stack_missing& e) {
+        spdlog::error("init_camera_lib: {} No cameras are available.", e.what());
+    }
+}
+
+std::vector<DeviceID> availableVideoCaptureDevice()
+{
+    try {
+        auto& state = global::get_state();
+        state.updateDeviceList();
+        return state.copy_devices();
+    } catch (const camera_stack_missing& e) {
+        spdlog::warn("availableVideoCaptureDevice: {}", e.what());
+        return {};
+    }
+}
+
+void set_device_list_changed_handler(std::function<void(std::vector<DeviceID>)> handler)
+{
+    global::get_state().set_handler(std::move(handler));
+}
+
+std::shared_ptr<imagesource_base> create_image_source()
+{
+    return std::make_shared<ovix_imagesource>();
+}
+
+// --- bus --------------------------------------------------------------------------------------
+
+// Synchronous handler on the pipeline's bus, on the posting thread. Only the camera's
+// device-lost error matters; every message is dropped afterwards, since nothing else reads the
+// bus (a queued message would only pile up).
+GstBusSyncReply bus_sync_handler(GstBus*, GstMessage* message, gpointer user_data)
+{
+    if (GST_MESSAGE_TYPE(message) != GST_MESSAGE_ERROR)
+        return GST_BUS_DROP;
+
+    GError* error = nullptr;
+    gchar* debug = nullptr;
+    gst_message_parse_error(message, &error, &debug);
+    g_free(debug);
+    const char* origin = GST_MESSAGE_SRC(message) ? GST_OBJECT_NAME(GST_MESSAGE_SRC(message)) : nullptr;
+    const std::string name = origin ? origin : "";
+    const std::string text = (error && error->message) ? error->message : "";
+    if (error)
+        g_error_free(error);
+
+    static constexpr const char* prefix = "Device lost (";
+    if ((name == "ovixbin-source" || name == "ovixsrc-mainsrc" || name == "ovixmainsrc0") &&
+        text.rfind(prefix, 0) == 0) {
+        // The serial: the first non-empty piece of the text from its first "(" on, split at
+        // "(" and ")".
+        std::string serial;
+        for (char c : text.substr(text.find('('))) {
+            if (c == '(' || c == ')') {
+                if (!serial.empty())
+                    break;
+                continue;
+            }
+            serial += c;
+        }
+        if (!serial.empty() && user_data) {
+            spdlog::warn("ovix_imagesource: device lost ({})", serial);
+            static_cast<ovix_imagesource*>(user_data)->device_lost();
+        }
+    }
+    return GST_BUS_DROP;
+}
+
+// --- construction -----------------------------------------------------------------------------
+
+ovix_imagesource::ovix_imagesource()
+{
+    if (!gst_is_initialized())
+        throw std::runtime_error("gstreamer is not initialized!");
+}
+
+ovix_imagesource::~ovix_imagesource()
+{
+    try {
+        if (opened)
+            close();
+    } catch (const std::exception& e) {
+        spdlog::error("ovix_imagesource: closing failed on destruction: {}", e.what());
+    }
+    // Whatever close could not do: the pipeline must not call back into a destroyed source.
+    release_properties();
+    release_pipeline();
+    release_deferred_property_references();
+}
+
+std::wstring ovix_imagesource::name()
+{
+    return opened ? device_id.name : std::wstring();
+}
+
+std::string ovix_imagesource::serialnumber()
+{
+    if (!opened)
+        throw std::runtime_error("No device opened.");
+    return helper::wstring_to_utf8(device_id.serial);
+}
+
+void ovix_imagesource::check_device()
+{
+    if (!opened)
+        throw std::runtime_error("no device open.");
+    if (!format_selected)
+        throw std::runtime_error("device not valid.");
+}
+
+// --- pipeline ---------------------------------------------------------------------------------
+
+void ovix_imagesource::create_pipeline()
+{
+    release_pipeline();
+
+    source = gst_element_factory_make("ovixsrc", "source");
+    if (!source)
+        throw std::runtime_error("'ovixsrc' could not be initialized! Check zorcamera installation");
+    gst_object_ref_sink(source);
+
+    pipeline = gst_pipeline_new("pipeline");
+    if (!pipeline) {
+        release_pipeline();
+        throw std::runtime_error("Failed to create pipeline.");
+    }
+    processing = gst_element_factory_make("ovixvarnis", "varnis");
+    if (!processing) {
+        release_pipeline();
+        throw std::runtime_error("Failed to create varnis.");
+    }
+    gst_object_ref_sink(processing);
+    capsfilter = gst_element_factory_make("capsfilter", nullptr);
+    appsink = gst_element_factory_make("appsink", nullptr);
+    if (capsfilter)
+        gst_object_ref_sink(capsfilter);
+    if (appsink)
+        gst_object_ref_sink(appsink);
+    if (!capsfilter || !appsink) {
+        release_pipeline();
+        throw std::runtime_error("Not all elements could be created.");
+    }
+    g_object_set(appsink, "max-buffers", 1u, "drop", TRUE, "sync", FALSE, nullptr);
+
+    // The pipeline takes its own references; ours are dropped right after adding.
+    gst_bin_add_many(GST_BIN(pipeline), source, processing, capsfilter, appsink, nullptr);
+    for (GstElement* e : {source, processing, capsfilter, appsink})
+        gst_object_unref(e);
+    if (!gst_element_link_many(source, processing, capsfilter, appsink, nullptr)) {
+        release_pipeline();
+        throw std::runtime_error("Elements could not be linked.");
+    }
+
+    GstBus* bus = gst_pipeline_get_bus(GST_PIPELINE(pipeline));
+    gst_bus_set_sync_handler(bus, bus_sync_handler, this, nullptr);
+    gst_object_unref(bus);
+}
+
+void ovix_imagesource::release_pipeline()
+{
+    if (pipeline) {
+        if (get_state() != GST_STATE_NULL)
+            set_state_and_wait(GST_STATE_NULL);
+        GstBus* bus = gst_pipeline_get_bus(GST_PIPELINE(pipeline));
+        gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
+        gst_object_unref(bus);
+        gst_object_unref(pipeline);
+        pipeline = source = processing = capsfilter = appsink = nullptr;
+    } else {
+        for (GstElement** e : {&source, &processing, &capsfilter, &appsink}) {
+            if (*e) {
+                gst_object_unref(*e);
+                *e = nullptr;
+            }
+        }
+    }
+    dirty |= dirty_pipeline;
+}
+
+std::string ovix_imagesource::state_to_string(GstStateChangeReturn result)
+{
+    switch (result) {
+    case GST_STATE_CHANGE_FAILURE:
+        return "GST_STATE_CHANGE_FAILURE";
+    case GST_STATE_CHANGE_SUCCESS:
+        return "GST_STATE_CHANGE_SUCCESS";
+    case GST_STATE_CHANGE_ASYNC:
+        return "GST_STATE_CHANGE_ASYNC";
+    case GST_STATE_CHANGE_NO_PREROLL:
+        return "GST_STATE_CHANGE_NO_PREROLL";
+    default:
+        return "UNKNOWN";
+    }
+}
+
+GstState ovix_imagesource::get_state()
+{
+    if (!pipeline)
+        return GST_STATE_NULL;
+    GstState current = GST_STATE_NULL;
+    GstState pending = GST_STATE_NULL;
+    const auto result = gst_element_get_state(pipeline, &current, &pending, GST_CLOCK_TIME_NONE);
+    if (result != GST_STATE_CHANGE_SUCCESS && result != GST_STATE_CHANGE_NO_PREROLL)
+        spdlog::error("Failed to fetch the current state due to GstStateChangeReturn = '{}'",
+                      state_to_string(result));
+    return current;
+}
+
+bool ovix_imagesource::set_state(GstState state)
+{
+    if (!pipeline || gst_element_set_state(pipeline, state) == GST_STATE_CHANGE_FAILURE) {
+        spdlog::error("Failed change the state of the pipeline: '{}'", state_to_string(GST_STATE_CHANGE_FAILURE));
+        return false;
+    }
+    return true;
+}
+
+bool ovix_imagesource::set_state_and_wait(GstState state)
+{
+    if (!set_state(state))
+        return false;
+    return get_state() == state;
+}
+
+void ovix_imagesource::validate_device()
+{
+    if (dirty & dirty_pipeline) {
+        create_pipeline();
+        const std::string serial = helper::wstring_to_utf8(device_id.serial);
+        g_object_set(source, "serial", serial.c_str(), nullptr);
+        if (get_state() == GST_STATE_NULL && !set_state_and_wait(GST_STATE_READY))
+            throw std::runtime_error("::validate_device: Failed to ensure ready state.");
+        g_object_set(source, "camera-buffers", 3, "do-timestamp", FALSE, nullptr);
+
+        GstAppSinkCallbacks callbacks{};
+        callbacks.new_sample = [](GstAppSink* sink, gpointer self) {
+            return ovix_imagesource::new_frame_callback(GST_ELEMENT(sink), self);
+        };
+        gst_app_sink_set_callbacks(GST_APP_SINK(appsink), &callbacks, this, nullptr);
+
+        device_caps = ovix_helper::get_device_caps(source);
+        dirty &= ~dirty_pipeline;
+    }
+
+    if (dirty & dirty_format) {
+        const auto key = ovix_helper::framerate_key(current_fps);
+        const ovix_helper::FrameRate rate = current_format.framerates[key];
+
+        if (current_format.bytes_per_pixel > 2) {
+            const auto offered = videoformat_descs();
+            if (std::any_of(offered.begin(), offered.end(), [](const video_format& f) { return is_bayer(f.type); }))
+                g_object_set(processing, "force-bayer-input", TRUE, nullptr);
+        }
+
+        GstCaps* caps = gst_caps_new_simple(current_format.media_type.c_str(), "format", G_TYPE_STRING,
+                                            current_format.format.c_str(), "width", G_TYPE_INT,
+                                            static_cast<int>(current_format.width), "height", G_TYPE_INT,
+                                            static_cast<int>(current_format.height), nullptr);
+        if (!caps)
+            throw ovix_imagesource_exception("Failed to create videoformat.");
+        if (!current_format.binning.empty() && !current_format.skipping.empty()) {
+            gst_caps_set_simple(caps, "binning", G_TYPE_STRING, current_format.binning.c_str(), "skipping",
+                                G_TYPE_STRING, current_format.skipping.c_str(), nullptr);
+        }
+        // A format without frame rates leaves the rate to negotiation (0/0 is no fraction).
+        if (rate.denominator != 0)
+            gst_caps_set_simple(caps, "framerate", GST_TYPE_FRACTION, rate.numerator, rate.denominator, nullptr);
+        g_object_set(capsfilter, "caps", caps, nullptr);
+        gst_caps_unref(caps);
+
+        if (previous_format.type != current_format.type)
+            dirty |= dirty_properties;
+        dirty &= ~dirty_format;
+    }
+
+    if (dirty & dirty_properties) {
+        release_properties();
+        init_properties();
+        dirty &= ~dirty_properties;
+    }
+}
+
+// --- open / close -----------------------------------------------------------------------------
+
+void ovix_imagesource::open(const std::wstring& unique_name)
+{
+    if (!gst_is_initialized())
+        throw std::runtime_error("GStreamer is not initialized!");
+    if (opened)
+        close();
+
+    auto& state = global::get_state();
+    state.updateDeviceList();
+    for (const auto& device : state.copy_devices()) {
+        if (device.uniqueName() == unique_name) {
+            open(device);
+            return;
+        }
+    }
+    throw std::runtime_error("Device does not exist.");
+}
+
+void ovix_imagesource::open(const DeviceID& device)
+{
+    device_id = device;
+    dirty &= ~dirty_format;
+    dirty |= dirty_pipeline;
+
+    try {
+        validate_device();
+    } catch (const std::exception& e) {
+        spdlog::error("ovix_imagesource::open: {}", e.what());
+        // Never leave the camera busy.
+        release_properties();
+        release_pipeline();
+        dirty = 0xFFFFFFFFu;
+        throw std::runtime_error("Failed to open device.");
+    }
+
+    dirty |= dirty_format;
+    try {
+        initialize_binning_descs();
+        initialize_videoformat_descs();
+    } catch (...) {
+        release_properties();
+        release_pipeline();
+        dirty = 0xFFFFFFFFu;
+        throw;
+    }
+
+    opened = true;
+    lost = false;
+
+    for (const auto& f : formats) {
+        if (f.type == image_type::RGB32) {
+            set_videoformat(f.name);
+            break;
+        }
+    }
+    if ((dirty & dirty_format) && !formats.empty())
+        set_videoformat(formats.front().name);
+
+    spdlog::info("Device opened: {}", helper::wstring_to_utf8(device_id.uniqueName()));
+}
+
+void ovix_imagesource::close()
+{
+    if (!opened)
+        return;
+    stop();
+    set_state_and_wait(GST_STATE_NULL);
+
+    format_selected = false;
+    formats.clear();
+    current_format = fmt_desc{};
+
+    release_properties();
+    release_pipeline();
+    opened = false;
+}
+
+void ovix_imagesource::release_properties()
+{
+    property_items.clear();
+    release_deferred_property_references();
+}
+
+// --- live -------------------------------------------------------------------------------------
+
+void ovix_imagesource::start()
+{
+    check_device();
+    if (running)
+        return;
+    validate_device();
+    if (!set_state_and_wait(GST_STATE_PLAYING))
+        throw std::runtime_error("Failed to start live.");
+    std::lock_guard lock(mutex);
+    running = true;
+    paused = false;
+}
+
+void ovix_imagesource::halt(bool pausing)
+{
+    {
+        std::lock_guard lock(mutex);
+        if (pausing)
+            paused = true;
+        else
+            running = paused = false;
+        try {
+            saved_state = save_device_state(this);
+        } catch (const std::exception& e) {
+            // The camera must stop all the same.
+            spdlog::error("ovix_imagesource: failed to save the device state: {}", e.what());
+        }
+    }
+    if (!set_state_and_wait(GST_STATE_READY))
+        throw std::runtime_error(pausing ? "Failed to pause live." : "Failed to stop live.");
+}
+
+void ovix_imagesource::stop()
+{
+    if (!running)
+        return;
+    halt(false);
+}
+
+void ovix_imagesource::pause()
+{
+    if (paused)
+        return;
+    halt(true);
+}
+
+void ovix_imagesource::resume()
+{
+    if (!paused)
+        return;
+    {
+        std::lock_guard lock(mutex);
+        paused = false;
+    }
+    validate_device();
+    if (!set_state_and_wait(GST_STATE_PLAYING)) {
+        if (!set_state_and_wait(GST_STATE_NULL))
+            throw std::runtime_error("resume(): Failed to stop live in fallback.");
+        if (!set_state_and_wait(GST_STATE_PLAYING))
+            throw std::runtime_error("resume(): Failed to start live in fallback.");
+    }
+}
+
+void ovix_imagesource::device_lost()
+{
+    running = false;
+    opened = true;
+    lost = true;
+    if (on_device_lost)
+        on_device_lost(this);
+}
+
+GstFlowReturn ovix_imagesource::new_frame_callback(GstElement* sink, gpointer user_data)
+{
+    auto* self = static_cast<ovix_imagesource*>(user_data);
+    if (!self->running)
+        return GST_FLOW_OK;
+    std::lock_guard lock(self->mutex);
+    if (!self->running)
+        return GST_FLOW_OK;
+    self->deliver_sample(sink);
+    return GST_FLOW_OK;
+}
+
+void ovix_imagesource::deliver_sample(GstElement* sink)
+{
+    GstSample* sample = gst_app_sink_pull_sample(GST_APP_SINK(sink));
+    if (!sample)
+        return;
+    GstBuffer* buffer = gst_sample_get_buffer(sample);
+    GstMapInfo map;
+    if (!buffer || !gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+        gst_sample_unref(sample);
+        return;
+    }
+
+    image_descriptor frame;
+    frame.type = current_format.type;
+    frame.width = current_format.width;
+    frame.height = current_format.height;
+    frame.pitch = current_format.width * current_format.bytes_per_pixel;
+    frame.bottom_up = false;
+    frame.data = map.data;
+
+    const std::size_t needed = static_cast<std::size_t>(frame.pitch) * frame.height;
+    if (map.size < needed) {
+        spdlog::warn("ovix_imagesource: dropped a frame of {} bytes, {} needs {}", map.size,
+                     current_format.name, needed);
+    } else if (on_frame) {
+        on_frame(frame);
+    }
+
+    gst_buffer_unmap(buffer, &map);
+    gst_sample_unref(sample);
+}
+
+// --- formats ----------------------------------------------------------------------------------
+
+void ovix_imagesource::initialize_binning_descs()
+{
+    binning_modes.clear();
+    for (const auto& c : device_caps) {
+        const auto bh = static_cast<std::uint32_t>(c.binning_horizontal);
+        const auto bv = static_cast<std::uint32_t>(c.binning_vertical);
+        if (bh < 2 && bv < 2) {
+            const auto h = static_cast<std::uint32_t>(c.skipping_horizontal);
+            const auto v = static_cast<std::uint32_t>(c.skipping_vertical);
+            if (h <= 1 && v <= 1)
+                continue;
+            binning_modes.try_emplace(h + 256u * v, BinningSkippingDesc{h, v, 0});
+        } else {
+            binning_modes.try_emplace(bh + 256u * bv + 4096u, BinningSkippingDesc{bh, bv, 1});
+        }
+    }
+}
+
+void ovix_imagesource::initialize_videoformat_descs()
+{
+    formats.clear();
+    const auto h = binning_mode.horizontal;
+    const auto v = binning_mode.vertical;
+    for (const auto& c : device_caps) {
+        const auto bh = static_cast<std::uint32_t>(c.binning_horizontal);
+        const auto bv = static_cast<std::uint32_t>(c.binning_vertical);
+        const auto sh = static_cast<std::uint32_t>(c.skipping_horizontal);
+        const auto sv = static_cast<std::uint32_t>(c.skipping_vertical);
+        bool belongs = false;
+        if (h < 2 && v < 2)
+            belongs = bh <= 1 && bv <= 1 && sh <= 1 && sv <= 1;
+        else if (binning_mode.binning != 0)
+            belongs = bh == h && bv == v;
+        else
+            belongs = sh == h && sv == v;
+        if (!belongs)
+            continue;
+
+        for (const auto& format : c.formats) {
+            auto types = ovix_src_fmt_dict.find(format);
+            if (types == ovix_src_fmt_dict.end())
+                continue;
+            for (image_type t : types->second) {
+                const auto width = static_cast<std::uint32_t>(c.width);
+                const auto height = static_cast<std::uint32_t>(c.height);
+                if (std::any_of(formats.begin(), formats.end(), [&](const fmt_desc& f) {
+                        return f.type == t && f.width == width && f.height == height;
+                    }))
+                    continue;
+                auto info = media_type_info_dict.find(t);
+                if (info == media_type_info_dict.end())
+                    continue;
+                fmt_desc desc;
+                desc.width = width;
+                desc.height = height;
+                desc.bytes_per_pixel = static_cast<std::uint32_t>(info->second.bytes_per_pixel);
+                desc.type = t;
+                desc.name = make_video_format_name(t, width, height);
+                desc.format = info->second.format;
+                desc.media_type = info->second.media_type;
+                desc.binning = c.binning;
+                desc.skipping = c.skipping;
+                for (const auto& rate : c.framerates)
+                    desc.framerates[ovix_helper::framerate_key(rate)] = rate;
+                formats.push_back(std::move(desc));
+            }
+        }
+    }
+    if (formats.empty())
+        throw std::runtime_error("Videoformat descs initialization failed -> No supported videoformats.");
+    if (std::any_of(formats.begin(), formats.end(), [](const fmt_desc& f) { return is_bayer(f.type); })) {
+        formats.erase(std::remove_if(formats.begin(), formats.end(),
+                                     [](const fmt_desc& f) { return f.type == image_type::MONO8; }),
+                      formats.end());
+    }
+}
+
+std::vector<video_format> ovix_imagesource::videoformat_descs()
+{
+    return {formats.begin(), formats.end()};
+}
+
+void ovix_imagesource::set_videoformat(const std::string& format_name)
+{
+    if (!opened)
+        throw std::runtime_error("No device opened.");
+    if (running)
+        throw std::runtime_error("Videoformat: Option is not available in live mode");
+    format_selected = false;
+    auto found = std::find_if(formats.begin(), formats.end(),
+                              [&](const fmt_desc& f) { return f.name == format_name; });
+    if (found == formats.end())
+        throw std::runtime_error("Videoformat: Value is not available.");
+    dirty |= dirty_format;
+    format_selected = true;
+    previous_format = current_format;
+    current_format = *found;
+    const auto rates = framerates();
+    current_fps = rates.empty() ? 0.0f : rates.front();
+    validate_device();
+}
+
+std::vector<float> ovix_imagesource::framerates()
+{
+    check_device();
+    std::vector<float> result;
+    for (const auto& [key, rate] : current_format.framerates) {
+        if (rate.denominator != 0)
+            result.push_back(static_cast<float>(key) / 1000.0f);
+    }
+    std::sort(result.begin(), result.end());
+    return result;
+}
+
+void ovix_imagesource::set_framerate(float fps)
+{
+    check_device();
+    if (running)
+        throw std::runtime_error("Not available in live mode");
+    const auto key = ovix_helper::framerate_key(fps);
+    auto it = current_format.framerates.find(key);
+    if (it == current_format.framerates.end() || it->second.denominator == 0)
+        throw std::runtime_error("fps value not valid");
+    dirty |= dirty_format;
+    current_fps = fps;
+    validate_device();
+}
+
+std::vector<BinningSkippingDesc> ovix_imagesource::BinningSkippingValues()
+{
+    std::vector<BinningSkippingDesc> result{{1, 1, 1}};
+    for (const auto& [key, mode] : binning_modes)
+        result.push_back(mode);
+    return result;
+}
+
+void ovix_imagesource::setBinningSkippingValue(BinningSkippingDesc& mode)
+{
+    if (!opened)
+        throw std::runtime_error("ovix_imagesource::setBinningSkippingValue(): No device opened.");
+    if (running)
+        throw std::runtime_error("ovix_imagesource::setBinningSkippingValue(): Option is not available in live mode");
+    if (!(mode.horizontal <= 1 && mode.vertical <= 1)) {
+        const std::uint32_t key = mode.horizontal + 256u * mode.vertical + (mode.binning != 0 ? 4096u : 0u);
+        if (binning_modes.find(key) == binning_modes.end())
+            throw std::runtime_error("not available");
+    }
+    binning_mode = mode;
+    initialize_videoformat_descs();
+}
+
+// --- properties -------------------------------------------------------------------------------
+
+void ovix_imagesource::init_properties()
+{
+    release_properties();
+    if (source)
+        init_properties(source);
+    if (processing)
+        init_properties(processing);
+}
+
+void ovix_imagesource::init_properties(GstElement* element)
+{
+    if (!element || !G_TYPE_CHECK_INSTANCE_TYPE(element, ovix_property_provider_get_type()))
+        return;
+    auto* provider = OVIX_PROPERTY_PROVIDER(element);
+
+    GError* error = nullptr;
+    GSList* names = ovix_property_provider_get_ovix_property_names(provider, &error);
+    if (ovix_helper::check_error(error)) {
+        g_slist_free_full(names, g_free);
+        return;
+    }
+
+    for (GSList* it = names; it; it = it->next) {
+        const std::string name = it->data ? static_cast<const char*>(it->data) : "";
+        GError* fetch_error = nullptr;
+        OvixPropertyBase* prop = ovix_property_provider_get_ovix_property(provider, name.c_str(), &fetch_error);
+        if (ovix_helper::check_error(fetch_error) || !prop) {
+            if (prop)
+                g_object_unref(prop);
+            continue;
+        }
+        if (ovix_property_base_get_visibility(prop) > 2) {
+            g_object_unref(prop);
+            continue;
+        }
+        GError* avail_error = nullptr;
+        const gboolean available = ovix_property_base_is_available(prop, &avail_error);
+        if (ovix_helper::check_error(avail_error) || !available) {
+            g_object_unref(prop);
+            continue;
+        }
+        const char* category = ovix_property_base_get_category(prop);
+        const char* description = ovix_property_base_get_description(prop);
+
+        auto entry = ovix_property_dict.find(name);
+        if (entry == ovix_property_dict.end()) {
+            const char* display = ovix_property_base_get_display_name(prop);
+            spdlog::warn("Unknown Property -> Name:'{}'\ndesc:'{}'\nCategory: {}\nDisplayName: {}\n\n", name,
+                         description ? description : "", category ? category : "", display ? display : "");
+            g_object_unref(prop);
+            continue;
+        }
+
+        try {
+            const QuilPropertyInfo info = entry->second;
+            std::shared_ptr<property_item> item;
+            for (const auto& existing : property_items) {
+                if (existing && existing->type == info.item) {
+                    item = existing;
+                    break;
+                }
+            }
+            if (!item) {
+                if (!category)
+                    throw std::runtime_error("property has no category");
+                std::string item_name = property_item_type_name(info.item);
+                property_item_type item_type = info.item;
+                item = add_property(item_name, category, item_type);
+            }
+            auto element_ptr = item->find_element(info.element).lock();
+            if (!element_ptr) {
+                element_ptr = std::make_shared<property_element>(item.get(), name, info.element);
+                item->elements.push_back(element_ptr);
+            }
+
+            std::shared_ptr<property_interface> wrapper;
+            switch (static_cast<int>(ovix_property_base_get_property_type(prop))) {
+            case 0:
+                wrapper = std::make_shared<ovix_switch_interface>(element, prop, element_ptr.get());
+                break;
+            case 1:
+                wrapper = std::make_shared<ovix_range_interface>(element, prop, element_ptr.get());
+                break;
+            case 2:
+                if (info.item == property_item_type::Exposure &&
+                    (info.element == property_element_type::Value ||
+                     info.element == property_element_type::AutoMaxValue ||
+                     info.element == property_element_type::AutoMinValue))
+                    wrapper = std::make_shared<ovix_exposure_abs_wrapper_interface>(element, prop, element_ptr.get());
+                else
+                    wrapper = std::make_shared<ovix_abs_interface>(element, prop, element_ptr.get());
+                break;
+            case 3:
+                wrapper = std::make_shared<ovix_list_interface>(element, prop, element_ptr.get());
+                break;
+            case 4:
+                wrapper = std::make_shared<ovix_push_interface>(element, prop, element_ptr.get());
+                break;
+            default:
+                break;
+            }
+            if (wrapper)
+                element_ptr->interfaces.push_back(std::move(wrapper));
+        } catch (const std::exception& e) {
+            spdlog::error("Failed to instance property '{}'. what() = {}", name, e.what());
+        }
+        g_object_unref(prop); // a wrapper holds a reference of its own
+    }
+    g_slist_free_full(names, g_free);
+
+    for (const auto& item : property_items) {
+        if (item)
+            item->prepare();
+    }
+}
+
+} // namespace zor_imagesource
