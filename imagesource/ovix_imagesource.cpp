@@ -156,7 +156,7 @@ std::shared_ptr<imagesource_base> create_image_source()
 // Synchronous handler on the pipeline's bus, on the posting thread. Only the camera's
 // device-lost error matters; every message is dropped afterwards, since nothing else reads the
 // bus (a queued message would only pile up).
-GstBusSyncReply bus_sync_handler(GstBus*, GstMessage* message, gpointer user_data)
+static GstBusSyncReply gstreamer_bus_callback(GstBus*, GstMessage* message, gpointer user_data)
 {
     if (GST_MESSAGE_TYPE(message) != GST_MESSAGE_ERROR)
         return GST_BUS_DROP;
@@ -279,7 +279,7 @@ void ovix_imagesource::create_pipeline()
     }
 
     GstBus* bus = gst_pipeline_get_bus(GST_PIPELINE(pipeline));
-    gst_bus_set_sync_handler(bus, bus_sync_handler, this, nullptr);
+    gst_bus_set_sync_handler(bus, gstreamer_bus_callback, this, nullptr);
     gst_object_unref(bus);
 }
 
@@ -429,6 +429,9 @@ void ovix_imagesource::open(const std::wstring& unique_name)
 
 void ovix_imagesource::open(const DeviceID& device)
 {
+    // A camera that is open goes first: its pipeline and property tree belong to it.
+    if (opened)
+        close();
     device_id = device;
     dirty &= ~dirty_format;
     dirty |= dirty_pipeline;
@@ -576,6 +579,15 @@ GstFlowReturn ovix_imagesource::new_frame_callback(GstElement* sink, gpointer us
         return GST_FLOW_OK;
     self->deliver_sample(sink);
     return GST_FLOW_OK;
+}
+
+int ovix_imagesource::callback(GstElement* sink)
+{
+    if (running) {
+        std::lock_guard lock(mutex);
+        deliver_sample(sink);
+    }
+    return 0;
 }
 
 void ovix_imagesource::deliver_sample(GstElement* sink)

@@ -111,7 +111,10 @@ public:
     GstElement* processing_element() const { return processing; }
     GstElement* capsfilter_element() const { return capsfilter; }
 
+    // The application sink's new-sample callback (streaming thread).
     static GstFlowReturn new_frame_callback(GstElement* sink, gpointer self);
+    // Delivers one sample of `sink` when running, without the re-check under the lock; returns 0.
+    int callback(GstElement* sink);
 
     void device_lost();
     GstState get_state();
@@ -135,8 +138,6 @@ private:
     void deliver_sample(GstElement* sink);
     // Stop and pause share everything but the flags and the failure text.
     void halt(bool pausing);
-
-    friend GstBusSyncReply bus_sync_handler(GstBus*, GstMessage*, gpointer);
 
     std::map<std::uint32_t, BinningSkippingDesc> binning_modes;
     BinningSkippingDesc binning_mode{1, 1, 1};

@@ -486,3 +486,139 @@ TEST_F(CameraSource, BadOrTruncatedStateTextChangesNothing)
     }
     EXPECT_TRUE(src->is_valid());
 }
+
+// --- frame delivery edge cases ------------------------------------------------------------------
+
+namespace {
+
+// appsrc ! appsink holding samples of our own making.
+class SampleFeeder {
+public:
+    SampleFeeder()
+    {
+        pipeline = gst_parse_launch("appsrc name=in format=time ! appsink name=out sync=false", nullptr);
+        in = gst_bin_get_by_name(GST_BIN(pipeline), "in");
+        out = gst_bin_get_by_name(GST_BIN(pipeline), "out");
+        gst_element_set_state(pipeline, GST_STATE_PLAYING);
+    }
+    ~SampleFeeder()
+    {
+        gst_element_set_state(pipeline, GST_STATE_NULL);
+        gst_object_unref(in);
+        gst_object_unref(out);
+        gst_object_unref(pipeline);
+    }
+    // Pushes a buffer of `size` bytes and returns the address of its memory.
+    const std::uint8_t* push(std::size_t size)
+    {
+        GstBuffer* buffer = gst_buffer_new_allocate(nullptr, size, nullptr);
+        gst_buffer_memset(buffer, 0, 0x5a, size);
+        GstMapInfo map;
+        gst_buffer_map(buffer, &map, GST_MAP_READ);
+        const auto* address = map.data;
+        gst_buffer_unmap(buffer, &map);
+        GstFlowReturn ret = GST_FLOW_OK;
+        g_signal_emit_by_name(in, "push-buffer", buffer, &ret);
+        gst_buffer_unref(buffer);
+        return address;
+    }
+    GstElement* sink() const { return out; }
+
+private:
+    GstElement* pipeline = nullptr;
+    GstElement* in = nullptr;
+    GstElement* out = nullptr;
+};
+
+} // namespace
+
+TEST_F(CameraSource, ShortBufferIsDroppedWithALogLine)
+{
+    ScopedCameras cams("TST-S,1005,usb,GRAY8@320x240@60");
+    src->open(std::wstring(L"TST-S - usb (1005)"));
+    std::vector<const std::uint8_t*> delivered;
+    std::vector<std::uint32_t> pitches;
+    src->on_frame = [&](const image_descriptor& frame) {
+        delivered.push_back(frame.data);
+        pitches.push_back(frame.pitch);
+    };
+    src->start();
+    src->pause(); // still counts as running, but the camera delivers nothing
+    delivered.clear();
+    pitches.clear();
+
+    SampleFeeder feeder;
+    {
+        test_fakes::LogCapture log;
+        feeder.push(320 * 240 - 1);
+        ovix_imagesource::new_frame_callback(feeder.sink(), src.get());
+        EXPECT_TRUE(delivered.empty());
+        ASSERT_FALSE(log.lines().empty());
+        EXPECT_NE(log.lines().back().find("dropped"), std::string::npos) << log.lines().back();
+    }
+    const auto* whole = feeder.push(320 * 240);
+    ovix_imagesource::new_frame_callback(feeder.sink(), src.get());
+    ASSERT_EQ(delivered.size(), 1u);
+    EXPECT_EQ(delivered[0], whole);
+    EXPECT_EQ(pitches[0], 320u);
+    src->stop();
+}
+
+namespace {
+
+// A source whose device state cannot be taken.
+class UnsavableSource : public ovix_imagesource {
+public:
+    bool fail = false;
+    video_format videoformat_current() override
+    {
+        if (fail)
+            throw std::runtime_error("state unavailable");
+        return ovix_imagesource::videoformat_current();
+    }
+};
+
+} // namespace
+
+TEST(CameraSourceStop, StopsEvenWhenTheStateCannotBeSaved)
+{
+    camera_test::ensure_camera_lib();
+    SKIP_WITHOUT_VARNIS();
+    ScopedCameras cams("TST-S,1005,usb,GRAY8@320x240@60");
+    UnsavableSource src;
+    src.open(std::wstring(L"TST-S - usb (1005)"));
+    FrameCounter frames;
+    src.on_frame = std::ref(frames);
+    src.start();
+    ASSERT_TRUE(frames.wait_for(1));
+    src.fail = true;
+    {
+        test_fakes::LogCapture log;
+        EXPECT_NO_THROW(src.stop());
+        EXPECT_FALSE(log.lines().empty());
+    }
+    EXPECT_FALSE(src.live_video_running());
+    EXPECT_EQ(src.get_state(), GST_STATE_READY);
+    const int at_stop = frames.count();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(frames.count(), at_stop);
+    src.fail = false;
+}
+
+TEST_F(CameraSource, OpeningAnotherCameraRebuildsTheTree)
+{
+    ScopedCameras cams("TST-A,1001,usb,bggr@320x240@30;TST-M,1010,gige,GRAY8@320x240@30");
+    src->open(std::wstring(L"TST-A - usb (1001)"));
+    auto has_item = [&](const std::string& name) {
+        for (const auto& weak : src->properties())
+            if (weak.lock()->name == name)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(has_item("WhiteBalance"));
+    src->open(DeviceID{L"TST-M - gige", L"1010"});
+    EXPECT_EQ(src->serialnumber(), "1010");
+    EXPECT_EQ(src->videoformat_current().name, "MONO8 (320x240)");
+    EXPECT_FALSE(has_item("WhiteBalance"));
+    EXPECT_TRUE(has_item("Exposure"));
+}
