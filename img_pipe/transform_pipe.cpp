@@ -16,14 +16,17 @@ namespace impl {
 
 namespace {
 
-std::array<fourcc, 9> fccs(std::initializer_list<fourcc> list)
+constexpr std::array<fourcc, 9> fccs(std::initializer_list<fourcc> list)
 {
     std::array<fourcc, 9> result {};
-    std::copy_n(list.begin(), std::min<std::size_t>(list.size(), result.size()), result.begin());
+    std::size_t i = 0;
+    for (auto it = list.begin(); it != list.end() && i < result.size(); ++it) {
+        result[i++] = *it;
+    }
     return result;
 }
 
-bool list_contains(const std::array<fourcc, 9>& list, fourcc fcc) noexcept
+constexpr bool list_contains(const std::array<fourcc, 9>& list, fourcc fcc) noexcept
 {
     for (const auto f : list) {
         if (f == fourcc::none) {
@@ -36,11 +39,17 @@ bool list_contains(const std::array<fourcc, 9>& list, fourcc fcc) noexcept
     return false;
 }
 
-std::vector<transform_path_desc> build_path_table()
+// Appends rows to a fixed table at compile time.
+struct table_builder {
+    path_table rows {};
+    std::size_t count = 0;
+    constexpr void push_back(const transform_path_desc& row) { rows[count++] = row; }
+};
+
+constexpr path_table build_path_table()
 {
     using F = fourcc;
-    std::vector<transform_path_desc> t;
-    t.reserve(58);
+    table_builder t;
     const auto mono_deep = { F::Y10, F::Y10p, F::Y10P, F::Y12, F::Y12P, F::Y1DP, F::Y12p };
     const auto bayer8 = { F::BA81, F::GBRG, F::GRBG, F::RGGB };
     // The eight deeper Bayer layouts, each in its four colour orders, in the order of the
@@ -107,8 +116,10 @@ std::vector<transform_path_desc> build_path_table()
     for (const auto f : { F::P216, F::P2CP, F::P2Cp }) {                                                 // 55-57
         t.push_back({ fccs({ f }), fccs({ F::RAW2, F::ADC2, F::PPB2 }), &transform_polarization_img_to_XX_info, 0 });
     }
-    return t;
+    return t.count == path_table_rows ? t.rows : throw "the path table has 58 rows";
 }
+
+constexpr path_table the_path_table = build_path_table();
 
 std::uint8_t* lowest_address(const img::img_descriptor& image) noexcept
 {
@@ -124,10 +135,9 @@ std::uint8_t* lowest_address(const img::img_descriptor& image) noexcept
 
 } // namespace
 
-const std::vector<transform_path_desc>& transform_path_desc_list()
+const path_table& transform_path_desc_list() noexcept
 {
-    static const std::vector<transform_path_desc> table = build_path_table();
-    return table;
+    return the_path_table;
 }
 
 int find_path_row(fourcc dst, fourcc src) noexcept

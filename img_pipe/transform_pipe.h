@@ -56,8 +56,10 @@ struct transform_path_desc {
     std::uint32_t flags = 0;
 };
 
-// The constant path table (58 rows).
-const std::vector<transform_path_desc>& transform_path_desc_list();
+// The constant path table.
+inline constexpr std::size_t path_table_rows = 58;
+using path_table = std::array<transform_path_desc, path_table_rows>;
+const path_table& transform_path_desc_list() noexcept;
 
 // Index of the first row that serves the pair, or -1.
 int find_path_row(img::fourcc dst, img::fourcc src) noexcept;
