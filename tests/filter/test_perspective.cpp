@@ -265,3 +265,28 @@ TEST(PerspectiveFilter, TinyFramesStayInside)
 }
 
 } // namespace
+
+namespace {
+
+// Saved settings loaded into a new filter reach its tables before the next frame.
+TEST(PerspectiveFilter, LoadedSettingsApplyToNextFrame)
+{
+    PerspectiveFilter saved;
+    saved.setValue(L"Strength", 32);
+    saved.setValue(L"Enabled", true);
+    const std::string text = saved.serialize();
+    EXPECT_NE(text.find("\"Horizontal Offset\""), std::string::npos);
+    EXPECT_NE(text.find("\"Vertical Offset\""), std::string::npos);
+
+    PerspectiveFilter loaded;
+    loaded.deserialize(text);
+    EXPECT_TRUE(loaded.enabled());
+    EXPECT_EQ(loaded.getIntValue(L"Strength"), 32);
+    Frame src(image_type::RGB32, 640, 480);
+    Frame dst(image_type::RGB32, 640, 480);
+    run(loaded, src, dst);
+    EXPECT_EQ(loaded.remapTable()[0].x, 23);
+    EXPECT_EQ(loaded.remapTable()[0].y, 17);
+}
+
+} // namespace

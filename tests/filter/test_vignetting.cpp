@@ -207,3 +207,23 @@ TEST(VignettingFilter, WithoutKernelStillBuildsMapThenThrows)
 }
 
 } // namespace
+
+namespace {
+
+TEST(VignettingFilter, LoadedSettingsRebuildMap)
+{
+    VignettingFilter saved;
+    saved.setValue(L"Lower Bound", 0.25f);
+    VignettingFilter loaded;
+    Frame src(image_type::MONO8, 64, 48);
+    Frame dst(image_type::MONO8, 64, 48);
+    ASSERT_TRUE(loaded.initializeKernel(image_type::MONO8));
+    loaded.transform(src.d, dst.d);
+    EXPECT_EQ(loaded.gains()[0], 510);
+    loaded.deserialize(saved.serialize());
+    EXPECT_EQ(loaded.getFloatValue(L"Lower Bound"), 0.25f);
+    loaded.transform(src.d, dst.d);
+    EXPECT_EQ(loaded.gains()[0], 1020); // 255 x 1 / 0.25
+}
+
+} // namespace
