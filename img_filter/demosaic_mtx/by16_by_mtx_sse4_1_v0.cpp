@@ -5,7 +5,6 @@
 #include "img_filter/demosaic_mtx/by_matrix_sse41_inl.h"
 #include "img_pipe/img/pixel_types.h"
 
-#include <cstring>
 #include <type_traits>
 
 namespace img_filter::transform::by_matrix {
@@ -100,18 +99,12 @@ void transform_line(int width, const transform_line_params& lp, const by_matrix_
     }
     block(width - 10);
 
-    auto copy = [&](uint8_t* line, int bpp) {
-        std::memcpy(line + 0 * bpp, line + 2 * bpp, bpp);
-        std::memcpy(line + 1 * bpp, line + 2 * bpp, bpp);
-        std::memcpy(line + (width - 2) * bpp, line + (width - 3) * bpp, bpp);
-        std::memcpy(line + (width - 1) * bpp, line + (width - 3) * bpp, bpp);
-    };
     if constexpr (std::is_same_v<Layout, YUV16Planar>) {
         for (int k = 0; k < 3; ++k) {
-            copy(lp.dst[k], 2);
+            repeat_border_columns(lp.dst[k], width, 2);
         }
     } else {
-        copy(lp.dst[0], 8);
+        repeat_border_columns(lp.dst[0], width, 8);
     }
 }
 
@@ -126,29 +119,13 @@ void transform_by16_to_dst_by_mtx_sse4_1_v0(const img::img_descriptor& dst, cons
     factor_records records;
     build_records(factors, records);
 
-    using line_fn = void (*)(int, const transform_line_params&, const by_matrix_factors_sse4&);
-    line_fn line;
-    int planes = 1;
     switch (dst.type) {
-    case img::fourcc::RGB6: line = &transform_line<img::pixel_type::BGRA64_LE>; break;
+    case img::fourcc::RGB6:
+        return transform_lines(dst, src, records, &transform_line<img::pixel_type::BGRA64_LE>, 1);
     case img::fourcc::YUGp:
-        line = &transform_line<YUV16Planar>;
-        planes = 3;
-        break;
+        return transform_lines(dst, src, records, &transform_line<YUV16Planar>, 3);
     default: return;
     }
-
-    const int width = src.dim.cx;
-    walk_lines(src, [&](int y, img::by_transform::by_pattern p, const transform_line_src& s) {
-        transform_line_params lp{};
-        for (int i = 0; i < 5; ++i) {
-            lp.src[i] = s.lines[i];
-        }
-        for (int k = 0; k < planes; ++k) {
-            lp.dst[k] = plane_line(dst.planes[k], y);
-        }
-        line(width, lp, records.rec[static_cast<int>(p)]);
-    });
 }
 
 } // namespace functions

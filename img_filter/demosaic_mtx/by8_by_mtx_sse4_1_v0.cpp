@@ -6,7 +6,6 @@
 #include "img_filter/demosaic_mtx/by_matrix.h"
 #include "img_pipe/img/pixel_types.h"
 
-#include <cstring>
 #include <type_traits>
 
 namespace img_filter::transform::by_matrix {
@@ -33,18 +32,12 @@ void transform_line_by8_sse4(int width, const transform_line_params& lp, const b
         }
     });
 
-    auto copy = [&](uint8_t* line, int bpp) {
-        std::memcpy(line + 0 * bpp, line + 2 * bpp, bpp);
-        std::memcpy(line + 1 * bpp, line + 2 * bpp, bpp);
-        std::memcpy(line + (width - 2) * bpp, line + (width - 3) * bpp, bpp);
-        std::memcpy(line + (width - 1) * bpp, line + (width - 3) * bpp, bpp);
-    };
     if constexpr (std::is_same_v<Layout, YUV8Planar>) {
         for (int k = 0; k < 3; ++k) {
-            copy(lp.dst[k], 1);
+            repeat_border_columns(lp.dst[k], width, 1);
         }
     } else {
-        copy(lp.dst[0], sizeof(Layout));
+        repeat_border_columns(lp.dst[0], width, sizeof(Layout));
     }
 }
 
@@ -59,30 +52,15 @@ void transform_by8_to_dst_by_mtx_sse4_1_v0(const img::img_descriptor& dst, const
     factor_records records;
     build_records(factors, records);
 
-    using line_fn = void (*)(int, const transform_line_params&, const by_matrix_factors_sse4&);
-    line_fn line;
-    int planes = 1;
     switch (dst.type) {
-    case img::fourcc::BGR4: line = &transform_line_by8_sse4<img::pixel_type::BGRA32>; break;
+    case img::fourcc::BGR4:
+        return transform_lines(dst, src, records, &transform_line_by8_sse4<img::pixel_type::BGRA32>, 1);
     case img::fourcc::YU8p:
-        line = &transform_line_by8_sse4<YUV8Planar>;
-        planes = 3;
-        break;
-    case img::fourcc::BGR3: line = &transform_line_by8_sse4<img::pixel_type::B8G8R8>; break;
+        return transform_lines(dst, src, records, &transform_line_by8_sse4<YUV8Planar>, 3);
+    case img::fourcc::BGR3:
+        return transform_lines(dst, src, records, &transform_line_by8_sse4<img::pixel_type::B8G8R8>, 1);
     default: return;
     }
-
-    const int width = src.dim.cx;
-    walk_lines(src, [&](int y, img::by_transform::by_pattern p, const transform_line_src& s) {
-        transform_line_params lp{};
-        for (int i = 0; i < 5; ++i) {
-            lp.src[i] = s.lines[i];
-        }
-        for (int k = 0; k < planes; ++k) {
-            lp.dst[k] = plane_line(dst.planes[k], y);
-        }
-        line(width, lp, records.rec[static_cast<int>(p)]);
-    });
 }
 
 } // namespace functions

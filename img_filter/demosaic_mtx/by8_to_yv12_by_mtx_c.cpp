@@ -35,50 +35,34 @@ inline yuv_pixel compute(const transform_line_src& s, int x, const float* f)
             to_sample(channel(f, 2, g), 255.f)};
 }
 
-inline void copy_borders(uint8_t* line, int n)
-{
-    line[0] = line[2];
-    line[1] = line[2];
-    line[n - 2] = line[n - 3];
-    line[n - 1] = line[n - 3];
-}
-
-void transform_line_yv12_even(img::by_transform::by_pattern pattern, int width,
-                              const mul_factors_for_by_arr& factors, transform_line_params_yv12 lp,
-                              const transform_line_src& s)
+// Even lines (Odd false) leave their chroma pair sums in sum_a/sum_b; odd lines add theirs and
+// write the chroma line.
+template <bool Odd>
+void transform_line_yv12(img::by_transform::by_pattern pattern, int width, const mul_factors_for_by_arr& factors,
+                         transform_line_params_yv12 lp, const transform_line_src& s)
 {
     const int p = static_cast<int>(pattern);
     const float* f_even = factors.factors[p];
     const float* f_odd = factors.factors[odd_column_phase(p)];
+    uint8_t* luma = Odd ? lp.luma_odd : lp.luma_even;
     for (int x = 2; x <= width - 4; x += 2) {
         const yuv_pixel a = compute(s, x, f_even);
         const yuv_pixel b = compute(s, x + 1, f_odd);
-        lp.luma_even[x] = uint8_t(a.y);
-        lp.luma_even[x + 1] = uint8_t(b.y);
-        lp.sum_a[x / 2] = uint16_t(a.u + b.u);
-        lp.sum_b[x / 2] = uint16_t(a.v + b.v);
+        luma[x] = uint8_t(a.y);
+        luma[x + 1] = uint8_t(b.y);
+        if constexpr (Odd) {
+            lp.chroma_u[x / 2] = uint8_t((a.u + b.u + lp.sum_a[x / 2] + 2) >> 2);
+            lp.chroma_v[x / 2] = uint8_t((a.v + b.v + lp.sum_b[x / 2] + 2) >> 2);
+        } else {
+            lp.sum_a[x / 2] = uint16_t(a.u + b.u);
+            lp.sum_b[x / 2] = uint16_t(a.v + b.v);
+        }
     }
-    copy_borders(lp.luma_even, width);
-}
-
-void transform_line_yv12_oddd(img::by_transform::by_pattern pattern, int width,
-                              const mul_factors_for_by_arr& factors, transform_line_params_yv12 lp,
-                              const transform_line_src& s)
-{
-    const int p = static_cast<int>(pattern);
-    const float* f_even = factors.factors[p];
-    const float* f_odd = factors.factors[odd_column_phase(p)];
-    for (int x = 2; x <= width - 4; x += 2) {
-        const yuv_pixel a = compute(s, x, f_even);
-        const yuv_pixel b = compute(s, x + 1, f_odd);
-        lp.luma_odd[x] = uint8_t(a.y);
-        lp.luma_odd[x + 1] = uint8_t(b.y);
-        lp.chroma_u[x / 2] = uint8_t((a.u + b.u + lp.sum_a[x / 2] + 2) >> 2);
-        lp.chroma_v[x / 2] = uint8_t((a.v + b.v + lp.sum_b[x / 2] + 2) >> 2);
+    repeat_border_columns(luma, width, 1);
+    if constexpr (Odd) {
+        repeat_border_columns(lp.chroma_u, width / 2, 1);
+        repeat_border_columns(lp.chroma_v, width / 2, 1);
     }
-    copy_borders(lp.luma_odd, width);
-    copy_borders(lp.chroma_u, width / 2);
-    copy_borders(lp.chroma_v, width / 2);
 }
 
 } // namespace
@@ -99,12 +83,12 @@ void transform_by8_to_yv12_by_mtx_c(const img::img_descriptor& dst, const img::i
     walk_lines(src, [&](int y, img::by_transform::by_pattern p, const transform_line_src& s) {
         if ((y & 1) == 0) {
             lp.luma_even = img::line_ptr(dst.planes[0], y);
-            transform_line_yv12_even(p, width, factors, lp, s);
+            transform_line_yv12<false>(p, width, factors, lp, s);
         } else {
             lp.luma_odd = img::line_ptr(dst.planes[0], y);
             lp.chroma_u = img::line_ptr(dst.planes[2], y / 2);
             lp.chroma_v = img::line_ptr(dst.planes[1], y / 2);
-            transform_line_yv12_oddd(p, width, factors, lp, s);
+            transform_line_yv12<true>(p, width, factors, lp, s);
         }
     });
 }

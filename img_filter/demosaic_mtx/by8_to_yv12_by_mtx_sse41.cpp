@@ -32,48 +32,39 @@ struct scratch_block {
     uint8_t* data;
 };
 
-inline void copy_borders(uint8_t* line, int n)
-{
-    line[0] = line[2];
-    line[1] = line[2];
-    line[n - 2] = line[n - 3];
-    line[n - 1] = line[n - 3];
-}
-
 // Sums of the bytes of each column pair: eight 16-bit values.
 inline __m128i pair_sums(__m128i v)
 {
     return _mm_maddubs_epi16(v, _mm_set1_epi8(1));
 }
 
-void transform_line_by8_to_yv12_sse41_even(int width, transform_line_params_yv12 lp, const transform_line_src& s,
-                                           const by_matrix_factors_sse4& rec)
+// Even lines (Odd false) leave their chroma pair sums in sum_a/sum_b; odd lines add theirs and
+// write the chroma line.
+template <bool Odd>
+void transform_line_by8_to_yv12_sse41(int width, transform_line_params_yv12 lp, const transform_line_src& s,
+                                      const by_matrix_factors_sse4& rec)
 {
+    uint8_t* luma = Odd ? lp.luma_odd : lp.luma_even;
     for_each_block8(width, [&](int x0) {
         const block8 px = compute_block8(s.lines, x0, rec);
-        store16(lp.luma_even + x0, px.ch[0]);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(lp.sum_a + x0 / 2), pair_sums(px.ch[1]));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(lp.sum_b + x0 / 2), pair_sums(px.ch[2]));
+        store16(luma + x0, px.ch[0]);
+        if constexpr (Odd) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lp.sum_a + x0 / 2));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lp.sum_b + x0 / 2));
+            const __m128i u = _mm_srli_epi16(_mm_add_epi16(pair_sums(px.ch[1]), a), 2);
+            const __m128i v = _mm_srli_epi16(_mm_add_epi16(pair_sums(px.ch[2]), b), 2);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(lp.chroma_u + x0 / 2), _mm_packus_epi16(u, u));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(lp.chroma_v + x0 / 2), _mm_packus_epi16(v, v));
+        } else {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(lp.sum_a + x0 / 2), pair_sums(px.ch[1]));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(lp.sum_b + x0 / 2), pair_sums(px.ch[2]));
+        }
     });
-    copy_borders(lp.luma_even, width);
-}
-
-void transform_line_by8_to_yv12_sse41_odd(int width, transform_line_params_yv12 lp, const transform_line_src& s,
-                                          const by_matrix_factors_sse4& rec)
-{
-    for_each_block8(width, [&](int x0) {
-        const block8 px = compute_block8(s.lines, x0, rec);
-        store16(lp.luma_odd + x0, px.ch[0]);
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lp.sum_a + x0 / 2));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lp.sum_b + x0 / 2));
-        const __m128i u = _mm_srli_epi16(_mm_add_epi16(pair_sums(px.ch[1]), a), 2);
-        const __m128i v = _mm_srli_epi16(_mm_add_epi16(pair_sums(px.ch[2]), b), 2);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(lp.chroma_u + x0 / 2), _mm_packus_epi16(u, u));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(lp.chroma_v + x0 / 2), _mm_packus_epi16(v, v));
-    });
-    copy_borders(lp.luma_odd, width);
-    copy_borders(lp.chroma_u, width / 2);
-    copy_borders(lp.chroma_v, width / 2);
+    repeat_border_columns(luma, width, 1);
+    if constexpr (Odd) {
+        repeat_border_columns(lp.chroma_u, width / 2, 1);
+        repeat_border_columns(lp.chroma_v, width / 2, 1);
+    }
 }
 
 } // namespace
@@ -99,12 +90,12 @@ void transform_by8_to_yv12_by_mtx_sse41(const img::img_descriptor& dst, const im
         const by_matrix_factors_sse4& rec = records.rec[static_cast<int>(p)];
         if ((y & 1) == 0) {
             lp.luma_even = plane_line(dst.planes[0], y);
-            transform_line_by8_to_yv12_sse41_even(width, lp, s, rec);
+            transform_line_by8_to_yv12_sse41<false>(width, lp, s, rec);
         } else {
             lp.luma_odd = plane_line(dst.planes[0], y);
             lp.chroma_u = plane_line(dst.planes[2], y / 2);
             lp.chroma_v = plane_line(dst.planes[1], y / 2);
-            transform_line_by8_to_yv12_sse41_odd(width, lp, s, rec);
+            transform_line_by8_to_yv12_sse41<true>(width, lp, s, rec);
         }
     });
 }

@@ -4,6 +4,9 @@
 
 #include "img_filter/demosaic_mtx/by_transform_matrix_internal.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace by_matrix_impl {
 namespace {
 
@@ -47,6 +50,16 @@ inline int to_sample(float v, float max_value)
         return 0;
     }
     return v >= max_value ? int(max_value) : int(v);
+}
+
+// Columns 0 and 1 repeat column 2, columns width-2 and width-1 repeat column width-3; a
+// pixel is bpp bytes.
+inline void repeat_border_columns(uint8_t* line, int width, int bpp)
+{
+    std::memcpy(line + 0 * bpp, line + 2 * bpp, bpp);
+    std::memcpy(line + 1 * bpp, line + 2 * bpp, bpp);
+    std::memcpy(line + (width - 2) * bpp, line + (width - 3) * bpp, bpp);
+    std::memcpy(line + (width - 1) * bpp, line + (width - 3) * bpp, bpp);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "img_filter/demosaic_mtx/by_transform_matrix_internal.h"
 
+#include <cstring>
 #include <smmintrin.h>
 
 namespace by_matrix_impl::sse41 {
@@ -82,6 +83,36 @@ inline __m128i load16(const uint8_t* p)
 inline void store16(uint8_t* p, __m128i v)
 {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+}
+
+// Columns 0 and 1 repeat column 2, columns width-2 and width-1 repeat column width-3; a
+// pixel is bpp bytes.
+inline void repeat_border_columns(uint8_t* line, int width, int bpp)
+{
+    std::memcpy(line + 0 * bpp, line + 2 * bpp, bpp);
+    std::memcpy(line + 1 * bpp, line + 2 * bpp, bpp);
+    std::memcpy(line + (width - 2) * bpp, line + (width - 3) * bpp, bpp);
+    std::memcpy(line + (width - 1) * bpp, line + (width - 3) * bpp, bpp);
+}
+
+using line_fn = void (*)(int width, const transform_line_params& lp, const by_matrix_factors_sse4& rec);
+
+// Runs the chosen line kernel over the lines of the slice, each with the record of its phase;
+// planes is the number of destination planes the kernel writes.
+inline void transform_lines(const img::img_descriptor& dst, const img::img_descriptor& src,
+                            const factor_records& records, line_fn line, int planes)
+{
+    const int width = src.dim.cx;
+    walk_lines(src, [&](int y, img::by_transform::by_pattern p, const transform_line_src& s) {
+        transform_line_params lp{};
+        for (int i = 0; i < 5; ++i) {
+            lp.src[i] = s.lines[i];
+        }
+        for (int k = 0; k < planes; ++k) {
+            lp.dst[k] = plane_line(dst.planes[k], y);
+        }
+        line(width, lp, records.rec[static_cast<int>(p)]);
+    });
 }
 
 } // namespace
