@@ -45,34 +45,6 @@ std::uint32_t Image::bytesPerPixel() const
     return bytes_per_pixel(type);
 }
 
-std::uint32_t bytes_per_pixel(zor_imagesource::image_type type)
-{
-    using zor_imagesource::image_type;
-    switch (type) {
-    case image_type::RGB24:
-        return 3;
-    case image_type::RGB32:
-        return 4;
-    case image_type::RGB64:
-        return 8;
-    case image_type::MONO8:
-    case image_type::RGGB8:
-    case image_type::GRBG8:
-    case image_type::GBRG8:
-    case image_type::BGGR8:
-        return 1;
-    case image_type::MONO16:
-    case image_type::RGGB16:
-    case image_type::GRBG16:
-    case image_type::GBRG16:
-    case image_type::BGGR16:
-    case image_type::YUV422:
-        return 2;
-    default:
-        return 0;
-    }
-}
-
 zorgx::PixelFormat image_type_to_pixel_format(zor_imagesource::image_type type)
 {
     const auto value = static_cast<std::uint32_t>(type);

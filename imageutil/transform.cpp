@@ -20,27 +20,6 @@ using zor_imagesource::image_type;
 
 using converter_fn = std::shared_ptr<Image> (*)(const image_descriptor&, std::shared_ptr<Image>&);
 
-constexpr std::uint32_t bpp_of(image_type type)
-{
-    switch (type) {
-    case image_type::RGB24:
-        return 3;
-    case image_type::RGB32:
-        return 4;
-    case image_type::RGB64:
-        return 8;
-    case image_type::MONO16:
-    case image_type::RGGB16:
-    case image_type::GRBG16:
-    case image_type::GBRG16:
-    case image_type::BGGR16:
-    case image_type::YUV422:
-        return 2;
-    default:
-        return 1;
-    }
-}
-
 constexpr bool is_gray8(image_type t)
 {
     return t == image_type::MONO8 || t == image_type::RGGB8 || t == image_type::GRBG8 || t == image_type::GBRG8 ||
@@ -131,7 +110,8 @@ template <bool Swap, int Angle, bool VFlip, bool HFlip, image_type T>
 std::shared_ptr<Image> create_img_item(const image_descriptor& frame, std::shared_ptr<Image>& cache)
 {
     constexpr bool turned = Angle == 90 || Angle == 270;
-    constexpr std::ptrdiff_t bpp = bpp_of(T);
+    constexpr std::ptrdiff_t bpp = bytes_per_pixel(T);
+    static_assert(bpp != 0);
     const std::uint32_t W = frame.width;
     const std::uint32_t H = frame.height;
     const std::uint32_t RW = turned ? H : W;
