@@ -18,6 +18,7 @@ using namespace ovixprop1;
 
 struct fake_common {
     std::string name;
+    std::string display_name;
     std::string unit;
     std::uint32_t visibility = 0;
     std::uint32_t access = 2;
@@ -35,11 +36,15 @@ struct fake_common {
 template<class Itf>
 class fake_base : public Itf {
 public:
-    explicit fake_base(std::string name) { c.name = std::move(name); }
+    explicit fake_base(std::string name)
+    {
+        c.name = std::move(name);
+        c.display_name = c.name + " display";
+    }
     std::string_view get_property_name() const override { return c.name; }
     prop_static_info get_property_info() const override
     {
-        return {c.name, "Cat", c.name + " display", "desc", c.visibility, c.access};
+        return {c.name, "Cat", c.display_name, "desc", c.visibility, c.access};
     }
     result<prop_state> get_property_state(prop_flags) override
     {
