@@ -177,30 +177,30 @@ auto_pass_results auto_pass(detail::auto_pass_state& state, const img::img_descr
     }
 
     impl::brightness_params brightness;
-    if (is_mono(image.type)) {
-        if (automatic) {
-            brightness = impl::auto_sample_mono_img(image);
-        }
-    } else if (is_pwl(image.type)) {
-        if (wb_requested || hdr_requested || automatic) {
-            const color_measurement m = exec_color_image_auto(state, image, params);
-            brightness = m.brightness;
-            res.wb_changed = m.wb.changed;
-            res.wb_factors = m.wb.factors;
-            res.wb_one_push_running = m.wb.one_push_running;
-            res.wb_temperature = m.wb.temperature;
-            if (m.hdr.changed) {
-                res.hdr_gain_changed = true;
-                res.hdr_gain = m.hdr.gain_db;
-            }
-        }
-    } else if (impl::can_auto_sample_by_img(image.type) && (wb_requested || automatic)) {
+    // Measures a colour image and takes its brightness and white-balance results.
+    auto measure_colour = [&] {
         const color_measurement m = exec_color_image_auto(state, image, params);
         brightness = m.brightness;
         res.wb_changed = m.wb.changed;
         res.wb_factors = m.wb.factors;
         res.wb_one_push_running = m.wb.one_push_running;
         res.wb_temperature = m.wb.temperature;
+        return m;
+    };
+    if (is_mono(image.type)) {
+        if (automatic) {
+            brightness = impl::auto_sample_mono_img(image);
+        }
+    } else if (is_pwl(image.type)) {
+        if (wb_requested || hdr_requested || automatic) {
+            const color_measurement m = measure_colour();
+            if (m.hdr.changed) {
+                res.hdr_gain_changed = true;
+                res.hdr_gain = m.hdr.gain_db;
+            }
+        }
+    } else if (impl::can_auto_sample_by_img(image.type) && (wb_requested || automatic)) {
+        measure_colour();
     }
 
     if (brightness.brightness < 0.f) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 namespace auto_alg::impl {
 
@@ -128,11 +129,16 @@ read_packed<L> make_packed_reader(int width) noexcept
     return {fcc1x_packed_internal::layout_line_bytes(L, width)};
 }
 
-// --- byte colour sampling -----------------------------------------------------------------
+// --- colour sampling ----------------------------------------------------------------------
 
-template<typename Reader>
-void sample_bayer_u8(const img::img_descriptor& image, auto_sample_points& points, Reader read) noexcept
+// Bayer cells on the grid into byte points (Points = auto_sample_points, readers returning the
+// upper 8 bits) or float points (image_sampling_points_rgbf, readers returning floats, the two
+// greens averaged).
+template<typename Points, typename Reader>
+void sample_bayer(const img::img_descriptor& image, Points& points, Reader read) noexcept
 {
+    constexpr bool is_float = std::is_same_v<Points, image_sampling_points_rgbf>;
+    using sample = std::conditional_t<is_float, float, uint8_t>;
     points.cnt = 0;
     const img::dim step = calc_image_sample_step_dim(image);
     if (step.cx == 0 || step.cy == 0) {
@@ -145,13 +151,17 @@ void sample_bayer_u8(const img::img_descriptor& image, auto_sample_points& point
         const uint8_t* l0 = img::line_ptr(image.planes[0], y);
         const uint8_t* l1 = img::line_ptr(image.planes[0], y + 1);
         for (int x = step.cx; x < w - 1; x += step.cx) {
-            if (cnt >= auto_sample_points::max_points) {
+            if (cnt >= Points::max_points) {
                 points.cnt = cnt;
                 return;
             }
-            const uint8_t s[4] = {read(l0, x), read(l0, x + 1), read(l1, x), read(l1, x + 1)};
+            const sample s[4] = {read(l0, x), read(l0, x + 1), read(l1, x), read(l1, x + 1)};
             const cell_order& o = orders.at(x, y);
-            points.samples[cnt++] = {s[o.r], s[o.g0], s[o.b], s[o.g1]};
+            if constexpr (is_float) {
+                points.samples[cnt++] = {s[o.r], (s[o.g0] + s[o.g1]) * 0.5f, s[o.b]};
+            } else {
+                points.samples[cnt++] = {s[o.r], s[o.g0], s[o.b], s[o.g1]};
+            }
         }
     }
     points.cnt = cnt;
@@ -176,35 +186,6 @@ void sample_bgr_u8(const img::img_descriptor& image, auto_sample_points& points)
             }
             const uint8_t* px = line + int64_t(x) * BytesPerPixel;
             points.samples[cnt++] = {px[2], px[1], px[0], px[1]};
-        }
-    }
-    points.cnt = cnt;
-}
-
-// --- float colour sampling ----------------------------------------------------------------
-
-template<typename Reader>
-void sample_bayer_float(const img::img_descriptor& image, image_sampling_points_rgbf& points, Reader read) noexcept
-{
-    points.cnt = 0;
-    const img::dim step = calc_image_sample_step_dim(image);
-    if (step.cx == 0 || step.cy == 0) {
-        return;
-    }
-    const int w = image.dim.cx, h = image.dim.cy;
-    const cell_orders orders(image.type);
-    int cnt = 0;
-    for (int y = step.cy; y < h - 1; y += step.cy) {
-        const uint8_t* l0 = img::line_ptr(image.planes[0], y);
-        const uint8_t* l1 = img::line_ptr(image.planes[0], y + 1);
-        for (int x = step.cx; x < w - 1; x += step.cx) {
-            if (cnt >= image_sampling_points_rgbf::max_points) {
-                points.cnt = cnt;
-                return;
-            }
-            const float s[4] = {read(l0, x), read(l0, x + 1), read(l1, x), read(l1, x + 1)};
-            const cell_order& o = orders.at(x, y);
-            points.samples[cnt++] = {s[o.r], (s[o.g0] + s[o.g1]) * 0.5f, s[o.b]};
         }
     }
     points.cnt = cnt;
@@ -299,7 +280,7 @@ bool gains_are_unity(const wb_channel_factors& wb) noexcept
     return is_one(wb.r) && is_one(wb.g) && is_one(wb.b);
 }
 
-void apply_mtx_byte(by_sample_point& p, const float* m) noexcept
+void apply_mtx(by_sample_point& p, const float* m) noexcept
 {
     const float r = p.r, g = float((p.g0 + p.g1) >> 1), b = p.b;
     const uint8_t nr = round_to_u8(m[0] * r + m[1] * g + m[2] * b);
@@ -308,22 +289,39 @@ void apply_mtx_byte(by_sample_point& p, const float* m) noexcept
     p = {nr, ng, nb, ng};
 }
 
-void apply_mtx_float(rgbf_sample_point& p, const float* m) noexcept
+void apply_mtx(rgbf_sample_point& p, const float* m) noexcept
 {
     const float r = p.r, g = p.g, b = p.b;
     p = {clamp01(m[0] * r + m[1] * g + m[2] * b), clamp01(m[3] * r + m[4] * g + m[5] * b),
          clamp01(m[6] * r + m[7] * g + m[8] * b)};
 }
 
-void apply_wb_byte(by_sample_point& p, const wb_channel_factors& wb) noexcept
+void apply_wb(by_sample_point& p, const wb_channel_factors& wb) noexcept
 {
     const uint8_t g = gain_to_u8(float((p.g0 + p.g1) >> 1) * wb.g);
     p = {gain_to_u8(float(p.r) * wb.r), g, gain_to_u8(float(p.b) * wb.b), g};
 }
 
-void apply_wb_float(rgbf_sample_point& p, const wb_channel_factors& wb) noexcept
+void apply_wb(rgbf_sample_point& p, const wb_channel_factors& wb) noexcept
 {
     p = {clamp01(p.r * wb.r), clamp01(p.g * wb.g), clamp01(p.b * wb.b)};
+}
+
+// Calls fn on every point the data holds (its float or its byte points).
+template<typename Fn>
+void for_each_point(image_sampling_data& data, Fn fn) noexcept
+{
+    if (data.is_float) {
+        const int n = std::clamp(data.points_float.cnt, 0, image_sampling_points_rgbf::max_points);
+        for (int i = 0; i < n; ++i) {
+            fn(data.points_float.samples[i]);
+        }
+    } else {
+        const int n = std::clamp(data.points.cnt, 0, auto_sample_points::max_points);
+        for (int i = 0; i < n; ++i) {
+            fn(data.points.samples[i]);
+        }
+    }
 }
 
 } // namespace
@@ -372,23 +370,23 @@ void auto_sample_by_imgu8(const img::img_descriptor& image, auto_sample_points& 
     const int w = image.dim.cx;
     switch (image.type) {
     case fourcc::BA81: case fourcc::GRBG: case fourcc::GBRG: case fourcc::RGGB:
-        return sample_bayer_u8(image, points, read_u8{});
+        return sample_bayer(image, points, read_u8{});
     case fourcc::BA10: case fourcc::GB10: case fourcc::BG10: case fourcc::RG10:
-        return sample_bayer_u8(image, points, make_packed_reader<packed_layout::p10_in16>(w));
+        return sample_bayer(image, points, make_packed_reader<packed_layout::p10_in16>(w));
     case fourcc::BA12: case fourcc::GB12: case fourcc::BG12: case fourcc::RG12:
-        return sample_bayer_u8(image, points, make_packed_reader<packed_layout::p12_in16>(w));
+        return sample_bayer(image, points, make_packed_reader<packed_layout::p12_in16>(w));
     case fourcc::BA16: case fourcc::GB16: case fourcc::BG16: case fourcc::RG16:
-        return sample_bayer_u8(image, points, read_u16_high{});
+        return sample_bayer(image, points, read_u16_high{});
     case fourcc::GBAP: case fourcc::BGAP: case fourcc::RGAP: case fourcc::GRAP:
-        return sample_bayer_u8(image, points, make_packed_reader<packed_layout::p10_mipi>(w));
+        return sample_bayer(image, points, make_packed_reader<packed_layout::p10_mipi>(w));
     case fourcc::GBCP: case fourcc::BGCP: case fourcc::RGCP: case fourcc::GRCP:
-        return sample_bayer_u8(image, points, make_packed_reader<packed_layout::p12_packed>(w));
+        return sample_bayer(image, points, make_packed_reader<packed_layout::p12_packed>(w));
     case fourcc::GBDP: case fourcc::BGDP: case fourcc::RGDP: case fourcc::GRDP:
-        return sample_bayer_u8(image, points, make_packed_reader<packed_layout::p12_mipi>(w));
+        return sample_bayer(image, points, make_packed_reader<packed_layout::p12_mipi>(w));
     case fourcc::GBAp: case fourcc::BGAp: case fourcc::RGAp: case fourcc::GRAp:
-        return sample_bayer_u8(image, points, make_packed_reader<packed_layout::p10_stream>(w));
+        return sample_bayer(image, points, make_packed_reader<packed_layout::p10_stream>(w));
     case fourcc::GBCp: case fourcc::BGCp: case fourcc::RGCp: case fourcc::GRCp:
-        return sample_bayer_u8(image, points, make_packed_reader<packed_layout::p12_stream>(w));
+        return sample_bayer(image, points, make_packed_reader<packed_layout::p12_stream>(w));
     case fourcc::BGR3:
         return sample_bgr_u8<3>(image, points);
     case fourcc::BGR4:
@@ -405,18 +403,18 @@ void auto_sample_byfloat(const img::img_descriptor& image, image_sampling_points
         points.cnt = 0;
         return;
     }
-    sample_bayer_float(image, points, read_float{});
+    sample_bayer(image, points, read_float{});
 }
 
 void auto_sample_pwl_bayer(const img::img_descriptor& image, image_sampling_points_rgbf& points) noexcept
 {
     switch (image.type) {
     case fourcc::PWL1:
-        return sample_bayer_float(image, points, read_pwl1{img::calc_line_bytes(image.type, image.dim.cx)});
+        return sample_bayer(image, points, read_pwl1{img::calc_line_bytes(image.type, image.dim.cx)});
     case fourcc::PWL2:
-        return sample_bayer_float(image, points, img_filter::transform::pwl::calc_pwl12_pixel_to_float);
+        return sample_bayer(image, points, img_filter::transform::pwl::calc_pwl12_pixel_to_float);
     case fourcc::PWL3:
-        return sample_bayer_float(image, points, img_filter::transform::pwl::calc_pwl16H12_pixel_to_float);
+        return sample_bayer(image, points, img_filter::transform::pwl::calc_pwl16H12_pixel_to_float);
     default:
         points.cnt = 0;
         return;
@@ -483,17 +481,7 @@ void apply_software_clrmtx_to_sampling_data(image_sampling_data& data, const col
     }
     profiler_scope scope("apply_software_clrmtx_to_sampling_data");
     const float* m = mtx.color_matrix;
-    if (data.is_float) {
-        const int n = std::clamp(data.points_float.cnt, 0, image_sampling_points_rgbf::max_points);
-        for (int i = 0; i < n; ++i) {
-            apply_mtx_float(data.points_float.samples[i], m);
-        }
-    } else {
-        const int n = std::clamp(data.points.cnt, 0, auto_sample_points::max_points);
-        for (int i = 0; i < n; ++i) {
-            apply_mtx_byte(data.points.samples[i], m);
-        }
-    }
+    for_each_point(data, [m](auto& p) { apply_mtx(p, m); });
 }
 
 void apply_software_wb_to_sampling_data(image_sampling_data& data, const wb_channel_factors& wb) noexcept
@@ -502,17 +490,7 @@ void apply_software_wb_to_sampling_data(image_sampling_data& data, const wb_chan
         return;
     }
     profiler_scope scope("apply_software_wb_to_sampling_data");
-    if (data.is_float) {
-        const int n = std::clamp(data.points_float.cnt, 0, image_sampling_points_rgbf::max_points);
-        for (int i = 0; i < n; ++i) {
-            apply_wb_float(data.points_float.samples[i], wb);
-        }
-    } else {
-        const int n = std::clamp(data.points.cnt, 0, auto_sample_points::max_points);
-        for (int i = 0; i < n; ++i) {
-            apply_wb_byte(data.points.samples[i], wb);
-        }
-    }
+    for_each_point(data, [&wb](auto& p) { apply_wb(p, wb); });
 }
 
 void apply_software_params_to_sampling_data(image_sampling_data& data, const wb_channel_factors& wb,
@@ -525,27 +503,14 @@ void apply_software_params_to_sampling_data(image_sampling_data& data, const wb_
         return;
     }
     const float* m = mtx.color_matrix;
-    if (data.is_float) {
-        const int n = std::clamp(data.points_float.cnt, 0, image_sampling_points_rgbf::max_points);
-        for (int i = 0; i < n; ++i) {
-            if (use_mtx) {
-                apply_mtx_float(data.points_float.samples[i], m);
-            }
-            if (use_wb) {
-                apply_wb_float(data.points_float.samples[i], wb);
-            }
+    for_each_point(data, [&](auto& p) {
+        if (use_mtx) {
+            apply_mtx(p, m);
         }
-    } else {
-        const int n = std::clamp(data.points.cnt, 0, auto_sample_points::max_points);
-        for (int i = 0; i < n; ++i) {
-            if (use_mtx) {
-                apply_mtx_byte(data.points.samples[i], m);
-            }
-            if (use_wb) {
-                apply_wb_byte(data.points.samples[i], wb);
-            }
+        if (use_wb) {
+            apply_wb(p, wb);
         }
-    }
+    });
 }
 
 brightness_params calc_resulting_brightness_params(const image_sampling_data& data) noexcept
