@@ -94,11 +94,11 @@ bool gobject_has_property(gpointer object, const char* property_name, GType valu
     if (object == nullptr || property_name == nullptr || !G_IS_OBJECT(object)) {
         return false;
     }
-    GParamSpec* spec = g_object_class_find_property(G_OBJECT_GET_CLASS(object), property_name);
-    if (spec == nullptr) {
+    GParamSpec* pspec = g_object_class_find_property(G_OBJECT_GET_CLASS(object), property_name);
+    if (pspec == nullptr) {
         return false;
     }
-    return value_type == G_TYPE_NONE || spec->value_type == value_type;
+    return value_type == G_TYPE_NONE || pspec->value_type == value_type;
 }
 
 GSList* gst_string_vector_to_GSList(const std::vector<std::string>& strings)
