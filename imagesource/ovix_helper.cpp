@@ -45,14 +45,13 @@ bool read_structure(const GstStructure* s, VideoFormatCaps& caps)
     const GValue* height = gst_structure_get_value(s, "height");
     if (!width || !height)
         return false;
-    if (!G_VALUE_HOLDS_INT(width)) {
+    // A size that is not a plain pair of integers (a range, for example) is no usable mode.
+    if (!G_VALUE_HOLDS_INT(width) || !G_VALUE_HOLDS_INT(height)) {
         spdlog::warn("ovix_imagesource::initialize_format_list(): Invalid or missing width/height");
         return false;
     }
-    if (G_VALUE_HOLDS_INT(height)) {
-        caps.width = g_value_get_int(width);
-        caps.height = g_value_get_int(height);
-    }
+    caps.width = g_value_get_int(width);
+    caps.height = g_value_get_int(height);
 
     const GValue* format = gst_structure_get_value(s, "format");
     if (!format)

@@ -504,7 +504,8 @@ void ovix_exposure_abs_wrapper_interface::set_value(float seconds)
 
 ovix_switch_interface::ovix_switch_interface(GstElement* element, OvixPropertyBase* property,
                                              property_element* owner)
-    : ovix_property_interface(element, property), property_switch(owner)
+    : ovix_property_interface(element, property), property_switch(owner),
+      element_type(owner ? owner->type : property_element_type::Unknown)
 {
     update_values();
 }
@@ -516,9 +517,7 @@ ovix_switch_interface::~ovix_switch_interface()
 
 bool ovix_switch_interface::default_forced_on() const
 {
-    if (!owner)
-        return false;
-    switch (owner->type) {
+    switch (element_type) {
     case ET::Auto:
     case ET::AutoMaxValueAuto:
     case ET::Highlightreduction:

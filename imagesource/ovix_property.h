@@ -150,6 +150,8 @@ public:
 private:
     bool default_forced_on() const;
 
+    // The owning element's type, kept here: a refresh may outlive the element.
+    const property_element_type element_type;
     std::mutex cache_mutex; // guards value and default_value
     bool value = false;
     bool default_value = false;

@@ -149,3 +149,55 @@ TEST_F(DeviceCaps, ReadsFormatsRatesBinningAndSkipping)
     EXPECT_EQ(skipped->skipping_horizontal, 3);
     EXPECT_EQ(skipped->skipping_vertical, 2);
 }
+
+namespace {
+
+// A capsfilter answers a caps query on its src pad with its "caps" property.
+std::vector<ovix_helper::VideoFormatCaps> caps_of(const char* text)
+{
+    GstElement* filter = gst_element_factory_make("capsfilter", nullptr);
+    GstCaps* caps = gst_caps_from_string(text);
+    g_object_set(filter, "caps", caps, nullptr);
+    gst_caps_unref(caps);
+    gst_object_ref_sink(filter);
+    auto result = ovix_helper::get_device_caps(filter);
+    gst_object_unref(filter);
+    return result;
+}
+
+} // namespace
+
+TEST_F(DeviceCaps, SkipsStructuresThatDescribeNoMode)
+{
+    test_fakes::LogCapture log;
+    const auto caps = caps_of("video/x-raw, format=GRAY8, width=(int)[1, 100], height=10, framerate=30/1; "
+                              "video/x-raw, width=64, height=48, framerate=30/1; "
+                              "video/x-raw, format=GRAY8, width=64, height=48; "
+                              "video/x-raw, format=GRAY8, width=32, height=24, framerate=30/1; "
+                              "video/x-raw, format=(string){GRAY8, BGRx}, width=16, height=8, "
+                              "framerate=(fraction){15/1, 30/1}, binning=2x1");
+    ASSERT_EQ(caps.size(), 2u);
+    // A single fraction gives no rates; the structure stays.
+    EXPECT_EQ(caps[0].width, 32);
+    EXPECT_TRUE(caps[0].framerates.empty());
+    EXPECT_EQ(caps[1].formats, (std::vector<std::string>{"GRAY8", "BGRx"}));
+    EXPECT_EQ(rates_text(caps[1].framerates), (std::vector<std::string>{"15/1", "30/1"}));
+    EXPECT_EQ(caps[1].binning_horizontal, 2);
+    EXPECT_EQ(caps[1].binning_vertical, 1);
+    const auto lines = log.lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "warning ovix_imagesource::initialize_format_list(): Invalid or missing width/height");
+}
+
+TEST_F(DeviceCaps, ElementWithoutSourcePadThrows)
+{
+    GstElement* sink = gst_element_factory_make("fakesink", nullptr);
+    gst_object_ref_sink(sink);
+    try {
+        ovix_helper::get_device_caps(sink);
+        ADD_FAILURE() << "no exception";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "get_device_caps: Failed to get src pad.");
+    }
+    gst_object_unref(sink);
+}
