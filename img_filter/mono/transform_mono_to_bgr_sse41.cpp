@@ -33,56 +33,66 @@ inline img::img_descriptor oriented(img::img_descriptor dst) noexcept
     return (dst.flags & fmt::flag_orientation_handled) ? dst : fmt::flip_vertical(dst);
 }
 
-// 16 grey bytes -> 48 bytes B, G, R.
-void transform_MONO8_to_BGR24_sse41(img::img_descriptor dst, img::img_descriptor src)
+// Walks the lines of the (oriented) destination: block(d, s, x) for every full step of Step
+// pixels from x, then the scalar rule for the rest of the line.
+template<typename TSrc, typename TDst, int Channels, int Step, typename Block>
+inline void mono_lines(img::img_descriptor dst, const img::img_descriptor& src, Block&& block) noexcept
 {
     dst = oriented(dst);
-    const __m128i m0 = _mm_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5);
-    const __m128i m1 = _mm_setr_epi8(5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10);
-    const __m128i m2 = _mm_setr_epi8(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15);
     const int width = dst.dim.cx;
     for (int y = 0; y < dst.dim.cy; ++y) {
-        const uint8_t* s = fmt::line_ptr<const uint8_t>(src, y);
-        uint8_t* d = fmt::line_ptr<uint8_t>(dst, y);
+        const TSrc* s = fmt::line_ptr<const TSrc>(src, y);
+        TDst* d = fmt::line_ptr<TDst>(dst, y);
         int x = 0;
-        for (; x + 16 <= width; x += 16) {
-            const __m128i v = loadu(s + x);
-            storeu(d + 3 * x, _mm_shuffle_epi8(v, m0));
-            storeu(d + 3 * x + 16, _mm_shuffle_epi8(v, m1));
-            storeu(d + 3 * x + 32, _mm_shuffle_epi8(v, m2));
-        }
-        mono_tail<uint8_t, uint8_t, 3>(d, s, x, width);
+        for (; x + Step <= width; x += Step) block(d, s, x);
+        mono_tail<TSrc, TDst, Channels>(d, s, x, width);
     }
 }
 
-// 16 grey bytes -> 64 bytes B, G, R, 255.
-void transform_MONO8_to_BGRA32_sse41(img::img_descriptor dst, img::img_descriptor src)
+// Four shuffles of one vector, each with the alpha bits set, to 64 bytes from d.
+inline void store_x4(void* d, __m128i v, const __m128i (&sh)[4], __m128i alpha) noexcept
 {
-    dst = oriented(dst);
-    const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-    const __m128i sh[4] = {
+    uint8_t* p = static_cast<uint8_t*>(d);
+    for (int k = 0; k < 4; ++k) storeu(p + 16 * k, _mm_or_si128(_mm_shuffle_epi8(v, sh[k]), alpha));
+}
+
+// Byte n of 16 grey bytes to B, G, R of pixel n, a zero byte for alpha.
+struct bgra32_masks {
+    __m128i m[4] = {
         _mm_setr_epi8(0, 0, 0, -1, 1, 1, 1, -1, 2, 2, 2, -1, 3, 3, 3, -1),
         _mm_setr_epi8(4, 4, 4, -1, 5, 5, 5, -1, 6, 6, 6, -1, 7, 7, 7, -1),
         _mm_setr_epi8(8, 8, 8, -1, 9, 9, 9, -1, 10, 10, 10, -1, 11, 11, 11, -1),
         _mm_setr_epi8(12, 12, 12, -1, 13, 13, 13, -1, 14, 14, 14, -1, 15, 15, 15, -1),
     };
-    const int width = dst.dim.cx;
-    for (int y = 0; y < dst.dim.cy; ++y) {
-        const uint8_t* s = fmt::line_ptr<const uint8_t>(src, y);
-        uint8_t* d = fmt::line_ptr<uint8_t>(dst, y);
-        int x = 0;
-        for (; x + 16 <= width; x += 16) {
-            const __m128i v = loadu(s + x);
-            for (int k = 0; k < 4; ++k) storeu(d + 4 * (x + 4 * k), _mm_or_si128(_mm_shuffle_epi8(v, sh[k]), alpha));
-        }
-        mono_tail<uint8_t, uint8_t, 4>(d, s, x, width);
-    }
+};
+
+// 16 grey bytes -> 48 bytes B, G, R.
+void transform_MONO8_to_BGR24_sse41(img::img_descriptor dst, img::img_descriptor src)
+{
+    const __m128i m0 = _mm_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5);
+    const __m128i m1 = _mm_setr_epi8(5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10);
+    const __m128i m2 = _mm_setr_epi8(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15);
+    mono_lines<uint8_t, uint8_t, 3, 16>(dst, src, [&](uint8_t* d, const uint8_t* s, int x) {
+        const __m128i v = loadu(s + x);
+        storeu(d + 3 * x, _mm_shuffle_epi8(v, m0));
+        storeu(d + 3 * x + 16, _mm_shuffle_epi8(v, m1));
+        storeu(d + 3 * x + 32, _mm_shuffle_epi8(v, m2));
+    });
+}
+
+// 16 grey bytes -> 64 bytes B, G, R, 255.
+void transform_MONO8_to_BGRA32_sse41(img::img_descriptor dst, img::img_descriptor src)
+{
+    const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    const bgra32_masks sh;
+    mono_lines<uint8_t, uint8_t, 4, 16>(dst, src, [&](uint8_t* d, const uint8_t* s, int x) {
+        store_x4(d + 4 * x, loadu(s + x), sh.m, alpha);
+    });
 }
 
 // 8 grey bytes -> 8 pixels of four 16-bit words (Y << 8, Y << 8, Y << 8, 65535).
 void transform_MONO8_to_BGRA64_sse41(img::img_descriptor dst, img::img_descriptor src)
 {
-    dst = oriented(dst);
     const __m128i alpha = _mm_setr_epi16(0, 0, 0, -1, 0, 0, 0, -1);
     const __m128i sh[4] = {
         _mm_setr_epi8(-1, 0, -1, 0, -1, 0, -1, -1, -1, 1, -1, 1, -1, 1, -1, -1),
@@ -90,49 +100,26 @@ void transform_MONO8_to_BGRA64_sse41(img::img_descriptor dst, img::img_descripto
         _mm_setr_epi8(-1, 4, -1, 4, -1, 4, -1, -1, -1, 5, -1, 5, -1, 5, -1, -1),
         _mm_setr_epi8(-1, 6, -1, 6, -1, 6, -1, -1, -1, 7, -1, 7, -1, 7, -1, -1),
     };
-    const int width = dst.dim.cx;
-    for (int y = 0; y < dst.dim.cy; ++y) {
-        const uint8_t* s = fmt::line_ptr<const uint8_t>(src, y);
-        uint16_t* d = fmt::line_ptr<uint16_t>(dst, y);
-        int x = 0;
-        for (; x + 8 <= width; x += 8) {
-            const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + x));
-            for (int k = 0; k < 4; ++k) storeu(d + 4 * (x + 2 * k), _mm_or_si128(_mm_shuffle_epi8(v, sh[k]), alpha));
-        }
-        mono_tail<uint8_t, uint16_t, 4>(d, s, x, width);
-    }
+    mono_lines<uint8_t, uint16_t, 4, 8>(dst, src, [&](uint16_t* d, const uint8_t* s, int x) {
+        store_x4(d + 4 * x, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + x)), sh, alpha);
+    });
 }
 
 // 16 grey words -> 16 pixels B, G, R, 255 from the high bytes.
 void transform_MONO16_to_BGRA32_sse41(img::img_descriptor dst, img::img_descriptor src)
 {
-    dst = oriented(dst);
     const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-    const __m128i sh[4] = {
-        _mm_setr_epi8(0, 0, 0, -1, 1, 1, 1, -1, 2, 2, 2, -1, 3, 3, 3, -1),
-        _mm_setr_epi8(4, 4, 4, -1, 5, 5, 5, -1, 6, 6, 6, -1, 7, 7, 7, -1),
-        _mm_setr_epi8(8, 8, 8, -1, 9, 9, 9, -1, 10, 10, 10, -1, 11, 11, 11, -1),
-        _mm_setr_epi8(12, 12, 12, -1, 13, 13, 13, -1, 14, 14, 14, -1, 15, 15, 15, -1),
-    };
-    const int width = dst.dim.cx;
-    for (int y = 0; y < dst.dim.cy; ++y) {
-        const uint16_t* s = fmt::line_ptr<const uint16_t>(src, y);
-        uint8_t* d = fmt::line_ptr<uint8_t>(dst, y);
-        int x = 0;
-        for (; x + 16 <= width; x += 16) {
-            const __m128i a = _mm_srli_epi16(loadu(s + x), 8);
-            const __m128i b = _mm_srli_epi16(loadu(s + x + 8), 8);
-            const __m128i v = _mm_packus_epi16(a, b);
-            for (int k = 0; k < 4; ++k) storeu(d + 4 * (x + 4 * k), _mm_or_si128(_mm_shuffle_epi8(v, sh[k]), alpha));
-        }
-        mono_tail<uint16_t, uint8_t, 4>(d, s, x, width);
-    }
+    const bgra32_masks sh;
+    mono_lines<uint16_t, uint8_t, 4, 16>(dst, src, [&](uint8_t* d, const uint16_t* s, int x) {
+        const __m128i a = _mm_srli_epi16(loadu(s + x), 8);
+        const __m128i b = _mm_srli_epi16(loadu(s + x + 8), 8);
+        store_x4(d + 4 * x, _mm_packus_epi16(a, b), sh.m, alpha);
+    });
 }
 
 // 8 grey words -> 8 pixels of four words (Y, Y, Y, 65535).
 void transform_MONO16_to_BGRA64_sse41(img::img_descriptor dst, img::img_descriptor src)
 {
-    dst = oriented(dst);
     const __m128i alpha = _mm_setr_epi16(0, 0, 0, -1, 0, 0, 0, -1);
     const __m128i sh[4] = {
         _mm_setr_epi8(0, 1, 0, 1, 0, 1, -1, -1, 2, 3, 2, 3, 2, 3, -1, -1),
@@ -140,17 +127,9 @@ void transform_MONO16_to_BGRA64_sse41(img::img_descriptor dst, img::img_descript
         _mm_setr_epi8(8, 9, 8, 9, 8, 9, -1, -1, 10, 11, 10, 11, 10, 11, -1, -1),
         _mm_setr_epi8(12, 13, 12, 13, 12, 13, -1, -1, 14, 15, 14, 15, 14, 15, -1, -1),
     };
-    const int width = dst.dim.cx;
-    for (int y = 0; y < dst.dim.cy; ++y) {
-        const uint16_t* s = fmt::line_ptr<const uint16_t>(src, y);
-        uint16_t* d = fmt::line_ptr<uint16_t>(dst, y);
-        int x = 0;
-        for (; x + 8 <= width; x += 8) {
-            const __m128i v = loadu(s + x);
-            for (int k = 0; k < 4; ++k) storeu(d + 4 * (x + 2 * k), _mm_or_si128(_mm_shuffle_epi8(v, sh[k]), alpha));
-        }
-        mono_tail<uint16_t, uint16_t, 4>(d, s, x, width);
-    }
+    mono_lines<uint16_t, uint16_t, 4, 8>(dst, src, [&](uint16_t* d, const uint16_t* s, int x) {
+        store_x4(d + 4 * x, loadu(s + x), sh, alpha);
+    });
 }
 
 } // namespace
