@@ -29,6 +29,40 @@ const property_def& def_of(gpointer obj)
     return dev(obj).def(self_of(obj)->index);
 }
 
+// True while the property's device is there; else false with the device's error passed on.
+bool device_present(gpointer self, GError** err)
+{
+    GError* local = nullptr;
+    dev(self).is_available(self_of(self)->index, &local); // fails once the device is gone
+    if (local != nullptr) {
+        g_propagate_error(err, local);
+        return false;
+    }
+    return true;
+}
+
+// Range of an integer or float property from its definition; any of the outputs may be null.
+template<typename T>
+void number_range(gpointer self, T* min, T* max, T* step, GError** err)
+{
+    if (!device_present(self, err))
+        return;
+    const auto& d = def_of(self);
+    if (min)
+        *min = static_cast<T>(d.min);
+    if (max)
+        *max = static_cast<T>(d.max);
+    if (step)
+        *step = static_cast<T>(d.step);
+}
+
+// Unit of an integer or float property; null when it has none.
+const gchar* number_unit(gpointer self)
+{
+    const auto& d = def_of(self);
+    return d.unit.empty() ? nullptr : d.unit.c_str();
+}
+
 // ---- OvixPropertyBase ---------------------------------------------------------------------
 
 const gchar* base_get_name(OvixPropertyBase* self)
@@ -116,27 +150,12 @@ void integer_iface_init(gpointer g_iface, gpointer)
         dev(self).set_int(self_of(self)->index, value, err);
     };
     iface->get_range = [](OvixPropertyInteger* self, gint64* min, gint64* max, gint64* step, GError** err) {
-        GError* local = nullptr;
-        dev(self).is_available(self_of(self)->index, &local); // fails once the device is gone
-        if (local != nullptr) {
-            g_propagate_error(err, local);
-            return;
-        }
-        const auto& d = def_of(self);
-        if (min)
-            *min = static_cast<gint64>(d.min);
-        if (max)
-            *max = static_cast<gint64>(d.max);
-        if (step)
-            *step = static_cast<gint64>(d.step);
+        number_range(self, min, max, step, err);
     };
     iface->get_default = [](OvixPropertyInteger* self, GError** err) -> gint64 {
         return dev(self).get_int(self_of(self)->index, true, err);
     };
-    iface->get_unit = [](OvixPropertyInteger* self) -> const gchar* {
-        const auto& d = def_of(self);
-        return d.unit.empty() ? nullptr : d.unit.c_str();
-    };
+    iface->get_unit = [](OvixPropertyInteger* self) { return number_unit(self); };
     iface->get_representation = [](OvixPropertyInteger* self) {
         return static_cast<OvixPropertyIntRepresentation>(def_of(self).representation);
     };
@@ -152,27 +171,12 @@ void float_iface_init(gpointer g_iface, gpointer)
         dev(self).set_float(self_of(self)->index, value, err);
     };
     iface->get_range = [](OvixPropertyFloat* self, gdouble* min, gdouble* max, gdouble* step, GError** err) {
-        GError* local = nullptr;
-        dev(self).is_available(self_of(self)->index, &local);
-        if (local != nullptr) {
-            g_propagate_error(err, local);
-            return;
-        }
-        const auto& d = def_of(self);
-        if (min)
-            *min = d.min;
-        if (max)
-            *max = d.max;
-        if (step)
-            *step = d.step;
+        number_range(self, min, max, step, err);
     };
     iface->get_default = [](OvixPropertyFloat* self, GError** err) -> gdouble {
         return dev(self).get_float(self_of(self)->index, true, err);
     };
-    iface->get_unit = [](OvixPropertyFloat* self) -> const gchar* {
-        const auto& d = def_of(self);
-        return d.unit.empty() ? nullptr : d.unit.c_str();
-    };
+    iface->get_unit = [](OvixPropertyFloat* self) { return number_unit(self); };
     iface->get_representation = [](OvixPropertyFloat* self) {
         return static_cast<OvixPropertyFloatRepresentation>(def_of(self).representation);
     };
@@ -188,12 +192,8 @@ void enumeration_iface_init(gpointer g_iface, gpointer)
         dev(self).set_enum(self_of(self)->index, value, err);
     };
     iface->get_enum_entries = [](OvixPropertyEnumeration* self, GError** err) -> GSList* {
-        GError* local = nullptr;
-        dev(self).is_available(self_of(self)->index, &local);
-        if (local != nullptr) {
-            g_propagate_error(err, local);
+        if (!device_present(self, err))
             return nullptr;
-        }
         GSList* list = nullptr;
         for (const auto& e : def_of(self).entries)
             list = g_slist_prepend(list, g_strdup(e.c_str()));
