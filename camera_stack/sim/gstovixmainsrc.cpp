@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <type_traits>
 
 GST_DEBUG_CATEGORY_STATIC(gst_ovix_main_src_debug);
 #define GST_CAT_DEFAULT gst_ovix_main_src_debug
@@ -231,75 +232,70 @@ static gpointer provider_typed(OvixPropertyProvider* provider, const gchar* name
     return obj;
 }
 
+// Calls fn on property `name` fetched as typed interface `type` and returns what fn returns;
+// without such a property (err then says why) fn is not called and the result is zero/null.
+template<typename Obj, typename Fn>
+static auto with_typed(OvixPropertyProvider* p, const gchar* name, GType type, GError** err, Fn fn)
+{
+    using result = decltype(fn(static_cast<Obj*>(nullptr)));
+    auto* obj = static_cast<Obj*>(provider_typed(p, name, type, err));
+    if constexpr (std::is_void_v<result>) {
+        if (obj) {
+            fn(obj);
+            g_object_unref(obj);
+        }
+    } else {
+        result v{};
+        if (obj) {
+            v = fn(obj);
+            g_object_unref(obj);
+        }
+        return v;
+    }
+}
+
 static void gst_ovix_main_src_provider_init(gpointer g_iface, gpointer)
 {
     auto* iface = static_cast<OvixPropertyProviderInterface*>(g_iface);
     iface->get_ovix_property_names = provider_get_names;
     iface->get_ovix_property = provider_get_property;
     iface->set_boolean = [](OvixPropertyProvider* p, const gchar* name, gboolean value, GError** err) {
-        if (auto* obj = static_cast<OvixPropertyBoolean*>(provider_typed(p, name, OVIX_TYPE_PROPERTY_BOOLEAN, err))) {
-            ovix_property_boolean_set_value(obj, value, err);
-            g_object_unref(obj);
-        }
+        with_typed<OvixPropertyBoolean>(p, name, OVIX_TYPE_PROPERTY_BOOLEAN, err,
+                                        [&](auto* obj) { ovix_property_boolean_set_value(obj, value, err); });
     };
     iface->set_integer = [](OvixPropertyProvider* p, const gchar* name, gint64 value, GError** err) {
-        if (auto* obj = static_cast<OvixPropertyInteger*>(provider_typed(p, name, OVIX_TYPE_PROPERTY_INTEGER, err))) {
-            ovix_property_integer_set_value(obj, value, err);
-            g_object_unref(obj);
-        }
+        with_typed<OvixPropertyInteger>(p, name, OVIX_TYPE_PROPERTY_INTEGER, err,
+                                        [&](auto* obj) { ovix_property_integer_set_value(obj, value, err); });
     };
     iface->set_float = [](OvixPropertyProvider* p, const gchar* name, gdouble value, GError** err) {
-        if (auto* obj = static_cast<OvixPropertyFloat*>(provider_typed(p, name, OVIX_TYPE_PROPERTY_FLOAT, err))) {
-            ovix_property_float_set_value(obj, value, err);
-            g_object_unref(obj);
-        }
+        with_typed<OvixPropertyFloat>(p, name, OVIX_TYPE_PROPERTY_FLOAT, err,
+                                      [&](auto* obj) { ovix_property_float_set_value(obj, value, err); });
     };
     iface->set_enumeration = [](OvixPropertyProvider* p, const gchar* name, const gchar* value, GError** err) {
-        if (auto* obj = static_cast<OvixPropertyEnumeration*>(
-                provider_typed(p, name, OVIX_TYPE_PROPERTY_ENUMERATION, err))) {
-            ovix_property_enumeration_set_value(obj, value, err);
-            g_object_unref(obj);
-        }
+        with_typed<OvixPropertyEnumeration>(p, name, OVIX_TYPE_PROPERTY_ENUMERATION, err,
+                                            [&](auto* obj) { ovix_property_enumeration_set_value(obj, value, err); });
     };
     iface->set_command = [](OvixPropertyProvider* p, const gchar* name, GError** err) {
-        if (auto* obj = static_cast<OvixPropertyCommand*>(provider_typed(p, name, OVIX_TYPE_PROPERTY_COMMAND, err))) {
-            ovix_property_command_set_command(obj, err);
-            g_object_unref(obj);
-        }
+        with_typed<OvixPropertyCommand>(p, name, OVIX_TYPE_PROPERTY_COMMAND, err,
+                                        [&](auto* obj) { ovix_property_command_set_command(obj, err); });
     };
     iface->get_boolean = [](OvixPropertyProvider* p, const gchar* name, GError** err) -> gboolean {
-        gboolean v = FALSE;
-        if (auto* obj = static_cast<OvixPropertyBoolean*>(provider_typed(p, name, OVIX_TYPE_PROPERTY_BOOLEAN, err))) {
-            v = ovix_property_boolean_get_value(obj, err);
-            g_object_unref(obj);
-        }
-        return v;
+        return with_typed<OvixPropertyBoolean>(p, name, OVIX_TYPE_PROPERTY_BOOLEAN, err,
+                                               [&](auto* obj) { return ovix_property_boolean_get_value(obj, err); });
     };
     iface->get_integer = [](OvixPropertyProvider* p, const gchar* name, GError** err) -> gint64 {
-        gint64 v = 0;
-        if (auto* obj = static_cast<OvixPropertyInteger*>(provider_typed(p, name, OVIX_TYPE_PROPERTY_INTEGER, err))) {
-            v = ovix_property_integer_get_value(obj, err);
-            g_object_unref(obj);
-        }
-        return v;
+        return with_typed<OvixPropertyInteger>(p, name, OVIX_TYPE_PROPERTY_INTEGER, err,
+                                               [&](auto* obj) { return ovix_property_integer_get_value(obj, err); });
     };
     iface->get_float = [](OvixPropertyProvider* p, const gchar* name, GError** err) -> gdouble {
-        gdouble v = 0.0;
-        if (auto* obj = static_cast<OvixPropertyFloat*>(provider_typed(p, name, OVIX_TYPE_PROPERTY_FLOAT, err))) {
-            v = ovix_property_float_get_value(obj, err);
-            g_object_unref(obj);
-        }
-        return v;
+        return with_typed<OvixPropertyFloat>(p, name, OVIX_TYPE_PROPERTY_FLOAT, err,
+                                             [&](auto* obj) { return ovix_property_float_get_value(obj, err); });
     };
     // The entry text belongs to the device's property table, which the cached object keeps alive.
     iface->get_enumeration = [](OvixPropertyProvider* p, const gchar* name, GError** err) -> const gchar* {
-        const gchar* v = nullptr;
-        if (auto* obj = static_cast<OvixPropertyEnumeration*>(
-                provider_typed(p, name, OVIX_TYPE_PROPERTY_ENUMERATION, err))) {
-            v = ovix_property_enumeration_get_value(obj, err);
-            g_object_unref(obj);
-        }
-        return v;
+        return with_typed<OvixPropertyEnumeration>(
+            p, name, OVIX_TYPE_PROPERTY_ENUMERATION, err,
+            [&](auto* obj) { return ovix_property_enumeration_get_value(obj, err); });
     };
 }
 
