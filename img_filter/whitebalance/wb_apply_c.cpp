@@ -70,7 +70,7 @@ void apply_wb_by8_c(const img::img_descriptor& image, uint8_t r, uint8_t gr, uin
 {
     if (r == 64 && gr == 64 && b == 64 && gb == 64) return;
     gains4<uint8_t> g;
-    if (!order_by8(fmt::code(image), r, gr, b, gb, g)) return;
+    if (!order_by(fmt::code(image), by8_codes, r, gr, b, gb, g)) return;
     wb_image_c_8bit(image.dim.cx, image.dim.cy, fmt::line_ptr(image, 0), image.planes[0].pitch, g.v[0], g.v[1], g.v[2], g.v[3]);
 }
 
@@ -78,7 +78,7 @@ void apply_wb_by16_c(const img::img_descriptor& image, uint8_t r, uint8_t gr, ui
 {
     if (r == 64 && gr == 64 && b == 64 && gb == 64) return;
     gains4<uint8_t> g;
-    if (!order_by16(fmt::code(image), r, gr, b, gb, g)) return;
+    if (!order_by(fmt::code(image), by16_codes, r, gr, b, gb, g)) return;
     wb_image_c_16bit(image.dim.cx, image.dim.cy, fmt::line_ptr(image, 0), image.planes[0].pitch, g.v[0], g.v[1], g.v[2], g.v[3]);
 }
 

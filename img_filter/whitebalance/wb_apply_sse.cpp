@@ -93,7 +93,7 @@ void apply_wb_by8_sse2(const img::img_descriptor& image, uint8_t r, uint8_t gr, 
 {
     if (r == 64 && gr == 64 && b == 64 && gb == 64) return;
     gains4<uint8_t> g;
-    if (!order_by8(fmt::code(image), r, gr, b, gb, g)) return;
+    if (!order_by(fmt::code(image), by8_codes, r, gr, b, gb, g)) return;
     sse41::wb_by8_image_sse2(image.dim.cx, image.dim.cy, fmt::line_ptr(image, 0), image.planes[0].pitch, g.v[0], g.v[1],
                              g.v[2], g.v[3]);
 }
@@ -102,7 +102,7 @@ void apply_wb_by16_sse4_1(const img::img_descriptor& image, uint8_t r, uint8_t g
 {
     if (r == 64 && gr == 64 && b == 64 && gb == 64) return;
     gains4<uint8_t> g;
-    if (!order_by16(fmt::code(image), r, gr, b, gb, g)) return;
+    if (!order_by(fmt::code(image), by16_codes, r, gr, b, gb, g)) return;
     sse41::wb_by16_image_sse4_1(image.dim.cx, image.dim.cy, fmt::line_ptr(image, 0), image.planes[0].pitch, g.v[0],
                                 g.v[1], g.v[2], g.v[3]);
 }

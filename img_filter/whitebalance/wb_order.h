@@ -15,16 +15,27 @@ struct gains4 {
     T v[4]; // upper left, upper right, lower left, lower right
 };
 
+// Codes of the orders 0..3 (see place) for 8-bit and for 16-bit Bayer.
+constexpr uint32_t by8_codes[4] = {fmt::fcc("RGGB"), fmt::fcc("GRBG"), fmt::fcc("GBRG"), fmt::fcc("BA81")};
+constexpr uint32_t by16_codes[4] = {fmt::fcc("RG16"), fmt::fcc("BA16"), fmt::fcc("GB16"), fmt::fcc("BG16")};
+
+// Order 0..3 of code c in codes; -1 when c is not there.
+inline int order_in(uint32_t c, const uint32_t (&codes)[4]) noexcept
+{
+    for (int order = 0; order < 4; ++order) {
+        if (c == codes[order]) return order;
+    }
+    return -1;
+}
+
 inline bool is_by8(uint32_t c) noexcept
 {
-    using fmt::fcc;
-    return c == fcc("RGGB") || c == fcc("GRBG") || c == fcc("GBRG") || c == fcc("BA81");
+    return order_in(c, by8_codes) >= 0;
 }
 
 inline bool is_by16(uint32_t c) noexcept
 {
-    using fmt::fcc;
-    return c == fcc("RG16") || c == fcc("BA16") || c == fcc("GB16") || c == fcc("BG16");
+    return order_in(c, by16_codes) >= 0;
 }
 
 // Cell R G / G B -> (r, gr, gb, b); G R / B G -> (gr, r, b, gb); G B / R G -> (gb, b, r, gr);
@@ -40,30 +51,12 @@ inline gains4<T> place(int order, T r, T gr, T b, T gb) noexcept
     }
 }
 
+// Gains placed for the order of code c among codes; false when c is not there.
 template<typename T>
-inline bool order_by8(uint32_t c, T r, T gr, T b, T gb, gains4<T>& out) noexcept
+inline bool order_by(uint32_t c, const uint32_t (&codes)[4], T r, T gr, T b, T gb, gains4<T>& out) noexcept
 {
-    using fmt::fcc;
-    int order;
-    if (c == fcc("RGGB")) order = 0;
-    else if (c == fcc("GRBG")) order = 1;
-    else if (c == fcc("GBRG")) order = 2;
-    else if (c == fcc("BA81")) order = 3;
-    else return false;
-    out = place(order, r, gr, b, gb);
-    return true;
-}
-
-template<typename T>
-inline bool order_by16(uint32_t c, T r, T gr, T b, T gb, gains4<T>& out) noexcept
-{
-    using fmt::fcc;
-    int order;
-    if (c == fcc("RG16")) order = 0;
-    else if (c == fcc("BA16")) order = 1;
-    else if (c == fcc("GB16")) order = 2;
-    else if (c == fcc("BG16")) order = 3;
-    else return false;
+    const int order = order_in(c, codes);
+    if (order < 0) return false;
     out = place(order, r, gr, b, gb);
     return true;
 }
