@@ -189,6 +189,8 @@ static GstBusSyncReply gstreamer_bus_callback(GstBus*, GstMessage* message, gpoi
             spdlog::warn("ovix_imagesource: device lost ({})", serial);
             static_cast<ovix_imagesource*>(user_data)->device_lost();
         }
+    } else {
+        spdlog::warn("ovix_imagesource: pipeline error from '{}': {}", name, text);
     }
     return GST_BUS_DROP;
 }

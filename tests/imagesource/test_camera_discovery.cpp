@@ -33,52 +33,51 @@ std::vector<std::string> unique_names(const std::vector<DeviceID>& devices)
 TEST(CameraLibDeathTest, BeforeStartUpEverythingRefuses)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const auto child = []()
-        {
-            bool ok = false;
-            try {
-                availableVideoCaptureDevice();
-            } catch (const std::runtime_error& e) {
-                ok = std::string(e.what()) == "GStreamer is not initialized!";
-            }
-            bool ctor = false;
-            try {
-                create_image_source();
-            } catch (const std::runtime_error& e) {
-                ctor = std::string(e.what()) == "gstreamer is not initialized!";
-            }
-            char arg0[] = "test";
-            char* argv[] = {arg0, nullptr};
-            int argc = 1;
-            char** argv_ptr = argv;
-            init_camera_lib(argc, argv_ptr);
-            const bool after = !availableVideoCaptureDevice().empty() && argc == 1 && argv_ptr == argv;
-            exit_with(ok && ctor && after);
-        };
+    const auto child = [] {
+        unsetenv("OVIX_SIM_CAMERAS");
+        bool ok = false;
+        try {
+            availableVideoCaptureDevice();
+        } catch (const std::runtime_error& e) {
+            ok = std::string(e.what()) == "GStreamer is not initialized!";
+        }
+        bool ctor = false;
+        try {
+            create_image_source();
+        } catch (const std::runtime_error& e) {
+            ctor = std::string(e.what()) == "gstreamer is not initialized!";
+        }
+        char arg0[] = "test";
+        char* argv[] = {arg0, nullptr};
+        int argc = 1;
+        char** argv_ptr = argv;
+        init_camera_lib(argc, argv_ptr);
+        const bool after = !availableVideoCaptureDevice().empty() && argc == 1 && argv_ptr == argv;
+        exit_with(ok && ctor && after);
+    };
     EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(CameraLibDeathTest, WithoutCameraStackStartUpGoesOnWithoutCameras)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const auto child = []()
-        {
-            // Only the stream element's folder: the camera stack's plug-in is not found.
-            const std::string build = std::getenv("CALIQO_BUILD_DIR");
-            setenv("GST_PLUGIN_PATH", (build + "/lib/gstreamer-1.0").c_str(), 1);
-            setenv("GST_PLUGIN_SYSTEM_PATH", (build + "/lib/gstreamer-1.0").c_str(), 1);
-            setenv("GST_REGISTRY", (build + "/gst-registry-no-camera-stack.bin").c_str(), 1);
-            char arg0[] = "test";
-            char* argv[] = {arg0, nullptr};
-            bool ok = true;
-            try {
-                init_camera_lib(1, argv);
-                ok = availableVideoCaptureDevice().empty();
-            } catch (...) {
-                ok = false;
-            }
-            exit_with(ok);
-        };
+    const auto child = [] {
+        // Only the stream element's folder: the camera stack's plug-in is not found.
+        const std::string build = std::getenv("CALIQO_BUILD_DIR");
+        setenv("GST_PLUGIN_PATH", (build + "/lib/gstreamer-1.0").c_str(), 1);
+        setenv("GST_PLUGIN_SYSTEM_PATH", (build + "/lib/gstreamer-1.0").c_str(), 1);
+        setenv("GST_REGISTRY", (build + "/gst-registry-no-camera-stack.bin").c_str(), 1);
+        char arg0[] = "test";
+        char* argv[] = {arg0, nullptr};
+        bool ok = true;
+        try {
+            init_camera_lib(1, argv);
+            ok = availableVideoCaptureDevice().empty();
+        } catch (...) {
+            ok = false;
+        }
+        exit_with(ok);
+    };
     EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
 }
 
