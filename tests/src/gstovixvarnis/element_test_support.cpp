@@ -9,6 +9,20 @@
 
 extern char** environ;
 
+// Sanitizer builds: allocations that system libraries make while they are loaded (GLib's module
+// initialisers, plug-ins scanned in-process) are not leaks of ours.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:_dl_init\nleak:libfontconfig.so\nleak:OpenNI2\n";
+}
+
+// Full stacks for allocations, so the suppressions above see where GLib's allocations come from
+// (GLib is built without frame pointers).
+extern "C" const char* __asan_default_options()
+{
+    return "fast_unwind_on_malloc=0";
+}
+
 namespace element_test {
 
 namespace {
@@ -39,9 +53,16 @@ public:
         setenv("GST_PLUGIN_PATH", (dir / "lib" / "camera_stack").c_str(), 1);
         setenv("GST_REGISTRY", (dir / "gst-registry-element-tests.bin").c_str(), 1);
         setenv("OVIX_SIM_CAMERAS", sim_cameras, 1);
+        // Scan plug-ins in this process: a scanner helper could not load sanitizer-built plug-ins.
+        setenv("GST_REGISTRY_FORK", "no", 1);
         std::filesystem::create_directories(temp_dir());
         gst_init(nullptr, nullptr);
         ASSERT_TRUE(gst_plugin_ovixvarnis_register());
+    }
+    void TearDown() override
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(temp_dir(), ec);
     }
 };
 

@@ -9,6 +9,13 @@ using namespace element_test;
 
 namespace {
 
+// GStreamer's command-line tools cannot load a plug-in built with AddressSanitizer.
+#if defined(__SANITIZE_ADDRESS__)
+#define SKIP_UNDER_SANITIZER() GTEST_SKIP() << "the tools cannot load a sanitizer-built plug-in"
+#else
+#define SKIP_UNDER_SANITIZER() (void)0
+#endif
+
 std::string inspect(const std::vector<std::string>& extra_env = {})
 {
     std::string out;
@@ -34,6 +41,7 @@ std::string default_of(const std::string& text, const std::string& property)
 
 TEST(Registration, InspectShowsThePluginAndItsElement)
 {
+    SKIP_UNDER_SANITIZER();
     const std::string out = inspect();
     for (const char* want : { "Version                  1.0.1", "Description              Quorvane varnis plugin",
              "Filter/Converter/Video", "Converts video/x-bayer to video/x-raw", "OvixPropertyProvider",
@@ -48,6 +56,7 @@ TEST(Registration, InspectShowsThePluginAndItsElement)
 
 TEST(Registration, EnvironmentDefaults)
 {
+    SKIP_UNDER_SANITIZER();
     struct row {
         const char* env;
         const char* property;
@@ -69,6 +78,7 @@ TEST(Registration, EnvironmentDefaults)
 
 TEST(Registration, CameraPipelineRunsOnTheCommandLine)
 {
+    SKIP_UNDER_SANITIZER();
     std::string out;
     const auto dir = build_dir();
     const std::vector<std::string> env = {
