@@ -18,37 +18,26 @@ namespace {
 inline uint8_t clamp8(int v) noexcept { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
 inline uint16_t clamp16(int v) noexcept { return static_cast<uint16_t>(v < 0 ? 0 : (v > 65535 ? 65535 : v)); }
 
-void transform_Y411_to_YUV8p_c(img::img_descriptor dst, img::img_descriptor src)
+using packed_to_planar_rule = void (*)(uint8_t*, uint8_t*, uint8_t*, const uint8_t*, int, int) noexcept;
+using planar_to_packed_rule = void (*)(uint8_t*, const uint8_t*, const uint8_t*, const uint8_t*, int, int) noexcept;
+
+// Every line of a packed source to the three planes by the line rule.
+template<packed_to_planar_rule Rule>
+void unpack_lines(img::img_descriptor dst, img::img_descriptor src)
 {
     for (int y = 0; y < src.dim.cy; ++y) {
-        c::y411_to_yuv8p_line(fmt::line_ptr(dst, y, 0), fmt::line_ptr(dst, y, 1), fmt::line_ptr(dst, y, 2),
-                              fmt::line_ptr<const uint8_t>(src, y), 0, src.dim.cx);
+        Rule(fmt::line_ptr(dst, y, 0), fmt::line_ptr(dst, y, 1), fmt::line_ptr(dst, y, 2),
+             fmt::line_ptr<const uint8_t>(src, y), 0, src.dim.cx);
     }
 }
 
-void transform_YUV8p_to_Y411_c(img::img_descriptor dst, img::img_descriptor src)
+// Every line of the three planes to a packed destination by the line rule.
+template<planar_to_packed_rule Rule>
+void pack_lines(img::img_descriptor dst, img::img_descriptor src)
 {
     for (int y = 0; y < src.dim.cy; ++y) {
-        c::yuv8p_to_y411_line(fmt::line_ptr(dst, y), fmt::line_ptr<const uint8_t>(src, y, 0),
-                              fmt::line_ptr<const uint8_t>(src, y, 1), fmt::line_ptr<const uint8_t>(src, y, 2), 0,
-                              src.dim.cx);
-    }
-}
-
-void transform_YUY2_to_YUV8p_c_v0(img::img_descriptor dst, img::img_descriptor src)
-{
-    for (int y = 0; y < src.dim.cy; ++y) {
-        c::yuy2_to_yuv8p_line(fmt::line_ptr(dst, y, 0), fmt::line_ptr(dst, y, 1), fmt::line_ptr(dst, y, 2),
-                              fmt::line_ptr<const uint8_t>(src, y), 0, src.dim.cx);
-    }
-}
-
-void transform_YUV8p_to_YUY2_c_v0(img::img_descriptor dst, img::img_descriptor src)
-{
-    for (int y = 0; y < src.dim.cy; ++y) {
-        c::yuv8p_to_yuy2_line(fmt::line_ptr(dst, y), fmt::line_ptr<const uint8_t>(src, y, 0),
-                              fmt::line_ptr<const uint8_t>(src, y, 1), fmt::line_ptr<const uint8_t>(src, y, 2), 0,
-                              src.dim.cx);
+        Rule(fmt::line_ptr(dst, y), fmt::line_ptr<const uint8_t>(src, y, 0), fmt::line_ptr<const uint8_t>(src, y, 1),
+             fmt::line_ptr<const uint8_t>(src, y, 2), 0, src.dim.cx);
     }
 }
 
@@ -145,16 +134,16 @@ void transform_YUV8p_to_YV12_c(img::img_descriptor dst, img::img_descriptor src)
 yuv_transform_func get_transform_Y411_YUV8p_c(const img::img_type& dst, const img::img_type& src)
 {
     if (!fmt::same_size(dst, src) || src.dim.cx % 4 != 0) return nullptr;
-    if (fmt::code(dst) == fcc("YU8p") && fmt::code(src) == fcc("Y411")) return &transform_Y411_to_YUV8p_c;
-    if (fmt::code(dst) == fcc("Y411") && fmt::code(src) == fcc("YU8p")) return &transform_YUV8p_to_Y411_c;
+    if (fmt::code(dst) == fcc("YU8p") && fmt::code(src) == fcc("Y411")) return &unpack_lines<&c::y411_to_yuv8p_line>;
+    if (fmt::code(dst) == fcc("Y411") && fmt::code(src) == fcc("YU8p")) return &pack_lines<&c::yuv8p_to_y411_line>;
     return nullptr;
 }
 
 yuv_transform_func get_transform_YUY2_YUV8p_c(const img::img_type& dst, const img::img_type& src)
 {
     if (!fmt::same_size(dst, src) || src.dim.cx % 2 != 0) return nullptr;
-    if (fmt::code(dst) == fcc("YU8p") && fmt::code(src) == fcc("YUY2")) return &transform_YUY2_to_YUV8p_c_v0;
-    if (fmt::code(dst) == fcc("YUY2") && fmt::code(src) == fcc("YU8p")) return &transform_YUV8p_to_YUY2_c_v0;
+    if (fmt::code(dst) == fcc("YU8p") && fmt::code(src) == fcc("YUY2")) return &unpack_lines<&c::yuy2_to_yuv8p_line>;
+    if (fmt::code(dst) == fcc("YUY2") && fmt::code(src) == fcc("YU8p")) return &pack_lines<&c::yuv8p_to_yuy2_line>;
     return nullptr;
 }
 

@@ -24,6 +24,39 @@ inline void storel(void* p, __m128i v) noexcept { _mm_storel_epi64(static_cast<_
 // them, and at least one pixel is always left for the portable rule.
 inline int packed_steps(int width) noexcept { return width >= 17 ? (width - 17) / 16 + 1 : 0; }
 
+// Every line of a packed source to the three planes: step(s, py, pu, pv, n) for 16-pixel steps
+// n = 0 .. packed_steps - 1, then the portable Rule for the rest of the line.
+template<auto Rule, typename Step>
+inline void packed_to_planar_lines(const img::img_descriptor& dst, const img::img_descriptor& src, Step&& step) noexcept
+{
+    const int width = src.dim.cx;
+    const int steps = packed_steps(width);
+    for (int y = 0; y < src.dim.cy; ++y) {
+        const uint8_t* s = fmt::line_ptr<const uint8_t>(src, y);
+        uint8_t* py = fmt::line_ptr(dst, y, 0);
+        uint8_t* pu = fmt::line_ptr(dst, y, 1);
+        uint8_t* pv = fmt::line_ptr(dst, y, 2);
+        for (int n = 0; n < steps; ++n) step(s, py, pu, pv, n);
+        Rule(py, pu, pv, s, 16 * steps, width);
+    }
+}
+
+// The same from the three planes to a packed destination: step(d, py, pu, pv, n).
+template<auto Rule, typename Step>
+inline void planar_to_packed_lines(const img::img_descriptor& dst, const img::img_descriptor& src, Step&& step) noexcept
+{
+    const int width = src.dim.cx;
+    const int steps = packed_steps(width);
+    for (int y = 0; y < src.dim.cy; ++y) {
+        const uint8_t* py = fmt::line_ptr<const uint8_t>(src, y, 0);
+        const uint8_t* pu = fmt::line_ptr<const uint8_t>(src, y, 1);
+        const uint8_t* pv = fmt::line_ptr<const uint8_t>(src, y, 2);
+        uint8_t* d = fmt::line_ptr(dst, y);
+        for (int n = 0; n < steps; ++n) step(d, py, pu, pv, n);
+        Rule(d, py, pu, pv, 16 * steps, width);
+    }
+}
+
 // ---- "Y411" ----------------------------------------------------------------------------------
 
 void transform_Y411_to_YUV8p_ssse3_v0(img::img_descriptor dst, img::img_descriptor src)
@@ -34,22 +67,14 @@ void transform_Y411_to_YUV8p_ssse3_v0(img::img_descriptor dst, img::img_descript
     const __m128i ub = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, 4, 4, 4, 4, 10, 10, 10, 10);
     const __m128i va = _mm_setr_epi8(3, 3, 3, 3, 9, 9, 9, 9, -1, -1, -1, -1, -1, -1, -1, -1);
     const __m128i vb = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, 7, 7, 7, 7, 13, 13, 13, 13);
-    const int width = src.dim.cx;
-    const int steps = packed_steps(width);
-    for (int y = 0; y < src.dim.cy; ++y) {
-        const uint8_t* s = fmt::line_ptr<const uint8_t>(src, y);
-        uint8_t* py = fmt::line_ptr(dst, y, 0);
-        uint8_t* pu = fmt::line_ptr(dst, y, 1);
-        uint8_t* pv = fmt::line_ptr(dst, y, 2);
-        for (int n = 0; n < steps; ++n) {
-            const __m128i a = loadu(s + 24 * n);      // groups 0, 1 (and part of 2)
-            const __m128i b = loadu(s + 24 * n + 8);  // groups 2, 3 from byte 4 on
-            storeu(py + 16 * n, _mm_or_si128(_mm_shuffle_epi8(a, ya), _mm_shuffle_epi8(b, yb)));
-            storeu(pu + 16 * n, _mm_or_si128(_mm_shuffle_epi8(a, ua), _mm_shuffle_epi8(b, ub)));
-            storeu(pv + 16 * n, _mm_or_si128(_mm_shuffle_epi8(a, va), _mm_shuffle_epi8(b, vb)));
-        }
-        y411_to_yuv8p_line(py, pu, pv, s, 16 * steps, width);
-    }
+    const auto step = [&](const uint8_t* s, uint8_t* py, uint8_t* pu, uint8_t* pv, int n) {
+        const __m128i a = loadu(s + 24 * n);      // groups 0, 1 (and part of 2)
+        const __m128i b = loadu(s + 24 * n + 8);  // groups 2, 3 from byte 4 on
+        storeu(py + 16 * n, _mm_or_si128(_mm_shuffle_epi8(a, ya), _mm_shuffle_epi8(b, yb)));
+        storeu(pu + 16 * n, _mm_or_si128(_mm_shuffle_epi8(a, ua), _mm_shuffle_epi8(b, ub)));
+        storeu(pv + 16 * n, _mm_or_si128(_mm_shuffle_epi8(a, va), _mm_shuffle_epi8(b, vb)));
+    };
+    packed_to_planar_lines<&y411_to_yuv8p_line>(dst, src, step);
 }
 
 // Truncated mean of each group of four bytes, in the low 4 16-bit lanes.
@@ -66,23 +91,15 @@ void transform_YUV8p_to_Y411_ssse3_v0(img::img_descriptor dst, img::img_descript
     const __m128i w_lo = _mm_setr_epi8(0, -1, -1, 4, -1, -1, 1, -1, -1, 5, -1, -1, 2, -1, -1, 6);
     const __m128i y_hi = _mm_setr_epi8(10, 11, -1, 12, 13, -1, 14, 15, -1, -1, -1, -1, -1, -1, -1, -1);
     const __m128i w_hi = _mm_setr_epi8(-1, -1, 3, -1, -1, 7, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
-    const int width = src.dim.cx;
-    const int steps = packed_steps(width);
-    for (int y = 0; y < src.dim.cy; ++y) {
-        const uint8_t* py = fmt::line_ptr<const uint8_t>(src, y, 0);
-        const uint8_t* pu = fmt::line_ptr<const uint8_t>(src, y, 1);
-        const uint8_t* pv = fmt::line_ptr<const uint8_t>(src, y, 2);
-        uint8_t* d = fmt::line_ptr(dst, y);
-        for (int n = 0; n < steps; ++n) {
-            const __m128i yv = loadu(py + 16 * n);
-            const __m128i us = sum4_div4(loadu(pu + 16 * n));
-            const __m128i vs = sum4_div4(loadu(pv + 16 * n));
-            const __m128i w = _mm_packus_epi16(_mm_unpacklo_epi64(us, vs), _mm_setzero_si128());
-            storeu(d + 24 * n, _mm_or_si128(_mm_shuffle_epi8(yv, y_lo), _mm_shuffle_epi8(w, w_lo)));
-            storel(d + 24 * n + 16, _mm_or_si128(_mm_shuffle_epi8(yv, y_hi), _mm_shuffle_epi8(w, w_hi)));
-        }
-        yuv8p_to_y411_line(d, py, pu, pv, 16 * steps, width);
-    }
+    const auto step = [&](uint8_t* d, const uint8_t* py, const uint8_t* pu, const uint8_t* pv, int n) {
+        const __m128i yv = loadu(py + 16 * n);
+        const __m128i us = sum4_div4(loadu(pu + 16 * n));
+        const __m128i vs = sum4_div4(loadu(pv + 16 * n));
+        const __m128i w = _mm_packus_epi16(_mm_unpacklo_epi64(us, vs), _mm_setzero_si128());
+        storeu(d + 24 * n, _mm_or_si128(_mm_shuffle_epi8(yv, y_lo), _mm_shuffle_epi8(w, w_lo)));
+        storel(d + 24 * n + 16, _mm_or_si128(_mm_shuffle_epi8(yv, y_hi), _mm_shuffle_epi8(w, w_hi)));
+    };
+    planar_to_packed_lines<&yuv8p_to_y411_line>(dst, src, step);
 }
 
 // ---- "YUY2" ----------------------------------------------------------------------------------
@@ -92,47 +109,31 @@ void transform_YUY2_to_YUV8p_sse4_1_v0(img::img_descriptor dst, img::img_descrip
     const __m128i ys = _mm_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, -1, -1, -1, -1, -1, -1, -1, -1);
     const __m128i us = _mm_setr_epi8(1, 1, 5, 5, 9, 9, 13, 13, -1, -1, -1, -1, -1, -1, -1, -1);
     const __m128i vs = _mm_setr_epi8(3, 3, 7, 7, 11, 11, 15, 15, -1, -1, -1, -1, -1, -1, -1, -1);
-    const int width = src.dim.cx;
-    const int steps = packed_steps(width);
-    for (int y = 0; y < src.dim.cy; ++y) {
-        const uint8_t* s = fmt::line_ptr<const uint8_t>(src, y);
-        uint8_t* py = fmt::line_ptr(dst, y, 0);
-        uint8_t* pu = fmt::line_ptr(dst, y, 1);
-        uint8_t* pv = fmt::line_ptr(dst, y, 2);
-        for (int n = 0; n < steps; ++n) {
-            const __m128i a = loadu(s + 32 * n);
-            const __m128i b = loadu(s + 32 * n + 16);
-            storeu(py + 16 * n, _mm_unpacklo_epi64(_mm_shuffle_epi8(a, ys), _mm_shuffle_epi8(b, ys)));
-            storeu(pu + 16 * n, _mm_unpacklo_epi64(_mm_shuffle_epi8(a, us), _mm_shuffle_epi8(b, us)));
-            storeu(pv + 16 * n, _mm_unpacklo_epi64(_mm_shuffle_epi8(a, vs), _mm_shuffle_epi8(b, vs)));
-        }
-        yuy2_to_yuv8p_line(py, pu, pv, s, 16 * steps, width);
-    }
+    const auto step = [&](const uint8_t* s, uint8_t* py, uint8_t* pu, uint8_t* pv, int n) {
+        const __m128i a = loadu(s + 32 * n);
+        const __m128i b = loadu(s + 32 * n + 16);
+        storeu(py + 16 * n, _mm_unpacklo_epi64(_mm_shuffle_epi8(a, ys), _mm_shuffle_epi8(b, ys)));
+        storeu(pu + 16 * n, _mm_unpacklo_epi64(_mm_shuffle_epi8(a, us), _mm_shuffle_epi8(b, us)));
+        storeu(pv + 16 * n, _mm_unpacklo_epi64(_mm_shuffle_epi8(a, vs), _mm_shuffle_epi8(b, vs)));
+    };
+    packed_to_planar_lines<&yuy2_to_yuv8p_line>(dst, src, step);
 }
 
 void transform_YUV8p_to_YUY2_sse4_1_v0(img::img_descriptor dst, img::img_descriptor src)
 {
     const __m128i even = _mm_set1_epi16(0x00FF);
-    const int width = src.dim.cx;
-    const int steps = packed_steps(width);
-    for (int y = 0; y < src.dim.cy; ++y) {
-        const uint8_t* py = fmt::line_ptr<const uint8_t>(src, y, 0);
-        const uint8_t* pu = fmt::line_ptr<const uint8_t>(src, y, 1);
-        const uint8_t* pv = fmt::line_ptr<const uint8_t>(src, y, 2);
-        uint8_t* d = fmt::line_ptr(dst, y);
-        for (int n = 0; n < steps; ++n) {
-            const __m128i yv = loadu(py + 16 * n);
-            const __m128i u = loadu(pu + 16 * n);
-            const __m128i v = loadu(pv + 16 * n);
-            // rounded pair means land in the even bytes
-            const __m128i ua = _mm_avg_epu8(u, _mm_srli_si128(u, 1));
-            const __m128i va = _mm_avg_epu8(v, _mm_srli_si128(v, 1));
-            const __m128i uv = _mm_or_si128(_mm_and_si128(ua, even), _mm_slli_epi16(va, 8));
-            storeu(d + 32 * n, _mm_unpacklo_epi8(yv, uv));
-            storeu(d + 32 * n + 16, _mm_unpackhi_epi8(yv, uv));
-        }
-        yuv8p_to_yuy2_line(d, py, pu, pv, 16 * steps, width);
-    }
+    const auto step = [&](uint8_t* d, const uint8_t* py, const uint8_t* pu, const uint8_t* pv, int n) {
+        const __m128i yv = loadu(py + 16 * n);
+        const __m128i u = loadu(pu + 16 * n);
+        const __m128i v = loadu(pv + 16 * n);
+        // rounded pair means land in the even bytes
+        const __m128i ua = _mm_avg_epu8(u, _mm_srli_si128(u, 1));
+        const __m128i va = _mm_avg_epu8(v, _mm_srli_si128(v, 1));
+        const __m128i uv = _mm_or_si128(_mm_and_si128(ua, even), _mm_slli_epi16(va, 8));
+        storeu(d + 32 * n, _mm_unpacklo_epi8(yv, uv));
+        storeu(d + 32 * n + 16, _mm_unpackhi_epi8(yv, uv));
+    };
+    planar_to_packed_lines<&yuv8p_to_yuy2_line>(dst, src, step);
 }
 
 // ---- "YU8p" to "BGR3"/"BGR4" -------------------------------------------------------------------
