@@ -223,46 +223,44 @@ void update_pwl12_to_fcc8_wb_map_data(pwl12_to_fcc8_wb_map_data& data, const img
     data.gain_db = params.gain_db;
 }
 
-pwl_transform_func get_transform_pwl_to_fccfloat_c(const img::img_type& dst, const img::img_type& src)
+namespace {
+
+// The kernel for the source's layout when both sizes match and dst has code dst_code; else null.
+template<typename Fn>
+Fn pick_by_layout(const img::img_type& dst, const img::img_type& src, uint32_t dst_code, Fn mipi, Fn low12,
+                  Fn high12) noexcept
 {
     pwl_layout layout;
-    if (!fmt::same_size(dst, src) || fmt::code(dst) != fcc("RGf0") || !find_pwl_layout(fmt::code(src), layout)) {
+    if (!fmt::same_size(dst, src) || fmt::code(dst) != dst_code || !find_pwl_layout(fmt::code(src), layout)) {
         return nullptr;
     }
     switch (layout) {
-    case pwl_layout::mipi: return &transform_pwl12_mipi_to_fccfloat_c_v0;
-    case pwl_layout::low12: return &transform_pwl12_to_fccfloat_c_v0;
-    case pwl_layout::high12: return &transform_pwl16H12_to_fccfloat_c_v0;
+    case pwl_layout::mipi: return mipi;
+    case pwl_layout::low12: return low12;
+    case pwl_layout::high12: return high12;
     }
     return nullptr;
+}
+
+} // namespace
+
+pwl_transform_func get_transform_pwl_to_fccfloat_c(const img::img_type& dst, const img::img_type& src)
+{
+    return pick_by_layout<pwl_transform_func>(dst, src, fcc("RGf0"), &transform_pwl12_mipi_to_fccfloat_c_v0,
+                                              &transform_pwl12_to_fccfloat_c_v0, &transform_pwl16H12_to_fccfloat_c_v0);
 }
 
 pwl_transform_param_func get_transform_pwl_to_fccfloat_wb_c(const img::img_type& dst, const img::img_type& src)
 {
-    pwl_layout layout;
-    if (!fmt::same_size(dst, src) || fmt::code(dst) != fcc("RGf0") || !find_pwl_layout(fmt::code(src), layout)) {
-        return nullptr;
-    }
-    switch (layout) {
-    case pwl_layout::mipi: return &transform_pwl12_mipi_to_fccfloat_wb_c_v0;
-    case pwl_layout::low12: return &transform_pwl12_to_fccfloat_wb_c_v0;
-    case pwl_layout::high12: return &transform_pwl16H12_to_fccfloat_wb_c_v0;
-    }
-    return nullptr;
+    return pick_by_layout<pwl_transform_param_func>(dst, src, fcc("RGf0"), &transform_pwl12_mipi_to_fccfloat_wb_c_v0,
+                                                    &transform_pwl12_to_fccfloat_wb_c_v0,
+                                                    &transform_pwl16H12_to_fccfloat_wb_c_v0);
 }
 
 pwl_transform_param_func get_transform_pwl12_to_fcc8_c(const img::img_type& dst, const img::img_type& src)
 {
-    pwl_layout layout;
-    if (!fmt::same_size(dst, src) || fmt::code(dst) != fcc("RGGB") || !find_pwl_layout(fmt::code(src), layout)) {
-        return nullptr;
-    }
-    switch (layout) {
-    case pwl_layout::mipi: return &transform_pwl12_mipi_to_fcc8_c_v0;
-    case pwl_layout::low12: return &transform_pwl12_to_fcc8_c_v0;
-    case pwl_layout::high12: return &transform_pwl16H12_to_fcc8_c_v0;
-    }
-    return nullptr;
+    return pick_by_layout<pwl_transform_param_func>(dst, src, fcc("RGGB"), &transform_pwl12_mipi_to_fcc8_c_v0,
+                                                    &transform_pwl12_to_fcc8_c_v0, &transform_pwl16H12_to_fcc8_c_v0);
 }
 
 // Shared by both float-to-8-bit getters.
