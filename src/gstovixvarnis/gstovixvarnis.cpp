@@ -390,6 +390,9 @@ GstFlowReturn gst_ovixvarnis_transform(GstBaseTransform* trans, GstBuffer* inbuf
     // A shared input (after a tee, say) is only read: stages copy before working in place.
     buffer_map in;
     bool read_only = !gst_buffer_is_writable(inbuf) || GST_MINI_OBJECT_FLAG_IS_SET(inbuf, GST_MINI_OBJECT_FLAG_LOCK_READONLY);
+    for (guint i = 0, n = gst_buffer_n_memory(inbuf); i < n && !read_only; ++i) {
+        read_only = GST_MEMORY_IS_READONLY(gst_buffer_peek_memory(inbuf, i));  // e.g. a mapped file
+    }
     if (read_only || !in.map(inbuf, GST_MAP_READWRITE)) {
         read_only = true;
         if (!in.map(inbuf, GST_MAP_READ)) {

@@ -38,7 +38,8 @@ constexpr const char* sim_cameras =
     "OVX-Z2000C,47110001,usb,bggr@1920x1080@60+30+15,bggr16@1920x1080@30+15,YUY2@1920x1080@30+15,"
     "bggr+YUY2@640x480@120+60+30,lens;"
     "OVX-N640,47110009,usb,bggr@640x480@120+60+30,manual-lens,no-auto;"
-    "OVX-M640,47110010,gige,GRAY8@640x480@30";
+    "OVX-M640,47110010,gige,GRAY8@640x480@30;"
+    "OVX-M640Y,47110011,gige,GRAY8+YUY2@640x480@30";
 
 class element_environment : public ::testing::Environment {
 public:

@@ -23,6 +23,7 @@ namespace element_test {
 inline constexpr const char* colour_serial = "47110001";  // camera automatics, white-balance claim, lens
 inline constexpr const char* noauto_serial = "47110009";  // no automatics: exposure, gain, WB in software
 inline constexpr const char* mono_serial = "47110010";    // GRAY8 only
+inline constexpr const char* mono_yuv_serial = "47110011"; // GRAY8 and YUY2
 
 // The environment the test process was started with (before the set-up replaced the plug-in
 // path), for the tests that run the GStreamer command-line tools on the built plug-in.

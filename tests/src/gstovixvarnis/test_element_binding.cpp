@@ -130,6 +130,25 @@ TEST(Binding, MonoCameraOffersNoColourFunctions)
     EXPECT_TRUE(listed(names, "Gamma"));
     set_state_and_wait(pipeline, GST_STATE_NULL);
     gst_object_unref(pipeline);
+
+    // A mono camera that also offers YUY2 keeps saturation and hue.
+    GstElement* yuv = make_pipeline(std::string("ovixsrc name=src serial=") + mono_yuv_serial
+        + " ! ovixvarnis name=v ! fakesink");
+    ASSERT_NE(set_state_and_wait(yuv, GST_STATE_READY), GST_STATE_CHANGE_FAILURE);
+    const auto yuv_names = property_names(by_name(yuv, "v"));
+    EXPECT_TRUE(listed(yuv_names, "Saturation"));
+    EXPECT_TRUE(listed(yuv_names, "Hue"));
+    EXPECT_FALSE(listed(yuv_names, "ColorTransformationEnable"));
+    set_state_and_wait(yuv, GST_STATE_NULL);
+    gst_object_unref(yuv);
+}
+
+TEST(Binding, SupportedYuvTestsTheFourcc)
+{
+    EXPECT_TRUE(ovixvarnis::is_supported_yuv(img::fourcc::YUY2));
+    EXPECT_TRUE(ovixvarnis::is_supported_yuv(img::fourcc::Y411));  // caps name "IYU1"
+    EXPECT_FALSE(ovixvarnis::is_supported_yuv(img::fourcc::IYU1));
+    EXPECT_FALSE(ovixvarnis::is_supported_yuv(img::fourcc::UYVY));
 }
 
 TEST(Binding, InitStructureIsKeptAndAppliedAtEveryOpen)
