@@ -252,6 +252,8 @@ TEST(Binding, SoftwareAutoExposureWritesTheCameraAndSettles)
         gst_sample_unref(s);
     }
     EXPECT_GT(get_float(src, "ExposureTime"), 500.0) << "the auto pass writes the camera's exposure";
+    // The upper limit follows the negotiated frame rate (the stand-in fixates 30 fps).
+    EXPECT_DOUBLE_EQ(get_float(v, "ExposureAutoUpperLimit"), 33333.0);
     EXPECT_LT(dark, 60.0);
     // The stand-in's scene has bright and dark parts; its mean lands near the reference 128.
     EXPECT_NEAR(level, 128.0, 45.0);
