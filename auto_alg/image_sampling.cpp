@@ -1,6 +1,7 @@
 #include "auto_alg/image_sampling.h"
 
 #include "auto_alg/profiler_scope.h"
+#include "img_filter/demosaic_edge/by_pattern.h"
 #include "img_filter/pwl/transform_pwl.h"
 #include "img_filter/unpack/fcc1x_packed_internal.h"
 
@@ -15,28 +16,7 @@ namespace {
 
 using img::fourcc;
 using fcc1x_packed_internal::packed_layout;
-
-// Colour order of the first two samples of a Bayer line.
-enum class by_pattern { BG, GB, GR, RG };
-
-// Pattern of the first line by fourcc; every other sampled code counts as GB.
-by_pattern pattern_of(fourcc fcc) noexcept
-{
-    switch (fcc) {
-    case fourcc::BA81: case fourcc::BG10: case fourcc::BG12: case fourcc::BG16: case fourcc::BGf0:
-    case fourcc::BGAP: case fourcc::BGCP: case fourcc::BGDP: case fourcc::BGAp: case fourcc::BGCp:
-        return by_pattern::BG;
-    case fourcc::GRBG: case fourcc::BA10: case fourcc::BA12: case fourcc::BA16: case fourcc::BAf0:
-    case fourcc::GRAP: case fourcc::GRCP: case fourcc::GRDP: case fourcc::GRAp: case fourcc::GRCp:
-        return by_pattern::GR;
-    case fourcc::RGGB: case fourcc::RG10: case fourcc::RG12: case fourcc::RG16: case fourcc::RGf0:
-    case fourcc::RGAP: case fourcc::RGCP: case fourcc::RGDP: case fourcc::RGAp: case fourcc::RGCp:
-    case fourcc::PWL1: case fourcc::PWL2: case fourcc::PWL3:
-        return by_pattern::RG;
-    default:
-        return by_pattern::GB;
-    }
-}
+using img::by_transform::by_pattern;
 
 // The pattern of the cell whose top-left sample is at an odd column and/or an odd line.
 by_pattern shift_pattern(by_pattern p, bool odd_x, bool odd_y) noexcept
@@ -50,12 +30,7 @@ by_pattern shift_pattern(by_pattern p, bool odd_x, bool odd_y) noexcept
         }
     }
     if (odd_y) {
-        switch (p) {
-        case by_pattern::BG: p = by_pattern::GR; break;
-        case by_pattern::GR: p = by_pattern::BG; break;
-        case by_pattern::RG: p = by_pattern::GB; break;
-        case by_pattern::GB: p = by_pattern::RG; break;
-        }
+        p = img_filter::transform::partner_pattern(p);
     }
     return p;
 }
@@ -82,7 +57,7 @@ struct cell_orders {
 
     explicit cell_orders(fourcc fcc) noexcept
     {
-        const by_pattern p = pattern_of(fcc);
+        const by_pattern p = img_filter::transform::by_pattern_from_fourcc(fcc);
         for (int i = 0; i < 4; ++i) {
             o[i] = order_of(shift_pattern(p, (i & 1) != 0, (i & 2) != 0));
         }
