@@ -387,6 +387,10 @@ GstFlowReturn gst_ovixvarnis_transform(GstBaseTransform* trans, GstBuffer* inbuf
         return GST_FLOW_NOT_NEGOTIATED;
     }
 
+    if (!state.can_transform()) {
+        return drop_frame(trans, "No transform state, skipping.");
+    }
+
     // A shared input (after a tee, say) is only read: stages copy before working in place.
     buffer_map in;
     bool read_only = !gst_buffer_is_writable(inbuf) || GST_MINI_OBJECT_FLAG_IS_SET(inbuf, GST_MINI_OBJECT_FLAG_LOCK_READONLY);

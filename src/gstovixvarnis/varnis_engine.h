@@ -41,6 +41,9 @@ public:
     // The negotiated (source, destination) pair, copied under the stream mutex.
     std::pair<img::img_type, img::img_type> stream_types();
 
+    // False when the transform state could not be created (no frame can be processed).
+    bool can_transform() const noexcept { return transform_state_ != nullptr; }
+
     // One frame: the source first. The stream must have been started with matching formats.
     void transform_and_auto(const img::img_descriptor& src, const img::img_descriptor& dst);
 
