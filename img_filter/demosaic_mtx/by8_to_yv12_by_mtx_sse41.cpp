@@ -14,15 +14,6 @@ namespace {
 using namespace by_matrix_impl;
 using namespace by_matrix_impl::sse41;
 
-struct transform_line_params_yv12 {
-    uint8_t* luma_even;
-    uint8_t* luma_odd;
-    uint8_t* chroma_u; // receives output channel 1 (plane 2 of "YV12")
-    uint8_t* chroma_v; // receives output channel 2 (plane 1 of "YV12")
-    uint16_t* sum_a;   // pair sums of channel 1 of the even line
-    uint16_t* sum_b;   // pair sums of channel 2 of the even line
-};
-
 // The zeroed pair-sum block of one call.
 struct scratch_block {
     explicit scratch_block(std::size_t bytes) : data(new uint8_t[bytes]()) {}

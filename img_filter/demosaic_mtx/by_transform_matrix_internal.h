@@ -42,6 +42,17 @@ struct transform_line_params {
     uint8_t* dst[3];
 };
 
+// One line pair of the "YV12" kernels: the even line leaves its chroma pair sums in sum_a and
+// sum_b, the odd line adds its own and writes the chroma line.
+struct transform_line_params_yv12 {
+    uint8_t* luma_even;
+    uint8_t* luma_odd;
+    uint8_t* chroma_u; // receives output channel 1 (plane 2 of "YV12")
+    uint8_t* chroma_v; // receives output channel 2 (plane 1 of "YV12")
+    uint16_t* sum_a;   // pair sums of channel 1 of the even line
+    uint16_t* sum_b;   // pair sums of channel 2 of the even line
+};
+
 // The five source lines y-2 .. y+2 of one line.
 struct transform_line_src {
     const uint8_t* lines[5];
