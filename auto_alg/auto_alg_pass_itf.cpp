@@ -45,17 +45,6 @@ bool is_pwl(fourcc fcc) noexcept
     return fcc == fourcc::PWL1 || fcc == fourcc::PWL2 || fcc == fourcc::PWL3;
 }
 
-bool is_mono(fourcc fcc) noexcept
-{
-    switch (fcc) {
-    case fourcc::Y800: case fourcc::Y10: case fourcc::Y12: case fourcc::Y16: case fourcc::Y10P:
-    case fourcc::Y12P: case fourcc::Y1DP: case fourcc::Y10p: case fourcc::Y12p: case fourcc::MONf:
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool any_auto(const auto_pass_params& p) noexcept
 {
     return p.gain.auto_enabled || p.exposure.auto_enabled || p.iris.auto_enabled;
@@ -187,7 +176,7 @@ auto_pass_results auto_pass(detail::auto_pass_state& state, const img::img_descr
         res.wb_temperature = m.wb.temperature;
         return m;
     };
-    if (is_mono(image.type)) {
+    if (img::is_mono_fcc(image.type)) {
         if (automatic) {
             brightness = impl::auto_sample_mono_img(image);
         }

@@ -77,13 +77,3 @@ void copy_without_path(const img::img_descriptor& dst, const img::img_descriptor
 
 } // namespace img_pipe
 
-namespace img {
-
-// "Y800", "Y10 ", "Y12 ", "Y16 ", "Y10P", "Y12P", "Y1DP", "Y10p", "Y12p", "MONf".
-bool is_mono_fcc(fourcc fcc) noexcept;
-// The eight polarization camera formats.
-bool is_polarization_cam_format(fourcc fcc) noexcept;
-// The 40 Bayer codes (8, 10, 12, 16 bit, float and packed; not the PWL codes).
-bool is_bayer_fcc(fourcc fcc) noexcept;
-
-} // namespace img

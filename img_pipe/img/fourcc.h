@@ -371,4 +371,48 @@ constexpr bool is_rgb_format(fourcc fcc) noexcept
     return fcc == fourcc::BGR3 || fcc == fourcc::BGR4 || fcc == fourcc::RGB6;
 }
 
+// "Y800", "Y10 ", "Y12 ", "Y16 ", "Y10P", "Y12P", "Y1DP", "Y10p", "Y12p", "MONf".
+constexpr bool is_mono_fcc(fourcc fcc) noexcept
+{
+    switch (fcc) {
+    case fourcc::Y800: case fourcc::Y10: case fourcc::Y12: case fourcc::Y16: case fourcc::Y10P:
+    case fourcc::Y12P: case fourcc::Y1DP: case fourcc::Y10p: case fourcc::Y12p: case fourcc::MONf:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The eight polarization camera formats.
+constexpr bool is_polarization_cam_format(fourcc fcc) noexcept
+{
+    switch (fcc) {
+    case fourcc::P180: case fourcc::P280: case fourcc::P116: case fourcc::P216:
+    case fourcc::P1CP: case fourcc::P2CP: case fourcc::P1Cp: case fourcc::P2Cp:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The 40 Bayer codes (8, 10, 12, 16 bit, float and packed; not the PWL codes).
+constexpr bool is_bayer_fcc(fourcc fcc) noexcept
+{
+    switch (fcc) {
+    case fourcc::BA81: case fourcc::RGGB: case fourcc::GRBG: case fourcc::GBRG:
+    case fourcc::BA10: case fourcc::GB10: case fourcc::BG10: case fourcc::RG10:
+    case fourcc::BA12: case fourcc::GB12: case fourcc::BG12: case fourcc::RG12:
+    case fourcc::BA16: case fourcc::GB16: case fourcc::BG16: case fourcc::RG16:
+    case fourcc::BAf0: case fourcc::GBf0: case fourcc::BGf0: case fourcc::RGf0:
+    case fourcc::GBAP: case fourcc::BGAP: case fourcc::RGAP: case fourcc::GRAP:
+    case fourcc::GBCP: case fourcc::BGCP: case fourcc::RGCP: case fourcc::GRCP:
+    case fourcc::GBDP: case fourcc::BGDP: case fourcc::RGDP: case fourcc::GRDP:
+    case fourcc::GBAp: case fourcc::BGAp: case fourcc::RGAp: case fourcc::GRAp:
+    case fourcc::GBCp: case fourcc::BGCp: case fourcc::RGCp: case fourcc::GRCp:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace img
