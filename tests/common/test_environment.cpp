@@ -3,6 +3,20 @@
 // stand-in) and use a private registry, never the user's.
 #include <cstdlib>
 
+// Sanitizer builds: allocations that system libraries make while they are loaded (GLib's module
+// initialisers, GStreamer plug-ins scanned in-process) are not leaks of ours.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:_dl_init\nleak:libfontconfig.so\nleak:OpenNI2\n";
+}
+
+// Full stacks for allocations, so the suppressions above see where GLib's allocations come from
+// (GLib is built without frame pointers).
+extern "C" const char* __asan_default_options()
+{
+    return "fast_unwind_on_malloc=0";
+}
+
 namespace {
 
 const bool environment_set = [] {
@@ -10,6 +24,11 @@ const bool environment_set = [] {
     setenv("GST_REGISTRY", CALIQO_BUILD_DIR "/gst-registry.bin", 1);
     setenv("CALIQO_BUILD_DIR", CALIQO_BUILD_DIR, 1);
     setenv("CALIQO_SOURCE_DIR", CALIQO_SOURCE_DIR, 1);
+#if defined(__SANITIZE_ADDRESS__)
+    // A sanitized plug-in cannot be loaded by the (unsanitized) plug-in scanner process:
+    // scan in the test process itself.
+    setenv("GST_REGISTRY_FORK", "no", 1);
+#endif
     return true;
 }();
 

@@ -9,20 +9,6 @@
 
 extern char** environ;
 
-// Sanitizer builds: allocations that system libraries make while they are loaded (GLib's module
-// initialisers, plug-ins scanned in-process) are not leaks of ours.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:_dl_init\nleak:libfontconfig.so\nleak:OpenNI2\n";
-}
-
-// Full stacks for allocations, so the suppressions above see where GLib's allocations come from
-// (GLib is built without frame pointers).
-extern "C" const char* __asan_default_options()
-{
-    return "fast_unwind_on_malloc=0";
-}
-
 namespace element_test {
 
 namespace {
