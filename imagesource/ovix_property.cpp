@@ -155,6 +155,33 @@ void defer_release(std::shared_ptr<property_interface> ref)
     deferred().push_back(std::move(ref));
 }
 
+// What a write does last once the library took it: nothing more, or a refresh of the item's
+// other interfaces (for settings that change what those show).
+enum class after_write { done, refresh_item };
+
+// The write of every typed interface: before_change, the library write and, once the library
+// took it, the cached value (`remember`), after_change and `then`. What the write throws as
+// `Caught` is logged instead of passed on.
+
+template<class Caught = std::exception, class Itf, class Written, class Remember>
+void write_through(Itf& itf, OvixPropertyBase* property, const Written& written, Remember&& remember,
+                   after_write then = after_write::done)
+{
+    try {
+        if (itf.before_change)
+            itf.before_change(itf);
+        if (ovix_helper::set_property(property, written)) {
+            remember();
+            if (itf.after_change)
+                itf.after_change(itf);
+            if (then == after_write::refresh_item)
+                itf.perform_node_update_async(&itf);
+        }
+    } catch (const Caught& e) {
+        spdlog::error("Error setting property: {}", e.what());
+    }
+}
+
 } // namespace
 
 void release_deferred_property_references()
@@ -327,20 +354,10 @@ void ovix_range_interface::set_value(int new_value)
 {
     if (new_value == get_value())
         return;
-    try {
-        if (before_change)
-            before_change(*this);
-        if (ovix_helper::set_property(property, new_value)) {
-            {
-                std::lock_guard lock(cache_mutex);
-                value = new_value;
-            }
-            if (after_change)
-                after_change(*this);
-        }
-    } catch (const std::runtime_error& e) {
-        spdlog::error("Error setting property: {}", e.what());
-    }
+    write_through<std::runtime_error>(*this, property, new_value, [&] {
+        std::lock_guard lock(cache_mutex);
+        value = new_value;
+    });
 }
 
 // --- abs ----------------------------------------------------------------------------------------
@@ -430,20 +447,10 @@ void ovix_abs_interface::set_value(float new_value)
 {
     if (new_value == get_value())
         return;
-    try {
-        if (before_change)
-            before_change(*this);
-        if (ovix_helper::set_property(property, new_value)) {
-            {
-                std::lock_guard lock(cache_mutex);
-                values.value = new_value;
-            }
-            if (after_change)
-                after_change(*this);
-        }
-    } catch (const std::runtime_error& e) {
-        spdlog::error("Error setting property: {}", e.what());
-    }
+    write_through<std::runtime_error>(*this, property, new_value, [&] {
+        std::lock_guard lock(cache_mutex);
+        values.value = new_value;
+    });
 }
 
 // --- exposure -----------------------------------------------------------------------------------
@@ -484,20 +491,10 @@ void ovix_exposure_abs_wrapper_interface::set_value(float seconds)
     const float cached = get_value();
     if (std::lround(static_cast<double>(seconds) * 1e6) == std::lround(static_cast<double>(cached) * 1e6))
         return;
-    try {
-        if (before_change)
-            before_change(*this);
-        if (ovix_helper::set_property(property, seconds * 1000000.0f)) {
-            {
-                std::lock_guard lock(cache_mutex);
-                values.value = seconds;
-            }
-            if (after_change)
-                after_change(*this);
-        }
-    } catch (const std::exception& e) {
-        spdlog::error("Error setting property: {}", e.what());
-    }
+    write_through(*this, property, seconds * 1000000.0f, [&] {
+        std::lock_guard lock(cache_mutex);
+        values.value = seconds;
+    });
 }
 
 // --- switch -------------------------------------------------------------------------------------
@@ -566,21 +563,13 @@ void ovix_switch_interface::set_value(bool new_value)
 {
     if (new_value == get_value())
         return;
-    try {
-        if (before_change)
-            before_change(*this);
-        if (ovix_helper::set_property(property, new_value)) {
-            {
-                std::lock_guard lock(cache_mutex);
-                value = new_value;
-            }
-            if (after_change)
-                after_change(*this);
-            perform_node_update_async(this);
-        }
-    } catch (const std::exception& e) {
-        spdlog::error("Error setting property: {}", e.what());
-    }
+    write_through(
+        *this, property, new_value,
+        [&] {
+            std::lock_guard lock(cache_mutex);
+            value = new_value;
+        },
+        after_write::refresh_item);
 }
 
 // --- list ---------------------------------------------------------------------------------------
@@ -636,21 +625,13 @@ void ovix_list_interface::set_value(std::string new_value)
         spdlog::warn("invalid value in cam_list_interface::set_value: {}", new_value);
         return;
     }
-    try {
-        if (before_change)
-            before_change(*this);
-        if (ovix_helper::set_property(property, new_value)) {
-            {
-                std::lock_guard lock(cache_mutex);
-                value = new_value;
-            }
-            if (after_change)
-                after_change(*this);
-            perform_node_update_async(this);
-        }
-    } catch (const std::exception& e) {
-        spdlog::error("Error setting property: {}", e.what());
-    }
+    write_through(
+        *this, property, new_value,
+        [&] {
+            std::lock_guard lock(cache_mutex);
+            value = new_value;
+        },
+        after_write::refresh_item);
 }
 
 // --- push ---------------------------------------------------------------------------------------
