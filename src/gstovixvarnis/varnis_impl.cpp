@@ -43,6 +43,35 @@ float to_float(double v)
     return static_cast<float>(std::clamp(v, -lim, lim));
 }
 
+// A camera property as the engine reads it on connecting; present when its range could be read.
+template<class Range, class Value>
+struct camera_reading {
+    bool present = false;
+    Range range;
+    Value value = 0;
+};
+
+// Reads range and value of a camera property (null: not offered); a value that cannot be
+// read stays 0.
+template<class Range, class Value, class Itf>
+camera_reading<Range, Value> read_camera(Itf* p)
+{
+    camera_reading<Range, Value> c;
+    if (p == nullptr) {
+        return c;
+    }
+    auto r = p->get_property_range(0);
+    if (!r) {
+        return c;
+    }
+    c.present = true;
+    c.range = r.value();
+    if (auto v = p->get_property_value(0)) {
+        c.value = v.value();
+    }
+    return c;
+}
+
 // ---- forwarding property objects --------------------------------------------------------------
 
 template<class Itf>
@@ -488,52 +517,10 @@ ovixprop1::prop_state VarnisImpl::get_property_state_locked(varnis_prop id)
 void VarnisImpl::connect_to_camera(const varnis_environment& env)
 {
     // Read the camera first; the settings mutex is only held for the writes.
-    struct float_cam {
-        bool present = false;
-        prop_range_float range;
-        double value = 0.0;
-    };
-    struct int_cam {
-        bool present = false;
-        prop_range_integer range;
-        std::int64_t value = 0;
-    };
-    const auto read_float = [](ovixprop1::property_interface_float* p) {
-        float_cam c;
-        if (p == nullptr) {
-            return c;
-        }
-        auto r = p->get_property_range(0);
-        if (!r) {
-            return c;
-        }
-        c.present = true;
-        c.range = r.value();
-        if (auto v = p->get_property_value(0)) {
-            c.value = v.value();
-        }
-        return c;
-    };
-    const auto read_int = [](ovixprop1::property_interface_integer* p) {
-        int_cam c;
-        if (p == nullptr) {
-            return c;
-        }
-        auto r = p->get_property_range(0);
-        if (!r) {
-            return c;
-        }
-        c.present = true;
-        c.range = r.value();
-        if (auto v = p->get_property_value(0)) {
-            c.value = v.value();
-        }
-        return c;
-    };
-    const float_cam exposure = read_float(env.exposure_time.get());
-    const float_cam gain = read_float(env.gain.get());
-    const int_cam iris = read_int(env.iris.get());
-    const int_cam focus = read_int(env.focus.get());
+    const auto exposure = read_camera<prop_range_float, double>(env.exposure_time.get());
+    const auto gain = read_camera<prop_range_float, double>(env.gain.get());
+    const auto iris = read_camera<prop_range_integer, std::int64_t>(env.iris.get());
+    const auto focus = read_camera<prop_range_integer, std::int64_t>(env.focus.get());
 
     {
         std::lock_guard lock(settings_mutex_);
