@@ -86,19 +86,7 @@ OvixPropertyBase* ovixprop_impl_create_node(impl::ovix_property_provider_impl_da
 template<class Fn, class R>
 R typed_call(ovix_property_provider* self, const char* name, GError** err, GType lib_type, R failure, Fn&& fn)
 {
-    if (self == nullptr) {
-        impl::fill_GError(status::device_closed, err);
-        return failure;
-    }
-    GError* local = nullptr;
-    OvixPropertyBase* obj = self->fetch_item(name, &local);
-    if (local != nullptr) {
-        g_propagate_error(err, local);
-        if (obj != nullptr) {
-            g_object_unref(obj);
-        }
-        return failure;
-    }
+    OvixPropertyBase* obj = ovix_property_provider::get_ovix_property(self, name, err);
     if (obj == nullptr) {
         return failure;
     }
