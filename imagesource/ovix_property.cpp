@@ -228,13 +228,7 @@ bool ovix_property_interface::available_fallback(property_element*)
 
 bool ovix_property_interface::query_available()
 {
-    GError* error = nullptr;
-    const gboolean is_locked = ovix_property_base_is_locked(property, &error);
-    if (error) {
-        print_and_free(error);
-        return true;
-    }
-    return !is_locked;
+    return !locked();
 }
 
 void ovix_property_interface::perform_node_update_async(property_interface* changed)
@@ -652,11 +646,7 @@ bool ovix_push_interface::available() { return query_available(); }
 void ovix_push_interface::push()
 {
     try {
-        GError* error = nullptr;
-        const gboolean is_locked = ovix_property_base_is_locked(property, &error);
-        if (error)
-            print_and_free(error);
-        else if (is_locked) {
+        if (locked()) {
             spdlog::warn("trying to set locked property.");
             return;
         }
