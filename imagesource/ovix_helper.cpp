@@ -87,6 +87,8 @@ bool read_structure(const GstStructure* s, VideoFormatCaps& caps)
     return true;
 }
 
+} // namespace
+
 // Library errors are printed rather than logged where the camera stack's callers expect that.
 void print_and_free(GError* error)
 {
@@ -96,8 +98,6 @@ void print_and_free(GError* error)
     std::fflush(stdout);
     g_error_free(error);
 }
-
-} // namespace
 
 std::vector<VideoFormatCaps> get_device_caps(GstElement* source)
 {

@@ -45,6 +45,8 @@ std::int32_t framerate_key(float fps);
 
 // Logs a library error by its code and frees it; true when there was an error.
 bool check_error(GError* error);
+// Prints a library error's message to stdout and frees it; nothing without an error.
+void print_and_free(GError* error);
 
 // Typed write; logs (and still attempts) a write to a locked property. True when accepted.
 bool set_property(OvixPropertyBase* property, int value);

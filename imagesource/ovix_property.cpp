@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -131,15 +130,6 @@ const std::map<std::string_view, QuilPropertyInfo> ovix_property_dict = {
 
 namespace {
 
-void print_and_free(GError* error)
-{
-    if (!error)
-        return;
-    std::printf("%s\n", error->message ? error->message : "");
-    std::fflush(stdout);
-    g_error_free(error);
-}
-
 // References that refresh threads took on interfaces. Dropping them there could end an
 // interface on its own refresh thread, so the owner thread drops them instead.
 std::mutex deferred_mutex; // guards deferred
@@ -215,7 +205,7 @@ bool ovix_property_interface::locked()
     GError* error = nullptr;
     const gboolean is_locked = ovix_property_base_is_locked(property, &error);
     if (error) {
-        print_and_free(error);
+        ovix_helper::print_and_free(error);
         return false;
     }
     return is_locked;
