@@ -82,6 +82,27 @@ OvixPropertyBase* ovixprop_impl_create_node(impl::ovix_property_provider_impl_da
     return nullptr;
 }
 
+// Runs fn on the published list under the provider's shared lock and the list's guard; null (err
+// set) when no list is published or the published one is being closed.
+template<class Fn>
+auto with_open_list(std::shared_mutex& provider_lock,
+                    const std::shared_ptr<impl::ovix_property_provider_impl_data>& published, GError** err, Fn&& fn)
+    -> decltype(fn(*published))
+{
+    std::shared_lock lock(provider_lock);
+    if (!published) {
+        impl::fill_GError(status::device_not_opened, err);
+        return nullptr;
+    }
+    auto& data = *published;
+    impl::guard_state_raii guard(data.guard);
+    if (!guard.owning_lock()) {
+        impl::fill_GError(status::device_closed, err);
+        return nullptr;
+    }
+    return fn(data);
+}
+
 // Fetches the object of a name and checks its kind; null (err set) on failure.
 template<class Fn, class R>
 R typed_call(ovix_property_provider* self, const char* name, GError** err, GType lib_type, R failure, Fn&& fn)
@@ -128,27 +149,18 @@ OvixPropertyBase* ovix_property_provider::fetch_item(const char* name, GError** 
         impl::fill_GError(status::parameter_null, err);
         return nullptr;
     }
-    std::shared_lock lock(lock_);
-    if (!data_) {
-        impl::fill_GError(status::device_not_opened, err);
-        return nullptr;
-    }
-    auto& data = *data_;
-    impl::guard_state_raii guard(data.guard);
-    if (!guard.owning_lock()) {
-        impl::fill_GError(status::device_closed, err);
-        return nullptr;
-    }
-    std::lock_guard cache_lock(data.cache_mutex);
-    if (auto it = data.cache.find(name); it != data.cache.end()) {
-        return static_cast<OvixPropertyBase*>(g_object_ref(it->second));
-    }
-    OvixPropertyBase* obj = ovixprop_impl_create_node(data, name, err);
-    if (obj == nullptr) {
-        return nullptr;
-    }
-    data.cache.emplace(name, obj);
-    return static_cast<OvixPropertyBase*>(g_object_ref(obj));
+    return with_open_list(lock_, data_, err, [&](auto& data) -> OvixPropertyBase* {
+        std::lock_guard cache_lock(data.cache_mutex);
+        if (auto it = data.cache.find(name); it != data.cache.end()) {
+            return static_cast<OvixPropertyBase*>(g_object_ref(it->second));
+        }
+        OvixPropertyBase* obj = ovixprop_impl_create_node(data, name, err);
+        if (obj == nullptr) {
+            return nullptr;
+        }
+        data.cache.emplace(name, obj);
+        return static_cast<OvixPropertyBase*>(g_object_ref(obj));
+    });
 }
 
 GSList* ovix_property_provider::get_ovix_property_names(ovix_property_provider* self, GError** err)
@@ -157,29 +169,20 @@ GSList* ovix_property_provider::get_ovix_property_names(ovix_property_provider* 
         impl::fill_GError(status::device_closed, err);
         return nullptr;
     }
-    std::shared_lock lock(self->lock_);
-    if (!self->data_) {
-        impl::fill_GError(status::device_not_opened, err);
-        return nullptr;
-    }
-    auto& data = *self->data_;
-    impl::guard_state_raii guard(data.guard);
-    if (!guard.owning_lock()) {
-        impl::fill_GError(status::device_closed, err);
-        return nullptr;
-    }
-    GSList* names = nullptr;
-    for (std::string_view name : data.list->get_property_list()) {
-        ovixprop1::property_interface* prop = data.list->find_property(name);
-        if (prop == nullptr) {
-            continue;
+    return with_open_list(self->lock_, self->data_, err, [](auto& data) {
+        GSList* names = nullptr;
+        for (std::string_view name : data.list->get_property_list()) {
+            ovixprop1::property_interface* prop = data.list->find_property(name);
+            if (prop == nullptr) {
+                continue;
+            }
+            auto st = prop->get_property_state(0);
+            if (st && st.value().is_implemented && !st.value().is_hidden) {
+                names = g_slist_prepend(names, gvalue::g_strdup_string(name));
+            }
         }
-        auto st = prop->get_property_state(0);
-        if (st && st.value().is_implemented && !st.value().is_hidden) {
-            names = g_slist_prepend(names, gvalue::g_strdup_string(name));
-        }
-    }
-    return g_slist_reverse(names);
+        return g_slist_reverse(names);
+    });
 }
 
 OvixPropertyBase* ovix_property_provider::get_ovix_property(ovix_property_provider* self, const char* name,
