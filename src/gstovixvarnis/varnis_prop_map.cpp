@@ -75,6 +75,13 @@ constexpr varnis_prop_entry ctm(std::string_view name, std::string_view display,
     return floating(info(name, "Color Correction", display, desc_ctm, 2), "", 0, {-1.0, 3.99, 0.01}, def);
 }
 
+// The three white balance channel gains share category, range and default.
+constexpr varnis_prop_entry balance_white(std::string_view name, std::string_view display,
+                                          std::string_view description)
+{
+    return floating(info(name, "Color", display, description, 0), "", 0, {0.0, 4.0, 0.1}, 1.0);
+}
+
 } // namespace
 
 const std::array<varnis_prop_entry, varnis_prop_map_size> varnis_prop_map = {{
@@ -110,15 +117,12 @@ const std::array<varnis_prop_entry, varnis_prop_map_size> varnis_prop_map = {{
                      "balancing ratios are automatically adjusted.",
                      0),
                 {"Off", "Continuous", "Once"}, 1),
-    floating(info("BalanceWhiteRed", "Color", "White Balance Red",
-                  "Adjusts the White Balance for the Red color channel.", 0),
-             "", 0, {0.0, 4.0, 0.1}, 1.0),
-    floating(info("BalanceWhiteGreen", "Color", "White Balance Green",
-                  "Adjusts the White Balance for the Green color channel.", 0),
-             "", 0, {0.0, 4.0, 0.1}, 1.0),
-    floating(info("BalanceWhiteBlue", "Color", "White Balance Blue",
-                  "Adjusts the White Balance for the Blue color channel.", 0),
-             "", 0, {0.0, 4.0, 0.1}, 1.0),
+    balance_white("BalanceWhiteRed", "White Balance Red",
+                  "Adjusts the White Balance for the Red color channel."),
+    balance_white("BalanceWhiteGreen", "White Balance Green",
+                  "Adjusts the White Balance for the Green color channel."),
+    balance_white("BalanceWhiteBlue", "White Balance Blue",
+                  "Adjusts the White Balance for the Blue color channel."),
     integer(info("Denoise", "Image", "Denoise", "Controls the strength of the denoise algorithm.", 0), "", 0,
             {0, 25, 1}, 0),
     integer(info("Sharpness", "Image", "Sharpness", "Controls the strength of the sharpness algorithm.", 0), "", 0,
