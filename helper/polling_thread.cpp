@@ -24,23 +24,32 @@ void polling_thread::stop()
 
 void polling_thread::end_poll()
 {
-    if (!worker.joinable())
-        return;
-    if (worker.get_id() == std::this_thread::get_id()) {
-        // Called by the polled function: the loop ends when the function returns.
-        std::lock_guard lock(mutex);
-        stopRequested = true;
-        return;
-    }
     {
         std::lock_guard lock(mutex);
         stopRequested = true;
+        if (pollingThread == std::this_thread::get_id()) {
+            // Called by the polled function: the loop ends when the function returns.
+            return;
+        }
     }
     wakeup.notify_all();
-    worker.join();
+    if (worker.joinable())
+        worker.join();
 }
 
 void polling_thread::loop(std::function<result()> function, std::chrono::milliseconds period)
+{
+    {
+        std::lock_guard lock(mutex);
+        pollingThread = std::this_thread::get_id();
+    }
+    run(function, period);
+    // A later thread may get this id again: it must not pass for the polling thread.
+    std::lock_guard lock(mutex);
+    pollingThread = {};
+}
+
+void polling_thread::run(const std::function<result()>& function, std::chrono::milliseconds period)
 {
     for (;;) {
         {

@@ -32,11 +32,15 @@ public:
 private:
     void end_poll();
     void loop(std::function<result()> function, std::chrono::milliseconds period);
+    void run(const std::function<result()>& function, std::chrono::milliseconds period);
 
     std::thread worker;
     std::condition_variable wakeup;
-    std::mutex mutex; // guards stopRequested and the wait
+    std::mutex mutex; // guards stopRequested, pollingThread and the wait
     bool stopRequested = false;
+    // Id of the running loop's thread. `worker` is assigned only after the thread has started,
+    // so the polled function cannot tell from `worker` that it runs on the polling thread.
+    std::thread::id pollingThread;
 };
 
 } // namespace helper
