@@ -47,6 +47,44 @@ inline void put(uint8_t* p, int index, int v)
     reinterpret_cast<T*>(p)[index] = static_cast<T>(v);
 }
 
+// The four angles of every cell side by side: LR, UR, UL, LL.
+template<typename T>
+void four_angles(const uint8_t* src, int width, int height, int src_pitch, uint8_t* dst, int dst_pitch)
+{
+    for_each_cell<T>(src, width, height, src_pitch, [&](const cell& c, int i, int j) {
+        uint8_t* p = dst_line(dst, dst_pitch, i) + 4 * sizeof(T) * j;
+        put<T>(p, 0, c.lr);
+        put<T>(p, 1, c.ur);
+        put<T>(p, 2, c.ul);
+        put<T>(p, 3, c.ll);
+    });
+}
+
+// Colour ADI assembly with samples of type T: first, B's channels 2, 1, 0, A's channels 2, 1, 0
+// and a zero per pixel.
+template<typename T>
+void shuffle_adi_color(const uint8_t* first, int first_pitch, const uint8_t* a, int a_pitch, const uint8_t* b,
+                       int b_pitch, int width, int height, uint8_t* dst, int dst_pitch)
+{
+    for (int y = 0; y < height; ++y) {
+        const auto* f = reinterpret_cast<const T*>(first + static_cast<ptrdiff_t>(y) * first_pitch);
+        const auto* la = reinterpret_cast<const T*>(a + static_cast<ptrdiff_t>(y) * a_pitch);
+        const auto* lb = reinterpret_cast<const T*>(b + static_cast<ptrdiff_t>(y) * b_pitch);
+        auto* d = reinterpret_cast<T*>(dst_line(dst, dst_pitch, y));
+        for (int x = 0; x < width; ++x) {
+            T* p = d + 8 * x;
+            p[0] = f[x];
+            p[1] = lb[4 * x + 2];
+            p[2] = lb[4 * x + 1];
+            p[3] = lb[4 * x + 0];
+            p[4] = la[4 * x + 2];
+            p[5] = la[4 * x + 1];
+            p[6] = la[4 * x + 0];
+            p[7] = 0;
+        }
+    }
+}
+
 } // namespace
 
 bool TransformPolarizationPatternToReducedADI::cImplementation(const uint8_t* src, int width, int height, int src_pitch,
@@ -96,13 +134,7 @@ bool TransformPolarizationPatternToReduced4ChannelImage::referenceImplementation
                                                                                     dst_pitch, dst_size)) {
         return false;
     }
-    for_each_cell<uint8_t>(src, width, height, src_pitch, [&](const cell& c, int i, int j) {
-        uint8_t* p = dst_line(dst, dst_pitch, i) + 4 * j;
-        p[0] = static_cast<uint8_t>(c.lr);
-        p[1] = static_cast<uint8_t>(c.ur);
-        p[2] = static_cast<uint8_t>(c.ul);
-        p[3] = static_cast<uint8_t>(c.ll);
-    });
+    four_angles<uint8_t>(src, width, height, src_pitch, dst, dst_pitch);
     return true;
 }
 
@@ -153,13 +185,7 @@ bool TransformPolarizationPatternToReduced4ChannelImage16bit::referenceImplement
                                                                                          dst_pitch, dst_size)) {
         return false;
     }
-    for_each_cell<uint16_t>(src, width, height, src_pitch, [&](const cell& c, int i, int j) {
-        uint8_t* p = dst_line(dst, dst_pitch, i) + 8 * j;
-        put<uint16_t>(p, 0, c.lr);
-        put<uint16_t>(p, 1, c.ur);
-        put<uint16_t>(p, 2, c.ul);
-        put<uint16_t>(p, 3, c.ll);
-    });
+    four_angles<uint16_t>(src, width, height, src_pitch, dst, dst_pitch);
     return true;
 }
 
@@ -224,23 +250,7 @@ bool ShuffleADIColor::referenceImplementation(const uint8_t* first, int first_pi
     if (!H::checkPrerequisitesForShuffleADIColor(width, height, first_pitch, b_pitch, a_pitch, dst_pitch, dst_size)) {
         return false;
     }
-    for (int y = 0; y < height; ++y) {
-        const uint8_t* f = first + static_cast<ptrdiff_t>(y) * first_pitch;
-        const uint8_t* la = a + static_cast<ptrdiff_t>(y) * a_pitch;
-        const uint8_t* lb = b + static_cast<ptrdiff_t>(y) * b_pitch;
-        uint8_t* d = dst_line(dst, dst_pitch, y);
-        for (int x = 0; x < width; ++x) {
-            uint8_t* p = d + 8 * x;
-            p[0] = f[x];
-            p[1] = lb[4 * x + 2];
-            p[2] = lb[4 * x + 1];
-            p[3] = lb[4 * x + 0];
-            p[4] = la[4 * x + 2];
-            p[5] = la[4 * x + 1];
-            p[6] = la[4 * x + 0];
-            p[7] = 0;
-        }
-    }
+    shuffle_adi_color<uint8_t>(first, first_pitch, a, a_pitch, b, b_pitch, width, height, dst, dst_pitch);
     return true;
 }
 
@@ -252,23 +262,7 @@ bool ShuffleADIColor16bit::referenceImplementation(const uint8_t* first, int fir
                                                       dst_size)) {
         return false;
     }
-    for (int y = 0; y < height; ++y) {
-        const auto* f = reinterpret_cast<const uint16_t*>(first + static_cast<ptrdiff_t>(y) * first_pitch);
-        const auto* la = reinterpret_cast<const uint16_t*>(a + static_cast<ptrdiff_t>(y) * a_pitch);
-        const auto* lb = reinterpret_cast<const uint16_t*>(b + static_cast<ptrdiff_t>(y) * b_pitch);
-        auto* d = reinterpret_cast<uint16_t*>(dst_line(dst, dst_pitch, y));
-        for (int x = 0; x < width; ++x) {
-            uint16_t* p = d + 8 * x;
-            p[0] = f[x];
-            p[1] = lb[4 * x + 2];
-            p[2] = lb[4 * x + 1];
-            p[3] = lb[4 * x + 0];
-            p[4] = la[4 * x + 2];
-            p[5] = la[4 * x + 1];
-            p[6] = la[4 * x + 0];
-            p[7] = 0;
-        }
-    }
+    shuffle_adi_color<uint16_t>(first, first_pitch, a, a_pitch, b, b_pitch, width, height, dst, dst_pitch);
     return true;
 }
 
@@ -284,6 +278,25 @@ inline void run(impl_fn impl, const img::img_descriptor& dst, const img::img_des
 {
     impl(src.planes[0].data, src.dim.cx, src.dim.cy, src.planes[0].pitch, dst.planes[0].data, dst.planes[0].pitch,
          dst.buffer_length);
+}
+
+// Runs the implementation of one visualisation mode (of one module); other modes write nothing.
+inline void run_viz(impl_fn angle, impl_fn minimum, impl_fn reduced_reflection, const img::img_descriptor& dst,
+                    const img::img_descriptor& src, img::polarization_visualization mode)
+{
+    switch (mode) {
+    case img::polarization_visualization::angle_of_linear_polarization:
+        run(angle, dst, src);
+        break;
+    case img::polarization_visualization::minimum:
+        run(minimum, dst, src);
+        break;
+    case img::polarization_visualization::reduced_reflection:
+        run(reduced_reflection, dst, src);
+        break;
+    default:
+        break;
+    }
 }
 
 using shuffle_fn = bool (*)(const uint8_t*, int, const uint8_t*, int, const uint8_t*, int, int, int, uint8_t*, int,
@@ -377,19 +390,9 @@ void transform_polpattern_to_ANGLES_PACKED16(img::img_descriptor dst, img::img_d
 void transform_polpattern_to_viz(img::img_descriptor dst, img::img_descriptor src,
                                  img::polarization_visualization mode)
 {
-    switch (mode) {
-    case img::polarization_visualization::angle_of_linear_polarization:
-        run(&TransformPolarizationPatternToReducedADx::referenceImplementation, dst, src);
-        break;
-    case img::polarization_visualization::minimum:
-        run(&TransformPolarizationPatternToMinimum::referenceImplementation, dst, src);
-        break;
-    case img::polarization_visualization::reduced_reflection:
-        run(&TransformADIToReducedReflection::referenceImplementation, dst, src);
-        break;
-    default:
-        break;
-    }
+    run_viz(&TransformPolarizationPatternToReducedADx::referenceImplementation,
+            &TransformPolarizationPatternToMinimum::referenceImplementation,
+            &TransformADIToReducedReflection::referenceImplementation, dst, src, mode);
 }
 
 void transform_pol_accu_adi_rgb8_c(img::img_descriptor dst, img::img_descriptor first, img::img_descriptor second,
@@ -437,19 +440,9 @@ void transform_polpattern_to_ANGLES_PACKED16(img::img_descriptor dst, img::img_d
 void transform_polpattern_to_viz(img::img_descriptor dst, img::img_descriptor src,
                                  img::polarization_visualization mode)
 {
-    switch (mode) {
-    case img::polarization_visualization::angle_of_linear_polarization:
-        run(&TransformPolarizationPatternToReducedADx::SSSE3Implementation, dst, src);
-        break;
-    case img::polarization_visualization::minimum:
-        run(&TransformPolarizationPatternToMinimum::SSSE3Implementation, dst, src);
-        break;
-    case img::polarization_visualization::reduced_reflection:
-        run(&TransformADIToReducedReflection::SSSE3Implementation, dst, src);
-        break;
-    default:
-        break;
-    }
+    run_viz(&TransformPolarizationPatternToReducedADx::SSSE3Implementation,
+            &TransformPolarizationPatternToMinimum::SSSE3Implementation,
+            &TransformADIToReducedReflection::SSSE3Implementation, dst, src, mode);
 }
 
 void transform_pol_accu_adi_rgb8_sse(img::img_descriptor dst, img::img_descriptor first, img::img_descriptor second,

@@ -153,12 +153,11 @@ inline const uint8_t* line(const uint8_t* p, int pitch, int i)
     return p + static_cast<ptrdiff_t>(i) * pitch;
 }
 
-} // namespace sse41
-} // namespace
-
-bool TransformPolarizationPatternToReducedADI::SSSE3Implementation(const uint8_t* src, int width, int height,
-                                                                  int src_pitch, uint8_t* dst, int dst_pitch,
-                                                                  uint64_t dst_size)
+// Interleaved angle, DoLP, third channel, 0 of an 8-bit pattern: the third channel is the
+// intensity, or 255 for the angle visualisation (FullThird).
+template<bool FullThird>
+inline bool adi8_interleaved(const uint8_t* src, int width, int height, int src_pitch, uint8_t* dst, int dst_pitch,
+                             uint64_t dst_size)
 {
     if (width < 16 || !H::checkPrerequisitesForTransformPolarizationPatternToReducedADI(width, height, src_pitch,
                                                                                         dst_pitch, dst_size)) {
@@ -167,23 +166,87 @@ bool TransformPolarizationPatternToReducedADI::SSSE3Implementation(const uint8_t
     const H::AngleLinearityLUTEntry* angle_lut = H::angleLinearityLUTData();
     const uint8_t* division_lut = H::linearityDivisionLUTData();
     for (int i = 0; i < height / 2; ++i) {
-        const uint8_t* l0 = sse41::line(src, src_pitch, 2 * i);
+        const uint8_t* l0 = line(src, src_pitch, 2 * i);
         const uint8_t* l1 = l0 + src_pitch;
-        uint8_t* d = sse41::line(dst, dst_pitch, i);
-        sse41::steps(width, 16, [&](int x) {
-            sse41::cells8 c;
-            sse41::load_cells8(l0 + x, l1 + x, c);
+        uint8_t* d = line(dst, dst_pitch, i);
+        steps(width, 16, [&](int x) {
+            cells8 c;
+            load_cells8(l0 + x, l1 + x, c);
             uint8_t* p = d + 2 * x;
             for (int k = 0; k < 8; ++k) {
                 const auto& e = angle_lut[c.index[k]];
                 p[4 * k] = e.angle;
                 p[4 * k + 1] = division_lut[c.s[k] * 256 + e.linearity];
-                p[4 * k + 2] = c.intensity[k];
+                p[4 * k + 2] = FullThird ? uint8_t{255} : c.intensity[k];
                 p[4 * k + 3] = 0;
             }
         });
     }
     return true;
+}
+
+// The four angles of every cell side by side, samples of `Bytes` bytes: both lines'
+// samples interleaved, then put in order by `order`.
+template<int Bytes>
+inline void four_angles(const uint8_t* src, int width, int height, int src_pitch, uint8_t* dst, int dst_pitch,
+                        __m128i order)
+{
+    for (int i = 0; i < height / 2; ++i) {
+        const uint8_t* l0 = line(src, src_pitch, 2 * i);
+        const uint8_t* l1 = l0 + src_pitch;
+        uint8_t* d = line(dst, dst_pitch, i);
+        steps(width, 16 / Bytes, [&](int x) {
+            const __m128i a = load(l0 + Bytes * x);
+            const __m128i b = load(l1 + Bytes * x);
+            if constexpr (Bytes == 1) {
+                store(d + 2 * x, _mm_shuffle_epi8(_mm_unpacklo_epi8(a, b), order));
+                store(d + 2 * x + 16, _mm_shuffle_epi8(_mm_unpackhi_epi8(a, b), order));
+            } else {
+                store(d + 4 * x, _mm_shuffle_epi8(_mm_unpacklo_epi16(a, b), order));
+                store(d + 4 * x + 16, _mm_shuffle_epi8(_mm_unpackhi_epi16(a, b), order));
+            }
+        });
+    }
+}
+
+// Colour ADI assembly with samples of `Bytes` bytes: a step covers 4 bytes of the first
+// image and writes two vectors, the first from the lower halves of the sources and the second
+// from the upper halves, each through the masks mf, mb, ma.
+template<int Bytes>
+inline void shuffle_adi_color(const uint8_t* first, int first_pitch, const uint8_t* a, int a_pitch, const uint8_t* b,
+                              int b_pitch, int width, int height, uint8_t* dst, int dst_pitch, __m128i mf, __m128i mb,
+                              __m128i ma)
+{
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* f = line(first, first_pitch, y);
+        const uint8_t* la = line(a, a_pitch, y);
+        const uint8_t* lb = line(b, b_pitch, y);
+        uint8_t* d = line(dst, dst_pitch, y);
+        steps(width, 4 / Bytes, [&](int x) {
+            int32_t f4;
+            std::memcpy(&f4, f + Bytes * x, 4);
+            const __m128i vf = _mm_cvtsi32_si128(f4);
+            const __m128i vb = load(lb + 4 * Bytes * x);
+            const __m128i va = load(la + 4 * Bytes * x);
+            const __m128i lo = _mm_or_si128(_mm_shuffle_epi8(vf, mf),
+                                            _mm_or_si128(_mm_shuffle_epi8(vb, mb), _mm_shuffle_epi8(va, ma)));
+            const __m128i hi = _mm_or_si128(
+                _mm_shuffle_epi8(_mm_srli_si128(vf, 2), mf),
+                _mm_or_si128(_mm_shuffle_epi8(_mm_srli_si128(vb, 8), mb), _mm_shuffle_epi8(_mm_srli_si128(va, 8), ma)));
+            store(d + 8 * Bytes * x, lo);
+            store(d + 8 * Bytes * x + 16, hi);
+        });
+    }
+}
+
+} // namespace sse41
+} // namespace
+
+bool TransformPolarizationPatternToReducedADI::SSSE3Implementation(const uint8_t* src, int width, int height,
+                                                                  int src_pitch, uint8_t* dst, int dst_pitch,
+                                                                  uint64_t dst_size)
+{
+    return sse41::adi8_interleaved<false>(src, width, height, src_pitch, dst, dst_pitch, dst_size);
 }
 
 bool TransformPolarizationPatternToReducedADIPlanar::SSSE3Implementation(const uint8_t* src, int width, int height,
@@ -222,30 +285,7 @@ bool TransformPolarizationPatternToReducedADx::SSSE3Implementation(const uint8_t
                                                                   int src_pitch, uint8_t* dst, int dst_pitch,
                                                                   uint64_t dst_size)
 {
-    if (width < 16 || !H::checkPrerequisitesForTransformPolarizationPatternToReducedADI(width, height, src_pitch,
-                                                                                        dst_pitch, dst_size)) {
-        return false;
-    }
-    const H::AngleLinearityLUTEntry* angle_lut = H::angleLinearityLUTData();
-    const uint8_t* division_lut = H::linearityDivisionLUTData();
-    for (int i = 0; i < height / 2; ++i) {
-        const uint8_t* l0 = sse41::line(src, src_pitch, 2 * i);
-        const uint8_t* l1 = l0 + src_pitch;
-        uint8_t* d = sse41::line(dst, dst_pitch, i);
-        sse41::steps(width, 16, [&](int x) {
-            sse41::cells8 c;
-            sse41::load_cells8(l0 + x, l1 + x, c);
-            uint8_t* p = d + 2 * x;
-            for (int k = 0; k < 8; ++k) {
-                const auto& e = angle_lut[c.index[k]];
-                p[4 * k] = e.angle;
-                p[4 * k + 1] = division_lut[c.s[k] * 256 + e.linearity];
-                p[4 * k + 2] = 255;
-                p[4 * k + 3] = 0;
-            }
-        });
-    }
-    return true;
+    return sse41::adi8_interleaved<true>(src, width, height, src_pitch, dst, dst_pitch, dst_size);
 }
 
 bool TransformPolarizationPatternToReduced4ChannelImage::SSSE3Implementation(const uint8_t* src, int width,
@@ -258,17 +298,7 @@ bool TransformPolarizationPatternToReduced4ChannelImage::SSSE3Implementation(con
     }
     // interleaved UL LL UR LR -> LR UR UL LL
     const __m128i order = _mm_setr_epi8(3, 2, 0, 1, 7, 6, 4, 5, 11, 10, 8, 9, 15, 14, 12, 13);
-    for (int i = 0; i < height / 2; ++i) {
-        const uint8_t* l0 = sse41::line(src, src_pitch, 2 * i);
-        const uint8_t* l1 = l0 + src_pitch;
-        uint8_t* d = sse41::line(dst, dst_pitch, i);
-        sse41::steps(width, 16, [&](int x) {
-            const __m128i a = sse41::load(l0 + x);
-            const __m128i b = sse41::load(l1 + x);
-            sse41::store(d + 2 * x, _mm_shuffle_epi8(_mm_unpacklo_epi8(a, b), order));
-            sse41::store(d + 2 * x + 16, _mm_shuffle_epi8(_mm_unpackhi_epi8(a, b), order));
-        });
-    }
+    sse41::four_angles<1>(src, width, height, src_pitch, dst, dst_pitch, order);
     return true;
 }
 
@@ -282,17 +312,7 @@ bool TransformPolarizationPatternToReduced4ChannelImage16bit::SSSE3Implementatio
         return false;
     }
     const __m128i order = _mm_setr_epi8(6, 7, 4, 5, 0, 1, 2, 3, 14, 15, 12, 13, 8, 9, 10, 11);
-    for (int i = 0; i < height / 2; ++i) {
-        const uint8_t* l0 = sse41::line(src, src_pitch, 2 * i);
-        const uint8_t* l1 = l0 + src_pitch;
-        uint8_t* d = sse41::line(dst, dst_pitch, i);
-        sse41::steps(width, 8, [&](int x) {
-            const __m128i a = sse41::load(l0 + 2 * x);
-            const __m128i b = sse41::load(l1 + 2 * x);
-            sse41::store(d + 4 * x, _mm_shuffle_epi8(_mm_unpacklo_epi16(a, b), order));
-            sse41::store(d + 4 * x + 16, _mm_shuffle_epi8(_mm_unpackhi_epi16(a, b), order));
-        });
-    }
+    sse41::four_angles<2>(src, width, height, src_pitch, dst, dst_pitch, order);
     return true;
 }
 
@@ -419,26 +439,8 @@ bool ShuffleADIColor::SSSE3Implementation(const uint8_t* first, int first_pitch,
     const __m128i mf = _mm_setr_epi8(0, z, z, z, z, z, z, z, 1, z, z, z, z, z, z, z);
     const __m128i mb = _mm_setr_epi8(z, 2, 1, 0, z, z, z, z, z, 6, 5, 4, z, z, z, z);
     const __m128i ma = _mm_setr_epi8(z, z, z, z, 2, 1, 0, z, z, z, z, z, 6, 5, 4, z);
-    for (int y = 0; y < height; ++y) {
-        const uint8_t* f = sse41::line(first, first_pitch, y);
-        const uint8_t* la = sse41::line(a, a_pitch, y);
-        const uint8_t* lb = sse41::line(b, b_pitch, y);
-        uint8_t* d = sse41::line(dst, dst_pitch, y);
-        sse41::steps(width, 4, [&](int x) {
-            int32_t f4;
-            std::memcpy(&f4, f + x, 4);
-            const __m128i vf = _mm_cvtsi32_si128(f4);
-            const __m128i vb = sse41::load(lb + 4 * x);
-            const __m128i va = sse41::load(la + 4 * x);
-            const __m128i lo = _mm_or_si128(_mm_shuffle_epi8(vf, mf),
-                                            _mm_or_si128(_mm_shuffle_epi8(vb, mb), _mm_shuffle_epi8(va, ma)));
-            const __m128i hi = _mm_or_si128(
-                _mm_shuffle_epi8(_mm_srli_si128(vf, 2), mf),
-                _mm_or_si128(_mm_shuffle_epi8(_mm_srli_si128(vb, 8), mb), _mm_shuffle_epi8(_mm_srli_si128(va, 8), ma)));
-            sse41::store(d + 8 * x, lo);
-            sse41::store(d + 8 * x + 16, hi);
-        });
-    }
+    sse41::shuffle_adi_color<1>(first, first_pitch, a, a_pitch, b, b_pitch, width, height, dst, dst_pitch, mf, mb,
+                                ma);
     return true;
 }
 
@@ -455,25 +457,7 @@ bool ShuffleADIColor16bit::SSSE3Implementation(const uint8_t* first, int first_p
     const __m128i mf = _mm_setr_epi8(0, 1, z, z, z, z, z, z, z, z, z, z, z, z, z, z);
     const __m128i mb = _mm_setr_epi8(z, z, 4, 5, 2, 3, 0, 1, z, z, z, z, z, z, z, z);
     const __m128i ma = _mm_setr_epi8(z, z, z, z, z, z, z, z, 4, 5, 2, 3, 0, 1, z, z);
-    for (int y = 0; y < height; ++y) {
-        const uint8_t* f = sse41::line(first, first_pitch, y);
-        const uint8_t* la = sse41::line(a, a_pitch, y);
-        const uint8_t* lb = sse41::line(b, b_pitch, y);
-        uint8_t* d = sse41::line(dst, dst_pitch, y);
-        sse41::steps(width, 2, [&](int x) {
-            int32_t f2;
-            std::memcpy(&f2, f + 2 * x, 4);
-            const __m128i vf = _mm_cvtsi32_si128(f2);
-            const __m128i vb = sse41::load(lb + 8 * x);
-            const __m128i va = sse41::load(la + 8 * x);
-            const __m128i p0 = _mm_or_si128(_mm_shuffle_epi8(vf, mf),
-                                            _mm_or_si128(_mm_shuffle_epi8(vb, mb), _mm_shuffle_epi8(va, ma)));
-            const __m128i p1 = _mm_or_si128(
-                _mm_shuffle_epi8(_mm_srli_si128(vf, 2), mf),
-                _mm_or_si128(_mm_shuffle_epi8(_mm_srli_si128(vb, 8), mb), _mm_shuffle_epi8(_mm_srli_si128(va, 8), ma)));
-            sse41::store(d + 16 * x, p0);
-            sse41::store(d + 16 * x + 16, p1);
-        });
-    }
+    sse41::shuffle_adi_color<2>(first, first_pitch, a, a_pitch, b, b_pitch, width, height, dst, dst_pitch, mf, mb,
+                                ma);
     return true;
 }
