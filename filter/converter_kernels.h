@@ -37,48 +37,57 @@ public:
     }
 };
 
+// Line rules for sources whose pixel x has its blue, green and red bytes at s[Stride * x + B],
+// s[Stride * x + G] and s[Stride * x + R] (a grey source names its byte three times).
+template <int Stride, int B, int G, int R>
+struct bgr_bytes {
+    static void to_rgb32(const std::uint8_t* __restrict s, std::uint8_t* __restrict d, std::uint32_t w)
+    {
+        for (std::uint32_t x = 0; x < w; ++x) {
+            d[4 * x + 0] = s[Stride * x + B];
+            d[4 * x + 1] = s[Stride * x + G];
+            d[4 * x + 2] = s[Stride * x + R];
+            d[4 * x + 3] = 255;
+        }
+    }
+
+    static void to_rgb24(const std::uint8_t* __restrict s, std::uint8_t* __restrict d, std::uint32_t w)
+    {
+        for (std::uint32_t x = 0; x < w; ++x) {
+            d[3 * x + 0] = s[Stride * x + B];
+            d[3 * x + 1] = s[Stride * x + G];
+            d[3 * x + 2] = s[Stride * x + R];
+        }
+    }
+
+    static void to_mono8(const std::uint8_t* __restrict s, std::uint8_t* __restrict d, std::uint32_t w)
+    {
+        for (std::uint32_t x = 0; x < w; ++x)
+            d[x] = gray_value(s[Stride * x + B], s[Stride * x + G], s[Stride * x + R]);
+    }
+};
+
 // Per-line rules. Alpha of the input is never read; 16-bit words are little-endian, and their
 // high byte is the second byte in memory.
 struct rgb24_to_rgb32 {
     static constexpr image_type input = image_type::RGB24, output = image_type::RGB32;
     static constexpr const char* section = "Converter::rgb24_to_rgb32";
     static constexpr bool honours_bottom_up = false;
-    static void line(const std::uint8_t* __restrict s, std::uint8_t* __restrict d, std::uint32_t w)
-    {
-        for (std::uint32_t x = 0; x < w; ++x) {
-            d[4 * x + 0] = s[3 * x + 0];
-            d[4 * x + 1] = s[3 * x + 1];
-            d[4 * x + 2] = s[3 * x + 2];
-            d[4 * x + 3] = 255;
-        }
-    }
+    static constexpr auto line = &bgr_bytes<3, 0, 1, 2>::to_rgb32;
 };
 
 struct rgb24_to_mono8 {
     static constexpr image_type input = image_type::RGB24, output = image_type::MONO8;
     static constexpr const char* section = "Converter::rgb24_to_mono8";
     static constexpr bool honours_bottom_up = false;
-    static void line(const std::uint8_t* __restrict s, std::uint8_t* __restrict d, std::uint32_t w)
-    {
-        for (std::uint32_t x = 0; x < w; ++x)
-            d[x] = gray_value(s[3 * x + 0], s[3 * x + 1], s[3 * x + 2]);
-    }
+    static constexpr auto line = &bgr_bytes<3, 0, 1, 2>::to_mono8;
 };
 
 struct mono16_to_rgb32 {
     static constexpr image_type input = image_type::MONO16, output = image_type::RGB32;
     static constexpr const char* section = "Converter::mono16_to_rgb32";
     static constexpr bool honours_bottom_up = false;
-    static void line(const std::uint8_t* __restrict s, std::uint8_t* __restrict d, std::uint32_t w)
-    {
-        for (std::uint32_t x = 0; x < w; ++x) {
-            const std::uint8_t v = s[2 * x + 1];
-            d[4 * x + 0] = v;
-            d[4 * x + 1] = v;
-            d[4 * x + 2] = v;
-            d[4 * x + 3] = 255;
-        }
-    }
+    static constexpr auto line = &bgr_bytes<2, 1, 1, 1>::to_rgb32;
 };
 
 struct mono16_to_mono8 {
@@ -96,29 +105,14 @@ struct mono8_to_rgb32 {
     static constexpr image_type input = image_type::MONO8, output = image_type::RGB32;
     static constexpr const char* section = "Converter::mono8_to_rgb32";
     static constexpr bool honours_bottom_up = false;
-    static void line(const std::uint8_t* __restrict s, std::uint8_t* __restrict d, std::uint32_t w)
-    {
-        for (std::uint32_t x = 0; x < w; ++x) {
-            d[4 * x + 0] = s[x];
-            d[4 * x + 1] = s[x];
-            d[4 * x + 2] = s[x];
-            d[4 * x + 3] = 255;
-        }
-    }
+    static constexpr auto line = &bgr_bytes<1, 0, 0, 0>::to_rgb32;
 };
 
 struct mono8_to_rgb24 {
     static constexpr image_type input = image_type::MONO8, output = image_type::RGB24;
     static constexpr const char* section = "Converter::mono8_to_rgb24";
     static constexpr bool honours_bottom_up = false;
-    static void line(const std::uint8_t* __restrict s, std::uint8_t* __restrict d, std::uint32_t w)
-    {
-        for (std::uint32_t x = 0; x < w; ++x) {
-            d[3 * x + 0] = s[x];
-            d[3 * x + 1] = s[x];
-            d[3 * x + 2] = s[x];
-        }
-    }
+    static constexpr auto line = &bgr_bytes<1, 0, 0, 0>::to_rgb24;
 };
 
 struct mono8_to_rgb64 {
@@ -146,11 +140,7 @@ struct rgb32_to_mono8 {
     static constexpr image_type input = image_type::RGB32, output = image_type::MONO8;
     static constexpr const char* section = "Converter::rgb32_to_mono8";
     static constexpr bool honours_bottom_up = false;
-    static void line(const std::uint8_t* __restrict s, std::uint8_t* __restrict d, std::uint32_t w)
-    {
-        for (std::uint32_t x = 0; x < w; ++x)
-            d[x] = gray_value(s[4 * x + 0], s[4 * x + 1], s[4 * x + 2]);
-    }
+    static constexpr auto line = &bgr_bytes<4, 0, 1, 2>::to_mono8;
 };
 
 struct rgb32_to_mono16 {
@@ -171,14 +161,7 @@ struct rgb32_to_rgb24 {
     static constexpr image_type input = image_type::RGB32, output = image_type::RGB24;
     static constexpr const char* section = "Converter::rgb32_to_rgb24";
     static constexpr bool honours_bottom_up = false;
-    static void line(const std::uint8_t* __restrict s, std::uint8_t* __restrict d, std::uint32_t w)
-    {
-        for (std::uint32_t x = 0; x < w; ++x) {
-            d[3 * x + 0] = s[4 * x + 0];
-            d[3 * x + 1] = s[4 * x + 1];
-            d[3 * x + 2] = s[4 * x + 2];
-        }
-    }
+    static constexpr auto line = &bgr_bytes<4, 0, 1, 2>::to_rgb24;
 };
 
 struct rgb32_to_rgb64 {
@@ -205,26 +188,14 @@ struct rgb64_to_rgb32 {
     static constexpr image_type input = image_type::RGB64, output = image_type::RGB32;
     static constexpr const char* section = "Converter::rgb64_to_rgb32";
     static constexpr bool honours_bottom_up = true;
-    static void line(const std::uint8_t* __restrict s, std::uint8_t* __restrict d, std::uint32_t w)
-    {
-        for (std::uint32_t x = 0; x < w; ++x) {
-            d[4 * x + 0] = s[8 * x + 1];
-            d[4 * x + 1] = s[8 * x + 3];
-            d[4 * x + 2] = s[8 * x + 5];
-            d[4 * x + 3] = 255;
-        }
-    }
+    static constexpr auto line = &bgr_bytes<8, 1, 3, 5>::to_rgb32;
 };
 
 struct rgb64_to_mono8 {
     static constexpr image_type input = image_type::RGB64, output = image_type::MONO8;
     static constexpr const char* section = "Converter::rgb64_to_mono8";
     static constexpr bool honours_bottom_up = true;
-    static void line(const std::uint8_t* __restrict s, std::uint8_t* __restrict d, std::uint32_t w)
-    {
-        for (std::uint32_t x = 0; x < w; ++x)
-            d[x] = gray_value(s[8 * x + 1], s[8 * x + 3], s[8 * x + 5]);
-    }
+    static constexpr auto line = &bgr_bytes<8, 1, 3, 5>::to_mono8;
 };
 
 // Colour channel (0 blue, 1 green, 2 red) that a Bayer pattern places at tile position (i, j),
