@@ -283,9 +283,9 @@ bool same_image(const img::img_type& dst, const img::img_type& src)
            src.dim.cy > 0;
 }
 
-} // namespace
-
-kernel_func get_sharpness_denoise_c(img::img_type dst, img::img_type src)
+// The 8-bit or 16-bit kernel of one module for an image at least as wide as that kernel needs.
+kernel_func pick(const img::img_type& dst, const img::img_type& src, kernel_func y8, int y8_min_width,
+                 kernel_func y16, int y16_min_width)
 {
     if (!same_image(dst, src)) {
         return nullptr;
@@ -293,30 +293,25 @@ kernel_func get_sharpness_denoise_c(img::img_type dst, img::img_type src)
     switch (src.type) {
     case img::fourcc::Y800:
     case img::fourcc::YU8p:
-        return &detail::apply_y8_c_v0;
+        return src.dim.cx >= y8_min_width ? y8 : nullptr;
     case img::fourcc::Y16:
     case img::fourcc::YUGp:
-        return &detail::apply_y16_c_v0;
+        return src.dim.cx >= y16_min_width ? y16 : nullptr;
     default:
         return nullptr;
     }
 }
 
+} // namespace
+
+kernel_func get_sharpness_denoise_c(img::img_type dst, img::img_type src)
+{
+    return pick(dst, src, &detail::apply_y8_c_v0, 0, &detail::apply_y16_c_v0, 0);
+}
+
 kernel_func get_sharpness_denoise_sse41(img::img_type dst, img::img_type src)
 {
-    if (!same_image(dst, src)) {
-        return nullptr;
-    }
-    switch (src.type) {
-    case img::fourcc::Y800:
-    case img::fourcc::YU8p:
-        return src.dim.cx >= 32 ? &detail::apply_y8_sse4_1_v0 : nullptr;
-    case img::fourcc::Y16:
-    case img::fourcc::YUGp:
-        return src.dim.cx >= 8 ? &detail::apply_y16_sse4_1_v0 : nullptr;
-    default:
-        return nullptr;
-    }
+    return pick(dst, src, &detail::apply_y8_sse4_1_v0, 32, &detail::apply_y16_sse4_1_v0, 8);
 }
 
 } // namespace img_filter::sharpness_denoise
