@@ -24,6 +24,26 @@ inline __m128i load16(const uint8_t* p)
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
 }
 
+// Copies the border lines and columns of a plane with samples of `sample_size` bytes and calls
+// `line(l, out)` for every filtered line, l[0..4] pointing at the source lines y - 2 .. y + 2
+// and out at destination line y.
+template<typename Line>
+void window_lines(const img::img_descriptor& dst, const img::img_descriptor& src, int sample_size, Line line)
+{
+    const int w = src.dim.cx;
+    const int h = src.dim.cy;
+    const window_rows rows = calc_window_rows(src.flags, h);
+    copy_window_borders(dst.planes[0].data, dst.planes[0].pitch, src.planes[0].data, src.planes[0].pitch, w, h,
+                        sample_size, rows);
+    for (int y = rows.first; y < rows.end; ++y) {
+        const uint8_t* l[5];
+        for (int i = 0; i < 5; ++i) {
+            l[i] = row_of(src.planes[0], y - 2 + i);
+        }
+        line(l, row_of(dst.planes[0], y));
+    }
+}
+
 // ---- 8-bit samples: 8 outputs a block, 16-bit lanes -------------------------------------
 
 // Columns x - 2 .. x + 13 of one line as two vectors of 16-bit lanes. `tail` marks the
@@ -128,16 +148,7 @@ template<typename Block>
 void run8(const img::img_descriptor& dst, const img::img_descriptor& src, Block block)
 {
     const int w = src.dim.cx;
-    const int h = src.dim.cy;
-    const window_rows rows = calc_window_rows(src.flags, h);
-    copy_window_borders(dst.planes[0].data, dst.planes[0].pitch, src.planes[0].data, src.planes[0].pitch, w, h, 1,
-                        rows);
-    for (int y = rows.first; y < rows.end; ++y) {
-        const uint8_t* l[5];
-        for (int i = 0; i < 5; ++i) {
-            l[i] = row_of(src.planes[0], y - 2 + i);
-        }
-        uint8_t* out = row_of(dst.planes[0], y);
+    window_lines(dst, src, 1, [&](const uint8_t* const* l, uint8_t* out) {
         auto store = [out](int x, __m128i v) {
             _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(v, v));
         };
@@ -148,7 +159,7 @@ void run8(const img::img_descriptor& dst, const img::img_descriptor& src, Block 
         // Overlapping blocks at the end; they write the same values again where they overlap.
         store(w - 14, block(l, w - 14, false));
         store(w - 10, block(l, w - 10, true));
-    }
+    });
 }
 
 // ---- 16-bit samples: 4 outputs a block, 32-bit lanes -------------------------------------
@@ -249,16 +260,7 @@ template<typename Block>
 void run16(const img::img_descriptor& dst, const img::img_descriptor& src, Block block)
 {
     const int w = src.dim.cx;
-    const int h = src.dim.cy;
-    const window_rows rows = calc_window_rows(src.flags, h);
-    copy_window_borders(dst.planes[0].data, dst.planes[0].pitch, src.planes[0].data, src.planes[0].pitch, w, h, 2,
-                        rows);
-    for (int y = rows.first; y < rows.end; ++y) {
-        const uint8_t* l[5];
-        for (int i = 0; i < 5; ++i) {
-            l[i] = row_of(src.planes[0], y - 2 + i);
-        }
-        uint8_t* out = row_of(dst.planes[0], y);
+    window_lines(dst, src, 2, [&](const uint8_t* const* l, uint8_t* out) {
         auto store = [out](int x, __m128i v) {
             _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 2 * x), _mm_packus_epi32(v, v));
         };
@@ -269,7 +271,7 @@ void run16(const img::img_descriptor& dst, const img::img_descriptor& src, Block
         if (x < w - 2) {
             store(w - 6, block(l, w - 6));
         }
-    }
+    });
 }
 
 // ---- 5x5 plane means --------------------------------------------------------------------
