@@ -39,16 +39,6 @@ void avg_5x5_onplane_c(img::img_descriptor dst, img::img_descriptor src)
     }
 }
 
-void apply_avg_5x5_Y8_onplane_c(img::img_descriptor dst, img::img_descriptor src)
-{
-    avg_5x5_onplane_c<uint8_t>(dst, src);
-}
-
-void apply_avg_5x5_y16_onplane_c(img::img_descriptor dst, img::img_descriptor src)
-{
-    avg_5x5_onplane_c<uint16_t>(dst, src);
-}
-
 } // namespace
 
 bool apply_plane_5x5_avg_small_image(img::img_descriptor dst, img::img_descriptor src)
@@ -64,32 +54,36 @@ bool apply_plane_5x5_avg_small_image(img::img_descriptor dst, img::img_descripto
     return true;
 }
 
-void apply_y8_plane_5x5_avg_c(img::img_descriptor dst, img::img_descriptor src)
+namespace {
+
+// The mean of a single-plane image ("single" or "raw"), or of both colour planes of a planar
+// YUV image ("planar", planes viewed as "raw").
+template<typename T>
+void plane_5x5_avg_c(img::img_descriptor dst, img::img_descriptor src, img::fourcc single, img::fourcc raw,
+                     img::fourcc planar)
 {
-    if (src.type == img::fourcc::Y800 || src.type == img::fourcc::RAW1) {
+    if (src.type == single || src.type == raw) {
         if (!apply_plane_5x5_avg_small_image(dst, src)) {
-            apply_avg_5x5_Y8_onplane_c(dst, src);
+            avg_5x5_onplane_c<T>(dst, src);
         }
-    } else if (src.type == img::fourcc::YU8p) {
+    } else if (src.type == planar) {
         if (!apply_plane_5x5_avg_small_image(dst, src)) {
-            apply_avg_5x5_Y8_onplane_c(make_plane_view(dst, 1, img::fourcc::RAW1), make_plane_view(src, 1, img::fourcc::RAW1));
-            apply_avg_5x5_Y8_onplane_c(make_plane_view(dst, 2, img::fourcc::RAW1), make_plane_view(src, 2, img::fourcc::RAW1));
+            avg_5x5_onplane_c<T>(make_plane_view(dst, 1, raw), make_plane_view(src, 1, raw));
+            avg_5x5_onplane_c<T>(make_plane_view(dst, 2, raw), make_plane_view(src, 2, raw));
         }
     }
 }
 
+} // namespace
+
+void apply_y8_plane_5x5_avg_c(img::img_descriptor dst, img::img_descriptor src)
+{
+    plane_5x5_avg_c<uint8_t>(dst, src, img::fourcc::Y800, img::fourcc::RAW1, img::fourcc::YU8p);
+}
+
 void apply_y16_plane_5x5_avg_c(img::img_descriptor dst, img::img_descriptor src)
 {
-    if (src.type == img::fourcc::Y16 || src.type == img::fourcc::RAW2) {
-        if (!apply_plane_5x5_avg_small_image(dst, src)) {
-            apply_avg_5x5_y16_onplane_c(dst, src);
-        }
-    } else if (src.type == img::fourcc::YUGp) {
-        if (!apply_plane_5x5_avg_small_image(dst, src)) {
-            apply_avg_5x5_y16_onplane_c(make_plane_view(dst, 1, img::fourcc::RAW2), make_plane_view(src, 1, img::fourcc::RAW2));
-            apply_avg_5x5_y16_onplane_c(make_plane_view(dst, 2, img::fourcc::RAW2), make_plane_view(src, 2, img::fourcc::RAW2));
-        }
-    }
+    plane_5x5_avg_c<uint16_t>(dst, src, img::fourcc::Y16, img::fourcc::RAW2, img::fourcc::YUGp);
 }
 
 } // namespace img_filter::sharpness_denoise::detail
