@@ -4,7 +4,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${CALIQO_BUILD_DIR:-$root/build}
 bash "$root/scripts/install-deps.sh"
-bash "$root/scripts/build.sh"
+bash "$root/scripts/build.sh" -DCALIQO_BUILD_TESTS=ON -DCALIQO_BUILD_BENCH=ON
 # Tests that need a display start their own Xvfb; nothing here may depend on the caller's.
 env -u DISPLAY -u WAYLAND_DISPLAY \
   ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$(nproc)"
