@@ -18,6 +18,12 @@ using ovixprop1::prop_static_info;
 using ovixprop1::result;
 using ovixprop1::status;
 
+// Position of a ColorTransformation_Value_GainRC property in the row-major colour matrix.
+std::size_t color_matrix_index(varnis_prop id)
+{
+    return static_cast<std::size_t>(static_cast<int>(id) - static_cast<int>(varnis_prop::ColorTransformation_Value_Gain00));
+}
+
 // Truncates toward zero, saturating at the int32 limits; NaN gives 0.
 std::int32_t saturate_to_int32(double v)
 {
@@ -376,7 +382,7 @@ prop_value VarnisImpl::get_property_locked(varnis_prop id)
     case P::ColorTransformation_Value_Gain20:
     case P::ColorTransformation_Value_Gain21:
     case P::ColorTransformation_Value_Gain22: {
-        const auto i = static_cast<std::size_t>(static_cast<int>(id) - static_cast<int>(P::ColorTransformation_Value_Gain00));
+        const auto i = color_matrix_index(id);
         return prop_value::from_double(color_transformation_[i]);
     }
     case P::PolarizationVisualizationMode: return prop_value::from_index(tp.polarization_mode);
@@ -452,7 +458,7 @@ void VarnisImpl::set_property_locked(varnis_prop id, prop_value value)
     case P::ColorTransformation_Value_Gain20:
     case P::ColorTransformation_Value_Gain21:
     case P::ColorTransformation_Value_Gain22: {
-        const auto i = static_cast<std::size_t>(static_cast<int>(id) - static_cast<int>(P::ColorTransformation_Value_Gain00));
+        const auto i = color_matrix_index(id);
         color_transformation_[i] = to_float(value.as_double());
         break;
     }

@@ -268,8 +268,9 @@ TEST_F(CameraProperties, SwitchWritesAndDefaultsOfAutoElementsAreOn)
     // The stream element's highlight reduction is a switch of a Highlightreduction element.
     if (auto reduction = find<ovix_switch_interface>(property_item_type::Exposure,
                                                      property_element_type::Highlightreduction,
-                                                     property_interface_type::type_switch))
+                                                     property_interface_type::type_switch)) {
         EXPECT_TRUE(reduction->get_default());
+    }
 }
 
 TEST_F(CameraProperties, ClosingDuringARefreshIsSafe)
