@@ -1,5 +1,7 @@
 #include "helper/folders.h"
 
+#include "zorgx/utils.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -114,16 +116,7 @@ std::filesystem::path get_resource_directory()
 
 std::string load_text_file(const std::filesystem::path& path)
 {
-    std::ifstream file(path, std::ios::in | std::ios::binary);
-    if (!file.is_open()) {
-        spdlog::info("Failed to load file '{}'", path.string());
-        return {};
-    }
-    const auto size = static_cast<std::size_t>(std::filesystem::file_size(path));
-    std::string bytes(size, '\0');
-    file.read(bytes.data(), static_cast<std::streamsize>(size));
-    bytes.resize(static_cast<std::size_t>(file.gcount()));
-    return bytes;
+    return zorgx::load_text_file(path);
 }
 
 std::string load_resource_text_file(const std::filesystem::path& relative_path)

@@ -12,7 +12,7 @@ class TempFolder {
 public:
     TempFolder()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "caliqo-helper-XXXXXX").string();
+        std::string pattern = (std::filesystem::temp_directory_path() / "caliqo-test-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr)
             throw std::runtime_error("mkdtemp failed");
         path_ = pattern;
