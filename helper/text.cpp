@@ -2,7 +2,6 @@
 
 #include "zorgx/utils.h"
 
-#include <iomanip>
 #include <sstream>
 
 namespace helper {
@@ -40,10 +39,7 @@ bool isFloat(std::string text)
 
 std::string floatToString(float value, unsigned int decimals)
 {
-    std::ostringstream stream;
-    stream << std::fixed << std::setprecision(static_cast<int>(decimals))
-           << static_cast<double>(value);
-    return stream.str();
+    return zorgx::to_string_with_precision(value, static_cast<int>(decimals));
 }
 
 std::int64_t millisecs()

@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <fstream>
+#include <iomanip>
+#include <sstream>
 #include <stdexcept>
 
 #include <spdlog/spdlog.h>
@@ -123,6 +125,13 @@ std::filesystem::path get_resource_directory()
 void set_resource_directory(std::filesystem::path directory)
 {
     resource_directory_ = std::move(directory);
+}
+
+std::string to_string_with_precision(float value, int precision)
+{
+    std::ostringstream stream;
+    stream << std::fixed << std::setprecision(precision) << static_cast<double>(value);
+    return stream.str();
 }
 
 std::string load_text_file(const std::filesystem::path& path)

@@ -26,6 +26,9 @@ std::wstring utf8_to_wstring(const std::string& text);
 // character that is not a Unicode scalar value.
 std::string wstring_to_utf8(const std::wstring& text);
 
+// The value in fixed notation with precision digits after the point ("2.50" for 2.5 and 2).
+std::string to_string_with_precision(float value, int precision);
+
 // The whole file, byte for byte; an empty string (and an info log line) when it cannot be
 // opened. A folder throws std::filesystem::filesystem_error.
 std::string load_text_file(const std::filesystem::path& path);

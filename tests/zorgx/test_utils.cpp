@@ -51,6 +51,14 @@ TEST(ZorgxUtils, ResourceFilesAreReadFromTheResourceFolder)
     zorgx::set_resource_directory(previous);
 }
 
+TEST(ZorgxUtils, FixedNotationWithPrecision)
+{
+    EXPECT_EQ(zorgx::to_string_with_precision(2.5f, 2), "2.50");
+    EXPECT_EQ(zorgx::to_string_with_precision(0.1f, 6), "0.100000");
+    EXPECT_EQ(zorgx::to_string_with_precision(-1.25f, 1), "-1.2");
+    EXPECT_EQ(zorgx::to_string_with_precision(3.0f, 0), "3");
+}
+
 TEST(ZorgxUtils, MillisecsFollowsTheWallClock)
 {
     const auto before = std::chrono::duration_cast<std::chrono::milliseconds>(

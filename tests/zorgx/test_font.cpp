@@ -1,0 +1,202 @@
+#include "zorgx/font.h"
+
+#include <cwchar>
+#include <filesystem>
+#include <stdexcept>
+
+#include <gtest/gtest.h>
+
+#include "recording_driver.h"
+
+namespace {
+
+using Lines = std::vector<std::wstring>;
+using zorgx::HorizontalTextAlignment;
+using zorgx::VerticalTextAlignment;
+
+std::string font_path(const char* name) {
+    return (std::filesystem::path(CALIQO_BUILD_DIR) / "bin" / "data" / name).string();
+}
+
+class FontTest : public ::testing::Test {
+protected:
+    void SetUp() override { font = zorgx::fontloader().LoadFont(font_path("arial.ttf"), 18, 0); }
+
+    int width(const std::wstring& text) { return font->getTextWidth(&driver, text); }
+    // A maxWidth that holds "aaa bbb" but not "aaa bbb ccc".
+    int twoWords() { return width(L"aaa bbb"); }
+
+    zorgx_test::RecordingDriver driver;
+    std::shared_ptr<zorgx::ImageFont> font;
+};
+
+TEST_F(FontTest, LoaderErrors) {
+    try {
+        zorgx::fontloader().LoadFont(font_path("missing.ttf"), 18, 0);
+        FAIL();
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Failed to load font (FT_New_Face) url=" + font_path("missing.ttf"));
+    }
+    try {
+        zorgx::fontloader().LoadFont(font_path("arial.ttf"), 0, 0);
+        FAIL();
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Failed to load font (FT_Set_Pixel_Sizes) url=" + font_path("arial.ttf"));
+    }
+}
+
+TEST_F(FontTest, MetricsOfTheSize) {
+    EXPECT_EQ(font->size(), 18u);
+    EXPECT_GE(font->lineHeight(), 18);
+    EXPECT_LE(font->lineHeight(), 24);
+    EXPECT_GT(font->ascender(), 10);
+    EXPECT_EQ(font->getTextHeight(L"anything"), font->lineHeight());
+}
+
+TEST_F(FontTest, GlyphsOutsideTheFontAreNull) {
+    EXPECT_EQ(font->getGlyph(&driver, static_cast<wchar_t>(-1)), nullptr);
+    const auto beyond = static_cast<wchar_t>(font->pageCount() * 256);
+    EXPECT_EQ(font->getGlyph(&driver, beyond), nullptr);
+    EXPECT_TRUE(driver.calls.empty()) << "nothing built";
+}
+
+TEST_F(FontTest, PageLayout) {
+    const zorgx::Glyph* space = font->getGlyph(&driver, L' ');
+    ASSERT_NE(space, nullptr);
+    EXPECT_EQ(space->width, 0.0f);
+    EXPECT_EQ(space->height, 0.0f);
+    EXPECT_GT(space->advance, 0.0f);
+    ASSERT_EQ(driver.images.size(), 1u) << "one image for the page";
+
+    const zorgx::Glyph* a = font->getGlyph(&driver, L'A');
+    const zorgx::Glyph* b = font->getGlyph(&driver, L'B');
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(driver.images.size(), 1u) << "same page, built once";
+    EXPECT_EQ(a->page, 0);
+    EXPECT_EQ(b->x, a->x + a->width + 1) << "one empty column between neighbours";
+
+    const zorgx_test::RecordingImage& page = *driver.images[0];
+    EXPECT_EQ(page.getFormat(), zorgx::PixelFormat::RGB32);
+    EXPECT_EQ(page.getFlags(), zorgx::TX_DEFAULT);
+    EXPECT_EQ(page.width & (page.width - 1), 0);
+    EXPECT_EQ(page.height & (page.height - 1), 0);
+    EXPECT_LE(page.width, 1024);
+    EXPECT_FLOAT_EQ(a->texLeft, a->x / page.width);
+    EXPECT_FLOAT_EQ(a->texBottom, (a->y + a->height) / page.height);
+    // Glyph pixels are white with the coverage in alpha; the gap after the glyph is empty.
+    int covered = 0;
+    for (int y = 0; y < static_cast<int>(a->height); ++y)
+        for (int x = 0; x < static_cast<int>(a->width); ++x) {
+            const int px = static_cast<int>(a->x) + x;
+            const int py = static_cast<int>(a->y) + y;
+            if (page.byte(px, py, 3) > 0) {
+                ++covered;
+                EXPECT_EQ(page.byte(px, py, 0), 255);
+                EXPECT_EQ(page.byte(px, py, 2), 255);
+            }
+        }
+    EXPECT_GT(covered, 10);
+    for (int y = 0; y < static_cast<int>(a->height); ++y)
+        EXPECT_EQ(page.byte(static_cast<int>(a->x + a->width), static_cast<int>(a->y) + y, 3), 0);
+
+    // A glyph of another page reports its own page and image.
+    const zorgx::Glyph* euro = font->getGlyph(&driver, L'\u20AC');
+    ASSERT_NE(euro, nullptr);
+    EXPECT_EQ(euro->page, 0x20);
+    EXPECT_EQ(driver.images.size(), 2u);
+    EXPECT_EQ(font->getGlyphPage(&driver, euro),
+              static_cast<zorgx::Image*>(driver.images[1].get()));
+    EXPECT_EQ(font->getGlyphPage(&driver, a), static_cast<zorgx::Image*>(driver.images[0].get()));
+}
+
+TEST_F(FontTest, PageWithoutGlyphsIsOneTransparentPixel) {
+    // U+D800..U+D8FF are surrogates: no font maps them.
+    EXPECT_EQ(font->getGlyph(&driver, static_cast<wchar_t>(0xD800)), nullptr);
+    ASSERT_EQ(driver.images.size(), 1u);
+    EXPECT_EQ(driver.images[0]->size(), (zorgx::Vec2<int>{1, 1}));
+    EXPECT_EQ(driver.images[0]->pixels, (std::vector<std::uint8_t>{0, 0, 0, 0}));
+}
+
+TEST_F(FontTest, TextWidthAddsTruncatedAdvances) {
+    const int expected = static_cast<int>(font->getGlyph(&driver, L'f')->advance) +
+                         static_cast<int>(font->getGlyph(&driver, L'i')->advance);
+    EXPECT_EQ(width(L"fi"), expected);
+    EXPECT_EQ(width(std::wstring(L"f") + wchar_t(0x378) + L"i"), expected)
+        << "characters missing from the font add 0";
+}
+
+TEST_F(FontTest, MeasureWithoutWrapping) {
+    Lines lines{L"untouched"};
+    const auto size = font->measureText(&driver, L"ab\ncd", 0, HorizontalTextAlignment::Left,
+                                        VerticalTextAlignment::Top, lines);
+    EXPECT_EQ(size.x, static_cast<float>(width(L"ab\ncd")));
+    EXPECT_EQ(size.y, static_cast<float>(font->lineHeight()));
+    EXPECT_EQ(lines, (Lines{L"untouched"}));
+}
+
+TEST_F(FontTest, EmptyTextMeasuresZeroByMinusTwo) {
+    Lines lines{L"old"};
+    const auto size = font->measureText(&driver, L"", 100, HorizontalTextAlignment::Left,
+                                        VerticalTextAlignment::Top, lines);
+    EXPECT_TRUE(lines.empty());
+    EXPECT_EQ(size.x, 0.0f);
+    EXPECT_EQ(size.y, -2.0f);
+}
+
+TEST_F(FontTest, WrapsForwardsAndBackwards) {
+    const int max = twoWords();
+    ASSERT_LT(max, width(L"aaa bbb ccc"));
+    Lines lines;
+    const auto size = font->measureText(&driver, L"aaa bbb ccc", max, HorizontalTextAlignment::Left,
+                                        VerticalTextAlignment::Top, lines);
+    EXPECT_EQ(lines, (Lines{L"aaa bbb", L"ccc"}));
+    EXPECT_EQ(size.x, static_cast<float>(width(L"aaa bbb")));
+    EXPECT_EQ(size.y, static_cast<float>(2 * font->lineHeight() + 2)) << "lines 2 pixels apart";
+
+    font->measureText(&driver, L"aaa bbb ccc", max, HorizontalTextAlignment::Left,
+                      VerticalTextAlignment::Bottom, lines);
+    EXPECT_EQ(lines, (Lines{L"aaa", L"bbb ccc"})) << "from the end, the last line is fullest";
+    EXPECT_EQ(font->splitTextIntoLines(&driver, L"aaa bbb ccc", max, true),
+              (Lines{L"aaa", L"bbb ccc"}));
+}
+
+TEST_F(FontTest, WrappingCases) {
+    const int wide = 10000;
+    const int two = twoWords();
+    const struct {
+        const wchar_t* text;
+        int maxWidth;
+        bool backwards;
+        Lines lines;
+    } cases[] = {
+        // A line break inside a later word ends the line after each of its parts.
+        {L"x a\nb c", wide, false, {L"x a", L"b", L"c"}},
+        // ... but the first word is taken whole.
+        {L"a\nb c", wide, false, {L"a\nb c"}},
+        // Two spaces: the empty word is skipped forwards and joins as a space backwards.
+        {L"aaa  bbb", wide, false, {L"aaa bbb"}},
+        {L"aaa  bbb", wide, true, {L"aaa  bbb"}},
+        // A word wider than the limit stands alone, never broken.
+        {L"aaa bbbbbbbbbbbbbbbbbbbbbbbbbb ccc",
+         two,
+         false,
+         {L"aaa", L"bbbbbbbbbbbbbbbbbbbbbbbbbb", L"ccc"}},
+        {L"aaa bbbbbbbbbbbbbbbbbbbbbbbbbb ccc",
+         two,
+         true,
+         {L"aaa", L"bbbbbbbbbbbbbbbbbbbbbbbbbb", L"ccc"}},
+        // Line breaks get no treatment from the end.
+        {L"a\nb c", wide, true, {L"a\nb c"}},
+        {L"", wide, false, {}},
+        {L"", wide, true, {}},
+        {L"single", 1, false, {L"single"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(font->splitTextIntoLines(&driver, c.text, c.maxWidth, c.backwards), c.lines)
+            << "text '" << std::string(c.text, c.text + std::wcslen(c.text)) << "' backwards "
+            << c.backwards;
+}
+
+} // namespace

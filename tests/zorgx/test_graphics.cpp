@@ -1,0 +1,336 @@
+#include "zorgx/graphics.h"
+
+#include <cmath>
+#include <filesystem>
+#include <stdexcept>
+
+#include <gtest/gtest.h>
+
+#include "recording_driver.h"
+#include "temp_folder.h"
+#include "zorgx/font.h"
+#include "zorgx/utils.h"
+
+#include "stb_image_write_static.h"
+
+namespace {
+
+using Calls = std::vector<std::string>;
+using zorgx_test::FakeContext;
+using zorgx_test::RecordingDriver;
+
+// Sets the resource folder for one test and restores it afterwards.
+class ResourceFolder {
+public:
+    explicit ResourceFolder(const std::filesystem::path& folder)
+        : previous_(zorgx::get_resource_directory()) {
+        zorgx::set_resource_directory(folder);
+    }
+    ~ResourceFolder() { zorgx::set_resource_directory(previous_); }
+
+private:
+    std::filesystem::path previous_;
+};
+
+std::filesystem::path build_data() {
+    return std::filesystem::path(CALIQO_BUILD_DIR) / "bin" / "data";
+}
+
+class GraphicsTest : public ::testing::Test {
+protected:
+    std::shared_ptr<RecordingDriver> driver = std::make_shared<RecordingDriver>();
+    std::shared_ptr<FakeContext> context = std::make_shared<FakeContext>(640, 480);
+};
+
+TEST_F(GraphicsTest, StartsWithContextSizeAndDefaultState) {
+    zorgx::Graphics g(driver, context);
+    EXPECT_EQ(g.width(), 640);
+    EXPECT_EQ(g.height(), 480);
+    EXPECT_EQ(g.color(), (zorgx::Color{255, 255, 255, 255}));
+    EXPECT_EQ(g.lineWidth(), 1.0f);
+    EXPECT_EQ(g.blend(), zorgx::BLEND_ALPHA);
+    EXPECT_EQ(g.filter(), zorgx::FILTER_LINEAR);
+    EXPECT_EQ(g.scissor(), (zorgx::Rect{0, 0, 640, 480}));
+    EXPECT_EQ(driver->calls,
+              (Calls{"setViewport(0,0,640,480)", "setScissor(0,0,640,480)", "setColor(255,255,255)",
+                     "setAlpha(1)", "setBlend(1)", "setFilter(3)"}));
+    EXPECT_EQ(g.instanceNumber(), zorgx::Graphics::CNT);
+}
+
+TEST_F(GraphicsTest, ResizeSetsScissorThenViewportAndNotifies) {
+    zorgx::Graphics g(driver, context);
+    std::pair<int, int> notified{};
+    g.onResize = [&](int w, int h) { notified = {w, h}; };
+    g.setScissor(10, 10, 20, 20);
+    driver->clearCalls();
+    context->resize(800, 600);
+    EXPECT_EQ(driver->calls, (Calls{"setScissor(0,0,800,600)", "setViewport(0,0,800,600)"}));
+    EXPECT_EQ(g.scissor(), (zorgx::Rect{0, 0, 800, 600}));
+    EXPECT_EQ(g.width(), 800);
+    EXPECT_EQ(g.height(), 600);
+    EXPECT_EQ(notified, (std::pair{800, 600}));
+}
+
+TEST_F(GraphicsTest, ContextOutlivingTheGraphicsDoesNotCallIntoIt) {
+    { zorgx::Graphics g(driver, context); }
+    driver->clearCalls();
+    context->resize(10, 10); // must not touch the destroyed Graphics
+    context->aux_callback(1, 2);
+    EXPECT_TRUE(driver->calls.empty());
+}
+
+TEST_F(GraphicsTest, ColourRules) {
+    zorgx::Graphics g(driver, context);
+    driver->clearCalls();
+
+    g.setColor(static_cast<int>(0x80FF0000u));
+    EXPECT_EQ(g.color(), (zorgx::Color{255, 0, 0, 128}));
+    EXPECT_EQ(driver->calls,
+              (Calls{"setColor(255,0,0)", fmt::format("setAlpha({})", 128 / 255.0f)}));
+
+    driver->clearCalls();
+    g.setColor(300.0f, -5.0f, 12.9f);
+    EXPECT_EQ(g.color(), (zorgx::Color{255, 0, 12, 128})) << "alpha unchanged";
+    EXPECT_EQ(driver->calls, (Calls{"setColor(300,-5,12.9)"})) << "passed on unclamped";
+
+    const struct {
+        float alpha;
+        std::uint8_t stored;
+    } alphas[] = {{1.5f, 255}, {1.0f, 255}, {0.5f, 127}, {0.0f, 0}, {-1.0f, 0}};
+    for (const auto& a : alphas) {
+        driver->clearCalls();
+        g.setAlpha(a.alpha);
+        EXPECT_EQ(g.color().a, a.stored) << a.alpha;
+        EXPECT_EQ(driver->calls, (Calls{fmt::format("setAlpha({})", a.alpha)}));
+    }
+
+    driver->clearCalls();
+    g.setColor(zorgx::Color{1, 2, 3, 51});
+    EXPECT_EQ(g.color(), (zorgx::Color{1, 2, 3, 51}));
+    EXPECT_EQ(driver->calls, (Calls{"setColor(1,2,3)", "setAlpha(0.2)"}));
+}
+
+TEST_F(GraphicsTest, DrawingHandsTheTransformFirst) {
+    zorgx::Graphics g(driver, context);
+    g.translate(5, 6);
+    g.setLineWidth(2.5f);
+    driver->clearCalls();
+    g.drawLine(1, 2, 3, 4);
+    g.drawRectangle(zorgx::Rect{10, 20, 15, 22});
+    g.drawRectangle(1, 2, -3, -4);
+    g.clear(zorgx::Color{1, 2, 3, 0});
+    EXPECT_EQ(driver->calls,
+              (Calls{"setMatrix(1,0,0,1,5,6)", "drawLine(1,2,3,4,2.5)", "setMatrix(1,0,0,1,5,6)",
+                     "drawRectangle(10,20,5,2)", "setMatrix(1,0,0,1,5,6)",
+                     "drawRectangle(1,2,-3,-4)", "clear(1,2,3)"}));
+}
+
+TEST_F(GraphicsTest, TransformStack) {
+    zorgx::Graphics g(driver, context);
+    g.translate(10, 0);
+    g.pushTransform();
+    g.scale(2, 3);
+    g.translate(1, 1); // in the scaled space: moves by (2, 3)
+    EXPECT_FLOAT_EQ(g.transform().tx, 12.0f);
+    EXPECT_FLOAT_EQ(g.transform().ty, 3.0f);
+    g.pushTransform();
+    g.rotate(90);
+    g.popTransform();
+    EXPECT_FLOAT_EQ(g.transform().a, 2.0f) << "rotation undone";
+    g.popTransform();
+    EXPECT_FLOAT_EQ(g.transform().a, 1.0f);
+    EXPECT_FLOAT_EQ(g.transform().tx, 10.0f);
+    EXPECT_TRUE(g.transform().notIdentity);
+    EXPECT_EQ(g.transformDepth(), 0u);
+    g.popTransform(); // nothing saved: back to the identity rather than undefined behaviour
+    EXPECT_FALSE(g.transform().notIdentity);
+}
+
+TEST_F(GraphicsTest, ImagesAreDrawnAtTheirHandleAndFlushed) {
+    zorgx::Graphics g(driver, context);
+    auto image = g.createImage(10, 10, zorgx::PixelFormat::RGB32, zorgx::TX_DEFAULT);
+    image->setHandle(5, 5);
+    driver->clearCalls();
+    g.drawImage(*image, 100, 50);
+    g.drawImage(*image, 100, 50, 1, 2, 3, 4);
+    EXPECT_EQ(driver->calls,
+              (Calls{"setMatrix(1,0,0,1,0,0)", "drawImage(#1,95,45)", "flush()",
+                     "setMatrix(1,0,0,1,0,0)", "drawImage(#1,95,45,1,2,3,4)", "flush()"}));
+}
+
+TEST_F(GraphicsTest, ScaledRotatedImageTurnsAboutItsHandle) {
+    zorgx::Graphics g(driver, context);
+    auto image = g.createImage(10, 10, zorgx::PixelFormat::RGB32, zorgx::TX_DEFAULT);
+    image->setHandle(5, 5);
+    const zorgx::Transform2d before = g.transform();
+    driver->clearCalls();
+    g.drawImage(*image, 100, 50, 2, 2, 90);
+    ASSERT_EQ(driver->callsNamed("drawImage"), (Calls{"drawImage(#1,0,0)"}));
+    // The image's corners land on the square 90..110 x 40..60.
+    const zorgx::Transform2d& m = driver->matrix;
+    float minX = 1e9f, maxX = -1e9f, minY = 1e9f, maxY = -1e9f;
+    for (auto [x, y] : {std::pair{0.f, 0.f}, {10.f, 0.f}, {10.f, 10.f}, {0.f, 10.f}}) {
+        minX = std::min(minX, m.mapX(x, y));
+        maxX = std::max(maxX, m.mapX(x, y));
+        minY = std::min(minY, m.mapY(x, y));
+        maxY = std::max(maxY, m.mapY(x, y));
+    }
+    EXPECT_NEAR(minX, 90, 1e-4);
+    EXPECT_NEAR(maxX, 110, 1e-4);
+    EXPECT_NEAR(minY, 40, 1e-4);
+    EXPECT_NEAR(maxY, 60, 1e-4);
+    // The top-left corner of the image ends up top-right: turned clockwise.
+    EXPECT_NEAR(m.mapX(0, 0), 110, 1e-4);
+    EXPECT_NEAR(m.mapY(0, 0), 40, 1e-4);
+    EXPECT_EQ(driver->calls.back(), "flush()");
+    EXPECT_EQ(g.transform().a, before.a);
+    EXPECT_EQ(g.transform().tx, before.tx);
+    EXPECT_EQ(g.transformDepth(), 0u);
+}
+
+TEST_F(GraphicsTest, OnlyRenderTargetsBecomeTargets) {
+    zorgx::Graphics g(driver, context);
+    auto plain = g.createImage(4, 4, zorgx::PixelFormat::RGB32, zorgx::TX_DEFAULT);
+    auto target = g.createImage(4, 4, zorgx::PixelFormat::RGB32, zorgx::TX_RENDERTARGET);
+    driver->clearCalls();
+    try {
+        g.setTarget(plain.get());
+        FAIL() << "flags 3 accepted as a target";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "Graphics::setTarget: Image is not TX_RENDERTARGET.");
+    }
+    EXPECT_EQ(g.target(), nullptr);
+    EXPECT_TRUE(driver->calls.empty());
+    g.setTarget(target.get());
+    g.setTarget(nullptr);
+    EXPECT_EQ(driver->calls, (Calls{"setTarget(#2)", "setTarget(null)"}));
+}
+
+TEST_F(GraphicsTest, LoadImageGivesBlueFirstPixelsWithOpaqueAlpha) {
+    TempFolder folder;
+    const unsigned char rgb[] = {10, 20, 30, 40, 50, 60}; // two pixels, no alpha
+    ASSERT_NE(stbi_write_png((folder.path() / "two.png").c_str(), 2, 1, 3, rgb, 6), 0);
+    ResourceFolder resources(folder.path());
+    zorgx::Graphics g(driver, context);
+    auto image = g.loadImage(L"two.png");
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->getFlags(), zorgx::TX_DEFAULT);
+    EXPECT_EQ(image->getFormat(), zorgx::PixelFormat::RGB32);
+    EXPECT_EQ(image->size(), (zorgx::Vec2<int>{2, 1}));
+    auto* recorded = driver->images.back().get();
+    EXPECT_EQ(recorded->pixels, (std::vector<std::uint8_t>{30, 20, 10, 255, 60, 50, 40, 255}));
+
+    try {
+        g.loadImage(L"missing.png");
+        FAIL();
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "File does not exist: " + (folder.path() / "missing.png").string());
+    }
+}
+
+class GraphicsTextTest : public GraphicsTest {
+protected:
+    ResourceFolder resources{build_data()};
+};
+
+TEST_F(GraphicsTextTest, FontCacheLoadsEachFileAndSizeOnce) {
+    zorgx::Graphics g(driver, context);
+    zorgx::ImageFont* a = g.createFont("arial.ttf", 18);
+    zorgx::ImageFont* b = g.createFont("arial.ttf", 18);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a, b);
+    EXPECT_NE(g.createFont("arial.ttf", 12), a);
+    EXPECT_EQ(a->size(), 18u);
+    EXPECT_EQ(a->name(), (build_data() / "arial.ttf").string());
+}
+
+TEST_F(GraphicsTextTest, UnusableFontFallsBackToTheDefaultFont) {
+    zorgx::Graphics g(driver, context);
+    zorgx::ImageFont* font = g.createFont("no-such-font.ttf", 14);
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(font, g.createFont("arial.ttf", 14));
+    EXPECT_EQ(font, g.createFont("no-such-font.ttf", 14)) << "cached under its own key too";
+}
+
+TEST_F(GraphicsTextTest, PenPositionIsRoundedOncePerGlyph) {
+    zorgx::Graphics g(driver, context);
+    zorgx::ImageFont* font = g.createFont("arial.ttf", 18);
+    g.setFont(font);
+    const zorgx::Glyph* glyph = font->getGlyph(driver.get(), L'H');
+    ASSERT_NE(glyph, nullptr);
+    const struct {
+        float x;
+        int column;
+    } cases[] = {{10.4f, 10}, {10.5f, 11}, {-0.7f, 0}};
+    for (const auto& c : cases) {
+        driver->clearCalls();
+        g.drawString(L"H", c.x, 0.0f);
+        const auto draws = driver->callsNamed("drawImage");
+        ASSERT_EQ(draws.size(), 1u);
+        const std::string expected =
+            fmt::format("drawImage(#{},{},{},", driver->images.size(),
+                        static_cast<float>(c.column) + glyph->offsetX, glyph->offsetY);
+        EXPECT_EQ(draws[0].substr(0, expected.size()), expected) << c.x;
+    }
+}
+
+TEST_F(GraphicsTextTest, EmptyTextOnlyHandsTheTransform) {
+    zorgx::Graphics g(driver, context);
+    g.setFont(g.createFont("arial.ttf", 18));
+    driver->clearCalls();
+    g.drawString(L"", 1.0f, 2.0f);
+    EXPECT_EQ(driver->calls, (Calls{"setMatrix(1,0,0,1,0,0)"}));
+}
+
+TEST_F(GraphicsTextTest, CharacterWithoutGlyphDoesNotMoveThePen) {
+    zorgx::Graphics g(driver, context);
+    g.setFont(g.createFont("arial.ttf", 18));
+    g.drawString(L"AB", 0.0f, 0.0f); // build the page first
+    driver->clearCalls();
+    g.drawString(L"AB", 0.0f, 0.0f);
+    const auto plain = driver->callsNamed("drawImage");
+    driver->clearCalls();
+    // U+0378 is unassigned: no glyph in any font.
+    g.drawString(std::wstring(L"A") + wchar_t(0x378) + L"B", 0.0f, 0.0f);
+    EXPECT_EQ(driver->callsNamed("drawImage"), plain);
+}
+
+TEST_F(GraphicsTextTest, GlyphsAreCutFromTheirPageAtPixelSize) {
+    zorgx::Graphics g(driver, context);
+    zorgx::ImageFont* font = g.createFont("arial.ttf", 18);
+    g.setFont(font);
+    g.drawString(L"W", 0.0f, 0.0f);
+    const zorgx::Glyph* glyph = font->getGlyph(driver.get(), L'W');
+    const zorgx::Image* page = font->getGlyphPage(driver.get(), glyph);
+    ASSERT_NE(page, nullptr);
+    const auto size = page->size();
+    const auto draws = driver->callsNamed("drawImage");
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_EQ(draws[0],
+              fmt::format("drawImage(#{},{},{},{},{},{},{})", page->getInternal(0), glyph->offsetX,
+                          glyph->offsetY, glyph->x, glyph->y, glyph->width, glyph->height));
+    EXPECT_EQ(size.x & (size.x - 1), 0) << "page width is a power of two";
+}
+
+TEST_F(GraphicsTextTest, NoFontSetDrawsWithTheDefaultFont) {
+    zorgx::Graphics g(driver, context);
+    ASSERT_EQ(g.getFont(), nullptr);
+    EXPECT_NO_THROW(g.drawString(L"Hi", 0.0f, 0.0f));
+    EXPECT_EQ(driver->count("drawImage"), 2u);
+}
+
+TEST_F(GraphicsTest, NoUsableFontAtAllIsAStandardException) {
+    TempFolder empty;
+    ResourceFolder resources(empty.path());
+    zorgx::Graphics g(driver, context);
+    try {
+        g.drawString(L"Hi", 0.0f, 0.0f);
+        FAIL() << "drew without any font";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "Invalid font.");
+    }
+    EXPECT_THROW(g.createFont("arial.ttf", 18), std::runtime_error);
+}
+
+} // namespace

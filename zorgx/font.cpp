@@ -1,0 +1,314 @@
+#include "zorgx/font.h"
+
+#include <algorithm>
+#include <deque>
+#include <sstream>
+#include <stdexcept>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include "zorgx/graphics_driver.h"
+#include "zorgx/pixmap.h"
+
+namespace zorgx {
+
+namespace {
+
+// Glyph rows of a page are at most this many pixels wide, so pages suit GPU textures.
+constexpr int max_row_width = 1023;
+
+// The pieces that reading the text line by line with the delimiter as line end yields: an
+// empty text gives none, a delimiter at the very end adds no empty piece, a delimiter at the
+// start or two in a row give an empty piece.
+void split(const std::wstring& text, wchar_t delimiter, std::deque<std::wstring>& out) {
+    std::wistringstream stream(text);
+    std::wstring piece;
+    while (std::getline(stream, piece, delimiter))
+        out.push_back(piece);
+}
+
+std::deque<std::wstring> split(const std::wstring& text, wchar_t delimiter) {
+    std::deque<std::wstring> out;
+    split(text, delimiter, out);
+    return out;
+}
+
+// 2 to the ceiling of log2(v); 1 for 0 and 1.
+int page_extent(int v) {
+    int p = 1;
+    while (p < v)
+        p *= 2;
+    return p;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// FreeTypeFontLoader
+
+FreeTypeFontLoader::FreeTypeFontLoader() : faceLock_(std::make_shared<std::mutex>()) {
+    if (FT_Init_FreeType(&library_) != 0) {
+        library_ = nullptr;
+        throw std::runtime_error("Failed to initialize FreeType.");
+    }
+}
+
+FreeTypeFontLoader::~FreeTypeFontLoader() {
+    if (library_)
+        FT_Done_FreeType(library_);
+}
+
+std::shared_ptr<ImageFont> FreeTypeFontLoader::LoadFont(const std::string& path, unsigned size,
+                                                        int option) {
+    FT_Face face = nullptr;
+    {
+        std::lock_guard lock(*faceLock_);
+        if (FT_New_Face(library_, path.c_str(), 0, &face) != 0)
+            throw std::runtime_error("Failed to load font (FT_New_Face) url=" + path);
+    }
+    bool accepted = false;
+    for (unsigned s = size; s >= 1 && !accepted; --s)
+        accepted = FT_Set_Pixel_Sizes(face, 0, s) == 0;
+    if (!accepted) {
+        std::lock_guard lock(*faceLock_);
+        FT_Done_Face(face);
+        throw std::runtime_error("Failed to load font (FT_Set_Pixel_Sizes) url=" + path);
+    }
+    auto font = std::make_shared<ImageFont>(library_, face, option, faceLock_);
+    font->name_ = path;
+    font->size_ = size;
+    return font;
+}
+
+FreeTypeFontLoader& fontloader() {
+    static FreeTypeFontLoader fontLoader_;
+    return fontLoader_;
+}
+
+// ---------------------------------------------------------------------------------------------
+// ImageFont
+
+ImageFont::ImageFont(FT_Library library, FT_Face face, int option,
+                     std::shared_ptr<std::mutex> faceLock)
+    : library_(library), face_(face), loaderOption_(option), faceLock_(std::move(faceLock)) {
+    lineHeight_ = static_cast<int>(face_->size->metrics.height / 64);
+    ascender_ = static_cast<int>(face_->size->metrics.ascender / 64);
+
+    FT_UInt index = 0;
+    FT_ULong highest = 0;
+    bool any = false;
+    for (FT_ULong code = FT_Get_First_Char(face_, &index); index != 0;
+         code = FT_Get_Next_Char(face_, code, &index)) {
+        highest = std::max(highest, code);
+        any = true;
+    }
+    pages_.resize(any ? (highest >> 8) + 1 : 1);
+}
+
+ImageFont::~ImageFont() {
+    pages_.clear();
+    if (face_) {
+        if (faceLock_) {
+            std::lock_guard lock(*faceLock_);
+            FT_Done_Face(face_);
+        } else {
+            FT_Done_Face(face_);
+        }
+    }
+}
+
+GlyphPage& ImageFont::buildPage(GraphicsDriver* driver, std::size_t pageNumber) {
+    auto page = std::make_unique<GlyphPage>();
+    std::array<std::unique_ptr<Pixmap>, GlyphPage::size> bitmaps;
+    int x = 0;
+    int y = 0;
+    int rowHeight = 0;
+    int widest = 0;
+
+    for (int i = 0; i < GlyphPage::size; ++i) {
+        const auto code = static_cast<FT_ULong>(pageNumber * GlyphPage::size + i);
+        const FT_UInt index = FT_Get_Char_Index(face_, code);
+        if (index == 0)
+            continue;
+        if (FT_Load_Glyph(face_, index, FT_LOAD_RENDER) != 0)
+            throw std::runtime_error("Error creating glyph page.");
+        const FT_GlyphSlot slot = face_->glyph;
+        const FT_Bitmap& bitmap = slot->bitmap;
+        const int bw = static_cast<int>(bitmap.width);
+        const int bh = static_cast<int>(bitmap.rows);
+        if (x + bw > max_row_width) {
+            widest = std::max(widest, x);
+            y += rowHeight;
+            rowHeight = 0;
+            x = 0;
+        }
+
+        auto glyph = std::make_unique<Glyph>();
+        glyph->page = static_cast<int>(pageNumber);
+        glyph->x = static_cast<float>(x);
+        glyph->y = static_cast<float>(y);
+        glyph->offsetX = static_cast<float>(slot->bitmap_left);
+        glyph->offsetY = static_cast<float>(ascender_ - slot->bitmap_top);
+        glyph->width = static_cast<float>(bw);
+        glyph->height = static_cast<float>(bh);
+        glyph->advance = static_cast<float>(slot->advance.x) / 64.0f;
+
+        auto pixels = std::make_unique<Pixmap>(bw, bh, 4 * bw, PixelFormat::RGB32);
+        if (bh > 0 && bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
+            for (int row = 0; row < bh; ++row) {
+                const unsigned char* src = bitmap.buffer + static_cast<long>(row) * bitmap.pitch;
+                std::uint8_t* dst = pixels->data() + static_cast<std::size_t>(row) * 4 * bw;
+                for (int col = 0; col < bw; ++col) {
+                    dst[4 * col + 0] = 255;
+                    dst[4 * col + 1] = 255;
+                    dst[4 * col + 2] = 255;
+                    dst[4 * col + 3] = src[col];
+                }
+            }
+        }
+        page->glyphs[i] = std::move(glyph);
+        bitmaps[i] = std::move(pixels);
+
+        // One empty pixel column and row between glyphs.
+        rowHeight = std::max(rowHeight, bh + 1);
+        x += bw + 1;
+    }
+
+    const int totalHeight = x > 0 ? y + rowHeight : y;
+    const int W = page_extent(std::max(x, widest));
+    const int H = page_extent(totalHeight);
+    Pixmap sheet(W, H, 4 * W, PixelFormat::RGB32);
+    for (int i = 0; i < GlyphPage::size; ++i) {
+        Glyph* glyph = page->glyphs[i].get();
+        if (!glyph)
+            continue;
+        glyph->texLeft = glyph->x / static_cast<float>(W);
+        glyph->texRight = (glyph->x + glyph->width) / static_cast<float>(W);
+        glyph->texTop = glyph->y / static_cast<float>(H);
+        glyph->texBottom = (glyph->y + glyph->height) / static_cast<float>(H);
+        const Pixmap& bitmap = *bitmaps[i];
+        const int gx = static_cast<int>(glyph->x);
+        const int gy = static_cast<int>(glyph->y);
+        for (int row = 0; row < bitmap.height(); ++row)
+            std::copy_n(bitmap.data() + static_cast<std::size_t>(row) * bitmap.stride(),
+                        bitmap.stride(),
+                        sheet.data() + static_cast<std::size_t>(gy + row) * sheet.stride() +
+                            static_cast<std::size_t>(gx) * 4);
+    }
+    page->image = driver->createImage_unique(W, H, PixelFormat::RGB32, TX_DEFAULT);
+    if (page->image)
+        page->image->updateContent(sheet.data(), W, H, 4 * W, PixelFormat::RGB32, 0);
+    pages_[pageNumber] = std::move(page);
+    return *pages_[pageNumber];
+}
+
+Glyph* ImageFont::getGlyph(GraphicsDriver* driver, wchar_t c) {
+    if (c < 0)
+        return nullptr;
+    const auto pageNumber = static_cast<std::size_t>(c) / GlyphPage::size;
+    if (pageNumber >= pages_.size())
+        return nullptr;
+    GlyphPage* page = pages_[pageNumber].get();
+    if (!page)
+        page = &buildPage(driver, pageNumber);
+    return page->glyphs[static_cast<std::size_t>(c) % GlyphPage::size].get();
+}
+
+Image* ImageFont::getGlyphPage(GraphicsDriver* /*driver*/, const Glyph* glyph) const {
+    if (!glyph || glyph->page < 0 || static_cast<std::size_t>(glyph->page) >= pages_.size())
+        return nullptr;
+    const GlyphPage* page = pages_[static_cast<std::size_t>(glyph->page)].get();
+    return page ? page->image.get() : nullptr;
+}
+
+int ImageFont::getTextWidth(GraphicsDriver* driver, const std::wstring& text) {
+    int width = 0;
+    for (wchar_t c : text) {
+        if (const Glyph* glyph = getGlyph(driver, c))
+            width += static_cast<int>(glyph->advance);
+    }
+    return width;
+}
+
+int ImageFont::getTextHeight(const std::wstring& /*text*/) const {
+    return lineHeight_;
+}
+
+Vec2<float> ImageFont::measureText(GraphicsDriver* driver, const std::wstring& text) {
+    return {static_cast<float>(getTextWidth(driver, text)), static_cast<float>(lineHeight_)};
+}
+
+Vec2<float> ImageFont::measureText(GraphicsDriver* driver, const std::wstring& text, int maxWidth,
+                                   HorizontalTextAlignment /*horizontal*/,
+                                   VerticalTextAlignment vertical,
+                                   std::vector<std::wstring>& lines) {
+    if (maxWidth == 0)
+        return measureText(driver, text);
+    lines = splitTextIntoLines(driver, text, maxWidth, vertical == VerticalTextAlignment::Bottom);
+    int width = 0;
+    for (const auto& line : lines)
+        width = std::max(width, getTextWidth(driver, line));
+    const int n = static_cast<int>(lines.size());
+    // Lines are 2 pixels apart; no lines measure 0 by -2.
+    return {static_cast<float>(width), static_cast<float>(n * lineHeight_ + 2 * (n - 1))};
+}
+
+std::vector<std::wstring> ImageFont::splitTextIntoLines(GraphicsDriver* driver,
+                                                        const std::wstring& text, int maxWidth,
+                                                        bool backwards) {
+    if (backwards)
+        return splitTextIntoLinesBackwards(driver, text, maxWidth);
+
+    std::vector<std::wstring> result;
+    const std::deque<std::wstring> words = split(text, L' ');
+    if (words.empty())
+        return result;
+    // The first word is taken whole, line breaks inside it included.
+    std::wstring line = words.front();
+    for (std::size_t w = 1; w < words.size(); ++w) {
+        const std::deque<std::wstring> parts = split(words[w], L'\n');
+        for (const auto& part : parts) {
+            std::wstring candidate = line.empty() ? part : line + L" " + part;
+            if (getTextWidth(driver, candidate) > maxWidth) {
+                if (!line.empty())
+                    result.push_back(line);
+                line = part;
+            } else {
+                line = std::move(candidate);
+            }
+            // A word with a line break ends a line after each of its parts, so the text after
+            // it always starts on a new line.
+            if (parts.size() > 1) {
+                result.push_back(line);
+                line.clear();
+            }
+        }
+    }
+    if (!line.empty())
+        result.push_back(line);
+    return result;
+}
+
+std::vector<std::wstring> ImageFont::splitTextIntoLinesBackwards(GraphicsDriver* driver,
+                                                                 const std::wstring& text,
+                                                                 int maxWidth) {
+    std::deque<std::wstring> result;
+    const std::deque<std::wstring> words = split(text, L' ');
+    if (words.empty())
+        return {};
+    std::wstring line = words.back();
+    for (std::size_t w = words.size() - 1; w-- > 0;) {
+        std::wstring candidate = words[w] + L" " + line;
+        if (getTextWidth(driver, candidate) > maxWidth) {
+            result.push_front(line);
+            line = words[w];
+        } else {
+            line = std::move(candidate);
+        }
+    }
+    result.push_front(line);
+    return {result.begin(), result.end()};
+}
+
+} // namespace zorgx

@@ -1,0 +1,136 @@
+#pragma once
+
+#include <array>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "zorgx/image.h"
+#include "zorgx/vec2.h"
+
+// FreeType's handles, without pulling its headers into every user of fonts.
+using FT_Library = struct FT_LibraryRec_*;
+using FT_Face = struct FT_FaceRec_*;
+
+namespace zorgx {
+
+class GraphicsDriver;
+
+// Passed to the wrapping form of ImageFont::measureText. The horizontal alignment does not
+// change the measurement; a bottom vertical alignment wraps from the end of the text, so the
+// last line is the fullest.
+enum class HorizontalTextAlignment : int { Left = 0, Center = 1, Right = 2 };
+enum class VerticalTextAlignment : int { Top = 0, Middle = 1, Bottom = 2 };
+
+// One rasterised character in its glyph page.
+struct Glyph {
+    float x = 0.0f; // top-left corner of the glyph's pixels in the page image
+    float y = 0.0f;
+    float advance = 0.0f; // pen movement to the next character, pixels
+    float offsetX = 0.0f; // from the pen position to the left of the pixels
+    float offsetY = 0.0f; // from the top of the line to the top of the pixels
+    float width = 0.0f;
+    float height = 0.0f;
+    int page = 0;
+    // Edges of the glyph in the page image as fractions of the page's width and height.
+    float texLeft = 0.0f;
+    float texRight = 1.0f;
+    float texTop = 0.0f;
+    float texBottom = 1.0f;
+};
+
+// The glyphs of 256 consecutive code points packed into one driver image: RGB32, every glyph
+// pixel white with the coverage in alpha, transparent between glyphs.
+struct GlyphPage {
+    static constexpr int size = 256;
+    std::array<std::unique_ptr<Glyph>, size> glyphs; // empty where the face has no glyph
+    std::unique_ptr<Image> image;
+};
+
+// A bitmap font made from a font file at one pixel size. Pages are rasterised on first use into
+// images of the driver passed in, so a font is used with drivers of one kind only. A font is
+// not thread-safe: it belongs to the Graphics that made it and is used on that Graphics'
+// thread.
+class ImageFont {
+public:
+    // Takes the face over. faceLock guards creating and releasing faces of the library.
+    ImageFont(FT_Library library, FT_Face face, int option,
+              std::shared_ptr<std::mutex> faceLock = nullptr);
+    ~ImageFont();
+    ImageFont(const ImageFont&) = delete;
+    ImageFont& operator=(const ImageFont&) = delete;
+
+    // The glyph of c, or null when c is negative, beyond the face's last page or not in the
+    // face. Builds c's page with the driver on first use; throws std::runtime_error
+    // "Error creating glyph page." when FreeType cannot render one of its glyphs.
+    Glyph* getGlyph(GraphicsDriver* driver, wchar_t c);
+    Glyph* LoadGlyph(GraphicsDriver* driver, wchar_t c) { return getGlyph(driver, c); }
+    // The page image holding a glyph returned by getGlyph of this font.
+    Image* getGlyphPage(GraphicsDriver* driver, const Glyph* glyph) const;
+
+    // Sum of the advances (each truncated) of the characters that have glyphs.
+    int getTextWidth(GraphicsDriver* driver, const std::wstring& text);
+    int getTextHeight(const std::wstring& text) const;
+    // One line: (getTextWidth, lineHeight); line breaks are measured like other characters.
+    Vec2<float> measureText(GraphicsDriver* driver, const std::wstring& text);
+    // The text wrapped at spaces to maxWidth (0: no wrapping, lines untouched). lines gets the
+    // wrapped lines; the height counts 2 pixels between lines.
+    Vec2<float> measureText(GraphicsDriver* driver, const std::wstring& text, int maxWidth,
+                            HorizontalTextAlignment horizontal, VerticalTextAlignment vertical,
+                            std::vector<std::wstring>& lines);
+    std::vector<std::wstring> splitTextIntoLines(GraphicsDriver* driver, const std::wstring& text,
+                                                 int maxWidth, bool backwards);
+    std::vector<std::wstring> splitTextIntoLinesBackwards(GraphicsDriver* driver,
+                                                          const std::wstring& text, int maxWidth);
+
+    int lineHeight() const { return lineHeight_; }
+    int ascender() const { return ascender_; }
+    // The pixel size asked for (also when the face only accepted a smaller one).
+    unsigned size() const { return size_; }
+    // The file the font was loaded from.
+    const std::string& name() const { return name_; }
+    std::size_t pageCount() const { return pages_.size(); }
+
+private:
+    friend class FreeTypeFontLoader;
+
+    GlyphPage& buildPage(GraphicsDriver* driver, std::size_t page);
+
+    FT_Library library_;
+    FT_Face face_;
+    int loaderOption_;
+    int lineHeight_ = 0;
+    int ascender_ = 0;
+    unsigned size_ = 0;
+    std::vector<std::unique_ptr<GlyphPage>> pages_; // page n: code points n*256 .. n*256+255
+    std::string name_;
+    std::shared_ptr<std::mutex> faceLock_;
+};
+
+// Opens font files with FreeType. One loader per process (see fontloader()); it outlives every
+// font it made. Loading may happen on any thread.
+class FreeTypeFontLoader {
+public:
+    // Throws std::runtime_error "Failed to initialize FreeType." when FreeType cannot start.
+    FreeTypeFontLoader();
+    ~FreeTypeFontLoader();
+    FreeTypeFontLoader(const FreeTypeFontLoader&) = delete;
+    FreeTypeFontLoader& operator=(const FreeTypeFontLoader&) = delete;
+
+    // Face 0 of the file at the pixel size, or the largest smaller size the face accepts.
+    // Throws std::runtime_error "Failed to load font (FT_New_Face) url=<path>" or
+    // "Failed to load font (FT_Set_Pixel_Sizes) url=<path>".
+    std::shared_ptr<ImageFont> LoadFont(const std::string& path, unsigned size, int option);
+
+private:
+    FT_Library library_ = nullptr;
+    // FreeType allows faces of one library to be used on different threads, but creating and
+    // releasing them must not run concurrently: this guards FT_New_Face and FT_Done_Face.
+    std::shared_ptr<std::mutex> faceLock_;
+};
+
+// The process-wide loader, made on first use.
+FreeTypeFontLoader& fontloader();
+
+} // namespace zorgx

@@ -1,0 +1,333 @@
+#include "zorgx/graphics.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <stdexcept>
+#include <utility>
+
+#include <spdlog/spdlog.h>
+
+#include "zorgx/font.h"
+#include "zorgx/image_file.h"
+#include "zorgx/utils.h"
+
+namespace zorgx {
+
+int Graphics::CNT = 0;
+
+namespace {
+
+// Size of the default font when a text is drawn without any font set.
+constexpr unsigned default_font_size = 18;
+
+std::uint8_t alpha_byte(float alpha) {
+    if (alpha >= 1.0f)
+        return 255;
+    if (alpha > 0.0f)
+        return static_cast<std::uint8_t>(alpha * 255.0f);
+    return 0; // also NaN
+}
+
+std::uint8_t channel_byte(float value) {
+    if (!(value > 0.0f))
+        return 0; // also NaN
+    return static_cast<std::uint8_t>(std::min(value, 255.0f));
+}
+
+std::string font_key(const std::string& fileName, unsigned size) {
+    return fileName + "_" + std::to_string(size);
+}
+
+} // namespace
+
+Graphics::Graphics(std::shared_ptr<GraphicsDriver> driver,
+                   std::shared_ptr<graphics_context> context)
+    : instance_(++CNT), context_(std::move(context)), driver_(std::move(driver)),
+      self_(std::make_shared<Graphics*>(this)) {
+    if (context_) {
+        // The context may outlive this object (a picture box makes a Graphics per paint over
+        // one context): the handlers reach this object only while it lives.
+        std::weak_ptr<Graphics*> self = self_;
+        context_->resize_callback = [self](int w, int h) {
+            if (auto g = self.lock())
+                (*g)->adoptSize(w, h);
+        };
+        context_->aux_callback = [self](int a, int b) {
+            if (auto g = self.lock(); g && (*g)->onContextNotify)
+                (*g)->onContextNotify(a, b);
+        };
+        width_ = context_->width();
+        height_ = context_->height();
+    }
+    viewport_ = {0, 0, width_, height_};
+    scissorBox_ = {0, 0, width_, height_};
+    if (driver_) {
+        driver_->setViewport(0, 0, width_, height_);
+        driver_->setScissor(0, 0, width_, height_);
+        driver_->setColor(255.0f, 255.0f, 255.0f);
+        driver_->setAlpha(1.0f);
+        driver_->setBlend(blend_);
+        driver_->setFilter(filter_);
+    }
+}
+
+Graphics::~Graphics() {
+    // Fonts own page images of the driver: release them while the driver is still held.
+    font_ = nullptr;
+    fonts_.clear();
+}
+
+void Graphics::adoptSize(int width, int height) {
+    width_ = width;
+    height_ = height;
+    setScissor(0, 0, width, height);
+    setViewport(0, 0, width, height);
+    if (onResize)
+        onResize(width, height);
+}
+
+bool Graphics::isValid() const {
+    return driver_ && driver_->isValid();
+}
+
+Rect Graphics::scissor() const {
+    return {scissorBox_.left, scissorBox_.top, scissorBox_.left + scissorBox_.right,
+            scissorBox_.top + scissorBox_.bottom};
+}
+
+std::string Graphics::deviceName() const {
+    return driver_->deviceName();
+}
+
+std::shared_ptr<Image> Graphics::createImage(int width, int height, PixelFormat format,
+                                             TextureFlags flags) {
+    return driver_->createImage(width, height, format, flags);
+}
+
+std::unique_ptr<Image> Graphics::createImage_unique(int width, int height, PixelFormat format,
+                                                    TextureFlags flags) {
+    return driver_->createImage_unique(width, height, format, flags);
+}
+
+std::shared_ptr<Image> Graphics::loadImage(const std::wstring& fileName) {
+    const std::filesystem::path path = get_resource_directory() / std::filesystem::path(fileName);
+    if (!std::filesystem::exists(path))
+        throw std::runtime_error("File does not exist: " + path.string());
+    DecodedImage decoded = decode_image_file_bgra(path);
+    if (decoded.pixels.empty())
+        throw std::runtime_error("Graphics::loadImage: cannot decode " + path.string());
+    std::shared_ptr<Image> image =
+        driver_->createImage(decoded.width, decoded.height, PixelFormat::RGB32, TX_DEFAULT);
+    if (image)
+        image->updateContent(decoded.pixels.data(), decoded.width, decoded.height,
+                             decoded.width * 4, PixelFormat::RGB32, 0);
+    return image;
+}
+
+void Graphics::setTarget(Image* image) {
+    if (image && image->getFlags() != TX_RENDERTARGET)
+        throw std::runtime_error("Graphics::setTarget: Image is not TX_RENDERTARGET.");
+    target_ = image;
+    driver_->setTarget(image);
+}
+
+void Graphics::setViewport(int x, int y, int width, int height) {
+    viewport_ = {x, y, width, height};
+    driver_->setViewport(x, y, width, height);
+}
+
+void Graphics::setScissor(int x, int y, int width, int height) {
+    scissorBox_ = {x, y, width, height};
+    driver_->setScissor(x, y, width, height);
+}
+
+void Graphics::setBlend(BlendMode mode) {
+    blend_ = mode;
+    driver_->setBlend(mode);
+}
+
+void Graphics::setFilter(FilterMode mode) {
+    filter_ = mode;
+    driver_->setFilter(mode);
+}
+
+void Graphics::setAlpha(float alpha) {
+    color_.a = alpha_byte(alpha);
+    driver_->setAlpha(alpha);
+}
+
+void Graphics::setColor(float red, float green, float blue) {
+    color_.r = channel_byte(red);
+    color_.g = channel_byte(green);
+    color_.b = channel_byte(blue);
+    driver_->setColor(red, green, blue);
+}
+
+void Graphics::setColor(Color color) {
+    color_ = color;
+    driver_->setColor(color.r, color.g, color.b);
+    driver_->setAlpha(static_cast<float>(color.a) / 255.0f);
+}
+
+void Graphics::setColor(int argb) {
+    setColor(Color::fromInt(static_cast<std::uint32_t>(argb)));
+}
+
+void Graphics::clear(Color color) {
+    driver_->clear(color.r, color.g, color.b);
+}
+
+void Graphics::clear(int red, int green, int blue) {
+    driver_->clear(static_cast<float>(red), static_cast<float>(green), static_cast<float>(blue));
+}
+
+void Graphics::clear(float red, float green, float blue) {
+    driver_->clear(red, green, blue);
+}
+
+void Graphics::flush() {
+    driver_->flush();
+}
+
+void Graphics::flip() {
+    driver_->flip();
+}
+
+void Graphics::drawLine(float x1, float y1, float x2, float y2) {
+    driver_->setMatrix(transform_);
+    driver_->drawLine(x1, y1, x2, y2, lineWidth_);
+}
+
+void Graphics::drawRectangle(float x, float y, float width, float height) {
+    driver_->setMatrix(transform_);
+    driver_->drawRectangle(x, y, width, height);
+}
+
+void Graphics::drawRectangle(int x, int y, int width, int height) {
+    drawRectangle(static_cast<float>(x), static_cast<float>(y), static_cast<float>(width),
+                  static_cast<float>(height));
+}
+
+void Graphics::drawRectangle(Rect rect) {
+    drawRectangle(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+}
+
+void Graphics::drawImage(const Image& image, float x, float y) {
+    const Vec2<float> h = image.handle();
+    driver_->setMatrix(transform_);
+    driver_->drawImage(&image, x - h.x, y - h.y);
+    driver_->flush();
+}
+
+void Graphics::drawImage(const Image& image, float x, float y, float srcX, float srcY,
+                         float srcWidth, float srcHeight) {
+    const Vec2<float> h = image.handle();
+    driver_->setMatrix(transform_);
+    driver_->drawImage(&image, x - h.x, y - h.y, srcX, srcY, srcWidth, srcHeight);
+    driver_->flush();
+}
+
+void Graphics::drawImage(const Image& image, float x, float y, float scaleX, float scaleY,
+                         float angle) {
+    pushTransform();
+    transform_.translate(x, y);
+    transform_.rotate(angle);
+    transform_.scale(scaleX, scaleY);
+    const Vec2<float> h = image.handle();
+    transform_.translate(-h.x, -h.y);
+    driver_->setMatrix(transform_);
+    driver_->drawImage(&image, 0.0f, 0.0f);
+    driver_->flush();
+    popTransform();
+}
+
+void Graphics::drawString(const std::wstring& text, float x, float y) {
+    ImageFont* font = font_ ? font_ : defaultFont();
+    if (!font)
+        throw std::runtime_error("Invalid font.");
+    if (driver_->customStringRenderingAvailAble()) {
+        driver_->drawString(text, x, y, font->name(), static_cast<int>(font->size()));
+        return;
+    }
+    driver_->setMatrix(transform_);
+    GraphicsDriver* driver = driver_.get();
+    const int top = static_cast<int>(y + 0.5001f);
+    for (wchar_t c : text) {
+        const Glyph* glyph = font->getGlyph(driver, c);
+        if (!glyph)
+            continue;
+        if (const Image* page = font->getGlyphPage(driver, glyph)) {
+            const Vec2<int> size = page->size();
+            const auto w = static_cast<float>(size.x);
+            const auto h = static_cast<float>(size.y);
+            const float left = static_cast<float>(static_cast<int>(x + 0.5001f)) + glyph->offsetX;
+            driver->drawImage(page, left, static_cast<float>(top) + glyph->offsetY,
+                              w * glyph->texLeft, h * glyph->texTop,
+                              (glyph->texRight - glyph->texLeft) * w,
+                              (glyph->texBottom - glyph->texTop) * h);
+        }
+        x += glyph->advance;
+    }
+}
+
+void Graphics::drawString(const std::wstring& text, int x, int y) {
+    drawString(text, static_cast<float>(x), static_cast<float>(y));
+}
+
+void Graphics::drawString(const std::wstring& text, Vec2<float> position) {
+    drawString(text, position.x, position.y);
+}
+
+ImageFont* Graphics::loadFont(const std::string& key, const std::string& fileName, unsigned size) {
+    const std::filesystem::path path = get_resource_directory() / fileName;
+    std::shared_ptr<ImageFont> font = fontloader().LoadFont(path.string(), size, 0);
+    ImageFont* result = font.get();
+    fonts_[key] = std::move(font);
+    return result;
+}
+
+ImageFont* Graphics::createFont(const std::string& fileName, unsigned size) {
+    const std::string key = font_key(fileName, size);
+    if (auto it = fonts_.find(key); it != fonts_.end())
+        return it->second.get();
+    try {
+        return loadFont(key, fileName, size);
+    } catch (const std::exception& e) {
+        if (fileName == default_font_file)
+            throw;
+        // An unusable font (missing file, a size the face refuses) must not leave a label or
+        // script without text: fall back to the default font at the same size.
+        spdlog::error("Graphics::createFont: {}; using {}", e.what(), default_font_file);
+        try {
+            ImageFont* fallback = createFont(default_font_file, size);
+            fonts_[key] = fonts_[font_key(default_font_file, size)];
+            return fallback;
+        } catch (const std::exception&) {
+            throw std::runtime_error(e.what());
+        }
+    }
+}
+
+ImageFont* Graphics::defaultFont() {
+    try {
+        return createFont(default_font_file, default_font_size);
+    } catch (const std::exception& e) {
+        spdlog::error("Graphics::drawString: no font: {}", e.what());
+        return nullptr;
+    }
+}
+
+void Graphics::pushTransform() {
+    stack_.push_back(transform_);
+}
+
+void Graphics::popTransform() {
+    if (stack_.empty()) {
+        transform_ = Transform2d{};
+        return;
+    }
+    transform_ = stack_.back();
+    stack_.pop_back();
+}
+
+} // namespace zorgx

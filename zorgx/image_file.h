@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+namespace zorgx {
+
+// A decoded image file: width x height pixels of four bytes blue, green, red, alpha, top line
+// first, no padding. Empty pixels when the file could not be read or decoded.
+struct DecodedImage {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> pixels;
+};
+
+// Decodes a PNG, JPEG, BMP, TGA (or other stb_image) file; files without alpha get 255.
+DecodedImage decode_image_file_bgra(const std::filesystem::path& path);
+
+} // namespace zorgx
