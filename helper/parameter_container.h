@@ -181,8 +181,9 @@ public:
     // The JSON document {"paramaters": {...}}, 4-space indent; empty string on failure.
     std::string serialize() const;
     // Sets the values of declared parameters from such a document. Failures are logged,
-    // never thrown; a text that cannot be read leaves every value as it was.
-    void deserialize(const std::string& text);
+    // never thrown; a text that cannot be read leaves every value as it was. False when a
+    // failure was logged, so that a caller can keep a damaged file instead of replacing it.
+    bool deserialize(const std::string& text);
 
     std::map<std::wstring, std::shared_ptr<Parameter>> parameterMap;
     std::vector<std::shared_ptr<Parameter>> parameterList; // declaration order

@@ -187,7 +187,7 @@ std::string ParameterContainer::serialize() const
     }
 }
 
-void ParameterContainer::deserialize(const std::string& text)
+bool ParameterContainer::deserialize(const std::string& text)
 {
     try {
         // Read everything first, so that a damaged document changes nothing.
@@ -201,8 +201,10 @@ void ParameterContainer::deserialize(const std::string& text)
         // Then set them in name order; an exception from on_change stops here.
         for (auto& [parameter, value] : values)
             apply_value(*parameter, value);
+        return true;
     } catch (const std::exception& e) {
         spdlog::error("Failed to desialize paramater data. what(): {}", e.what());
+        return false;
     }
 }
 

@@ -270,7 +270,7 @@ TEST_F(Json, ExtraAndMissingParameters)
     for (const char* text : {R"({"paramaters": {"a": {"type": "INT"}}})", "{}", R"({"paramaters": null})",
                              R"({"paramaters": {"a": null}})", "null", R"({"other": 1})"}) {
         LogCapture log;
-        store.deserialize(text);
+        EXPECT_TRUE(store.deserialize(text)) << text;
         EXPECT_EQ(a->value, 5) << text;
         EXPECT_EQ(log.text(), "") << text;
     }
@@ -294,7 +294,7 @@ TEST_F(Json, DamagedTextLogsAndLeavesDefaults)
     };
     for (const char* text : damaged) {
         LogCapture log;
-        store.deserialize(text);
+        EXPECT_FALSE(store.deserialize(text)) << text;
         EXPECT_EQ(a->value, 1) << text;
         EXPECT_EQ(s->value, L"default") << text;
         EXPECT_EQ(log.text().rfind(load_error, 0), 0u) << text << " logged: " << log.text();
@@ -331,7 +331,7 @@ TEST_F(Json, ThrowingCallbackStopsLoadingAndIsLogged)
             throw std::runtime_error("listener failed");
     };
     LogCapture log;
-    store.deserialize(R"({"paramaters": {"a": {"value": 5}, "b": {"value": 6}}})");
+    EXPECT_FALSE(store.deserialize(R"({"paramaters": {"a": {"value": 5}, "b": {"value": 6}}})"));
     EXPECT_EQ(a->value, 5);
     EXPECT_EQ(b->value, 2);
     EXPECT_EQ(log.text(), std::string(load_error) + "listener failed\n");
