@@ -1,0 +1,25 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+// The program's identity and the folders every part of the application names its files by.
+namespace application {
+
+// "3.0.0.503".
+const char* get_program_version_string();
+
+// The product name, one blank and the program version: "Caliqo 3.0.0.503". Names the data
+// folder.
+std::string name();
+
+// The data folder, ".config/<name()>" in the folder named by HOME, where every settings file of
+// the program lives. Created with its parents when it does not exist; a folder that cannot be
+// created throws std::filesystem::filesystem_error.
+std::filesystem::path data_path();
+
+// The folder that holds the running executable (not the file itself); empty when the process's
+// own link cannot be read.
+std::filesystem::path get_main_executable_path();
+
+} // namespace application
