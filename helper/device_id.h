@@ -15,6 +15,8 @@ struct DeviceID {
 
     // Orders by unique name, character by character.
     bool operator<(const DeviceID& other) const;
+    // The same device: both name and serial are equal.
+    bool operator==(const DeviceID& other) const = default;
 };
 
 } // namespace zor_imagesource
