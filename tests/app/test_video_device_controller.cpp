@@ -154,18 +154,20 @@ TEST_F(ControllerTest, EnabledFilterRunsOnMonoAndColourButNotOnBayerOrYuv) {
         ctl.on_pipeline_update();
         EXPECT_EQ(ctl.pipeline.active, c.filtered);
         filter_named(ctl, L"Invert")->setValue(L"Enabled", true);
-        ctl.start();
-        ASSERT_TRUE(got.wait_for(3));
-        ctl.stop();
-        std::lock_guard lock(got.mutex);
-        const std::uint8_t sent = static_cast<std::uint8_t>((got.frames - 1) % 256);
+        ctl.running = true;
+        const auto format = src->videoformat_current();
+        std::vector<std::uint8_t> pixels(format.width * format.bytes_per_pixel * format.height, 40);
+        src->deliver({c.type, format.width, format.height, format.width * format.bytes_per_pixel,
+                      false, pixels.data()});
+        ASSERT_EQ(got.count(), 1);
         if (c.filtered) {
             EXPECT_EQ(got.last.data, ctl.filter_buffer.data());
-            EXPECT_EQ(got.first_bytes.back(), static_cast<std::uint8_t>(255 - sent));
+            EXPECT_EQ(got.first_bytes.back(), 255 - 40);
         } else {
-            EXPECT_NE(got.last.data, ctl.filter_buffer.data());
-            EXPECT_EQ(got.first_bytes.back(), sent);
+            EXPECT_EQ(got.last.data, pixels.data());
+            EXPECT_EQ(got.first_bytes.back(), 40);
         }
+        ctl.running = false;
         ctl.close();
     }
 }
