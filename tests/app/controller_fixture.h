@@ -62,6 +62,7 @@ protected:
     void SetUp() override {
         source = std::make_shared<test_fakes::FakeThreadedSource>();
         controller = std::make_shared<app::VideoDeviceController>(source, 1);
+        controller->snap_timeout = 5000ms; // a loaded machine may be slow to deliver
         controller->image_ready_callback = [this](app::VideoDeviceController&,
                                                   const zor_imagesource::image_descriptor& f) {
             received(f);

@@ -219,14 +219,13 @@ TEST_F(ControllerTest, SnapWaitsForTheNextFrameAndTwoSnapsDiffer) {
 }
 
 TEST_F(ControllerTest, SnapTimeoutReportsFailureAndNeverReturnsTheOldPicture) {
-    controller->snap_timeout = 100ms;
     open_and_start();
     const image_descriptor good = controller->snapImage();
     ASSERT_NE(good.data, nullptr);
     const std::uint8_t held = good.data[0];
 
-    source->sending = false;
-    std::this_thread::sleep_for(20ms); // a frame already on its way is through
+    source->set_sending(false); // returns once a frame on its way is through
+    controller->snap_timeout = 100ms;
     const auto begin = std::chrono::steady_clock::now();
     try {
         controller->snapImage();
@@ -239,10 +238,11 @@ TEST_F(ControllerTest, SnapTimeoutReportsFailureAndNeverReturnsTheOldPicture) {
 
     // Frames come back: the withdrawn request takes none of them, the old pixels stay as they
     // were, and the next snap gets a fresh frame.
-    source->sending = true;
+    source->set_sending(true);
     ASSERT_TRUE(received.wait_for(received.count() + 3));
     EXPECT_FALSE(controller->snap_requested);
     EXPECT_EQ(controller->snap_buffer[0], held);
+    controller->snap_timeout = 5000ms;
     const image_descriptor fresh = controller->snapImage();
     EXPECT_NE(fresh.data, nullptr);
 }
@@ -264,6 +264,7 @@ TEST_F(ControllerTest, AsynchronousSnapshot) {
     controller->snap_timeout = 100ms;
     open_and_start();
     EXPECT_THROW(controller->lastImageDesc(), std::runtime_error); // nothing requested
+    controller->snap_timeout = 5000ms;
     controller->snapImageDesc();
     const image_descriptor snap = controller->lastImageDesc();
     ASSERT_NE(snap.data, nullptr);

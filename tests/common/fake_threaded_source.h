@@ -52,6 +52,12 @@ public:
     std::uint32_t extra_pitch = 0;   // bytes added to every line
     std::atomic<bool> sending{true}; // false: the stream runs but delivers nothing
 
+    // Switches delivery; returns when no frame is in flight any more.
+    void set_sending(bool on) {
+        std::lock_guard lock(mutex);
+        sending = on;
+    }
+
     // --- observation -------------------------------------------------------------------------
     std::atomic<int> frames_sent{0};
     std::atomic<int> stop_calls{0};
