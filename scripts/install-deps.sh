@@ -8,7 +8,9 @@ packages=(
   g++ cmake ninja-build pkg-config ccache git
   # application
   qtbase5-dev libqt5opengl5-dev qttools5-dev-tools
-  libglew-dev libgl-dev libfreetype-dev
+  libglew-dev libgl-dev libfreetype-dev libx11-dev
+  # fonts copied beside the program (Liberation Sans has Arial's metrics)
+  fonts-liberation2 fonts-open-sans
   libspdlog-dev libfmt-dev nlohmann-json3-dev liblua5.4-dev libstb-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev libx264-dev libx265-dev
   # GStreamer (core, base, app, video, gst-check, tools, a video window)

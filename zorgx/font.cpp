@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <deque>
+#include <map>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 
@@ -118,8 +120,50 @@ ImageFont::~ImageFont() {
     }
 }
 
-GlyphPage& ImageFont::buildPage(GraphicsDriver* driver, std::size_t pageNumber) {
-    auto page = std::make_unique<GlyphPage>();
+namespace {
+
+// The FreeType part of a glyph page: glyph metrics and the page's pixels. Rasterising a page
+// takes milliseconds, and overlays burned into frames make a Graphics (and so fonts) per frame:
+// rasterised pages are kept process-wide and shared read-only by every font of the same file
+// and size. Each font still makes its own page images with its own driver.
+struct RasterPage {
+    std::array<std::optional<Glyph>, GlyphPage::size> glyphs;
+    int width = 1;
+    int height = 1;
+    std::vector<std::uint8_t> pixels; // width x height, RGB32, 4 x width bytes a line
+};
+
+struct RasterKey {
+    std::string path;
+    unsigned size;
+    std::size_t page;
+    auto operator<=>(const RasterKey&) const = default;
+};
+
+// Bounds the cache when scripts ask for many sizes; pages in use stay alive with their users.
+constexpr std::size_t max_cached_pages = 256;
+
+std::mutex raster_cache_lock; // guards raster_cache
+std::map<RasterKey, std::shared_ptr<const RasterPage>> raster_cache;
+
+std::shared_ptr<const RasterPage> cached_raster(const RasterKey& key) {
+    std::lock_guard lock(raster_cache_lock);
+    const auto it = raster_cache.find(key);
+    return it == raster_cache.end() ? nullptr : it->second;
+}
+
+void cache_raster(RasterKey key, std::shared_ptr<const RasterPage> page) {
+    std::lock_guard lock(raster_cache_lock);
+    if (raster_cache.size() >= max_cached_pages)
+        raster_cache.clear();
+    raster_cache.emplace(std::move(key), std::move(page));
+}
+
+// Renders the 256 code points of a page with the face and packs them in rows of at most 1024
+// pixels, one empty column and row between glyphs. Throws "Error creating glyph page.".
+std::shared_ptr<const RasterPage> rasterise_page(FT_Face face, int ascender,
+                                                 std::size_t pageNumber) {
+    auto raster = std::make_shared<RasterPage>();
     std::array<std::unique_ptr<Pixmap>, GlyphPage::size> bitmaps;
     int x = 0;
     int y = 0;
@@ -128,12 +172,12 @@ GlyphPage& ImageFont::buildPage(GraphicsDriver* driver, std::size_t pageNumber) 
 
     for (int i = 0; i < GlyphPage::size; ++i) {
         const auto code = static_cast<FT_ULong>(pageNumber * GlyphPage::size + i);
-        const FT_UInt index = FT_Get_Char_Index(face_, code);
+        const FT_UInt index = FT_Get_Char_Index(face, code);
         if (index == 0)
             continue;
-        if (FT_Load_Glyph(face_, index, FT_LOAD_RENDER) != 0)
+        if (FT_Load_Glyph(face, index, FT_LOAD_RENDER) != 0)
             throw std::runtime_error("Error creating glyph page.");
-        const FT_GlyphSlot slot = face_->glyph;
+        const FT_GlyphSlot slot = face->glyph;
         const FT_Bitmap& bitmap = slot->bitmap;
         const int bw = static_cast<int>(bitmap.width);
         const int bh = static_cast<int>(bitmap.rows);
@@ -144,15 +188,15 @@ GlyphPage& ImageFont::buildPage(GraphicsDriver* driver, std::size_t pageNumber) 
             x = 0;
         }
 
-        auto glyph = std::make_unique<Glyph>();
-        glyph->page = static_cast<int>(pageNumber);
-        glyph->x = static_cast<float>(x);
-        glyph->y = static_cast<float>(y);
-        glyph->offsetX = static_cast<float>(slot->bitmap_left);
-        glyph->offsetY = static_cast<float>(ascender_ - slot->bitmap_top);
-        glyph->width = static_cast<float>(bw);
-        glyph->height = static_cast<float>(bh);
-        glyph->advance = static_cast<float>(slot->advance.x) / 64.0f;
+        Glyph& glyph = raster->glyphs[i].emplace();
+        glyph.page = static_cast<int>(pageNumber);
+        glyph.x = static_cast<float>(x);
+        glyph.y = static_cast<float>(y);
+        glyph.offsetX = static_cast<float>(slot->bitmap_left);
+        glyph.offsetY = static_cast<float>(ascender - slot->bitmap_top);
+        glyph.width = static_cast<float>(bw);
+        glyph.height = static_cast<float>(bh);
+        glyph.advance = static_cast<float>(slot->advance.x) / 64.0f;
 
         auto pixels = std::make_unique<Pixmap>(bw, bh, 4 * bw, PixelFormat::RGB32);
         if (bh > 0 && bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
@@ -167,10 +211,8 @@ GlyphPage& ImageFont::buildPage(GraphicsDriver* driver, std::size_t pageNumber) 
                 }
             }
         }
-        page->glyphs[i] = std::move(glyph);
         bitmaps[i] = std::move(pixels);
 
-        // One empty pixel column and row between glyphs.
         rowHeight = std::max(rowHeight, bh + 1);
         x += bw + 1;
     }
@@ -178,9 +220,11 @@ GlyphPage& ImageFont::buildPage(GraphicsDriver* driver, std::size_t pageNumber) 
     const int totalHeight = x > 0 ? y + rowHeight : y;
     const int W = page_extent(std::max(x, widest));
     const int H = page_extent(totalHeight);
-    Pixmap sheet(W, H, 4 * W, PixelFormat::RGB32);
+    raster->width = W;
+    raster->height = H;
+    raster->pixels.assign(static_cast<std::size_t>(W) * H * 4, 0);
     for (int i = 0; i < GlyphPage::size; ++i) {
-        Glyph* glyph = page->glyphs[i].get();
+        auto& glyph = raster->glyphs[i];
         if (!glyph)
             continue;
         glyph->texLeft = glyph->x / static_cast<float>(W);
@@ -188,17 +232,35 @@ GlyphPage& ImageFont::buildPage(GraphicsDriver* driver, std::size_t pageNumber) 
         glyph->texTop = glyph->y / static_cast<float>(H);
         glyph->texBottom = (glyph->y + glyph->height) / static_cast<float>(H);
         const Pixmap& bitmap = *bitmaps[i];
-        const int gx = static_cast<int>(glyph->x);
-        const int gy = static_cast<int>(glyph->y);
+        const auto gx = static_cast<std::size_t>(glyph->x);
+        const auto gy = static_cast<std::size_t>(glyph->y);
         for (int row = 0; row < bitmap.height(); ++row)
             std::copy_n(bitmap.data() + static_cast<std::size_t>(row) * bitmap.stride(),
-                        bitmap.stride(),
-                        sheet.data() + static_cast<std::size_t>(gy + row) * sheet.stride() +
-                            static_cast<std::size_t>(gx) * 4);
+                        bitmap.stride(), raster->pixels.data() + ((gy + row) * W + gx) * 4);
     }
-    page->image = driver->createImage_unique(W, H, PixelFormat::RGB32, TX_DEFAULT);
+    return raster;
+}
+
+} // namespace
+
+GlyphPage& ImageFont::buildPage(GraphicsDriver* driver, std::size_t pageNumber) {
+    // Only fonts made by the loader know their file; others rasterise for themselves.
+    RasterKey key{name_, size_, pageNumber};
+    std::shared_ptr<const RasterPage> raster = name_.empty() ? nullptr : cached_raster(key);
+    if (!raster) {
+        raster = rasterise_page(face_, ascender_, pageNumber);
+        if (!name_.empty())
+            cache_raster(std::move(key), raster);
+    }
+    auto page = std::make_unique<GlyphPage>();
+    for (int i = 0; i < GlyphPage::size; ++i)
+        if (raster->glyphs[i])
+            page->glyphs[i] = std::make_unique<Glyph>(*raster->glyphs[i]);
+    page->image =
+        driver->createImage_unique(raster->width, raster->height, PixelFormat::RGB32, TX_DEFAULT);
     if (page->image)
-        page->image->updateContent(sheet.data(), W, H, 4 * W, PixelFormat::RGB32, 0);
+        page->image->updateContent(const_cast<std::uint8_t*>(raster->pixels.data()), raster->width,
+                                   raster->height, 4 * raster->width, PixelFormat::RGB32, 0);
     pages_[pageNumber] = std::move(page);
     return *pages_[pageNumber];
 }

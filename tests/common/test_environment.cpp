@@ -7,7 +7,8 @@
 // initialisers, GStreamer plug-ins scanned in-process) are not leaks of ours.
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:_dl_init\nleak:libfontconfig.so\nleak:OpenNI2\n";
+    // Qt's offscreen platform plug-in never frees its screen and cursor.
+    return "leak:_dl_init\nleak:libfontconfig.so\nleak:OpenNI2\nleak:libqoffscreen.so\n";
 }
 
 // Full stacks for allocations, so the suppressions above see where GLib's allocations come from

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "recording_driver.h"
+#include "resource_folder.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ using zorgx::HorizontalTextAlignment;
 using zorgx::VerticalTextAlignment;
 
 std::string font_path(const char* name) {
-    return (std::filesystem::path(CALIQO_BUILD_DIR) / "bin" / "data" / name).string();
+    return (build_data_folder() / name).string();
 }
 
 class FontTest : public ::testing::Test {

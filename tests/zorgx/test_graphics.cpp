@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "recording_driver.h"
+#include "resource_folder.h"
 #include "temp_folder.h"
 #include "zorgx/font.h"
 #include "zorgx/utils.h"
@@ -20,21 +21,6 @@ using zorgx_test::FakeContext;
 using zorgx_test::RecordingDriver;
 
 // Sets the resource folder for one test and restores it afterwards.
-class ResourceFolder {
-public:
-    explicit ResourceFolder(const std::filesystem::path& folder)
-        : previous_(zorgx::get_resource_directory()) {
-        zorgx::set_resource_directory(folder);
-    }
-    ~ResourceFolder() { zorgx::set_resource_directory(previous_); }
-
-private:
-    std::filesystem::path previous_;
-};
-
-std::filesystem::path build_data() {
-    return std::filesystem::path(CALIQO_BUILD_DIR) / "bin" / "data";
-}
 
 class GraphicsTest : public ::testing::Test {
 protected:
@@ -210,7 +196,7 @@ TEST_F(GraphicsTest, LoadImageGivesBlueFirstPixelsWithOpaqueAlpha) {
     TempFolder folder;
     const unsigned char rgb[] = {10, 20, 30, 40, 50, 60}; // two pixels, no alpha
     ASSERT_NE(stbi_write_png((folder.path() / "two.png").c_str(), 2, 1, 3, rgb, 6), 0);
-    ResourceFolder resources(folder.path());
+    ScopedResourceFolder resources(folder.path());
     zorgx::Graphics g(driver, context);
     auto image = g.loadImage(L"two.png");
     ASSERT_TRUE(image);
@@ -231,7 +217,7 @@ TEST_F(GraphicsTest, LoadImageGivesBlueFirstPixelsWithOpaqueAlpha) {
 
 class GraphicsTextTest : public GraphicsTest {
 protected:
-    ResourceFolder resources{build_data()};
+    ScopedResourceFolder resources{build_data_folder()};
 };
 
 TEST_F(GraphicsTextTest, FontCacheLoadsEachFileAndSizeOnce) {
@@ -242,7 +228,7 @@ TEST_F(GraphicsTextTest, FontCacheLoadsEachFileAndSizeOnce) {
     EXPECT_EQ(a, b);
     EXPECT_NE(g.createFont("arial.ttf", 12), a);
     EXPECT_EQ(a->size(), 18u);
-    EXPECT_EQ(a->name(), (build_data() / "arial.ttf").string());
+    EXPECT_EQ(a->name(), (build_data_folder() / "arial.ttf").string());
 }
 
 TEST_F(GraphicsTextTest, UnusableFontFallsBackToTheDefaultFont) {
@@ -322,7 +308,7 @@ TEST_F(GraphicsTextTest, NoFontSetDrawsWithTheDefaultFont) {
 
 TEST_F(GraphicsTest, NoUsableFontAtAllIsAStandardException) {
     TempFolder empty;
-    ResourceFolder resources(empty.path());
+    ScopedResourceFolder resources(empty.path());
     zorgx::Graphics g(driver, context);
     try {
         g.drawString(L"Hi", 0.0f, 0.0f);
