@@ -1,0 +1,272 @@
+#include "measure/vertex_object.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include <nlohmann/json.hpp>
+
+#include "measure/geometry.h"
+#include "measure/transform_context.h"
+#include "zorgx/graphics.h"
+
+namespace Measure {
+
+namespace {
+
+using geometry::Point;
+
+constexpr zorgx::Color selectedRed{255, 0, 0, 255};
+constexpr int markerBorder = static_cast<int>(0xFF000000);
+
+zorgx::Rect boxAround(float x, float y, int half) {
+    const auto h = static_cast<float>(half);
+    return {static_cast<int>(x - h), static_cast<int>(y - h), static_cast<int>(x + h),
+            static_cast<int>(y + h)};
+}
+
+nlohmann::json pointsToJson(const VertexObject::Points& points) {
+    auto list = nlohmann::json::array();
+    for (const auto& p : points)
+        list.push_back({{"x", static_cast<double>(p.x)}, {"y", static_cast<double>(p.y)}});
+    return list;
+}
+
+VertexObject::Points pointsFromJson(const nlohmann::json& list) {
+    VertexObject::Points points;
+    for (const auto& p : list)
+        points.push_back({p.at("x").get<float>(), p.at("y").get<float>()});
+    return points;
+}
+
+// A colour is stored as its 0xAARRGGBB bits taken as a signed 32-bit number.
+zorgx::Color colorFromJson(const nlohmann::json& value) {
+    return zorgx::Color::fromInt(static_cast<std::uint32_t>(value.get<std::int64_t>()));
+}
+
+// Lines between consecutive points, and from the first to the last when closed.
+void drawPolyline(ITransformContext* context, zorgx::Graphics* graphics,
+                  const VertexObject::Points& points, bool closed) {
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        const Point a = context->WindowPointFromDataPoint(graphics, points[i - 1]);
+        const Point b = context->WindowPointFromDataPoint(graphics, points[i]);
+        graphics->drawLine(a.x, a.y, b.x, b.y);
+    }
+    if (closed && points.size() >= 2) {
+        const Point first = context->WindowPointFromDataPoint(graphics, points.front());
+        const Point last = context->WindowPointFromDataPoint(graphics, points.back());
+        graphics->drawLine(first.x, first.y, last.x, last.y);
+    }
+}
+
+} // namespace
+
+VertexObject::VertexObject(ITransformContext* context, Points points)
+    : MeasureObject(context), points_(std::move(points)) {}
+
+int VertexObject::vertexAt(float x, float y) const {
+    const zorgx::Rect mouse = boxAround(x, y, vertexHitBox);
+    for (std::size_t i = 0; i < points_.size(); ++i) {
+        const Point w = context_->WindowPointFromDataPoint(points_[i]);
+        if (zorgx::Rect::overlap(mouse, boxAround(w.x, w.y, vertexHitBox)))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+bool VertexObject::mouseOver(float x, float y, bool withEdges) {
+    hoveredVertex_ = vertexAt(x, y);
+    if (hoveredVertex_ >= 0)
+        return true;
+    if (!withEdges)
+        return false;
+
+    Points outline;
+    for (const auto& p : points_)
+        outline.push_back(context_->WindowPointFromDataPoint(p));
+    if (closedShape_ && !outline.empty())
+        outline.push_back(outline.front());
+    const Point left{x - edgeProbe, y};
+    const Point right{x + edgeProbe, y};
+    const Point below{x, y + edgeProbe};
+    const Point above{x, y - edgeProbe};
+    for (std::size_t i = 1; i < outline.size(); ++i) {
+        if (geometry::segmentsCross(outline[i - 1], outline[i], left, right) ||
+            geometry::segmentsCross(outline[i - 1], outline[i], below, above)) {
+            hoveredVertex_ = wholeObjectMarker;
+            return true;
+        }
+    }
+    return false;
+}
+
+template <typename Change>
+void VertexObject::transformVertices(Change change) {
+    for (auto& p : points_)
+        p = change(p);
+    updateInternal();
+    updateAnnotationLocation();
+}
+
+void VertexObject::move(zorgx::Vec2<float> offset) {
+    for (auto& p : points_)
+        p = geometry::add(p, offset);
+    MeasureObject::move(offset);
+    updateInternal();
+    updateAnnotationLocation();
+}
+
+void VertexObject::update(zorgx::Vec2<float> dataPoint) {
+    if (hoveredVertex_ >= 0 && hoveredVertex_ < static_cast<int>(points_.size()))
+        points_[hoveredVertex_] = fixLocation(dataPoint);
+    MeasureObject::update(dataPoint);
+    updateInternal();
+    // The label keeps its place on the screen while the shape changes.
+    updateRelativeLocation(annotationLocation_);
+}
+
+zorgx::Vec2<float> VertexObject::fixLocation(zorgx::Vec2<float> dataPoint) {
+    const Point w = context_->WindowPointFromDataPoint(dataPoint);
+    const zorgx::Rect view = context_->viewRectangle();
+    const auto left = static_cast<float>(view.left);
+    const auto top = static_cast<float>(view.top);
+    const auto right = static_cast<float>(view.right);
+    const auto bottom = static_cast<float>(view.bottom);
+    // Beyond the last column or line a point goes to the view's edge coordinate, the same
+    // rule in both directions.
+    Point inside = w;
+    if (w.x < left)
+        inside.x = left;
+    else if (w.x > right - 1.0f)
+        inside.x = right;
+    if (w.y < top)
+        inside.y = top;
+    else if (w.y > bottom - 1.0f)
+        inside.y = bottom;
+    return context_->DataPointFromWindowPoint(inside);
+}
+
+void VertexObject::updateRelativeLocation(zorgx::Vec2<float> windowPoint) {
+    if (points_.empty())
+        return;
+    annotationOffset_ =
+        geometry::sub(context_->DataPointFromWindowPoint(windowPoint), points_.front());
+}
+
+void VertexObject::updateAnnotationLocation() {
+    if (!annotation() || points_.empty())
+        return;
+    const Point anchor = geometry::add(points_.front(), annotationOffset_);
+    const Point location = clipLocation(context_->WindowPointFromDataPoint(anchor));
+    annotationDataPoint_ = context_->DataPointFromWindowPoint(location);
+    updateRelativeLocation(location);
+    annotationLocation_ = location;
+}
+
+void VertexObject::initAnnotationLocation() {
+    if (!annotation() || points_.empty())
+        return;
+    annotationLocation_ = clipLocation(context_->WindowPointFromDataPoint(points_.front()));
+}
+
+void VertexObject::storeRelativePositions(zorgx::Vec2<float> size) {
+    relativePoints_.clear();
+    for (const auto& p : points_)
+        relativePoints_.push_back({p.x / size.x, p.y / size.y});
+}
+
+void VertexObject::restoreFromRelativePositions(zorgx::Vec2<float> size) {
+    points_.clear();
+    for (const auto& r : relativePoints_)
+        points_.push_back({r.x * size.x, r.y * size.y});
+    updateInternal();
+    updateAnnotationLocation();
+}
+
+void VertexObject::rotateRight(zorgx::Vec2<float> size) {
+    transformVertices([&](Point p) { return Point{size.x - p.y, p.x}; });
+}
+
+void VertexObject::rotateLeft(zorgx::Vec2<float> size) {
+    transformVertices([&](Point p) { return Point{p.y, size.y - p.x}; });
+}
+
+void VertexObject::flipHorizontal(zorgx::Vec2<float> size) {
+    transformVertices([&](Point p) { return Point{size.x - p.x, p.y}; });
+}
+
+void VertexObject::flipVertical(zorgx::Vec2<float> size) {
+    transformVertices([&](Point p) { return Point{p.x, size.y - p.y}; });
+}
+
+void VertexObject::serialize(nlohmann::json& value) {
+    value = nlohmann::json{
+        {"type", type_},
+        {"points", pointsToJson(points_)},
+        {"relativePoints", pointsToJson(relativePoints_)},
+        {"appearance",
+         {{"lineColor", lineColor_.toInt()},
+          {"edgeColor", edgeColor_.toInt()},
+          {"edgeOverColor", edgeOverColor_.toInt()},
+          {"edgeSize", edgeSize_},
+          {"lineWidth", static_cast<double>(lineWidth_)}}},
+    };
+}
+
+void VertexObject::deserialize(nlohmann::json& value) {
+    type_ = value.at("type").get<int>();
+    points_ = pointsFromJson(value.at("points"));
+    relativePoints_ = pointsFromJson(value.at("relativePoints"));
+    const auto& appearance = value.at("appearance");
+    lineColor_ = colorFromJson(appearance.at("lineColor"));
+    edgeColor_ = colorFromJson(appearance.at("edgeColor"));
+    edgeOverColor_ = colorFromJson(appearance.at("edgeOverColor"));
+    edgeSize_ = appearance.at("edgeSize").get<int>();
+    lineWidth_ = appearance.at("lineWidth").get<float>();
+    updateInternal();
+}
+
+void VertexObject::create(Points points) {
+    points_ = std::move(points);
+}
+
+void VertexObject::updateInternal() {}
+
+zorgx::Color VertexObject::selectedLineColor() const {
+    const auto selection = context_->selectedObjects();
+    const bool selected = std::any_of(selection.begin(), selection.end(), [this](const auto& o) {
+        return o.get() == static_cast<const IMeasureObject*>(this);
+    });
+    return selected ? selectedRed : lineColor_;
+}
+
+void VertexObject::render(zorgx::Graphics* graphics, zorgx::gui& gui) {
+    graphics->setLineWidth(lineWidth_);
+    graphics->setColor(selectedLineColor());
+    drawPolyline(context_, graphics, points_, closedShape_);
+    drawEdges(graphics);
+    MeasureObject::render(graphics, gui);
+}
+
+void VertexObject::drawEdges(zorgx::Graphics* graphics) {
+    const auto s = static_cast<float>(edgeSize_);
+    const bool picked = context_->pickedObject().get() == static_cast<IMeasureObject*>(this);
+    for (std::size_t i = 0; i < points_.size(); ++i) {
+        const Point w = context_->WindowPointFromDataPoint(graphics, points_[i]);
+        const bool hovered = picked && static_cast<int>(i) == hoveredVertex_;
+        // A marker is a square in its colour with a one-pixel black border.
+        graphics->setColor(markerBorder);
+        graphics->drawRectangle(w.x - s, w.y - s, s + s, s + s);
+        graphics->setColor(hovered ? edgeOverColor_ : edgeColor_);
+        graphics->drawRectangle(w.x - (s - 1.0f), w.y - (s - 1.0f), s + s - 2.0f, s + s - 2.0f);
+    }
+}
+
+void VertexObject::renderVertexObject(ITransformContext* context, zorgx::Graphics* graphics,
+                                      zorgx::Color color, const Points& points, bool closed) {
+    if (points.size() < 2)
+        return;
+    graphics->setColor(color);
+    drawPolyline(context, graphics, points, closed);
+}
+
+} // namespace Measure

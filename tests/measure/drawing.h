@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "recording_driver.h"
+#include "zorgx/graphics.h"
+
+namespace zorgx {
+class gui;
+}
+
+namespace measure_test {
+
+// Objects use the toolkit only for their labels, which they do not draw yet: the toolkit
+// object is passed along and never touched.
+inline zorgx::gui& noGui() {
+    alignas(std::max_align_t) static unsigned char unused[1];
+    return *reinterpret_cast<zorgx::gui*>(unused);
+}
+
+// A Graphics over the recording driver, with helpers that read the recorded calls back.
+class Drawing {
+public:
+    Drawing()
+        : driver(std::make_shared<zorgx_test::RecordingDriver>()),
+          graphics(driver, std::make_shared<zorgx_test::FakeContext>(800, 600)) {
+        driver->clearCalls();
+    }
+
+    // The arguments of every call with this name, in order.
+    std::vector<std::vector<float>> arguments(const std::string& name) const {
+        std::vector<std::vector<float>> result;
+        for (const auto& call : driver->callsNamed(name))
+            result.push_back(numbers(call));
+        return result;
+    }
+
+    // The calls that draw or pick a colour, without the transform and alpha bookkeeping.
+    std::vector<std::string> drawingCalls() const {
+        std::vector<std::string> result;
+        for (const auto& call : driver->calls) {
+            if (call.rfind("drawLine(", 0) == 0 || call.rfind("drawRectangle(", 0) == 0 ||
+                call.rfind("setColor(", 0) == 0)
+                result.push_back(call);
+        }
+        return result;
+    }
+
+    std::shared_ptr<zorgx_test::RecordingDriver> driver;
+    zorgx::Graphics graphics;
+
+private:
+    static std::vector<float> numbers(const std::string& call) {
+        std::vector<float> values;
+        std::string inner = call.substr(call.find('(') + 1);
+        inner.pop_back();
+        std::stringstream stream(inner);
+        std::string item;
+        while (std::getline(stream, item, ','))
+            values.push_back(std::stof(item));
+        return values;
+    }
+};
+
+} // namespace measure_test
