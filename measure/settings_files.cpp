@@ -4,6 +4,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "app/core/application_paths.h"
 #include "helper/folders.h"
 #include "measure/global_settings.h"
 #include "measure/measure_appearance.h"
@@ -21,6 +22,8 @@ std::string serialized(const helper::ParameterContainer& store) {
 }
 
 } // namespace
+
+SettingsFiles::SettingsFiles() : SettingsFiles(application::data_path()) {}
 
 SettingsFiles::SettingsFiles(std::filesystem::path dataFolder) : folder_(std::move(dataFolder)) {}
 

@@ -15,6 +15,9 @@ public:
     static constexpr const char* settingsFileName = "measure-settings.json";
     static constexpr const char* appearanceFileName = "measure-appearance.json";
 
+    // The files in the application's data folder (created when missing; a folder that
+    // cannot be created throws std::filesystem::filesystem_error).
+    SettingsFiles();
     explicit SettingsFiles(std::filesystem::path dataFolder);
 
     // Applies both files to the stores. A missing file leaves its store as it is; values

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/core/application_paths.h"
 #include "helper/text.h"
 #include "log_capture.h"
 #include "measure/global_settings.h"
@@ -205,6 +206,17 @@ TEST_F(SettingsFilesTest, FailedWritesAreLoggedAndTheSecondFileIsStillTried) {
     SettingsFiles blocked(folder.path() / "blocked");
     blocked.save();
     EXPECT_TRUE(std::filesystem::is_regular_file(blocked.appearancePath()));
+}
+
+TEST_F(SettingsFilesTest, ByDefaultTheFilesLiveInTheDataFolder) {
+    ScopedEnv home("HOME", folder.path().string());
+    SettingsFiles inDataFolder;
+    EXPECT_EQ(inDataFolder.settingsPath(), application::data_path() / "measure-settings.json");
+    EXPECT_EQ(inDataFolder.appearancePath(), application::data_path() / "measure-appearance.json");
+    EXPECT_EQ(application::data_path().parent_path(), folder.path() / ".config");
+    inDataFolder.save();
+    EXPECT_TRUE(std::filesystem::is_regular_file(inDataFolder.settingsPath()));
+    EXPECT_TRUE(std::filesystem::is_regular_file(inDataFolder.appearancePath()));
 }
 
 } // namespace
