@@ -21,6 +21,8 @@ packages=(
   libboost-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
+  # benchmarks only: OpenCV's Bayer conversion is timed beside the demosaic kernels
+  libopencv-dev
   xvfb xauth libgl1-mesa-dri mesa-utils
 )
 

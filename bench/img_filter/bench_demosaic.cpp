@@ -1,11 +1,19 @@
 // Demosaic throughput on a 1920 x 1080 frame, in MPix/s: edge-directed "BA81" to "BGR4" and
-// "BGR3", matrix "BA81" to "BGR4" and "YV12", matrix "BA16" to "RGB6"; portable and SSE4.1;
-// on one thread and sliced over all hardware threads with the work pool's slice rule.
-// With OpenCV available, its Bayer conversions of the same frame are timed beside them.
+// "BGR3", matrix "BA81" to "BGR4" and "YV12", matrix "BA16" to "RGB6"; portable, SSE4.1 and the
+// two kernel libraries (AVX and AVX2, opened from the plug-in's folder); on one thread and sliced
+// over all hardware threads with the work pool's slice rule.
+//
+// Peers in the same run, first: the memory floor (reading the 8-bit frame and writing it as
+// 4-byte pixels, nothing else) and, with OpenCV available, its Bayer conversions. The one-thread
+// kernel rows report their time as a multiple of the floor ("x_floor") and OpenCV's bilinear
+// time divided by theirs ("x_opencv").
 
 #include "img_filter/demosaic_edge/by_edge.h"
 #include "img_filter/demosaic_mtx/by_matrix.h"
+#include "img_pipe/img/dll_export.h"
 #include "img_pipe/img/img_type.h"
+#include "img_pipe/modules.h"
+#include "bench/img_filter/expand_floor.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,8 +22,11 @@
 #include <opencv2/imgproc.hpp>
 #endif
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <map>
+#include <string>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -186,46 +197,188 @@ void set_rate(benchmark::State& state)
                                                   benchmark::Counter::kIsIterationInvariantRate);
 }
 
-// Arguments: 0 portable / 1 SSE4.1; 0 one thread / 1 sliced.
+// Milliseconds per frame of the peers, as measured earlier in this run.
+std::map<std::string, double>& peer_times()
+{
+    static std::map<std::string, double> times;
+    return times;
+}
+
+// Times the loop of a benchmark (wall clock per frame), sets the rate and, for a peer, records
+// its time; a kernel row gets its ratios to the peers measured before it.
+template <class Body>
+void timed_loop(benchmark::State& state, Body&& body, const char* peer_name = nullptr, bool with_ratios = false)
+{
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        body();
+        benchmark::ClobberMemory();
+    }
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() /
+                      double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    set_rate(state);
+    if (peer_name != nullptr) {
+        peer_times()[peer_name] = ms;
+    }
+    if (with_ratios) {
+        const auto& t = peer_times();
+        if (auto it = t.find("floor"); it != t.end()) {
+            state.counters["x_floor"] = ms / it->second;
+        }
+        if (auto it = t.find("opencv_bilinear"); it != t.end()) {
+            state.counters["x_opencv"] = it->second / ms;
+        }
+    }
+}
+
+// The floor: the frame's 2 MB read once and 8 MB of 4-byte pixels written, fastest first.
+void BM_Floor_Expand_1_to_4_bytes(benchmark::State& state)
+{
+    if (!__builtin_cpu_supports("avx2")) {
+        state.SkipWithError("no AVX2");
+        return;
+    }
+    frame f(fourcc::BA81, fourcc::BGR4, 4);
+    const bool stream = state.range(0) != 0;
+    double best = 0;
+    timed_loop(state, [&] {
+        for (int y = 0; y < k_height; ++y) {
+            uint8_t* d = f.d.planes[0].data + std::ptrdiff_t(y) * f.d.planes[0].pitch;
+            const uint8_t* s = f.s.planes[0].data + std::ptrdiff_t(y) * f.s.planes[0].pitch;
+            bench_floor::avx2::expand_line(d, s, k_width, stream);
+        }
+        bench_floor::avx2::store_fence();
+    }, stream ? "floor_stream" : "floor_store");
+    // The floor is the faster of the two store kinds measured so far.
+    auto& t = peer_times();
+    for (const char* name : {"floor_stream", "floor_store"}) {
+        if (auto it = t.find(name); it != t.end() && (best == 0 || it->second < best)) {
+            best = it->second;
+        }
+    }
+    t["floor"] = best;
+}
+BENCHMARK(BM_Floor_Expand_1_to_4_bytes)->ArgName("stream")->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+#ifdef CALIQO_HAVE_OPENCV
+// OpenCV on the same frame, one thread. "BA81" starts with B G / G R, which OpenCV names
+// after the second line's first two samples (RG).
+void opencv_bayer(benchmark::State& state, int code, const char* peer)
+{
+    cv::setNumThreads(1);
+    frame f(fourcc::BA81, fourcc::BGR4, 4);
+    const cv::Mat src(k_height, k_width, CV_8UC1, f.s.planes[0].data, f.s.planes[0].pitch);
+    cv::Mat dst(k_height, k_width, code == cv::COLOR_BayerRG2BGRA ? CV_8UC4 : CV_8UC3);
+    timed_loop(state, [&] { cv::cvtColor(src, dst, code); }, peer);
+}
+void BM_OpenCV_Bayer_to_BGRA_bilinear(benchmark::State& state)
+{
+    opencv_bayer(state, cv::COLOR_BayerRG2BGRA, "opencv_bilinear");
+}
+void BM_OpenCV_Bayer_to_BGR_edge_aware(benchmark::State& state)
+{
+    opencv_bayer(state, cv::COLOR_BayerRG2BGR_EA, nullptr);
+}
+BENCHMARK(BM_OpenCV_Bayer_to_BGRA_bilinear)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenCV_Bayer_to_BGR_edge_aware)->UseRealTime()->Unit(benchmark::kMillisecond);
+#endif
+
+// The modules of a row: the plug-in's own portable and SSE4.1 kernels and the two kernel
+// libraries, which are opened only on a processor that can run them.
+enum module_index { portable = 0, sse41 = 1, avx1 = 2, avx2 = 3 };
+const char* const k_module_names[] = {"portable", "SSE4.1", "AVX", "AVX2"};
+
+const img::dll_export::func_list* library_list(int module)
+{
+    struct library {
+        img_pipe::dll_module handle;
+        img::dll_export::func_list list{};
+        bool ok = false;
+        explicit library(const char* file)
+            : handle(img_pipe::dll_module::open(CALIQO_PLUGIN_DIR "/", file))
+        {
+            auto entry = reinterpret_cast<img::dll_export::get_function_address_fn>(
+                handle.get_func_address(img::dll_export::entry_point_symbol));
+            if (auto* fill = entry ? entry(img::dll_export::func_list_name) : nullptr) {
+                list = reinterpret_cast<img::dll_export::get_func_list_fn>(fill)();
+                ok = true;
+            }
+        }
+    };
+    if (module == avx2) {
+        if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma")) {
+            return nullptr;
+        }
+        static library lib("libvarnis_img_filter_dll_avx2.so");
+        return lib.ok ? &lib.list : nullptr;
+    }
+    if (!__builtin_cpu_supports("avx")) {
+        return nullptr;
+    }
+    static library lib("libvarnis_img_filter_dll_avx1.so");
+    return lib.ok ? &lib.list : nullptr;
+}
+
+// The slot-1 or slot-2 getter of a module, or null when this processor cannot run it.
+template <class Getter>
+Getter module_getter(int module, Getter c, Getter sse, Getter img::dll_export::func_list::*slot)
+{
+    switch (module) {
+    case portable: return c;
+    case sse41: return __builtin_cpu_supports("sse4.1") ? sse : nullptr;
+    default: {
+        const auto* list = library_list(module);
+        return list != nullptr ? list->*slot : nullptr;
+    }
+    }
+}
+
+// Arguments: module (0 portable, 1 SSE4.1, 2 AVX, 3 AVX2); 0 one thread / 1 sliced.
 void edge(benchmark::State& state, fourcc dst_type)
 {
     using namespace img_filter::transform::by_edge;
-    const bool sse = state.range(0) != 0;
-    if (sse && !__builtin_cpu_supports("sse4.1")) {
-        state.SkipWithError("no SSE4.1");
+    const int module = int(state.range(0));
+    const auto getter = module_getter<img::dll_export::get_transform_by8_to_dst_fn>(
+        module, &get_transform_by8_to_dst_c, &get_transform_by8_to_dst_sse41,
+        &img::dll_export::func_list::get_transform_by8_to_dst);
+    if (getter == nullptr) {
+        state.SkipWithError((std::string("no ") + k_module_names[module] + " on this processor").c_str());
         return;
     }
     const auto t_dst = img::make_img_type(dst_type, {k_width, k_height});
     const auto t_src = img::make_img_type(fourcc::BA81, {k_width, k_height});
-    const auto kernel = sse ? get_transform_by8_to_dst_sse41(t_dst, t_src) : get_transform_by8_to_dst_c(t_dst, t_src);
+    const auto kernel = getter(t_dst, t_src);
     frame f(fourcc::BA81, dst_type, 4);
     options o{};
-    for (auto _ : state) {
-        f.run(state.range(1) != 0, [&](const img::img_descriptor& d, const img::img_descriptor& s) { kernel(d, s, o); });
-        benchmark::ClobberMemory();
-    }
-    set_rate(state);
+    const bool sliced = state.range(1) != 0;
+    state.SetLabel(k_module_names[module]);
+    timed_loop(state, [&] {
+        f.run(sliced, [&](const img::img_descriptor& d, const img::img_descriptor& s) { kernel(d, s, o); });
+    }, nullptr, !sliced && dst_type == fourcc::BGR4);
 }
 
 void matrix(benchmark::State& state, fourcc src_type, fourcc dst_type)
 {
     using namespace img_filter::transform::by_matrix;
-    const bool sse = state.range(0) != 0;
-    if (sse && !__builtin_cpu_supports("sse4.1")) {
-        state.SkipWithError("no SSE4.1");
-        return;
-    }
+    const int module = int(state.range(0));
+    const auto getter = module_getter<img::dll_export::get_transform_bayer_to_dst_fn>(
+        module, &get_transform_bayer_to_dst_c, &get_transform_bayer_to_dst_sse41,
+        &img::dll_export::func_list::get_transform_bayer_to_dst);
     const auto t_dst = img::make_img_type(dst_type, {k_width, k_height});
     const auto t_src = img::make_img_type(src_type, {k_width, k_height});
-    const auto kernel = sse ? get_transform_bayer_to_dst_sse41(t_dst, t_src) : get_transform_bayer_to_dst_c(t_dst, t_src);
+    const auto kernel = getter != nullptr ? getter(t_dst, t_src) : nullptr;
+    if (kernel == nullptr) {
+        state.SkipWithError((std::string("no ") + k_module_names[module] + " kernel for this pair here").c_str());
+        return;
+    }
     frame f(src_type, dst_type, 0);
     by_alg_options o{};
     o.saturation = 1.2f;
-    for (auto _ : state) {
-        f.run(state.range(1) != 0, [&](const img::img_descriptor& d, const img::img_descriptor& s) { kernel(d, s, o); });
-        benchmark::ClobberMemory();
-    }
-    set_rate(state);
+    const bool sliced = state.range(1) != 0;
+    state.SetLabel(k_module_names[module]);
+    timed_loop(state, [&] {
+        f.run(sliced, [&](const img::img_descriptor& d, const img::img_descriptor& s) { kernel(d, s, o); });
+    }, nullptr, !sliced && dst_type == fourcc::BGR4);
 }
 
 void BM_DemosaicEdge_BA81_to_BGR4(benchmark::State& state)
@@ -249,12 +402,13 @@ void BM_DemosaicMatrix_BA16_to_RGB6(benchmark::State& state)
     matrix(state, fourcc::BA16, fourcc::RGB6);
 }
 
+// Fastest module first, so the one-thread rows of the kernel libraries come right after the peers.
 void variants(benchmark::internal::Benchmark* b)
 {
-    b->ArgNames({"sse41", "sliced"});
-    for (int sse : {0, 1}) {
-        for (int sliced : {0, 1}) {
-            b->Args({sse, sliced});
+    b->ArgNames({"module", "sliced"});
+    for (int sliced : {0, 1}) {
+        for (int module : {avx2, avx1, sse41, portable}) {
+            b->Args({module, sliced});
         }
     }
     b->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -265,32 +419,5 @@ BENCHMARK(BM_DemosaicEdge_BA81_to_BGR3)->Apply(variants);
 BENCHMARK(BM_DemosaicMatrix_BA81_to_BGR4)->Apply(variants);
 BENCHMARK(BM_DemosaicMatrix_BA81_to_YV12)->Apply(variants);
 BENCHMARK(BM_DemosaicMatrix_BA16_to_RGB6)->Apply(variants);
-
-#ifdef CALIQO_HAVE_OPENCV
-// OpenCV on the same frame, one thread. "BA81" starts with B G / G R, which OpenCV names
-// after the second line's first two samples (RG).
-void opencv_bayer(benchmark::State& state, int code)
-{
-    cv::setNumThreads(1);
-    frame f(fourcc::BA81, fourcc::BGR4, 4);
-    const cv::Mat src(k_height, k_width, CV_8UC1, f.s.planes[0].data, f.s.planes[0].pitch);
-    cv::Mat dst;
-    for (auto _ : state) {
-        cv::cvtColor(src, dst, code);
-        benchmark::ClobberMemory();
-    }
-    set_rate(state);
-}
-void BM_OpenCV_Bayer_to_BGRA_bilinear(benchmark::State& state)
-{
-    opencv_bayer(state, cv::COLOR_BayerRG2BGRA);
-}
-void BM_OpenCV_Bayer_to_BGR_edge_aware(benchmark::State& state)
-{
-    opencv_bayer(state, cv::COLOR_BayerRG2BGR_EA);
-}
-BENCHMARK(BM_OpenCV_Bayer_to_BGRA_bilinear)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OpenCV_Bayer_to_BGR_edge_aware)->UseRealTime()->Unit(benchmark::kMillisecond);
-#endif
 
 } // namespace

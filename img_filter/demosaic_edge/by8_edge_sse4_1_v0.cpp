@@ -223,34 +223,12 @@ inline void conv_line_aligned(const alg_context_sse& ctx, const line_data& ld, i
     }
 }
 
-template <class PixT, int P>
-void transform_line_p(const line_data& ld, int width, const alg_context_sse& ctx)
-{
-    if (ctx.use_color_matrix) {
-        if (ctx.use_green_smoothing) {
-            conv_line_aligned<PixT, P, true, true>(ctx, ld, width);
-        } else {
-            conv_line_aligned<PixT, P, true, false>(ctx, ld, width);
-        }
-    } else {
-        if (ctx.use_green_smoothing) {
-            conv_line_aligned<PixT, P, false, true>(ctx, ld, width);
-        } else {
-            conv_line_aligned<PixT, P, false, false>(ctx, ld, width);
-        }
-    }
-}
-
 template <class PixT>
 void transform_line(by_pattern p, const line_data& ld, int width, const alg_context_sse& ctx)
 {
-    switch (static_cast<int>(p)) {
-    case 0: transform_line_p<PixT, 0>(ld, width, ctx); break;
-    case 1: transform_line_p<PixT, 1>(ld, width, ctx); break;
-    case 2: transform_line_p<PixT, 2>(ld, width, ctx); break;
-    case 3: transform_line_p<PixT, 3>(ld, width, ctx); break;
-    default: return;
-    }
+    by_edge_internal::dispatch_line(
+        p, ctx.use_color_matrix, ctx.use_green_smoothing,
+        [&]<int P, bool CM, bool GS>() { conv_line_aligned<PixT, P, CM, GS>(ctx, ld, width); });
     constexpr int bpp = bytes_per_pixel<PixT>;
     std::memcpy(ld.dst, ld.dst + bpp, bpp);
 }

@@ -30,6 +30,9 @@ using transform_function = void (*)(img::img_descriptor dst, img::img_descriptor
 transform_function get_transform_by8_to_dst_c(img::img_type dst, img::img_type src);
 transform_function get_transform_by8_to_dst_sse41(img::img_type dst, img::img_type src);
 
+// AVX2 kernel library only (built with -mavx2 -mfma): the same pairs from width 34 on.
+transform_function get_transform_by8_to_dst_avx2(img::img_type dst, img::img_type src);
+
 } // namespace img_filter::transform::by_edge
 
 namespace by_edge_internal {

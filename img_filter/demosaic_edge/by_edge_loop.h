@@ -1,15 +1,20 @@
 #pragma once
 
-// The line walk shared by the edge-directed image loops (portable and SSE4.1).
+// The line walk and the per-line dispatch shared by the edge-directed image loops (portable,
+// SSE4.1 and AVX2).
 //
-// Only a template over the per-line callback lives here, so every instruction set gets its
-// own instance and no inline code is shared between differently compiled files.
+// Only templates over the per-line callback live here, so every instruction set gets its own
+// instance and no inline code is shared between differently compiled files.
 
 #include "img_filter/demosaic_edge/by_edge.h"
 #include "img_filter/demosaic_edge/by_pattern.h"
 
 #include <cstddef>
 #include <cstdint>
+
+namespace by_edge_internal {
+using img::by_transform::by_pattern;
+}
 
 namespace by_edge_internal {
 
@@ -64,6 +69,42 @@ void walk_slice(const img::img_descriptor& dst, const img::img_descriptor& src, 
     ld.below = (src.flags & 2u) ? line(last + 1) : line(last - 1);
     ld.dst = d + std::ptrdiff_t(last) * dp;
     convert(p1, ld);
+}
+
+namespace detail {
+
+template <int P, class Convert>
+void dispatch_options(bool color_matrix, bool green_smoothing, Convert& convert)
+{
+    if (color_matrix) {
+        if (green_smoothing) {
+            convert.template operator()<P, true, true>();
+        } else {
+            convert.template operator()<P, true, false>();
+        }
+    } else {
+        if (green_smoothing) {
+            convert.template operator()<P, false, true>();
+        } else {
+            convert.template operator()<P, false, false>();
+        }
+    }
+}
+
+} // namespace detail
+
+// Calls convert.template operator()<P, CM, GS>() with the line pattern P (0 .. 3) and the two
+// option flags as compile-time values, so every combination runs a line kernel of its own.
+template <class Convert>
+void dispatch_line(by_pattern p, bool color_matrix, bool green_smoothing, Convert&& convert)
+{
+    switch (static_cast<int>(p)) {
+    case 0: return detail::dispatch_options<0>(color_matrix, green_smoothing, convert);
+    case 1: return detail::dispatch_options<1>(color_matrix, green_smoothing, convert);
+    case 2: return detail::dispatch_options<2>(color_matrix, green_smoothing, convert);
+    case 3: return detail::dispatch_options<3>(color_matrix, green_smoothing, convert);
+    default: return;
+    }
 }
 
 } // namespace by_edge_internal

@@ -1,6 +1,6 @@
 #pragma once
 
-// Interleaving of 16 pixels held as B, G and R byte vectors into "BGR3" and "BGR4" memory.
+// Interleaving of pixels held as B, G and R vectors into "BGR3", "BGR4" and "RGB6" memory.
 // Include only from files compiled with -msse4.1; everything here has internal linkage.
 
 #include <smmintrin.h>
@@ -63,6 +63,18 @@ inline void store_bgra_x16(uint8_t* dst, __m128i b, __m128i g, __m128i r)
             _mm_storeu_si128(reinterpret_cast<__m128i*>(dst) + j, out[j]);
         }
     }
+}
+
+// 8 pixels of 16-bit samples as 64 bytes B, G, R, 65535 ("RGB6"), four unaligned 16-byte stores.
+inline void store_bgra64_x8(uint8_t* dst, __m128i b, __m128i g, __m128i r)
+{
+    const __m128i alpha = _mm_set1_epi16(-1);
+    const __m128i bg_lo = _mm_unpacklo_epi16(b, g), bg_hi = _mm_unpackhi_epi16(b, g);
+    const __m128i ra_lo = _mm_unpacklo_epi16(r, alpha), ra_hi = _mm_unpackhi_epi16(r, alpha);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_unpacklo_epi32(bg_lo, ra_lo));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 16), _mm_unpackhi_epi32(bg_lo, ra_lo));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 32), _mm_unpacklo_epi32(bg_hi, ra_hi));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 48), _mm_unpackhi_epi32(bg_hi, ra_hi));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // SSE4.1 matrix demosaic of 16-bit Bayer to "RGB6" and "YUGp", 8 columns a block.
 // Rounds to nearest where the portable kernel truncates.
 
+#include "img_filter/demosaic_edge/sse41_pack_inl.h"
 #include "img_filter/demosaic_mtx/by_matrix.h"
 #include "img_filter/demosaic_mtx/by_matrix_sse41_inl.h"
 #include "img_pipe/img/pixel_types.h"
@@ -82,16 +83,7 @@ void transform_line(int width, const transform_line_params& lp, const by_matrix_
                 store16(lp.dst[k] + 2 * x0, px.ch[k]);
             }
         } else {
-            const __m128i alpha = _mm_set1_epi16(-1);
-            const __m128i bg_lo = _mm_unpacklo_epi16(px.ch[2], px.ch[1]);
-            const __m128i bg_hi = _mm_unpackhi_epi16(px.ch[2], px.ch[1]);
-            const __m128i ra_lo = _mm_unpacklo_epi16(px.ch[0], alpha);
-            const __m128i ra_hi = _mm_unpackhi_epi16(px.ch[0], alpha);
-            uint8_t* d = lp.dst[0] + 8 * x0;
-            store16(d, _mm_unpacklo_epi32(bg_lo, ra_lo));
-            store16(d + 16, _mm_unpackhi_epi32(bg_lo, ra_lo));
-            store16(d + 32, _mm_unpacklo_epi32(bg_hi, ra_hi));
-            store16(d + 48, _mm_unpackhi_epi32(bg_hi, ra_hi));
+            img_filter::transform::sse41_pack::store_bgra64_x8(lp.dst[0] + 8 * x0, px.ch[2], px.ch[1], px.ch[0]);
         }
     };
     for (int x0 = 2; x0 < width - 10; x0 += 8) {

@@ -35,6 +35,11 @@ using transform_function = void (*)(const img::img_descriptor& dst, const img::i
 transform_function get_transform_bayer_to_dst_c(img::img_type dst, img::img_type src);
 transform_function get_transform_bayer_to_dst_sse41(img::img_type dst, img::img_type src);
 
+// Kernel libraries only (AVX2 with FMA, and AVX): the same pairs but "YV12", with widths from
+// 20 (8-bit sources) or 12 (16-bit sources) on.
+transform_function get_transform_bayer_to_dst_avx2(img::img_type dst, img::img_type src);
+transform_function get_transform_bayer_to_dst_avx1(img::img_type dst, img::img_type src);
+
 namespace functions {
 
 void transform_by8_to_dst_by_mtx_c(const img::img_descriptor& dst, const img::img_descriptor& src,
@@ -51,6 +56,16 @@ void transform_by8_to_yv12_by_mtx_sse41(const img::img_descriptor& dst, const im
                                         const by_alg_options& opt);
 void transform_by16_to_dst_by_mtx_sse4_1_v0(const img::img_descriptor& dst, const img::img_descriptor& src,
                                             const by_alg_options& opt);
+
+// Kernel-library variants: AVX2 with FMA, and AVX.
+void transform_by8_to_dst_by_mtx_avx2_v0(const img::img_descriptor& dst, const img::img_descriptor& src,
+                                         const by_alg_options& opt);
+void transform_by16_to_dst_by_mtx_avx2_v0(const img::img_descriptor& dst, const img::img_descriptor& src,
+                                          const by_alg_options& opt);
+void transform_by8_to_dst_by_mtx_avx1_v0(const img::img_descriptor& dst, const img::img_descriptor& src,
+                                         const by_alg_options& opt);
+void transform_by16_to_dst_by_mtx_avx1_v0(const img::img_descriptor& dst, const img::img_descriptor& src,
+                                          const by_alg_options& opt);
 
 } // namespace functions
 

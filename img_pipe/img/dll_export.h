@@ -127,6 +127,10 @@ using get_function_address_fn = void* (*)(const char* name);
 constexpr char func_list_name[] = "get_func_list";
 constexpr char entry_point_symbol[] = "varnis_img_filter_get_function_address";
 
+// Marks the one function a kernel library exports: a plain C name with default visibility
+// (the libraries are built with hidden visibility and an export list).
+#define VARNIS_IMG_FILTER_EXPORT extern "C" __attribute__((visibility("default")))
+
 // Whole-string comparison (all 14 bytes including the terminating zero).
 inline bool is_func_list_name(const char* name) noexcept
 {

@@ -5,6 +5,7 @@
 #include "img_filter/demosaic_edge/by_pattern.h"
 #include "img_pipe/img/img_helper.h"
 #include "tests/img_filter/demosaic_test_util.h"
+#include "tests/img_filter/demosaic_edge_reference.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 namespace {
 
 using namespace demosaic_test;
+using namespace demosaic_test::edge_ref;
 using img::fourcc;
 using img_filter::transform::by_edge::options;
 using img_filter::transform::by_edge::transform_function;
@@ -24,190 +26,6 @@ using img_filter::transform::by_edge::transform_function;
 bool have_sse41()
 {
     return __builtin_cpu_supports("sse4.1");
-}
-
-// ---------------------------------------------------------------------------------------------
-// Reference
-
-enum colour { B = 0, G = 1, R = 2 };
-
-// Colour of column x in a line whose first two samples have pattern p (0 BG, 1 GB, 2 GR, 3 RG).
-colour colour_at(int p, int x)
-{
-    static const colour table[4][2] = {{B, G}, {G, B}, {G, R}, {R, G}};
-    return table[p][x & 1];
-}
-
-struct ref_config {
-    bool rounding = false; // SSE4.1 rules: rounding averages, nested four-sample means
-    bool use_matrix = false;
-    bool smoothing = false;
-    int16_t k[9] = {64, 0, 0, 0, 64, 0, 0, 0, 64};
-};
-
-int mean2(const ref_config& c, int p, int q)
-{
-    return c.rounding ? (p + q + 1) >> 1 : (p + q) >> 1;
-}
-
-int mean4(const ref_config& c, int p, int q, int r, int s)
-{
-    return c.rounding ? mean2(c, mean2(c, p, q), mean2(c, r, s)) : (p + q + r + s) >> 2;
-}
-
-// Output bytes B, G, R of column x; pc is the pattern of line c, pab that of lines a and b.
-std::array<int, 3> ref_pixel(const ref_config& cfg, const uint8_t* a, const uint8_t* c, const uint8_t* b, int pc,
-                             int pab, int x)
-{
-    int v[3] = {0, 0, 0};
-    const colour own = colour_at(pc, x);
-    if (own == G) {
-        v[G] = c[x];
-        if (cfg.smoothing && std::abs(a[x - 1] - a[x + 1]) <= 6 && std::abs(a[x - 1] - b[x - 1]) <= 6) {
-            v[G] = cfg.rounding ? mean2(cfg, c[x], mean4(cfg, a[x - 1], a[x + 1], b[x - 1], b[x + 1]))
-                                : (a[x - 1] + a[x + 1] + b[x - 1] + b[x + 1] + 4 * c[x]) >> 3;
-        }
-        v[colour_at(pc, x + 1)] = mean2(cfg, c[x - 1], c[x + 1]);
-        v[colour_at(pab, x)] = mean2(cfg, a[x], b[x]);
-    } else {
-        v[own] = c[x];
-        const int gh = std::abs(c[x - 1] - c[x + 1]);
-        const int gv = std::abs(a[x] - b[x]);
-        if (gh < gv) {
-            v[G] = mean2(cfg, c[x - 1], c[x + 1]);
-        } else if (gv < gh) {
-            v[G] = mean2(cfg, a[x], b[x]);
-        } else {
-            v[G] = mean4(cfg, c[x - 1], c[x + 1], a[x], b[x]);
-        }
-        v[colour_at(pab, x + 1)] = mean4(cfg, a[x - 1], a[x + 1], b[x - 1], b[x + 1]);
-    }
-    if (cfg.use_matrix) {
-        const int in[3] = {v[R], v[G], v[B]};
-        int out[3];
-        for (int row = 0; row < 3; ++row) {
-            long long s = 0;
-            for (int j = 0; j < 3; ++j) {
-                s += (long long)cfg.k[3 * row + j] * in[j];
-            }
-            out[row] = int(std::clamp<long long>(s / 64, 0, 255));
-        }
-        return {out[2], out[1], out[0]};
-    }
-    return {v[B], v[G], v[R]};
-}
-
-// Whole-slice reference: output line y (in memory order) of `bpp` bytes a pixel.
-std::vector<uint8_t> ref_image(const ref_config& cfg, const plane_buffer& src, int w, int h, int y0, uint32_t flags,
-                               fourcc type, int bpp, bool flip)
-{
-    const int p0 = static_cast<int>(img_filter::transform::by_pattern_from_fourcc(type));
-    const int p1 = p0 ^ 2;
-    std::vector<uint8_t> out(std::size_t(w) * h * bpp);
-    auto line = [&](int y) { return src.line(y0 + y); };
-    for (int y = 0; y < h; ++y) {
-        const uint8_t* a = y > 0 ? line(y - 1) : ((flags & 1) ? line(-1) : line(1));
-        const uint8_t* b = y < h - 1 ? line(y + 1) : ((flags & 2) ? line(h) : line(h - 2));
-        const uint8_t* c = line(y);
-        const int pc = (y & 1) ? p1 : p0;
-        const int pab = pc ^ 2;
-        uint8_t* o = out.data() + std::size_t(flip ? h - 1 - y : y) * w * bpp;
-        for (int x = 1; x < w - 1; ++x) {
-            const auto px = ref_pixel(cfg, a, c, b, pc, pab, x);
-            for (int ch = 0; ch < 3; ++ch) {
-                o[x * bpp + ch] = uint8_t(px[ch]);
-            }
-            if (bpp == 4) {
-                o[x * bpp + 3] = 255;
-            }
-        }
-        std::memcpy(o, o + bpp, bpp);
-        std::memcpy(o + (w - 1) * bpp, o + (w - 2) * bpp, bpp);
-    }
-    return out;
-}
-
-std::vector<uint8_t> gather(const plane_buffer& dst, int w, int h, int bpp)
-{
-    std::vector<uint8_t> out(std::size_t(w) * h * bpp);
-    for (int y = 0; y < h; ++y) {
-        std::memcpy(out.data() + std::size_t(y) * w * bpp, dst.line(y), std::size_t(w) * bpp);
-    }
-    return out;
-}
-
-struct option_case {
-    const char* name;
-    bool use_matrix;
-    bool smoothing;
-    int16_t k[9];
-};
-
-const option_case k_option_cases[] = {
-    {"plain", false, false, {0}},
-    {"smoothing", false, true, {0}},
-    {"matrix", true, false, {96, -16, -16, -20, 100, -16, 3, -40, 101}},
-    {"matrix+smoothing", true, true, {70, -3, -3, -10, 80, -6, -1, -12, 77}},
-    // Coefficients far beyond 16-bit sums: the result must clamp, never wrap.
-    {"large matrix", true, false, {256, 256, 0, -64, 256, -64, 32767, -32768, 256}},
-};
-
-options make_options(const option_case& oc)
-{
-    options o{};
-    std::copy(std::begin(oc.k), std::end(oc.k), o.color_matrix);
-    o.use_color_matrix = oc.use_matrix;
-    o.use_green_smoothing = oc.smoothing;
-    return o;
-}
-
-ref_config make_config(const option_case& oc, bool rounding)
-{
-    ref_config c;
-    c.rounding = rounding;
-    c.use_matrix = oc.use_matrix;
-    c.smoothing = oc.smoothing;
-    std::copy(std::begin(oc.k), std::end(oc.k), c.k);
-    return c;
-}
-
-const fourcc k_sources[] = {fourcc::BA81, fourcc::GBRG, fourcc::GRBG, fourcc::RGGB};
-
-struct size_case {
-    int w, h;
-};
-
-using getter_fn = transform_function (*)(img::img_type, img::img_type);
-
-// Converts a w x h image with exact-size buffers and compares with the reference, for every
-// source order, both outputs, every option case and both orientations.
-void check_against_reference(getter_fn getter, bool rounding, const std::vector<size_case>& sizes)
-{
-    for (const auto sz : sizes) {
-        for (const fourcc src_type : k_sources) {
-            for (const fourcc dst_type : {fourcc::BGR3, fourcc::BGR4}) {
-                const int bpp = dst_type == fourcc::BGR4 ? 4 : 3;
-                const transform_function kernel =
-                    getter(img::make_img_type(dst_type, {sz.w, sz.h}), img::make_img_type(src_type, {sz.w, sz.h}));
-                ASSERT_NE(kernel, nullptr) << sz.w << "x" << sz.h;
-                plane_buffer src(sz.w, sz.h);
-                fill_bayer8(src, sz.w, sz.h, uint32_t(sz.w * 31 + sz.h + int(src_type)));
-                for (const auto& oc : k_option_cases) {
-                    for (const bool flip : {false, true}) {
-                        plane_buffer dst(sz.w * bpp, sz.h);
-                        const auto s = make_desc(src_type, sz.w, sz.h, src.data(), src.pitch());
-                        const auto d = make_desc(dst_type, sz.w, sz.h, dst.data(), dst.pitch(), flip ? 0u : 4u);
-                        kernel(d, s, make_options(oc));
-                        const auto expected =
-                            ref_image(make_config(oc, rounding), src, sz.w, sz.h, 0, 0, src_type, bpp, flip);
-                        ASSERT_EQ(gather(dst, sz.w, sz.h, bpp), expected)
-                            << img::fcc_to_string(src_type) << " to " << img::fcc_to_string(dst_type) << " "
-                            << sz.w << "x" << sz.h << " " << oc.name << (flip ? " flipped" : "");
-                    }
-                }
-            }
-        }
-    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -235,28 +53,7 @@ TEST(DemosaicEdge, Sse41IsPortableOrOneMore)
     if (!have_sse41()) {
         GTEST_SKIP() << "no SSE4.1";
     }
-    for (const int w : {18, 20, 34, 40, 100}) {
-        const int h = 8;
-        for (const bool smoothing : {false, true}) {
-            plane_buffer src(w, h);
-            fill_bayer8(src, w, h, uint32_t(w + smoothing));
-            plane_buffer out_c(w * 4, h), out_s(w * 4, h);
-            const auto s = make_desc(fourcc::GRBG, w, h, src.data(), src.pitch());
-            options o{};
-            o.use_green_smoothing = smoothing;
-            const auto t_dst = img::make_img_type(fourcc::BGR4, {w, h});
-            const auto t_src = img::make_img_type(fourcc::GRBG, {w, h});
-            img_filter::transform::by_edge::get_transform_by8_to_dst_c(t_dst, t_src)(
-                make_desc(fourcc::BGR4, w, h, out_c.data(), out_c.pitch(), 4), s, o);
-            img_filter::transform::by_edge::get_transform_by8_to_dst_sse41(t_dst, t_src)(
-                make_desc(fourcc::BGR4, w, h, out_s.data(), out_s.pitch(), 4), s, o);
-            const auto c = gather(out_c, w, h, 4);
-            const auto v = gather(out_s, w, h, 4);
-            for (std::size_t i = 0; i < c.size(); ++i) {
-                ASSERT_TRUE(v[i] == c[i] || v[i] == c[i] + 1) << "width " << w << " byte " << i;
-            }
-        }
-    }
+    check_portable_or_one_more(&img_filter::transform::by_edge::get_transform_by8_to_dst_sse41, {18, 20, 34, 40, 100});
 }
 
 // ---------------------------------------------------------------------------------------------

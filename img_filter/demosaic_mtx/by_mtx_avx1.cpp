@@ -1,0 +1,200 @@
+// AVX matrix demosaic (AVX kernel library only): 8-bit Bayer to "BGR3", "BGR4" and "YU8p" in
+// blocks of 16 columns, 16-bit Bayer to "RGB6" and "YUGp" in blocks of 8 columns. The sums are
+// exact and formed in 128-bit integer halves (AVX has no 256-bit integer instructions); the
+// outputs are evaluated in eight single-precision lanes with separate multiplies and adds.
+// Results are rounded to nearest (ties to even) and saturated to the output range.
+
+#include "img_filter/demosaic_mtx/by_matrix.h"
+#include "img_filter/demosaic_mtx/by_matrix_avx_inl.h"
+
+#include <immintrin.h>
+
+namespace img_filter::transform::by_matrix {
+
+namespace avx {
+namespace {
+
+using namespace by_matrix_impl;
+using namespace by_matrix_impl::avx_common;
+
+// Eight 16-bit sums as eight floats.
+inline __m256 to_float(__m128i v16) {
+    const __m128i lo = _mm_cvtepu16_epi32(v16);
+    const __m128i hi = _mm_unpackhi_epi16(v16, _mm_setzero_si128());
+    return _mm256_cvtepi32_ps(_mm256_set_m128i(hi, lo));
+}
+
+// Eight 32-bit sums (two halves of four) as eight floats.
+inline __m256 to_float(__m128i lo, __m128i hi) {
+    return _mm256_cvtepi32_ps(_mm256_set_m128i(hi, lo));
+}
+
+// 8-bit outputs: ((((((s0 w0 + s3 w3) + o) + s5 w5) + s1 w1) + s2 w2) + s4 w4); the record holds
+// output k's weights in vectors 7k .. 7k + 5 and its constant in vector 7k + 6.
+inline __m256 output8(const by_matrix_factors_avx& r, int k, const __m256 (&s)[6]) {
+    const __m256* w = r.v + 7 * k;
+    __m256 v = _mm256_add_ps(_mm256_mul_ps(s[0], w[0]), _mm256_mul_ps(s[3], w[3]));
+    v = _mm256_add_ps(v, w[6]);
+    v = _mm256_add_ps(v, _mm256_mul_ps(s[5], w[5]));
+    v = _mm256_add_ps(v, _mm256_mul_ps(s[1], w[1]));
+    v = _mm256_add_ps(v, _mm256_mul_ps(s[2], w[2]));
+    return _mm256_add_ps(v, _mm256_mul_ps(s[4], w[4]));
+}
+
+// 8 int32 results (rounded, limited above) as 8 int16.
+inline __m128i pack_to_16(__m256i q) {
+    return _mm_packs_epi32(_mm256_castsi256_si128(q), _mm256_extractf128_si256(q, 1));
+}
+
+// Columns x0 .. x0 + 15 (x0 even) from columns x0 - 2 .. x0 + 17 of line y and x0 - 1 .. x0 + 16
+// of lines y - 1 and y + 1: every load lies inside the line when x0 + 17 < width.
+inline void compute_block8(const uint8_t* const rows[5], int x0, const by_matrix_factors_avx& rec,
+                           __m128i (&ch)[3]) {
+    const uint8_t* a2 = rows[0] + x0;
+    const uint8_t* a1 = rows[1] + x0;
+    const uint8_t* c = rows[2] + x0;
+    const uint8_t* b1 = rows[3] + x0;
+    const uint8_t* b2 = rows[4] + x0;
+    const __m128i v_cm2 = load16(c - 2), v_cm1 = load16(c - 1), v_c = load16(c),
+                  v_cp1 = load16(c + 1), v_cp2 = load16(c + 2);
+    const __m128i v_a1m = load16(a1 - 1), v_a1 = load16(a1), v_a1p = load16(a1 + 1);
+    const __m128i v_b1m = load16(b1 - 1), v_b1 = load16(b1), v_b1p = load16(b1 + 1);
+    const __m128i v_a2 = load16(a2), v_b2 = load16(b2);
+
+    const __m128i zero = _mm_setzero_si128();
+    const __m256 max_value = _mm256_set1_ps(255.f);
+    __m128i half[3][2];
+    for (int hh = 0; hh < 2; ++hh) {
+        auto u16 = [&](__m128i v) {
+            return hh == 0 ? _mm_cvtepu8_epi16(v) : _mm_unpackhi_epi8(v, zero);
+        };
+        const __m128i g16[6] = {
+            u16(v_c),
+            _mm_add_epi16(u16(v_cm1), u16(v_cp1)),
+            _mm_add_epi16(u16(v_cm2), u16(v_cp2)),
+            _mm_add_epi16(u16(v_a1), u16(v_b1)),
+            _mm_add_epi16(_mm_add_epi16(u16(v_a1m), u16(v_a1p)),
+                          _mm_add_epi16(u16(v_b1m), u16(v_b1p))),
+            _mm_add_epi16(u16(v_a2), u16(v_b2)),
+        };
+        __m256 s[6];
+        for (int i = 0; i < 6; ++i) {
+            s[i] = to_float(g16[i]);
+        }
+        for (int k = 0; k < 3; ++k) {
+            half[k][hh] = pack_to_16(round_limited(output8(rec, k, s), max_value));
+        }
+    }
+    for (int k = 0; k < 3; ++k) {
+        ch[k] = _mm_packus_epi16(half[k][0], half[k][1]);
+    }
+}
+
+// Line kernels of the 8-bit image kernel; width >= 20.
+template <class Layout>
+void transform_line(int width, const transform_line_params& lp, const by_matrix_factors_avx& rec) {
+    line8<Layout>(width, lp, [&](int x0, __m128i(&ch)[3]) { compute_block8(lp.src, x0, rec, ch); });
+}
+
+// 16-bit outputs: ((((((s0 w0 + s3 w3) + o) + s1 w1) + s2 w2) + s5 w5) + s4 w4); the record
+// holds output k's weights in vectors 6k .. 6k + 5 and its constant in vector 18 + k.
+inline __m256 output16(const by_matrix_factors_avx& r, int k, const __m256 (&s)[6]) {
+    const __m256* w = r.v + 6 * k;
+    __m256 v = _mm256_add_ps(_mm256_mul_ps(s[0], w[0]), _mm256_mul_ps(s[3], w[3]));
+    v = _mm256_add_ps(v, r.v[18 + k]);
+    v = _mm256_add_ps(v, _mm256_mul_ps(s[1], w[1]));
+    v = _mm256_add_ps(v, _mm256_mul_ps(s[2], w[2]));
+    v = _mm256_add_ps(v, _mm256_mul_ps(s[5], w[5]));
+    return _mm256_add_ps(v, _mm256_mul_ps(s[4], w[4]));
+}
+
+// Columns x0 .. x0 + 7 (x0 even) from columns x0 - 2 .. x0 + 9: inside the line when
+// x0 + 9 < width. Channels 0, 1, 2 as 8 samples each.
+inline void compute_block16(const uint16_t* const rows[5], int x0, const by_matrix_factors_avx& rec,
+                            __m128i (&ch)[3]) {
+    const uint16_t* a2 = rows[0] + x0;
+    const uint16_t* a1 = rows[1] + x0;
+    const uint16_t* c = rows[2] + x0;
+    const uint16_t* b1 = rows[3] + x0;
+    const uint16_t* b2 = rows[4] + x0;
+    const __m128i zero = _mm_setzero_si128();
+    __m128i q[6][2];
+    for (int qq = 0; qq < 2; ++qq) {
+        auto u32 = [&](const uint16_t* p) {
+            const __m128i v = load16(p);
+            return qq == 0 ? _mm_cvtepu16_epi32(v) : _mm_unpackhi_epi16(v, zero);
+        };
+        q[0][qq] = u32(c);
+        q[1][qq] = _mm_add_epi32(u32(c - 1), u32(c + 1));
+        q[2][qq] = _mm_add_epi32(u32(c - 2), u32(c + 2));
+        q[3][qq] = _mm_add_epi32(u32(a1), u32(b1));
+        q[4][qq] = _mm_add_epi32(_mm_add_epi32(u32(a1 - 1), u32(a1 + 1)),
+                                 _mm_add_epi32(u32(b1 - 1), u32(b1 + 1)));
+        q[5][qq] = _mm_add_epi32(u32(a2), u32(b2));
+    }
+    __m256 s[6];
+    for (int i = 0; i < 6; ++i) {
+        s[i] = to_float(q[i][0], q[i][1]);
+    }
+    const __m256 max_value = _mm256_set1_ps(65535.f);
+    for (int k = 0; k < 3; ++k) {
+        const __m256i r = round_limited(output16(rec, k, s), max_value);
+        ch[k] = _mm_packus_epi32(_mm256_castsi256_si128(r), _mm256_extractf128_si256(r, 1));
+    }
+}
+
+// Line kernels of the 16-bit image kernel; width >= 12.
+template <class Layout>
+void transform_line_avx0(int width, const transform_line_params& lp,
+                         const by_matrix_factors_avx& rec) {
+    const uint16_t* rows[5];
+    for (int i = 0; i < 5; ++i) {
+        rows[i] = reinterpret_cast<const uint16_t*>(lp.src[i]);
+    }
+    line16<Layout>(width, lp, [&](int x0, __m128i(&ch)[3]) { compute_block16(rows, x0, rec, ch); });
+}
+
+} // namespace
+} // namespace avx
+
+namespace functions {
+
+void transform_by8_to_dst_by_mtx_avx1_v0(const img::img_descriptor& dst,
+                                         const img::img_descriptor& src,
+                                         const by_alg_options& opt) {
+    using namespace by_matrix_impl;
+    using namespace by_matrix_impl::avx_common;
+    static constexpr line_kernels kernels[] = {
+        {img::fourcc::BGR3, &avx::transform_line<img::pixel_type::B8G8R8>, 1},
+        {img::fourcc::BGR4, &avx::transform_line<img::pixel_type::BGRA32>, 1},
+        {img::fourcc::YU8p, &avx::transform_line<YUV8Planar>, 3},
+    };
+    run_image_kernel(dst, src, opt, 255.f, k_order_by8, kernels);
+}
+
+void transform_by16_to_dst_by_mtx_avx1_v0(const img::img_descriptor& dst,
+                                          const img::img_descriptor& src,
+                                          const by_alg_options& opt) {
+    using namespace by_matrix_impl;
+    using namespace by_matrix_impl::avx_common;
+    static constexpr line_kernels kernels[] = {
+        {img::fourcc::RGB6, &avx::transform_line_avx0<img::pixel_type::BGRA64_LE>, 1},
+        {img::fourcc::YUGp, &avx::transform_line_avx0<YUV16Planar>, 3},
+    };
+    run_image_kernel(dst, src, opt, 65535.f, k_order_by16, kernels);
+}
+
+} // namespace functions
+
+transform_function get_transform_bayer_to_dst_avx1(img::img_type dst, img::img_type src) {
+    switch (by_matrix_impl::avx_common::choose_kernel(dst, src)) {
+    case by_matrix_impl::avx_common::kernel_depth::by8:
+        return &functions::transform_by8_to_dst_by_mtx_avx1_v0;
+    case by_matrix_impl::avx_common::kernel_depth::by16:
+        return &functions::transform_by16_to_dst_by_mtx_avx1_v0;
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace img_filter::transform::by_matrix
