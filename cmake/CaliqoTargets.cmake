@@ -17,13 +17,16 @@ function(caliqo_isa_sources isa)
     PROPERTIES COMPILE_OPTIONS "${flags}")
 endfunction()
 
-# caliqo_add_test_suite(NAME n LIBS targets... [LABEL label] [SOURCES files...] [TIMEOUT s])
-# One GoogleTest executable per library, every test registered with CTest. The environment the
+# caliqo_add_test_suite(NAME n LIBS targets... [LABEL label] [SOURCES files...] [TIMEOUT s]
+#                       [ONE_PROCESS])
+# One GoogleTest executable per library, every test registered with CTest. With ONE_PROCESS the
+# whole suite is one CTest test, for suites whose per-process set-up is expensive (an own Xvfb
+# and GL context): its tests then share that set-up. The environment the
 # tests need (the build's GStreamer plug-ins, a private registry) is set by
 # tests/common/test_environment.cpp, so a test started by hand behaves as under ctest.
 # One label per suite: gtest_discover_tests does not carry list-valued properties.
 function(caliqo_add_test_suite)
-  cmake_parse_arguments(T "" "NAME;TIMEOUT;LABEL" "LIBS;LABELS;SOURCES" ${ARGN})
+  cmake_parse_arguments(T "ONE_PROCESS" "NAME;TIMEOUT;LABEL" "LIBS;LABELS;SOURCES" ${ARGN})
   if(NOT T_SOURCES)
     file(GLOB T_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   endif()
@@ -44,6 +47,11 @@ function(caliqo_add_test_suite)
   target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests/common)
   target_compile_definitions(${T_NAME} PRIVATE
     CALIQO_SOURCE_DIR="${PROJECT_SOURCE_DIR}" CALIQO_BUILD_DIR="${CMAKE_BINARY_DIR}")
+  if(T_ONE_PROCESS)
+    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+    set_tests_properties(${T_NAME} PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT})
+    return()
+  endif()
   include(GoogleTest)
   gtest_discover_tests(${T_NAME}
     DISCOVERY_MODE PRE_TEST

@@ -20,20 +20,6 @@ namespace {
 // Size of the default font when a text is drawn without any font set.
 constexpr unsigned default_font_size = 18;
 
-std::uint8_t alpha_byte(float alpha) {
-    if (alpha >= 1.0f)
-        return 255;
-    if (alpha > 0.0f)
-        return static_cast<std::uint8_t>(alpha * 255.0f);
-    return 0; // also NaN
-}
-
-std::uint8_t channel_byte(float value) {
-    if (!(value > 0.0f))
-        return 0; // also NaN
-    return static_cast<std::uint8_t>(std::min(value, 255.0f));
-}
-
 std::string font_key(const std::string& fileName, unsigned size) {
     return fileName + "_" + std::to_string(size);
 }

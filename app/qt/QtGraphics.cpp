@@ -7,6 +7,7 @@
 
 #include <QTransform>
 
+#include "zorgx/color.h"
 #include "zorgx/pixmap.h"
 
 namespace app::QtView {
@@ -21,9 +22,7 @@ std::uint64_t next_image_serial() {
 // Channels arrive as floats 0 to 255 and are passed on unclamped by Graphics; QColor refuses
 // values outside 0..255.
 int channel(float value) {
-    if (!(value > 0.0f))
-        return 0;
-    return static_cast<int>(std::min(value, 255.0f));
+    return zorgx::channel_byte(value);
 }
 
 } // namespace
