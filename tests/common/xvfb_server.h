@@ -14,6 +14,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,8 +28,12 @@ public:
         }
         pid_ = ::fork();
         if (pid_ == 0) {
+            // The server goes with the test process, also when that one crashes.
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (::getppid() == 1)
+                ::_exit(127);
             ::close(fds[0]);
-            // Quiet, and gone with the test process.
+            // Quiet.
             const int null = ::open("/dev/null", O_WRONLY);
             if (null >= 0) {
                 ::dup2(null, STDOUT_FILENO);
