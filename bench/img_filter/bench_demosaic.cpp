@@ -5,15 +5,16 @@
 //
 // Peers in the same run, first: the memory floor (reading the 8-bit frame and writing it as
 // 4-byte pixels, nothing else) and, with OpenCV available, its Bayer conversions. The one-thread
-// kernel rows report their time as a multiple of the floor ("x_floor") and OpenCV's bilinear
-// time divided by theirs ("x_opencv").
+// "BGR4" rows report their time as a multiple of the floor ("x_floor") and OpenCV's bilinear
+// time divided by theirs ("x_opencv"). One-thread rows are timed in processor time of the
+// calling thread (steady on a machine that runs other work too), sliced rows in wall time.
 
+#include "bench/img_filter/bench_kernel_library.h"
+#include "bench/img_filter/expand_floor.h"
 #include "img_filter/demosaic_edge/by_edge.h"
 #include "img_filter/demosaic_mtx/by_matrix.h"
 #include "img_pipe/img/dll_export.h"
 #include "img_pipe/img/img_type.h"
-#include "img_pipe/modules.h"
-#include "bench/img_filter/expand_floor.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,11 +23,8 @@
 #include <opencv2/imgproc.hpp>
 #endif
 
-#include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <map>
-#include <string>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -191,66 +189,33 @@ struct frame {
     }
 };
 
-void set_rate(benchmark::State& state)
-{
-    state.counters["MPix/s"] = benchmark::Counter(double(k_width) * k_height / 1e6,
-                                                  benchmark::Counter::kIsIterationInvariantRate);
-}
+using bench_kernel_library::row_times;
+using bench_kernel_library::timed_loop;
 
-// Milliseconds per frame of the peers, as measured earlier in this run.
-std::map<std::string, double>& peer_times()
-{
-    static std::map<std::string, double> times;
-    return times;
-}
+constexpr double k_pixels = double(k_width) * k_height;
 
-// Times the loop of a benchmark (wall clock per frame), sets the rate and, for a peer, records
-// its time; a kernel row gets its ratios to the peers measured before it.
-template <class Body>
-void timed_loop(benchmark::State& state, Body&& body, const char* peer_name = nullptr, bool with_ratios = false)
-{
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) {
-        body();
-        benchmark::ClobberMemory();
-    }
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() /
-                      double(std::max<benchmark::IterationCount>(1, state.iterations()));
-    set_rate(state);
-    if (peer_name != nullptr) {
-        peer_times()[peer_name] = ms;
-    }
-    if (with_ratios) {
-        const auto& t = peer_times();
-        if (auto it = t.find("floor"); it != t.end()) {
-            state.counters["x_floor"] = ms / it->second;
-        }
-        if (auto it = t.find("opencv_bilinear"); it != t.end()) {
-            state.counters["x_opencv"] = it->second / ms;
-        }
-    }
-}
-
-// The floor: the frame's 2 MB read once and 8 MB of 4-byte pixels written, fastest first.
-void BM_Floor_Expand_1_to_4_bytes(benchmark::State& state)
-{
+// The floor: the frame's 2 MB read once and 8 MB of 4-byte pixels written. Both store kinds are
+// timed; the floor is the faster.
+void BM_Floor_Expand_1_to_4_bytes(benchmark::State& state) {
     if (!__builtin_cpu_supports("avx2")) {
         state.SkipWithError("no AVX2");
         return;
     }
     frame f(fourcc::BA81, fourcc::BGR4, 4);
     const bool stream = state.range(0) != 0;
+    timed_loop(
+        state, k_pixels,
+        [&] {
+            for (int y = 0; y < k_height; ++y) {
+                uint8_t* d = f.d.planes[0].data + std::ptrdiff_t(y) * f.d.planes[0].pitch;
+                const uint8_t* s = f.s.planes[0].data + std::ptrdiff_t(y) * f.s.planes[0].pitch;
+                bench_floor::avx2::expand_line(d, s, k_width, stream);
+            }
+            bench_floor::avx2::store_fence();
+        },
+        stream ? "floor_stream" : "floor_store");
+    auto& t = row_times();
     double best = 0;
-    timed_loop(state, [&] {
-        for (int y = 0; y < k_height; ++y) {
-            uint8_t* d = f.d.planes[0].data + std::ptrdiff_t(y) * f.d.planes[0].pitch;
-            const uint8_t* s = f.s.planes[0].data + std::ptrdiff_t(y) * f.s.planes[0].pitch;
-            bench_floor::avx2::expand_line(d, s, k_width, stream);
-        }
-        bench_floor::avx2::store_fence();
-    }, stream ? "floor_stream" : "floor_store");
-    // The floor is the faster of the two store kinds measured so far.
-    auto& t = peer_times();
     for (const char* name : {"floor_stream", "floor_store"}) {
         if (auto it = t.find(name); it != t.end() && (best == 0 || it->second < best)) {
             best = it->second;
@@ -258,29 +223,31 @@ void BM_Floor_Expand_1_to_4_bytes(benchmark::State& state)
     }
     t["floor"] = best;
 }
-BENCHMARK(BM_Floor_Expand_1_to_4_bytes)->ArgName("stream")->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Floor_Expand_1_to_4_bytes)
+    ->ArgName("stream")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond);
 
 #ifdef CALIQO_HAVE_OPENCV
 // OpenCV on the same frame, one thread. "BA81" starts with B G / G R, which OpenCV names
 // after the second line's first two samples (RG).
-void opencv_bayer(benchmark::State& state, int code, const char* peer)
-{
+void opencv_bayer(benchmark::State& state, int code, const char* peer) {
     cv::setNumThreads(1);
     frame f(fourcc::BA81, fourcc::BGR4, 4);
     const cv::Mat src(k_height, k_width, CV_8UC1, f.s.planes[0].data, f.s.planes[0].pitch);
     cv::Mat dst(k_height, k_width, code == cv::COLOR_BayerRG2BGRA ? CV_8UC4 : CV_8UC3);
-    timed_loop(state, [&] { cv::cvtColor(src, dst, code); }, peer);
+    timed_loop(
+        state, k_pixels, [&] { cv::cvtColor(src, dst, code); }, peer);
 }
-void BM_OpenCV_Bayer_to_BGRA_bilinear(benchmark::State& state)
-{
+void BM_OpenCV_Bayer_to_BGRA_bilinear(benchmark::State& state) {
     opencv_bayer(state, cv::COLOR_BayerRG2BGRA, "opencv_bilinear");
 }
-void BM_OpenCV_Bayer_to_BGR_edge_aware(benchmark::State& state)
-{
+void BM_OpenCV_Bayer_to_BGR_edge_aware(benchmark::State& state) {
     opencv_bayer(state, cv::COLOR_BayerRG2BGR_EA, nullptr);
 }
-BENCHMARK(BM_OpenCV_Bayer_to_BGRA_bilinear)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OpenCV_Bayer_to_BGR_edge_aware)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenCV_Bayer_to_BGRA_bilinear)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenCV_Bayer_to_BGR_edge_aware)->Unit(benchmark::kMillisecond);
 #endif
 
 // The modules of a row: the plug-in's own portable and SSE4.1 kernels and the two kernel
@@ -288,61 +255,45 @@ BENCHMARK(BM_OpenCV_Bayer_to_BGR_edge_aware)->UseRealTime()->Unit(benchmark::kMi
 enum module_index { portable = 0, sse41 = 1, avx1 = 2, avx2 = 3 };
 const char* const k_module_names[] = {"portable", "SSE4.1", "AVX", "AVX2"};
 
-const img::dll_export::func_list* library_list(int module)
-{
-    struct library {
-        img_pipe::dll_module handle;
-        img::dll_export::func_list list{};
-        bool ok = false;
-        explicit library(const char* file)
-            : handle(img_pipe::dll_module::open(CALIQO_PLUGIN_DIR "/", file))
-        {
-            auto entry = reinterpret_cast<img::dll_export::get_function_address_fn>(
-                handle.get_func_address(img::dll_export::entry_point_symbol));
-            if (auto* fill = entry ? entry(img::dll_export::func_list_name) : nullptr) {
-                list = reinterpret_cast<img::dll_export::get_func_list_fn>(fill)();
-                ok = true;
-            }
-        }
-    };
-    if (module == avx2) {
-        if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma")) {
-            return nullptr;
-        }
-        static library lib("libvarnis_img_filter_dll_avx2.so");
-        return lib.ok ? &lib.list : nullptr;
-    }
-    if (!__builtin_cpu_supports("avx")) {
-        return nullptr;
-    }
-    static library lib("libvarnis_img_filter_dll_avx1.so");
-    return lib.ok ? &lib.list : nullptr;
-}
-
 // The slot-1 or slot-2 getter of a module, or null when this processor cannot run it.
 template <class Getter>
-Getter module_getter(int module, Getter c, Getter sse, Getter img::dll_export::func_list::*slot)
-{
+Getter module_getter(int module, Getter c, Getter sse, Getter img::dll_export::func_list::*slot) {
     switch (module) {
-    case portable: return c;
-    case sse41: return __builtin_cpu_supports("sse4.1") ? sse : nullptr;
+    case portable:
+        return c;
+    case sse41:
+        return __builtin_cpu_supports("sse4.1") ? sse : nullptr;
     default: {
-        const auto* list = library_list(module);
+        const auto* list = bench_kernel_library::library_list(module == avx2);
         return list != nullptr ? list->*slot : nullptr;
     }
     }
 }
 
+// Times a kernel on the frame: sliced over the pool for the "_sliced" rows (range 1), else on
+// this thread, where "BGR4" rows get their ratios to the floor and to OpenCV.
+template <class Kernel>
+void run_rows(benchmark::State& state, frame& f, fourcc dst_type, Kernel&& kernel) {
+    const bool sliced = state.range(1) != 0;
+    const auto body = [&] { f.run(sliced, kernel); };
+    if (!sliced && dst_type == fourcc::BGR4) {
+        timed_loop(state, k_pixels, body, nullptr,
+                   {{"floor", "x_floor", true}, {"opencv_bilinear", "x_opencv"}});
+    } else {
+        timed_loop(state, k_pixels, body);
+    }
+}
+
 // Arguments: module (0 portable, 1 SSE4.1, 2 AVX, 3 AVX2); 0 one thread / 1 sliced.
-void edge(benchmark::State& state, fourcc dst_type)
-{
+void edge(benchmark::State& state, fourcc dst_type) {
     using namespace img_filter::transform::by_edge;
     const int module = int(state.range(0));
     const auto getter = module_getter<img::dll_export::get_transform_by8_to_dst_fn>(
         module, &get_transform_by8_to_dst_c, &get_transform_by8_to_dst_sse41,
         &img::dll_export::func_list::get_transform_by8_to_dst);
     if (getter == nullptr) {
-        state.SkipWithError((std::string("no ") + k_module_names[module] + " on this processor").c_str());
+        state.SkipWithError(
+            (std::string("no ") + k_module_names[module] + " on this processor").c_str());
         return;
     }
     const auto t_dst = img::make_img_type(dst_type, {k_width, k_height});
@@ -350,15 +301,12 @@ void edge(benchmark::State& state, fourcc dst_type)
     const auto kernel = getter(t_dst, t_src);
     frame f(fourcc::BA81, dst_type, 4);
     options o{};
-    const bool sliced = state.range(1) != 0;
     state.SetLabel(k_module_names[module]);
-    timed_loop(state, [&] {
-        f.run(sliced, [&](const img::img_descriptor& d, const img::img_descriptor& s) { kernel(d, s, o); });
-    }, nullptr, !sliced && dst_type == fourcc::BGR4);
+    run_rows(state, f, dst_type,
+             [&](const img::img_descriptor& d, const img::img_descriptor& s) { kernel(d, s, o); });
 }
 
-void matrix(benchmark::State& state, fourcc src_type, fourcc dst_type)
-{
+void matrix(benchmark::State& state, fourcc src_type, fourcc dst_type) {
     using namespace img_filter::transform::by_matrix;
     const int module = int(state.range(0));
     const auto getter = module_getter<img::dll_export::get_transform_bayer_to_dst_fn>(
@@ -368,17 +316,16 @@ void matrix(benchmark::State& state, fourcc src_type, fourcc dst_type)
     const auto t_src = img::make_img_type(src_type, {k_width, k_height});
     const auto kernel = getter != nullptr ? getter(t_dst, t_src) : nullptr;
     if (kernel == nullptr) {
-        state.SkipWithError((std::string("no ") + k_module_names[module] + " kernel for this pair here").c_str());
+        state.SkipWithError(
+            (std::string("no ") + k_module_names[module] + " kernel for this pair here").c_str());
         return;
     }
     frame f(src_type, dst_type, 0);
     by_alg_options o{};
     o.saturation = 1.2f;
-    const bool sliced = state.range(1) != 0;
     state.SetLabel(k_module_names[module]);
-    timed_loop(state, [&] {
-        f.run(sliced, [&](const img::img_descriptor& d, const img::img_descriptor& s) { kernel(d, s, o); });
-    }, nullptr, !sliced && dst_type == fourcc::BGR4);
+    run_rows(state, f, dst_type,
+             [&](const img::img_descriptor& d, const img::img_descriptor& s) { kernel(d, s, o); });
 }
 
 void BM_DemosaicEdge_BA81_to_BGR4(benchmark::State& state)
@@ -402,22 +349,33 @@ void BM_DemosaicMatrix_BA16_to_RGB6(benchmark::State& state)
     matrix(state, fourcc::BA16, fourcc::RGB6);
 }
 
-// Fastest module first, so the one-thread rows of the kernel libraries come right after the peers.
-void variants(benchmark::internal::Benchmark* b)
-{
+// Fastest module first, so the one-thread rows of the kernel libraries come right after the
+// peers; the sliced rows (every hardware thread) follow in wall time.
+void one_thread(benchmark::internal::Benchmark* b) {
     b->ArgNames({"module", "sliced"});
-    for (int sliced : {0, 1}) {
-        for (int module : {avx2, avx1, sse41, portable}) {
-            b->Args({module, sliced});
-        }
+    for (int module : {avx2, avx1, sse41, portable}) {
+        b->Args({module, 0});
+    }
+    b->Unit(benchmark::kMillisecond);
+}
+
+void sliced(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"module", "sliced"});
+    for (int module : {avx2, avx1, sse41, portable}) {
+        b->Args({module, 1});
     }
     b->UseRealTime()->Unit(benchmark::kMillisecond);
 }
 
-BENCHMARK(BM_DemosaicEdge_BA81_to_BGR4)->Apply(variants);
-BENCHMARK(BM_DemosaicEdge_BA81_to_BGR3)->Apply(variants);
-BENCHMARK(BM_DemosaicMatrix_BA81_to_BGR4)->Apply(variants);
-BENCHMARK(BM_DemosaicMatrix_BA81_to_YV12)->Apply(variants);
-BENCHMARK(BM_DemosaicMatrix_BA16_to_RGB6)->Apply(variants);
+BENCHMARK(BM_DemosaicEdge_BA81_to_BGR4)->Apply(one_thread);
+BENCHMARK(BM_DemosaicEdge_BA81_to_BGR3)->Apply(one_thread);
+BENCHMARK(BM_DemosaicMatrix_BA81_to_BGR4)->Apply(one_thread);
+BENCHMARK(BM_DemosaicMatrix_BA81_to_YV12)->Apply(one_thread);
+BENCHMARK(BM_DemosaicMatrix_BA16_to_RGB6)->Apply(one_thread);
+BENCHMARK(BM_DemosaicEdge_BA81_to_BGR4)->Apply(sliced);
+BENCHMARK(BM_DemosaicEdge_BA81_to_BGR3)->Apply(sliced);
+BENCHMARK(BM_DemosaicMatrix_BA81_to_BGR4)->Apply(sliced);
+BENCHMARK(BM_DemosaicMatrix_BA81_to_YV12)->Apply(sliced);
+BENCHMARK(BM_DemosaicMatrix_BA16_to_RGB6)->Apply(sliced);
 
 } // namespace

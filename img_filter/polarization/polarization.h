@@ -91,6 +91,7 @@ struct TransformPolarizationPatternToReducedADIPlanar {
 struct TransformPolarizationPatternToReduced4ChannelImage {
     static bool referenceImplementation(CALIQO_POL_IMPL_ARGS);
     static bool SSSE3Implementation(CALIQO_POL_IMPL_ARGS);
+    static bool AVX2Implementation(CALIQO_POL_IMPL_ARGS); // AVX2 kernel library only
 };
 struct TransformPolarizationPatternToReducedADI16bit {
     static bool referenceImplementation(CALIQO_POL_IMPL_ARGS);
@@ -103,6 +104,7 @@ struct TransformPolarizationPatternToReducedADIPlanar16bit {
 struct TransformPolarizationPatternToReduced4ChannelImage16bit {
     static bool referenceImplementation(CALIQO_POL_IMPL_ARGS);
     static bool SSSE3Implementation(CALIQO_POL_IMPL_ARGS);
+    static bool AVX2Implementation(CALIQO_POL_IMPL_ARGS); // AVX2 kernel library only
 };
 struct TransformPolarizationPatternToReducedADx {
     static bool referenceImplementation(CALIQO_POL_IMPL_ARGS);
@@ -147,6 +149,9 @@ using accu_func = void (*)(img::img_descriptor dst, img::img_descriptor first, i
 // SSE4.1 getter also needs a source at least 16 wide.
 transform_func get_transform_func_c(const img::img_type& dst, const img::img_type& src);
 transform_func get_transform_func_sse41(const img::img_type& dst, const img::img_type& src);
+// AVX2 kernel library only: the four-angle packings ("PPM1", "PPB1", "PPM2", "PPB2") of an even
+// source width of at least 32.
+transform_func get_transform_func_avx2(const img::img_type& dst, const img::img_type& src);
 
 // Visualisation getters: sources "P180", "P280", "ADI1", "ADC1". The SSE4.1 getter serves
 // sources at least 64 wide, so every mode's vector implementation can run.

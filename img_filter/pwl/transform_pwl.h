@@ -98,6 +98,8 @@ pwl_transform_param_func get_transform_pwl12_to_fcc8_c(const img::img_type& dst,
 // Portable: trunc(v * M + 0.5); SSE4.1 (width at least 16): rounded to nearest, ties to even.
 fccfloat_to_fcc8_func get_transform_fccfloat_to_fcc8_c(img::img_type dst, img::img_type src);
 fccfloat_to_fcc8_func get_transform_fccfloat_to_fcc8_sse41_v0(img::img_type dst, img::img_type src);
+// AVX2 kernel library only: the same pairs from width 32 on.
+fccfloat_to_fcc8_func get_transform_fccfloat_to_fcc8_avx2_v0(img::img_type dst, img::img_type src);
 
 // M = 255 * 10^(0.05 * gain_db), shared by both float-to-8-bit kernels.
 float fccfloat_to_fcc8_scale(float gain_db) noexcept;

@@ -17,6 +17,8 @@ using kernel_func = void (*)(img::img_descriptor dst, img::img_descriptor src, i
 kernel_func get_sharpness_denoise_c(img::img_type dst, img::img_type src);
 // SSE4.1 module: as above, 8-bit from width 32 and 16-bit from width 8.
 kernel_func get_sharpness_denoise_sse41(img::img_type dst, img::img_type src);
+// AVX2 kernel library only: "Y16 " and "YUGp" from width 16.
+kernel_func get_sharpness_denoise_avx2(img::img_type dst, img::img_type src);
 
 namespace detail {
 
@@ -54,6 +56,7 @@ void apply_y8_c_v0(img::img_descriptor dst, img::img_descriptor src, int sharpne
 void apply_y16_c_v0(img::img_descriptor dst, img::img_descriptor src, int sharpness, int denoise);
 void apply_y8_sse4_1_v0(img::img_descriptor dst, img::img_descriptor src, int sharpness, int denoise);
 void apply_y16_sse4_1_v0(img::img_descriptor dst, img::img_descriptor src, int sharpness, int denoise);
+void apply_y16_avx2_v0(img::img_descriptor dst, img::img_descriptor src, int sharpness, int denoise);
 
 // 5x5 box mean of a plane ("Y800"/"RAW1", "Y16 "/"RAW2") or of the U and V planes of
 // "YU8p"/"YUGp". The format is the source's fourcc; other formats are left alone.

@@ -120,6 +120,9 @@ void apply_pix16_sse4_1_v0(const img::img_descriptor& img, const tonemapping_fac
                            pow_lookup_table& table, void* scratch, uint64_t scratch_size);
 void apply_byfloat_sse41_v0(const img::img_descriptor& img, const tonemapping_factors& factors,
                             pow_lookup_table& table, void* scratch, uint64_t scratch_size);
+// AVX2 kernel library only: 16-bit Bayer, at least 16 x 2.
+void apply_by16_avx2_v0(const img::img_descriptor& img, const tonemapping_factors& factors, pow_lookup_table& table,
+                        void* scratch, uint64_t scratch_size);
 
 // True when the lines of this Bayer format start with a green sample on even lines.
 bool green_first_on_even_lines(img::fourcc type);
@@ -146,5 +149,6 @@ bool can_apply_tonemapping(const img::img_type& type);
 // Slot 4 getters.
 detail::kernel_func get_transform_function_c(img::img_type type);
 detail::kernel_func get_transform_function_sse41_v0(img::img_type type);
+detail::kernel_func get_transform_function_avx2(img::img_type type); // AVX2 kernel library only
 
 } // namespace img_filter::tonemapping

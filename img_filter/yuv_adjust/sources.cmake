@@ -15,3 +15,8 @@ list(APPEND IMG_FILTER_AVX_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/yuv_planar.cpp
   ${CMAKE_CURRENT_LIST_DIR}/yuv_planar_sse41.cpp
 )
+# AVX2 kernel library: the planar chroma copy of the sharpness and denoise kernel.
+list(APPEND IMG_FILTER_AVX2_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/yuv_planar.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/yuv_planar_sse41.cpp
+)

@@ -34,6 +34,10 @@ yuv_transform_func get_transform_YUV8p_to_RGB_ssse3(const img::img_type& dst, co
 // bit 2 of the destination's flags is set.
 yuv_transform_func get_transform_yuv16p_to_dst_function_c(const img::img_type& dst, const img::img_type& src);
 yuv_transform_func get_transform_yuv16p_to_dst_function_sse41(const img::img_type& dst, const img::img_type& src);
+// AVX2 kernel library only: "RGB6" <- "YUGp" from width 8 (float, fused multiply-adds, rounded);
+// "BGR4"/"BGR3" <- "YU8p" from width 32 (rounding high multiplies in 16-bit lanes).
+yuv_transform_func get_transform_yuv16p_to_dst_function_avx2(const img::img_type& dst, const img::img_type& src);
+yuv_transform_func get_transform_YUV8p_to_RGB_avx2(const img::img_type& dst, const img::img_type& src);
 
 // "YV12" <- "YU8p": luma copied, chroma averaged over 2 x 2 blocks (portable: truncated mean of
 // four; vector, width at least 32: rounded mean of the rounded vertical means).

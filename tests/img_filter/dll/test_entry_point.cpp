@@ -79,7 +79,7 @@ TEST(KernelLibraryEntryPoint, Avx2ListHasItsMaskAndSlots) {
     SKIP_WITHOUT_AVX2();
     const auto& lib = avx2_library();
     EXPECT_EQ(lib.list.cpu_mask, 32u);
-    EXPECT_EQ(filled_slots(lib), (std::set<int>{1, 2}));
+    EXPECT_EQ(filled_slots(lib), (std::set<int>{1, 2, 3, 4, 6, 13}));
 }
 
 TEST(KernelLibraryEntryPoint, AvxListHasItsMaskAndSlots) {
@@ -110,6 +110,31 @@ TEST(KernelLibraryEntryPoint, AvxConversionGetterServesPlanarYuvOnly) {
             getter(img::make_img_type(c.dst, {c.w, 8}), img::make_img_type(c.src, {c.w, 8}));
         EXPECT_EQ(kernel != nullptr, c.served)
             << img::fcc_to_string(c.src) << " to " << img::fcc_to_string(c.dst) << " width " << c.w;
+    }
+}
+
+// The AVX2 library's conversion getter asks its planar-YUV and polarization getters in turn.
+TEST(KernelLibraryEntryPoint, Avx2ConversionGetterServesItsThreeKernels) {
+    SKIP_WITHOUT_AVX2();
+    const auto getter = avx2_library().list.get_image_transform_func;
+    ASSERT_NE(getter, nullptr);
+    struct conversion_case {
+        fourcc dst, src;
+        int w, dw;
+        bool served;
+    } cases[] = {
+        {fourcc::RGB6, fourcc::YUGp, 64, 64, true},  {fourcc::BGR4, fourcc::YU8p, 64, 64, true},
+        {fourcc::BGR3, fourcc::YU8p, 64, 64, true},  {fourcc::PPM1, fourcc::P180, 64, 32, true},
+        {fourcc::PPM2, fourcc::P116, 64, 32, true},  {fourcc::BGR4, fourcc::YUGp, 64, 64, false},
+        {fourcc::ADI1, fourcc::P180, 64, 32, false}, {fourcc::RGB6, fourcc::YUfp, 64, 64, false},
+        {fourcc::BGR4, fourcc::BA81, 64, 64, false}, {fourcc::YUY2, fourcc::YU8p, 64, 64, false},
+    };
+    for (const auto& c : cases) {
+        const int dh = c.dw == c.w ? 8 : 4;
+        const auto kernel =
+            getter(img::make_img_type(c.dst, {c.dw, dh}), img::make_img_type(c.src, {c.w, 8}));
+        EXPECT_EQ(kernel != nullptr, c.served)
+            << img::fcc_to_string(c.src) << " to " << img::fcc_to_string(c.dst);
     }
 }
 
