@@ -114,7 +114,7 @@ TEST(YuvConvertAvx2, MatchesItsModelsBitForBit) {
         test_image src(fourcc::YUGp, w, 3);
         src.fill_random(uint32_t(w));
         for (const bool upright : {true, false}) {
-            for (const int pad : {0, 5}) {
+            for (const int pad : {0, 6}) {
                 test_image dst(fourcc::RGB6, w, 3, pad);
                 auto d = dst.desc();
                 d.flags = upright ? img::desc_flags::orientation_handled : 0u;
