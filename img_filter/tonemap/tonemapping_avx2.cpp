@@ -52,46 +52,53 @@ inline void store8(uint16_t* p, __m256i v) {
                      _mm_packus_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1)));
 }
 
-// One line, mapped from `cur` (its values before the call) into `line`, with `next` the line
-// below as it was before the call. NextEven: the next line's sample of column j's sum comes from
-// an even column (j for even j, j + 1 for odd j); otherwise from an odd one (j + 1 for even j,
-// j for odd j). The last column takes its left neighbour instead of its right one. Every column
-// is mapped by the rule of its own parity, odd widths included.
+// One line mapped in place, with `next` the line below as it was before the call. Every sample
+// is computed from values before the call: a block reads its eight samples and the one after
+// them before it stores, and the last columns work on a copy taken before the line is touched.
+// NextEven: the next line's sample of column j's sum comes from an even column (j for even j,
+// j + 1 for odd j); otherwise from an odd one (j + 1 for even j, j for odd j). The last column
+// takes its left neighbour instead of its right one. Every column is mapped by the rule of its
+// own parity, odd widths included.
 template <bool NextEven>
-void apply_line_by16_v0(uint16_t* line, const uint16_t* cur, const uint16_t* next, int w,
-                        const mapping& m) {
-    int x0 = 0;
-    for (; x0 + 8 < w; x0 += 8) {
-        const __m256i v = load8(cur + x0);
+void apply_line_by16_v0(uint16_t* line, const uint16_t* next, int w, const mapping& m) {
+    const int x_tail = ((w - 1) >> 3) << 3; // the vector blocks cover columns 0 .. x_tail - 1
+    const int first_saved = x_tail > 0 ? x_tail - 1 : 0;
+    uint16_t saved[10];
+    std::memcpy(saved, line + first_saved,
+                sizeof(uint16_t) * static_cast<std::size_t>(w - first_saved));
+    const auto before = [&](int j) { return int(saved[j - first_saved]); };
+
+    for (int x0 = 0; x0 < x_tail; x0 += 8) {
+        const __m256i v = load8(line + x0);
         const __m256i n0 = load8(next + x0);
         const __m256i n1 = load8(next + x0 + 1);
         // x0 is even: lanes 0, 2, ... are even columns.
         const __m256i q =
             NextEven ? _mm256_blend_epi32(n0, n1, 0xAA) : _mm256_blend_epi32(n1, n0, 0xAA);
-        const __m256i sum = _mm256_add_epi32(_mm256_add_epi32(v, load8(cur + x0 + 1)), q);
+        const __m256i sum = _mm256_add_epi32(_mm256_add_epi32(v, load8(line + x0 + 1)), q);
         store8(line + x0, map8(v, sum, m));
     }
     // The last one to eight columns, one sample at a time into a block of eight.
     alignas(32) int32_t v[8] = {};
     alignas(32) int32_t s[8] = {};
     alignas(32) int32_t out[8];
-    const int n = w - x0;
+    const int n = w - x_tail;
     for (int i = 0; i < n; ++i) {
-        const int j = x0 + i;
-        v[i] = cur[j];
+        const int j = x_tail + i;
+        v[i] = before(j);
         if (j + 1 < w) {
-            s[i] = v[i] + cur[j + 1] + next[NextEven ? ((j + 1) & ~1) : (j | 1)];
+            s[i] = v[i] + before(j + 1) + next[NextEven ? ((j + 1) & ~1) : (j | 1)];
         } else {
             // The last column, as the portable kernel takes it for any width: the next line's
             // sample of column w - 2 or w - 1.
-            s[i] = v[i] + cur[j - 1] + next[NextEven ? w - 2 : w - 1];
+            s[i] = v[i] + before(j - 1) + next[NextEven ? w - 2 : w - 1];
         }
     }
     _mm256_store_si256(reinterpret_cast<__m256i*>(out),
                        map8(_mm256_load_si256(reinterpret_cast<const __m256i*>(v)),
                             _mm256_load_si256(reinterpret_cast<const __m256i*>(s)), m));
     for (int i = 0; i < n; ++i) {
-        line[x0 + i] = static_cast<uint16_t>(out[i]);
+        line[x_tail + i] = static_cast<uint16_t>(out[i]);
     }
 }
 
@@ -108,10 +115,8 @@ void apply_by16_avx2_v0(const img::img_descriptor& img, const tonemapping_factor
     update_pow_table(table, factors);
     const avx2::mapping m{table.table, _mm256_set1_ps(65535.0f * factors.scale),
                           _mm256_set1_ps(65535.0f * factors.offset)};
-    // Scratch line 0: line h - 2 as it was, the next line of line h - 1. Scratch line 1: the
-    // line being mapped as it was, so every sample is computed from unmapped values.
+    // Scratch line 0: line h - 2 as it was, the next line of line h - 1.
     uint16_t* saved = static_cast<uint16_t*>(scratch);
-    uint16_t* cur = saved + w;
     const std::size_t line_bytes = sizeof(uint16_t) * static_cast<std::size_t>(w);
     std::memcpy(saved, img::line_ptr(img.planes[0], h - 2), line_bytes);
     const bool next_even_on_even_lines = green_first_on_even_lines(img.type);
@@ -119,11 +124,10 @@ void apply_by16_avx2_v0(const img::img_descriptor& img, const tonemapping_factor
         uint16_t* line = img::line_ptr_as<uint16_t>(img.planes[0], y);
         const uint16_t* next =
             y + 1 < h ? img::line_ptr_as<const uint16_t>(img.planes[0], y + 1) : saved;
-        std::memcpy(cur, line, line_bytes);
         if ((y % 2 == 0) == next_even_on_even_lines) {
-            avx2::apply_line_by16_v0<true>(line, cur, next, w, m);
+            avx2::apply_line_by16_v0<true>(line, next, w, m);
         } else {
-            avx2::apply_line_by16_v0<false>(line, cur, next, w, m);
+            avx2::apply_line_by16_v0<false>(line, next, w, m);
         }
     }
 }
