@@ -95,6 +95,27 @@ void conversion(benchmark::State& state, const char* name, conversion_getter sse
                {{avx2 ? row(name, false).c_str() : "", "x_sse41"}});
 }
 
+// The AVX2 kernel into a destination whose data and pitch are multiples of 32, where whole
+// blocks bypass the cache (the vector images above start on 16-byte boundaries only).
+void conversion_streaming(benchmark::State& state, const char* name, fourcc dst_type,
+                          fourcc src_type) {
+    if (skip_without(state, true)) {
+        return;
+    }
+    const image src(src_type);
+    const int bpp = dst_type == fourcc::RGB6 ? 8 : 4;
+    std::vector<uint8_t> mem(std::size_t(width) * height * bpp + 64);
+    img::img_descriptor d{};
+    d.type = dst_type;
+    d.dim = {width, height};
+    d.flags = img::desc_flags::orientation_handled;
+    d.planes[0] = {mem.data() + (64 - reinterpret_cast<std::uintptr_t>(mem.data()) % 64) % 64,
+                   width * bpp};
+    const auto kernel = library_list(true)->get_image_transform_func(d.get_type(), src.type());
+    timed_loop(state, k_pixels, [&] { kernel(d, src.desc()); }, nullptr,
+               {{row(name, false).c_str(), "x_sse41"}});
+}
+
 void float_to_8(benchmark::State& state, bool avx2) {
     if (skip_without(state, avx2)) {
         return;
@@ -135,6 +156,12 @@ BENCHMARK_CAPTURE(conversion, YU8p_to_BGR4_sse41, "YU8p_to_BGR4",
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(conversion, YU8p_to_BGR4_avx2, "YU8p_to_BGR4", nullptr, fourcc::BGR4,
                   fourcc::YU8p, false, true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(conversion_streaming, YUGp_to_RGB6_avx2_streaming, "YUGp_to_RGB6", fourcc::RGB6,
+                  fourcc::YUGp)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(conversion_streaming, YU8p_to_BGR4_avx2_streaming, "YU8p_to_BGR4", fourcc::BGR4,
+                  fourcc::YU8p)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(conversion, YU8p_to_BGR3_sse41, "YU8p_to_BGR3",
                   &img_filter::transform::yuv::get_transform_YUV8p_to_RGB_ssse3, fourcc::BGR3,
