@@ -191,17 +191,13 @@ void transform_YUV8p_to_RGB32_avx2(img::img_descriptor dst, img::img_descriptor 
     }
 }
 
-// 16 saturated bytes in pixel order from 16 values in 16-bit lanes.
-inline __m128i pack16(__m256i v) {
-    return _mm_packus_epi16(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
-}
-
-// Pixels x .. x + 15 as "BGR3".
+// Pixels x .. x + 31 as "BGR3".
 inline void yuv8_bgr_block(uint8_t* d, const uint8_t* ly, const uint8_t* lu, const uint8_t* lv,
                            int x) {
-    const bgr16 c = convert16(widen(ly + x), widen(lu + x), widen(lv + x));
-    img_filter::transform::sse41_pack::store_bgr3_x16(d + 3 * x, pack16(c.b), pack16(c.g),
-                                                      pack16(c.r));
+    const bgr16 lo = convert16(widen(ly + x), widen(lu + x), widen(lv + x));
+    const bgr16 hi = convert16(widen(ly + x + 16), widen(lu + x + 16), widen(lv + x + 16));
+    img_filter::transform::avx2_pack::store_bgr3_x32(d + 3 * x, pack32(lo.b, hi.b),
+                                                     pack32(lo.g, hi.g), pack32(lo.r, hi.r));
 }
 
 void transform_YUV8p_to_RGB24_avx2(img::img_descriptor dst, img::img_descriptor src) {
@@ -212,11 +208,11 @@ void transform_YUV8p_to_RGB24_avx2(img::img_descriptor dst, img::img_descriptor 
         const uint8_t* lu = src_line(src.planes[1], y);
         const uint8_t* lv = src_line(src.planes[2], y);
         int x = 0;
-        for (; x + 16 <= w; x += 16) {
+        for (; x + 32 <= w; x += 32) {
             yuv8_bgr_block(d, ly, lu, lv, x);
         }
         if (x < w) {
-            yuv8_bgr_block(d, ly, lu, lv, w - 16);
+            yuv8_bgr_block(d, ly, lu, lv, w - 32);
         }
     }
 }
