@@ -13,3 +13,14 @@ if(CALIQO_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
+
+# Fuzzing: everything instrumented for libFuzzer's coverage and checked by ASan and UBSan; the
+# fuzzers themselves link libFuzzer (caliqo_add_fuzz_target).
+if(CALIQO_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "CALIQO_FUZZ needs clang (CC=clang CXX=clang++); scripts/fuzz.sh sets it up")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()

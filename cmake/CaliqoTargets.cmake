@@ -70,3 +70,24 @@ function(caliqo_add_benchmark)
     target_include_directories(${B_NAME} PRIVATE ${OpenCV_INCLUDE_DIRS})
   endif()
 endfunction()
+
+# caliqo_add_fuzz_target(NAME n SOURCES files... LIBS targets...)
+# One fuzz target (see fuzz/README.md). With CALIQO_FUZZ it becomes the libFuzzer executable
+# fuzz_<n>; with the tests it becomes the suite test_fuzz_<n>, which replays the target's seed
+# corpus fuzz/corpus/<n>/ and its findings fuzz/crashes/<n>/ as ordinary tests.
+function(caliqo_add_fuzz_target)
+  cmake_parse_arguments(F "" "NAME" "LIBS;SOURCES" ${ARGN})
+  if(CALIQO_FUZZ)
+    add_executable(fuzz_${F_NAME} ${F_SOURCES} ${PROJECT_SOURCE_DIR}/fuzz/libfuzzer_entry.cpp)
+    target_link_libraries(fuzz_${F_NAME} PRIVATE ${F_LIBS})
+    target_include_directories(fuzz_${F_NAME} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests/common)
+    target_link_options(fuzz_${F_NAME} PRIVATE -fsanitize=fuzzer)
+    set_target_properties(fuzz_${F_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+  endif()
+  if(CALIQO_BUILD_TESTS)
+    caliqo_add_test_suite(NAME test_fuzz_${F_NAME} LIBS ${F_LIBS} LABEL unit
+      SOURCES ${F_SOURCES} ${PROJECT_SOURCE_DIR}/fuzz/replay_test.cpp)
+    target_include_directories(test_fuzz_${F_NAME} PRIVATE ${PROJECT_SOURCE_DIR})
+    target_compile_definitions(test_fuzz_${F_NAME} PRIVATE CALIQO_FUZZ_TARGET="${F_NAME}")
+  endif()
+endfunction()

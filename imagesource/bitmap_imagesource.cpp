@@ -1,27 +1,12 @@
 #include "imagesource/bitmap_imagesource.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <limits>
-#include <memory>
 #include <stdexcept>
+#include <utility>
 
 #include <spdlog/spdlog.h>
 
-// The decoder is private to this file; other users of stb_image keep their own copy.
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_NO_STDIO
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#endif
-#include <stb_image.h>
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
+#include "imagedecode/image_decode.h"
 
 namespace ZOR {
 
@@ -33,60 +18,6 @@ using zor_imagesource::video_format;
 namespace {
 
 constexpr const char* not_valid_text = "device not valid.";
-
-std::string quoted(const std::filesystem::path& path)
-{
-    return "\"" + path.string() + "\"";
-}
-
-// Reads the file for the decoder and notes whether the decoder wanted bytes past its end (a
-// truncated file: the decoder would otherwise fill the missing part with zeros) or the system
-// reported a read error.
-struct file_reader {
-    std::FILE* file = nullptr;
-    bool wanted_past_end = false;
-    int read_errno = 0;
-    std::size_t bytes_read = 0;
-
-    ~file_reader()
-    {
-        if (file)
-            std::fclose(file);
-    }
-
-    static int read(void* user, char* data, int size)
-    {
-        auto* self = static_cast<file_reader*>(user);
-        if (size <= 0)
-            return 0;
-        const std::size_t got = std::fread(data, 1, static_cast<std::size_t>(size), self->file);
-        self->bytes_read += got;
-        if (got == 0) {
-            if (std::ferror(self->file))
-                self->read_errno = errno ? errno : EIO;
-            else
-                self->wanted_past_end = true;
-        }
-        return static_cast<int>(got);
-    }
-
-    static void skip(void* user, int n)
-    {
-        auto* self = static_cast<file_reader*>(user);
-        if (std::fseek(self->file, n, SEEK_CUR) != 0)
-            self->read_errno = errno ? errno : EIO;
-    }
-
-    static int eof(void* user)
-    {
-        auto* self = static_cast<file_reader*>(user);
-        return std::feof(self->file) || std::ferror(self->file);
-    }
-};
-
-struct stbi_deleter {
-    void operator()(stbi_uc* data) const { stbi_image_free(data); }
-};
 
 } // namespace
 
@@ -115,56 +46,25 @@ void bitmap_imagesource::open(const std::wstring& path_text)
     // A text the file system's encoding cannot hold throws std::filesystem::filesystem_error.
     std::filesystem::path file_path(path_text);
 
-    std::error_code ec;
-    if (!std::filesystem::exists(file_path, ec))
-        throw std::runtime_error("File does not exist. (" + quoted(file_path) + ")");
+    imagedecode::decode_result decoded = imagedecode::decode_file(file_path);
+    if (!decoded.ok())
+        throw std::runtime_error(imagedecode::error_text(decoded, file_path));
 
-    file_reader reader;
-    reader.file = std::fopen(file_path.c_str(), "rb");
-    if (!reader.file)
-        throw std::runtime_error("Cannot open file " + quoted(file_path) + ": " + std::strerror(errno));
-
-    const stbi_io_callbacks callbacks{&file_reader::read, &file_reader::skip, &file_reader::eof};
-    int w = 0;
-    int h = 0;
-    int channels_in_file = 0;
-    // Four channels whatever the file holds: red, green, blue, alpha per pixel.
-    std::unique_ptr<stbi_uc, stbi_deleter> decoded(
-        stbi_load_from_callbacks(&callbacks, &reader, &w, &h, &channels_in_file, 4));
-
-    if (reader.read_errno != 0)
-        throw std::runtime_error("Cannot read file " + quoted(file_path) + ": " +
-                                 std::strerror(reader.read_errno));
-    if (!decoded || w <= 0 || h <= 0) {
-        if (reader.bytes_read == 0)
-            throw std::runtime_error("Image file " + quoted(file_path) + " is empty.");
-        const std::string reason = decoded ? "no pixels" : (stbi_failure_reason() ? stbi_failure_reason() : "");
-        // The decoder reports a short block read as "outofdata".
-        const bool truncated = reader.wanted_past_end || reason == "outofdata";
-        throw std::runtime_error("Cannot decode image file " + quoted(file_path) + ": " +
-                                 (reason.empty() ? "unknown format" : reason) +
-                                 (truncated ? "; the file is truncated." : "."));
-    }
-    if (reader.wanted_past_end)
-        throw std::runtime_error("Image file " + quoted(file_path) + " is truncated.");
-
+    const std::uint32_t w = decoded.image.width;
+    const std::uint32_t h = decoded.image.height;
     const std::uint64_t line_bytes = static_cast<std::uint64_t>(w) * 4u;
-    const std::uint64_t total_bytes = line_bytes * static_cast<std::uint64_t>(h);
+    const std::uint64_t total_bytes = line_bytes * h;
     if (line_bytes > std::numeric_limits<std::uint32_t>::max() ||
         total_bytes > std::numeric_limits<std::uint32_t>::max())
-        throw std::runtime_error("Image file " + quoted(file_path) + " is too large (" + std::to_string(w) +
-                                 "x" + std::to_string(h) + ").");
+        throw std::runtime_error("Image file \"" + file_path.string() + "\" is too large (" +
+                                 std::to_string(w) + "x" + std::to_string(h) + ").");
 
-    std::vector<std::uint8_t> picture(static_cast<std::size_t>(total_bytes));
-    const stbi_uc* src = decoded.get();
-    std::uint8_t* dst = picture.data();
+    // Red, green, blue, alpha become blue, green, red, 0 in place.
+    std::vector<std::uint8_t> picture = std::move(decoded.image.pixels);
     for (std::uint64_t i = 0; i < total_bytes; i += 4) {
-        dst[i + 0] = src[i + 2]; // blue
-        dst[i + 1] = src[i + 1]; // green
-        dst[i + 2] = src[i + 0]; // red
-        dst[i + 3] = 0;          // the file's alpha is dropped
+        std::swap(picture[i + 0], picture[i + 2]);
+        picture[i + 3] = 0; // the file's alpha is dropped
     }
-    decoded.reset();
 
     // Callers open a stopped source; the lock keeps a worker that still runs from seeing a
     // half-replaced picture all the same.

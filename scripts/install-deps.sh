@@ -11,7 +11,7 @@ packages=(
   libglew-dev libgl-dev libfreetype-dev libx11-dev
   # fonts copied beside the program (Liberation Sans has Arial's metrics)
   fonts-liberation2 fonts-open-sans
-  libspdlog-dev libfmt-dev nlohmann-json3-dev liblua5.4-dev libstb-dev
+  libspdlog-dev libfmt-dev nlohmann-json3-dev liblua5.4-dev libstb-dev libpng-dev libturbojpeg0-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev libx264-dev libx265-dev
   # GStreamer (core, base, app, video, gst-check, tools, a video window)
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
@@ -19,6 +19,8 @@ packages=(
   gstreamer1.0-plugins-bad gstreamer1.0-x
   # plug-in
   libboost-dev
+  # fuzzing (CALIQO_FUZZ: clang with libFuzzer)
+  clang libclang-rt-14-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # benchmarks only: OpenCV's Bayer conversion is timed beside the demosaic kernels

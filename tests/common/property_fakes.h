@@ -1,7 +1,7 @@
 #pragma once
 
 // Small in-memory property interfaces and a source built from them, for the property model and
-// device-state tests.
+// device-state tests and the device-state fuzz target.
 
 #include <memory>
 #include <stdexcept>

@@ -491,3 +491,33 @@ TEST_F(BitmapSource, DeviceStateText)
     zor_imagesource::load_device_state(zor_imagesource::save_device_state(&source), &source, true);
     EXPECT_EQ(source.framerate(), 10.0f);
 }
+
+// Files that once crashed, hung or overflowed the decoder (kept with the still-image fuzz
+// target's findings): the 16-bit ones open, the others are refused, and open() returns.
+TEST_F(BitmapSource, FilesThatBrokeTheDecoderOpenOrAreRefused)
+{
+    const fs::path findings = fs::path(CALIQO_SOURCE_DIR) / "fuzz" / "crashes" / "still_image";
+    for (const char* name : {"img_pgm16_2x2.pgm", "ppm16_3x3.ppm"}) {
+        bitmap_imagesource source;
+        ASSERT_NO_THROW(source.open((findings / name).wstring())) << name;
+        EXPECT_EQ(source.getDescriptor().pitch, 4 * source.getDescriptor().width) << name;
+    }
+    bitmap_imagesource gray;
+    gray.open((findings / "img_pgm16_2x2.pgm").wstring());
+    EXPECT_EQ(std::vector<std::uint8_t>(gray.getDescriptor().data, gray.getDescriptor().data + 8),
+              (std::vector<std::uint8_t>{0, 0, 0, 0, 2, 2, 2, 0}));
+
+    // The size that crashed a normal build.
+    std::string pgm = "P5\n640 480\n65535\n";
+    pgm.resize(pgm.size() + 640 * 480 * 2, '\x80');
+    bitmap_imagesource large;
+    ASSERT_NO_THROW(large.open(write_bytes("large16.pgm", {pgm.begin(), pgm.end()}).wstring()));
+    EXPECT_EQ(large.videoformat_current().name, "RGB32 (640x480)");
+
+    for (const char* name : {"img_jpeg_truncated_7B.jpg", "img_jpeg_huffman_idx257.jpg",
+                             "bmp_height_intmin.bmp", "pgm_dim_overflow.pgm"}) {
+        bitmap_imagesource source;
+        EXPECT_THROW(source.open((findings / name).wstring()), std::runtime_error) << name;
+        EXPECT_FALSE(source.is_valid()) << name;
+    }
+}
