@@ -1,7 +1,10 @@
 #include "imagesource/device_state.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <limits>
+#include <optional>
 #include <stdexcept>
 
 #include <nlohmann/json.hpp>
@@ -14,6 +17,8 @@ namespace {
 using json = nlohmann::json;
 
 constexpr std::uint32_t binning_flag_value = 4096;
+// Both factors of a stored binning value have 8 bits.
+constexpr std::uint64_t max_binning_value = binning_flag_value + 0xffff;
 
 const char* interface_key(property_interface_type type)
 {
@@ -41,6 +46,28 @@ std::uint64_t encode_binning(const BinningSkippingDesc& mode)
     return value;
 }
 
+// A stored floating-point number as the 32-bit float the sources take; a value the float cannot
+// hold (or one that is not finite) is refused.
+float to_float(const json& value, const std::string& what)
+{
+    const double v = value.get<double>();
+    if (!std::isfinite(v) || std::fabs(v) > std::numeric_limits<float>::max())
+        throw std::out_of_range(what + " " + value.dump() + " is out of range");
+    return static_cast<float>(v);
+}
+
+// A stored integer as the 32-bit integer the sources take, refused outside that range.
+std::int32_t to_int32(const json& value, const std::string& what)
+{
+    const bool fits = value.is_number_unsigned()
+                          ? value.get<std::uint64_t>() <= std::numeric_limits<std::int32_t>::max()
+                          : value.get<std::int64_t>() >= std::numeric_limits<std::int32_t>::min() &&
+                                value.get<std::int64_t>() <= std::numeric_limits<std::int32_t>::max();
+    if (!fits)
+        throw std::out_of_range(what + " " + value.dump() + " is out of range");
+    return static_cast<std::int32_t>(value.get<std::int64_t>());
+}
+
 // Member `key` of `parent`, or null when it is missing. A parent that is not an object is a
 // malformed state and throws.
 const json* member(const json& parent, const std::string& key)
@@ -51,45 +78,72 @@ const json* member(const json& parent, const std::string& key)
     return it == parent.end() ? nullptr : &*it;
 }
 
+// The video settings of a document, read and checked before anything is applied, so that a
+// value out of range leaves the source as it was (running or not).
+struct video_settings {
+    std::optional<BinningSkippingDesc> binning;
+    std::optional<std::string> format;
+    std::optional<float> rate;
+};
+
+BinningSkippingDesc decode_binning(const json& stored)
+{
+    if (!stored.is_number_unsigned() && stored.get<std::int64_t>() < 0)
+        throw std::out_of_range("binning " + stored.dump() + " is out of range");
+    std::uint64_t value = stored.get<std::uint64_t>();
+    if (value > max_binning_value)
+        throw std::out_of_range("binning " + stored.dump() + " is out of range");
+    BinningSkippingDesc mode{1, 1, 1};
+    if (value != 0) {
+        if (value > binning_flag_value) {
+            value -= binning_flag_value;
+            mode.binning = 1;
+        } else {
+            mode.binning = 0;
+        }
+        mode.horizontal = static_cast<std::uint32_t>(value & 0xffu);
+        mode.vertical = static_cast<std::uint32_t>(value >> 8);
+    }
+    return mode;
+}
+
+video_settings read_video_settings(const json& settings, imagesource_base* source)
+{
+    video_settings read;
+    if (!settings.is_object())
+        return read;
+    if (source->isBinningSkippingAvailable()) {
+        auto it = settings.find("binning");
+        if (it != settings.end() && it->is_number_integer())
+            read.binning = decode_binning(*it);
+    }
+    auto format = settings.find("videoformat");
+    if (format != settings.end() && format->is_string())
+        read.format = format->get<std::string>();
+    auto rate = settings.find("framerate");
+    if (rate != settings.end() && rate->is_number_float())
+        read.rate = to_float(*rate, "framerate");
+    return read;
+}
+
 void apply_video_settings(const json& settings, imagesource_base* source)
 {
+    video_settings read = read_video_settings(settings, source);
+
     const bool was_running = source->live_video_running();
     if (was_running)
         source->stop();
-
-    if (source->isBinningSkippingAvailable() && settings.is_object()) {
-        auto it = settings.find("binning");
-        if (it != settings.end() && it->is_number_integer() &&
-            (it->is_number_unsigned() || it->get<std::int64_t>() >= 0)) {
-            std::uint64_t value = it->get<std::uint64_t>();
-            BinningSkippingDesc mode{1, 1, 1};
-            if (value != 0) {
-                if (value > binning_flag_value) {
-                    value -= binning_flag_value;
-                    mode.binning = 1;
-                } else {
-                    mode.binning = 0;
-                }
-                mode.horizontal = static_cast<std::uint32_t>(value & 0xffu);
-                mode.vertical = static_cast<std::uint32_t>(value >> 8);
-            }
-            source->setBinningSkippingValue(mode);
-        }
-    }
-    if (settings.is_object()) {
-        auto format = settings.find("videoformat");
-        if (format != settings.end() && format->is_string())
-            source->set_videoformat(format->get<std::string>());
-        auto rate = settings.find("framerate");
-        if (rate != settings.end() && rate->is_number_float())
-            source->set_framerate(static_cast<float>(rate->get<double>()));
-    }
-
+    if (read.binning)
+        source->setBinningSkippingValue(*read.binning);
+    if (read.format)
+        source->set_videoformat(*read.format);
+    if (read.rate)
+        source->set_framerate(*read.rate);
     if (was_running)
         source->start();
 }
 
-void apply_interface(const json& stored_element, property_interface& itf)
+void apply_interface(const json& stored_element, property_interface& itf, const std::string& name)
 {
     const char* key = interface_key(itf.type);
     if (!key)
@@ -104,11 +158,11 @@ void apply_interface(const json& stored_element, property_interface& itf)
     switch (itf.type) {
     case property_interface_type::type_range:
         if (auto* range = dynamic_cast<property_range*>(&itf); range && range->available() && value->is_number_integer())
-            range->set_value(static_cast<std::int32_t>(value->get<std::int64_t>()));
+            range->set_value(to_int32(*value, name));
         break;
     case property_interface_type::type_abs:
         if (auto* abs = dynamic_cast<property_abs*>(&itf); abs && value->is_number_float())
-            abs->set_value(static_cast<float>(value->get<double>()));
+            abs->set_value(to_float(*value, name));
         break;
     case property_interface_type::type_list:
         if (auto* list = dynamic_cast<property_list*>(&itf); list && value->is_string())
@@ -151,7 +205,7 @@ void apply_properties(const json& stored, imagesource_base* source)
                     const json* stored_element = member(*stored_item, element->name);
                     if (!stored_element)
                         break;
-                    apply_interface(*stored_element, *itf);
+                    apply_interface(*stored_element, *itf, item->name + "/" + element->name);
                 } catch (const std::exception& e) {
                     spdlog::warn("Failed to load property. what(): {}", e.what());
                 }

@@ -314,3 +314,48 @@ TEST(DeviceStateSave, NonAsciiNamesStayUtf8)
     source.exposure_auto->value = "bad \xFF byte";
     EXPECT_NO_THROW(save_device_state(&source));
 }
+
+// Values the sources' 32-bit fields cannot hold are refused at load with a message naming the
+// value; a running source is not stopped for settings that are refused.
+TEST(DeviceStateLoad, ValuesOutOfRangeAreRefusedWithAMessage)
+{
+    struct Case {
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {R"({"settings": {"framerate": 1e308}})",
+         "warning Failed to load video format. what(): framerate 1e+308 is out of range"},
+        {R"({"settings": {"framerate": -1e39}})",
+         "warning Failed to load video format. what(): framerate -1e+39 is out of range"},
+        {R"({"settings": {"binning": 18446744073709551615}})",
+         "warning Failed to load video format. what(): binning 18446744073709551615 is out of range"},
+        {R"({"settings": {"binning": -3}})",
+         "warning Failed to load video format. what(): binning -3 is out of range"},
+        {R"({"properties": {"TriggerMode": {"TriggerDelay": {"PT_RANGE": {"value": 9223372036854775807}}}}})",
+         "warning Failed to load property. what(): TriggerMode/TriggerDelay 9223372036854775807 is out of range"},
+        {R"({"properties": {"TriggerMode": {"TriggerDelay": {"PT_RANGE": {"value": -2147483649}}}}})",
+         "warning Failed to load property. what(): TriggerMode/TriggerDelay -2147483649 is out of range"},
+        {R"({"properties": {"Exposure": {"ExposureTime": {"PT_ABS": {"value": 1e300}}}}})",
+         "warning Failed to load property. what(): Exposure/ExposureTime 1e+300 is out of range"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        FakeSource source;
+        source.build_tree = true;
+        source.binning_available = true;
+        source.running = true;
+        LogCapture capture;
+        load_device_state(c.text, &source, true);
+        EXPECT_EQ(capture.lines(), Lines{c.message});
+        EXPECT_TRUE(source.log.empty()) << source.log.front();
+        EXPECT_TRUE(source.running);
+    }
+    // The limits themselves still load.
+    FakeSource source;
+    source.build_tree = true;
+    source.properties();
+    load_device_state(R"({"properties": {"TriggerMode": {"TriggerDelay": {"PT_RANGE": {"value": -2147483648}}}}})",
+                      &source, true);
+    EXPECT_EQ(source.trigger_delay->value, -2147483647 - 1);
+}
