@@ -10,7 +10,12 @@
 #include <gst/base/gstpushsrc.h>
 #include <gst/video/video.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -53,13 +58,17 @@ struct main_src_state {
     bool free_run = DEFAULT_PROP_SIM_FREE_RUN;
     std::shared_ptr<ovix_sim::camera_device> device;
     std::map<std::string, OvixPropertyBase*> objects; // one reference each
+    // Written by set_caps on the streaming thread, read by latency queries from any thread.
+    GstClockTime frame_duration = GST_CLOCK_TIME_NONE;
 
     // Stream state, used by the streaming thread only (set_caps, create, stop).
     ovix_sim::scene_renderer renderer;
-    GMappedFile* playback = nullptr;
+    // Playback reads each frame with pread: a file cut while it plays ends the stream with an
+    // error instead of handing out pages that no longer exist.
+    int playback_fd = -1;
+    std::string playback_path;
     std::size_t frame_size = 0;
     std::size_t playback_frames = 0;
-    GstClockTime frame_duration = GST_CLOCK_TIME_NONE;
     double fps = 30.0;
     std::uint64_t frame_index = 0;   // frames delivered in this stream
     // Paced streaming: frame n is due at paced_start + n frame times and carries the running time
@@ -163,6 +172,71 @@ void close_camera(GstOvixMainSrc* self)
         device->mark_closed();
     for (auto& [name, obj] : objects)
         g_object_unref(obj);
+}
+
+void close_playback(main_src_state* st)
+{
+    if (st->playback_fd >= 0)
+        close(st->playback_fd);
+    st->playback_fd = -1;
+    st->playback_path.clear();
+}
+
+// Reads all of [offset, offset + size) of the file; false when it ends before (or fails).
+bool read_exactly(int fd, guint8* data, std::size_t size, off_t offset)
+{
+    while (size > 0) {
+        const ssize_t got = pread(fd, data, size, offset);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        data += got;
+        size -= static_cast<std::size_t>(got);
+        offset += got;
+    }
+    return true;
+}
+
+// The next frame of the playback file in a buffer of its own. A file that was cut while it plays
+// is measured again; when not even one frame is left the stream ends with an element error.
+GstBuffer* read_playback_frame(GstOvixMainSrc* self)
+{
+    auto* st = self->state;
+    GstBuffer* buffer = gst_buffer_new_allocate(nullptr, st->frame_size, nullptr);
+    GstMapInfo map;
+    if (!gst_buffer_map(buffer, &map, GST_MAP_WRITE)) {
+        gst_buffer_unref(buffer);
+        GST_ELEMENT_ERROR(self, RESOURCE, FAILED, ("Cannot map a frame buffer"), (nullptr));
+        return nullptr;
+    }
+    bool ok = false;
+    for (int attempt = 0; attempt < 2 && !ok; ++attempt) {
+        const std::size_t n = st->frame_index % st->playback_frames;
+        ok = read_exactly(st->playback_fd, map.data, st->frame_size, static_cast<off_t>(n * st->frame_size));
+        if (!ok) {
+            struct stat info {};
+            const std::size_t length = fstat(st->playback_fd, &info) == 0 ? static_cast<std::size_t>(info.st_size) : 0;
+            st->playback_frames = length / st->frame_size;
+            if (st->playback_frames == 0) {
+                GST_ELEMENT_ERROR(self, RESOURCE, READ,
+                                  ("The frame file '%s' is shorter than one frame now (%" G_GSIZE_FORMAT " bytes, "
+                                   "one frame needs %" G_GSIZE_FORMAT " bytes)",
+                                   st->playback_path.c_str(), length, st->frame_size),
+                                  (nullptr));
+                break;
+            }
+        }
+    }
+    gst_buffer_unmap(buffer, &map);
+    if (!ok) {
+        gst_buffer_unref(buffer);
+        if (st->playback_frames != 0)
+            GST_ELEMENT_ERROR(self, RESOURCE, READ, ("Cannot read the frame file '%s'", st->playback_path.c_str()),
+                              (nullptr));
+        return nullptr;
+    }
+    return buffer;
 }
 
 } // namespace
@@ -359,8 +433,7 @@ static void gst_ovix_main_src_finalize(GObject* object)
 {
     auto* self = GST_OVIX_MAIN_SRC(object);
     close_camera(self);
-    if (self->state->playback)
-        g_mapped_file_unref(self->state->playback);
+    close_playback(self->state);
     delete self->state;
     G_OBJECT_CLASS(gst_ovix_main_src_parent_class)->finalize(object);
 }
@@ -468,8 +541,11 @@ static gboolean gst_ovix_main_src_set_caps(GstBaseSrc* src, GstCaps* caps)
     }
 
     st->fps = (fps_n > 0 && fps_d > 0) ? static_cast<double>(fps_n) / fps_d : 30.0;
-    st->frame_duration = (fps_n > 0 && fps_d > 0) ? gst_util_uint64_scale_int(GST_SECOND, fps_d, fps_n)
-                                                  : GST_CLOCK_TIME_NONE;
+    {
+        std::lock_guard lock(st->lock);
+        st->frame_duration = (fps_n > 0 && fps_d > 0) ? gst_util_uint64_scale_int(GST_SECOND, fps_d, fps_n)
+                                                      : GST_CLOCK_TIME_NONE;
+    }
     const auto info = ovix_sim::lookup_format(format);
     st->frame_size = static_cast<std::size_t>(width) * info.bytes_per_pixel * height;
 
@@ -478,29 +554,27 @@ static gboolean gst_ovix_main_src_set_caps(GstBaseSrc* src, GstCaps* caps)
         std::lock_guard lock(st->lock);
         sim_file = st->sim_file;
     }
-    if (st->playback) {
-        g_mapped_file_unref(st->playback);
-        st->playback = nullptr;
-    }
+    close_playback(st);
     device->set_playback(!sim_file.empty());
     if (!sim_file.empty()) {
-        GError* err = nullptr;
-        st->playback = g_mapped_file_new(sim_file.c_str(), FALSE, &err);
-        if (st->playback == nullptr) {
+        st->playback_fd = open(sim_file.c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat info {};
+        if (st->playback_fd < 0 || fstat(st->playback_fd, &info) != 0) {
+            const int error = errno;
             GST_ELEMENT_ERROR(self, RESOURCE, OPEN_READ, ("Cannot open the frame file '%s'", sim_file.c_str()),
-                              ("%s", err ? err->message : "unknown error"));
-            g_clear_error(&err);
+                              ("%s", g_strerror(error)));
+            close_playback(st);
             return FALSE;
         }
-        const std::size_t length = g_mapped_file_get_length(st->playback);
+        st->playback_path = sim_file;
+        const auto length = static_cast<std::size_t>(info.st_size);
         if (length < st->frame_size) {
             GST_ELEMENT_ERROR(self, RESOURCE, READ,
                               ("The frame file '%s' is shorter than one frame (%" G_GSIZE_FORMAT " bytes, one %s "
                                "frame of %dx%d needs %" G_GSIZE_FORMAT " bytes)",
                                sim_file.c_str(), length, format, width, height, st->frame_size),
                               (nullptr));
-            g_mapped_file_unref(st->playback);
-            st->playback = nullptr;
+            close_playback(st);
             return FALSE;
         }
         st->playback_frames = length / st->frame_size;
@@ -519,14 +593,16 @@ static gboolean gst_ovix_main_src_query(GstBaseSrc* src, GstQuery* query)
     if (GST_QUERY_TYPE(query) != GST_QUERY_LATENCY)
         return GST_BASE_SRC_CLASS(gst_ovix_main_src_parent_class)->query(src, query);
     auto* st = GST_OVIX_MAIN_SRC(src)->state;
-    if (!GST_CLOCK_TIME_IS_VALID(st->frame_duration))
-        return FALSE;
     int buffers;
+    GstClockTime frame_duration;
     {
         std::lock_guard lock(st->lock);
         buffers = st->camera_buffers;
+        frame_duration = st->frame_duration;
     }
-    gst_query_set_latency(query, TRUE, st->frame_duration, st->frame_duration * buffers);
+    if (!GST_CLOCK_TIME_IS_VALID(frame_duration))
+        return FALSE;
+    gst_query_set_latency(query, TRUE, frame_duration, frame_duration * buffers);
     return TRUE;
 }
 
@@ -540,11 +616,7 @@ static gboolean gst_ovix_main_src_start(GstBaseSrc* src)
 
 static gboolean gst_ovix_main_src_stop(GstBaseSrc* src)
 {
-    auto* st = GST_OVIX_MAIN_SRC(src)->state;
-    if (st->playback) {
-        g_mapped_file_unref(st->playback);
-        st->playback = nullptr;
-    }
+    close_playback(GST_OVIX_MAIN_SRC(src)->state);
     return TRUE;
 }
 
@@ -605,12 +677,10 @@ static GstFlowReturn gst_ovix_main_src_create(GstPushSrc* src, GstBuffer** out)
     }
 
     GstBuffer* buffer;
-    if (st->playback) {
-        const std::size_t n = st->frame_index % st->playback_frames;
-        auto* data = reinterpret_cast<guint8*>(g_mapped_file_get_contents(st->playback));
-        buffer = gst_buffer_new_wrapped_full(GST_MEMORY_FLAG_READONLY, data + n * st->frame_size, st->frame_size, 0,
-                                             st->frame_size, g_mapped_file_ref(st->playback),
-                                             reinterpret_cast<GDestroyNotify>(g_mapped_file_unref));
+    if (st->playback_fd >= 0) {
+        buffer = read_playback_frame(self);
+        if (buffer == nullptr)
+            return GST_FLOW_ERROR;
     } else {
         buffer = gst_buffer_new_allocate(nullptr, st->renderer.frame_size(), nullptr);
         GstMapInfo map;

@@ -222,6 +222,39 @@ TEST_F(Streaming, FileShorterThanOneFrameIsRefused)
     EXPECT_TRUE(pull(pipeline_.get(), GST_MSECOND * 100).empty());
 }
 
+// A file cut while it plays: the frames already handed out stay readable (they are copies, not
+// pages of the file, which would raise SIGBUS), and the stream ends with an error once not even
+// one frame is left.
+TEST_F(Streaming, FileCutWhilePlayingEndsTheStreamWithAnError)
+{
+    const std::string path = temp_file();
+    const std::vector<guint8> frame(64 * 48, 77);
+    {
+        std::ofstream out(path, std::ios::binary);
+        for (int k = 0; k < 4; ++k)
+            out.write(reinterpret_cast<const char*>(frame.data()), frame.size());
+    }
+    start("ovixsrc serial=9001 sim-free-run=true sim-file=" + path, "video/x-bayer,format=bggr,width=64,height=48");
+    EXPECT_EQ(pull(pipeline_.get()), frame);
+    // The appsink queue is full by now; cut the file under it.
+    ASSERT_EQ(truncate(path.c_str(), 10), 0);
+    int pulled = 0;
+    for (;;) {
+        const auto got = pull(pipeline_.get(), GST_MSECOND * 500);
+        if (got.empty())
+            break;
+        EXPECT_EQ(got, frame) << "frame " << pulled;  // reads every byte
+        ASSERT_LT(++pulled, 1000) << "the stream went on after the file was cut";
+    }
+    GstMessage* msg = wait_error(pipeline_.get());
+    ASSERT_NE(msg, nullptr);
+    GError* err = nullptr;
+    gst_message_parse_error(msg, &err, nullptr);
+    EXPECT_NE(std::string(err->message).find("shorter than one frame now"), std::string::npos) << err->message;
+    g_error_free(err);
+    gst_message_unref(msg);
+}
+
 namespace {
 
 void expect_device_lost(GstElement* pipeline, const char* element_name, const char* serial)
