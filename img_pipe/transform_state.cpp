@@ -19,7 +19,8 @@ bool scratch_buffer::resize_zeroed(std::size_t n) noexcept
         data_.reset();
         size_ = 0;
         capacity_ = 0;
-        data_.reset(new (std::nothrow) std::uint8_t[n]);
+        data_.reset(static_cast<std::uint8_t*>(
+            ::operator new[](n, std::align_val_t {scratch_alignment}, std::nothrow)));
         if (!data_) {
             return false;
         }
@@ -30,6 +31,11 @@ bool scratch_buffer::resize_zeroed(std::size_t n) noexcept
         std::memset(data_.get(), 0, n);
     }
     return true;
+}
+
+void scratch_buffer::aligned_delete::operator()(std::uint8_t* p) const noexcept
+{
+    ::operator delete[](p, std::align_val_t {scratch_alignment});
 }
 
 void scratch_buffer::release() noexcept
@@ -93,7 +99,8 @@ bool transform_state::select_path(const img::img_type& dst, const img::img_type&
     if (info) {
         scratch_used = 0;
         transform_func = info->func;
-        if (info->scratch_size != scratch.size() && !scratch.resize_zeroed(info->scratch_size)) {
+        const std::size_t bytes = scratch_bytes_for(info->scratch_size);
+        if (bytes != scratch.size() && !scratch.resize_zeroed(bytes)) {
             transform_func = nullptr;
             dst_type = {};
             src_type = {};
@@ -159,8 +166,9 @@ void transform_state::queue_and_wait(parallel_varni::func_caller& caller, const 
 
 void* transform_state::alloc_scratch_ptr(std::size_t bytes) noexcept
 {
-    void* piece = scratch.data() + scratch_used;
-    scratch_used += bytes;
+    const std::size_t start = (scratch_used + scratch_alignment - 1) / scratch_alignment * scratch_alignment;
+    void* piece = scratch.data() + start;
+    scratch_used = start + bytes;
     return piece;
 }
 

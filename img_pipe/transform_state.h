@@ -24,12 +24,25 @@ namespace img_pipe {
 
 class transform_state;
 
+// Alignment of the scratch memory and of every piece taken from it (a cache line, and enough
+// for the widest vector loads).
+inline constexpr std::size_t scratch_alignment = 64;
+// Pieces a path takes from the scratch memory per frame, at most.
+inline constexpr std::size_t max_scratch_pieces = 8;
+
+// Scratch bytes a state holds for a path whose info function reported `reported` bytes.
+constexpr std::size_t scratch_bytes_for(std::size_t reported) noexcept
+{
+    return reported == 0 ? 0 : reported + max_scratch_pieces * scratch_alignment;
+}
+
 // A transform path: writes dst from src; may change src's pixels unless src is read-only and
 // may write back the tone-mapping fields of the parameters.
 using transform_func_t = void (*)(transform_state& state, const img::img_descriptor& dst,
     const img::img_descriptor& src, img::img_transform_params& params);
 
 // Byte buffer that keeps its capacity when it shrinks and grows to exactly the size asked for.
+// Its memory starts on a scratch_alignment boundary.
 class scratch_buffer {
 public:
     std::uint8_t* data() const noexcept { return data_.get(); }
@@ -43,7 +56,10 @@ public:
     void release() noexcept;
 
 private:
-    std::unique_ptr<std::uint8_t[]> data_;
+    struct aligned_delete {
+        void operator()(std::uint8_t* p) const noexcept;
+    };
+    std::unique_ptr<std::uint8_t[], aligned_delete> data_;
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;
 };
@@ -77,8 +93,10 @@ public:
     void queue_and_wait(parallel_varni::func_caller& caller, const img::img_descriptor& dst,
         const img::img_descriptor& src);
 
-    // Scratch pieces, taken one after the other from the start of the scratch memory. Nothing
-    // is rounded or checked: a path takes no more than its info function reported.
+    // Scratch pieces, taken one after the other from the start of the scratch memory, each on a
+    // scratch_alignment boundary so that every sample type (float images included) is aligned.
+    // The memory holds what the path's info function reported plus the rounding of up to
+    // max_scratch_pieces pieces; a path takes no more pieces than that.
     void* alloc_scratch_ptr(std::size_t bytes) noexcept;
     void* alloc_scratch_ptr(img::fourcc fcc, img::dim dim) noexcept;
     img::img_descriptor alloc_scratch_img_descr(const img::img_type& type) noexcept;

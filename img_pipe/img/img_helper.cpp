@@ -39,21 +39,16 @@ img_descriptor make_img_desc_from_linear_memory(const img_type& type, void* data
     if (!fits_img_type(type.type, type.dim)) {
         return desc;
     }
-    auto* running = static_cast<std::uint8_t*>(data);
+    auto* base = static_cast<std::uint8_t*>(data);
     if (!is_planar(type.type)) {
-        desc.planes[0] = { running, static_cast<std::int32_t>(calc_line_bytes(type.type, type.dim.cx)) };
+        desc.planes[0] = { base, static_cast<std::int32_t>(calc_line_bytes(type.type, type.dim.cx)) };
         return desc;
     }
-    const auto layout = get_plane_layout(type.type);
-    for (std::size_t i = 0; i < layout.size(); ++i) {
-        if (!layout[i].used()) {
-            break;
-        }
-        const auto pitch = calc_plane_line_bytes(layout[i], type.dim.cx);
-        desc.planes[i] = { running, static_cast<std::int32_t>(pitch) };
-        if (running != nullptr) {
-            running += pitch * type.dim.cy / layout[i].vdiv;
-        }
+    const auto layout = calc_linear_layout(type.type, type.dim);
+    for (int i = 0; i < get_plane_count(type.type); ++i) {
+        const auto& plane = layout.planes[static_cast<std::size_t>(i)];
+        desc.planes[static_cast<std::size_t>(i)] = { base != nullptr ? base + plane.offset : nullptr,
+            static_cast<std::int32_t>(plane.pitch) };
     }
     return desc;
 }

@@ -11,7 +11,7 @@
 namespace img {
 
 // A descriptor over one contiguous buffer: type, size and buffer length as given, flags 0,
-// planes laid out one after the other. An unknown code gets plane 0 with pitch 0; a type too
+// planes where calc_linear_layout puts them. An unknown code gets plane 0 with pitch 0; a type too
 // large to describe (see fits_img_type) gets no planes at all.
 img_descriptor make_img_desc_from_linear_memory(const img_type& type, void* data) noexcept;
 

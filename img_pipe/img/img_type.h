@@ -92,32 +92,75 @@ constexpr std::int64_t calc_line_bytes(fourcc fcc, std::int64_t width) noexcept
     return width * get_bits_per_pixel(fcc) / 8;
 }
 
-// Byte length of a tightly packed image, computed in 64 bits; 0 for an unknown code or a
-// negative size.
-constexpr std::uint64_t calc_img_size_64(fourcc fcc, dim d) noexcept
+// Where the planes of an image lie in one contiguous buffer: byte offset and pitch of each used
+// plane, and the buffer's length, all in 64 bits.
+struct linear_plane {
+    std::int64_t offset = 0;
+    std::int64_t pitch = 0;
+};
+
+struct linear_layout {
+    std::array<linear_plane, 4> planes {};
+    std::uint64_t size = 0;
+};
+
+// "I420", "YV12" and "NV12" follow GStreamer's layout of raw video, so that a buffer negotiated
+// for such caps holds exactly this image: every pitch a multiple of 4, the luma plane as high as
+// the height rounded up to even, chroma planes of half that height. The other planar codes are
+// packed tightly, plane after plane; single-plane codes are floor(width * bits / 8) per line.
+// A negative size or an unknown code gives the all-zero layout.
+constexpr linear_layout calc_linear_layout(fourcc fcc, dim d) noexcept
 {
+    linear_layout layout;
     if (d.cx < 0 || d.cy < 0) {
-        return 0;
+        return layout;
     }
-    const std::uint64_t px = static_cast<std::uint64_t>(d.cx) * static_cast<std::uint64_t>(d.cy);
+    const std::int64_t w = d.cx;
+    const std::int64_t h = d.cy;
+    const auto round_up_2 = [](std::int64_t v) { return (v + 1) & ~std::int64_t { 1 }; };
+    const auto round_up_4 = [](std::int64_t v) { return (v + 3) & ~std::int64_t { 3 }; };
     switch (fcc) {
     case fourcc::I420:
-    case fourcc::YV12:
-    case fourcc::NV12:
-        return px + 2 * (px / 4);
-    case fourcc::YU8p:
-        return 3 * px;
-    case fourcc::YUGp:
-        return 6 * px;
-    case fourcc::YUfp:
-        return 12 * px;
-    case fourcc::ADp1:
-        return 4 * px;
-    case fourcc::ADp2:
-        return 8 * px;
-    default:
-        return static_cast<std::uint64_t>(d.cy) * static_cast<std::uint64_t>(calc_line_bytes(fcc, d.cx));
+    case fourcc::YV12: {
+        const std::int64_t luma_pitch = round_up_4(w);
+        const std::int64_t chroma_pitch = round_up_4(round_up_2(w) / 2);
+        const std::int64_t chroma_lines = round_up_2(h) / 2;
+        layout.planes[0] = { 0, luma_pitch };
+        layout.planes[1] = { luma_pitch * round_up_2(h), chroma_pitch };
+        layout.planes[2] = { layout.planes[1].offset + chroma_pitch * chroma_lines, chroma_pitch };
+        layout.size = static_cast<std::uint64_t>(layout.planes[2].offset + chroma_pitch * chroma_lines);
+        return layout;
     }
+    case fourcc::NV12: {
+        const std::int64_t pitch = round_up_4(w);
+        layout.planes[0] = { 0, pitch };
+        layout.planes[1] = { pitch * round_up_2(h), pitch };
+        layout.size = static_cast<std::uint64_t>(layout.planes[1].offset + pitch * (round_up_2(h) / 2));
+        return layout;
+    }
+    default:
+        break;
+    }
+    if (get_plane_count(fcc) == 1) {
+        layout.planes[0] = { 0, calc_line_bytes(fcc, w) };
+        layout.size = static_cast<std::uint64_t>(h) * static_cast<std::uint64_t>(layout.planes[0].pitch);
+        return layout;
+    }
+    std::int64_t running = 0;
+    const auto planes = get_plane_layout(fcc);
+    for (std::size_t i = 0; i < planes.size() && planes[i].used(); ++i) {
+        layout.planes[i] = { running, calc_plane_line_bytes(planes[i], w) };
+        running += layout.planes[i].pitch * calc_plane_lines(planes[i], h);
+    }
+    layout.size = static_cast<std::uint64_t>(running);
+    return layout;
+}
+
+// Byte length of an image in one contiguous buffer (see calc_linear_layout), computed in 64 bits;
+// 0 for an unknown code or a negative size.
+constexpr std::uint64_t calc_img_size_64(fourcc fcc, dim d) noexcept
+{
+    return calc_linear_layout(fcc, d).size;
 }
 
 // True when an image of this code and size can be described: its byte length fits the 32-bit
@@ -129,7 +172,8 @@ constexpr bool fits_img_type(fourcc fcc, dim d) noexcept
     }
     constexpr auto max_pitch = static_cast<std::int64_t>(std::numeric_limits<std::int32_t>::max());
     for (const auto& plane : get_plane_layout(fcc)) {
-        if (plane.used() && static_cast<std::int64_t>(d.cx) * plane.bits_per_pixel / 8 + 1 > max_pitch) {
+        // Padding to a multiple of 4 adds at most 3 bytes.
+        if (plane.used() && static_cast<std::int64_t>(d.cx) * plane.bits_per_pixel / 8 + 4 > max_pitch) {
             return false;
         }
     }

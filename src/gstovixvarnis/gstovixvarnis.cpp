@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <string>
 
 GST_DEBUG_CATEGORY(gst_ovixvarnis_debug_category);
@@ -175,6 +176,11 @@ GstStateChangeReturn gst_ovixvarnis_change_state(GstElement* element, GstStateCh
     auto& state = state_of(element);
     if (transition == GST_STATE_CHANGE_READY_TO_PAUSED) {
         if (gst_helper::has_connected_element_upstream(element) && !state.ensure_connected_to_source()) {
+            const std::string reason = state.connect_failure();
+            GST_ELEMENT_ERROR(element, CORE, STATE_CHANGE,
+                ("ovixvarnis needs a camera source upstream (such as ovixsrc) that offers the camera stack's "
+                 "property provider and the 'device-open'/'device-close' signals."),
+                ("%s", reason.c_str()));
             return GST_STATE_CHANGE_FAILURE;
         }
         return GST_ELEMENT_CLASS(parent_class)->change_state(element, transition);
@@ -327,12 +333,13 @@ gboolean gst_ovixvarnis_decide_allocation(GstBaseTransform* trans, GstQuery* que
         GST_DEBUG_OBJECT(trans, "Query does not contain a valid img_type.");
         return FALSE;
     }
+    // The new pool is not floating: the one reference it comes with is ours, and the query
+    // takes its own.
     GstBufferPool* pool = gst_buffer_pool_new();
     if (pool == nullptr) {
         GST_DEBUG_OBJECT(trans, "Failed to allocate new pool.");
         return FALSE;
     }
-    gst_object_ref_sink(pool);
     GstStructure* config = gst_buffer_pool_get_config(pool);
     if (config == nullptr) {
         GST_DEBUG_OBJECT(trans, "Failed to retrieve config struct from pool.");
@@ -367,6 +374,44 @@ struct buffer_map {
         }
     }
 };
+
+// The image in a mapped buffer: with video meta, every plane at the meta's offset and stride;
+// without, where the negotiated layout puts the planes (GStreamer's own layout for planar YUV,
+// img::calc_linear_layout). False when the buffer is too small for the layout.
+bool describe_mapped_image(const img::img_type& type, const GstVideoMeta* meta, const GstMapInfo& map,
+    img::img_descriptor& image)
+{
+    if (meta == nullptr || meta->stride[0] == 0) {
+        if (map.size < type.buffer_length) {
+            return false;
+        }
+        image = img::make_img_desc_from_linear_memory(type, map.data);
+        return true;
+    }
+    image = img::img_descriptor {};
+    static_cast<img::img_type&>(image) = type;
+    const bool planar = img::is_planar(type.type);
+    const int planes = img::get_plane_count(type.type);
+    if (static_cast<int>(meta->n_planes) < planes) {
+        return false;
+    }
+    const auto layout = img::get_plane_layout(type.type);
+    for (int i = 0; i < planes; ++i) {
+        const auto& plane = layout[static_cast<std::size_t>(i)];
+        const std::int64_t stride = meta->stride[i];
+        const std::int64_t line_bytes
+            = planar ? img::calc_plane_line_bytes(plane, type.dim.cx) : img::calc_line_bytes(type.type, type.dim.cx);
+        const std::int64_t lines = planar ? (type.dim.cy + plane.vdiv - 1) / plane.vdiv : type.dim.cy;
+        const std::int64_t offset = static_cast<std::int64_t>(meta->offset[i]);
+        const std::int64_t needed = offset + (lines > 0 ? (lines - 1) * stride + line_bytes : 0);
+        if (stride < line_bytes || stride > std::numeric_limits<std::int32_t>::max()
+            || needed > static_cast<std::int64_t>(map.size)) {
+            return false;
+        }
+        image.planes[static_cast<std::size_t>(i)] = { map.data + offset, static_cast<std::int32_t>(stride) };
+    }
+    return true;
+}
 
 GstFlowReturn drop_frame(GstBaseTransform* trans, const char* text)
 {
@@ -407,34 +452,23 @@ GstFlowReturn gst_ovixvarnis_transform(GstBaseTransform* trans, GstBuffer* inbuf
     if (!out.map(outbuf, GST_MAP_READWRITE)) {
         return drop_frame(trans, "Could not map buffer, skipping.");
     }
-    if (out.info.size < dst_type.buffer_length) {
-        return drop_frame(trans, "Output buffer smaller than the negotiated frame, skipping.");
-    }
 
+    // Lines and planes as the producer laid them out (its video meta), else as negotiated.
     img::img_descriptor src;
-    const GstVideoMeta* meta = gst_buffer_get_video_meta(inbuf);
-    if (meta != nullptr && meta->stride[0] != 0) {
-        // Lines laid out by the producer: plane 0 at its offset with its stride.
-        const std::int64_t stride = meta->stride[0];
-        const std::int64_t line_bytes = img::calc_line_bytes(src_type.type, src_type.dim.cx);
-        const std::int64_t needed = static_cast<std::int64_t>(meta->offset[0])
-            + (src_type.dim.cy > 0 ? (src_type.dim.cy - 1) * stride + line_bytes : 0);
-        if (stride < line_bytes || needed > static_cast<std::int64_t>(in.info.size)) {
-            return drop_frame(trans, "Input buffer smaller than its video layout, skipping.");
-        }
-        static_cast<img::img_type&>(src) = src_type;
-        src.flags = 0;
-        src.planes[0] = { in.info.data + meta->offset[0], static_cast<std::int32_t>(stride) };
-    } else {
-        if (in.info.size < src_type.buffer_length) {
-            return drop_frame(trans, "Input buffer smaller than the negotiated frame, skipping.");
-        }
-        src = img::make_img_desc_from_linear_memory(src_type, in.info.data);
+    const GstVideoMeta* in_meta = gst_buffer_get_video_meta(inbuf);
+    if (!describe_mapped_image(src_type, in_meta, in.info, src)) {
+        return drop_frame(trans, in_meta != nullptr ? "Input buffer smaller than its video layout, skipping."
+                                                    : "Input buffer smaller than the negotiated frame, skipping.");
     }
     if (read_only) {
         src.flags |= img::desc_flags::read_only;
     }
-    const auto dst = img::make_img_desc_from_linear_memory(dst_type, out.info.data);
+    img::img_descriptor dst;
+    const GstVideoMeta* out_meta = gst_buffer_get_video_meta(outbuf);
+    if (!describe_mapped_image(dst_type, out_meta, out.info, dst)) {
+        return drop_frame(trans, out_meta != nullptr ? "Output buffer smaller than its video layout, skipping."
+                                                     : "Output buffer smaller than the negotiated frame, skipping.");
+    }
 
     state.transform_and_auto(src, dst);
     return GST_FLOW_OK;

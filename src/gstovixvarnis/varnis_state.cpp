@@ -265,6 +265,7 @@ bool varnis_state::try_connect_to_source(bool report)
     auto found = gobject_helper::gobject_ptr<GstElement>::adopt(gst_helper::find_upstream_element(
         element_, [](GstElement* e) { return ovixprop1_consumer::has_OvixPropertyProvider(e); }));
     if (!found) {
+        connect_failure_ = "no element upstream offers the camera stack's property provider";
         return false;
     }
     if (found.get() == source_.get()) {
@@ -278,17 +279,20 @@ bool varnis_state::try_connect_to_source(bool report)
         int patch = 0;
         if (version.empty() || std::sscanf(version.c_str(), "%d.%d.%d", &major, &minor, &patch) != 3) {
             GST_ERROR_OBJECT(element_, "Failed to get version from source filter");
+            connect_failure_ = "the camera source's plug-in version cannot be read";
             return false;
         }
         if (major < 1) {
             GST_WARNING_OBJECT(element_, "Version mismatch ovixvarnis='%s', camera='%s", get_ovixvarnis_version(),
                 version.c_str());
+            connect_failure_ = "the camera source's plug-in version " + version + " is older than 1.0.0";
             return false;
         }
     }
 
     if (g_signal_lookup("device-open", G_OBJECT_TYPE(found.get())) == 0) {
         GST_ERROR_OBJECT(element_, "Source element does not have 'device-open'/'device-close' events. Failing connect");
+        connect_failure_ = "the source element has no 'device-open'/'device-close' signals";
         return false;
     }
     // A previous source (the pad was relinked without an unlink in between) is let go first.
@@ -300,10 +304,12 @@ bool varnis_state::try_connect_to_source(bool report)
     }
     if (!device_open_.connect(found.get(), "device-open", [this](GstElement*) { on_device_opened(); })) {
         GST_ERROR_OBJECT(element_, "Failed to register 'device-open' signal");
+        connect_failure_ = "the source's 'device-open' signal cannot be connected";
         return false;
     }
     if (!device_close_.connect(found.get(), "device-close", [this](GstElement*) { on_device_closed(); })) {
         GST_ERROR_OBJECT(element_, "Failed to register 'device-close' signal");
+        connect_failure_ = "the source's 'device-close' signal cannot be connected";
         return false;
     }
     device_set(found.release());
@@ -315,6 +321,12 @@ bool varnis_state::try_connect_to_source(bool report)
         init_from_source_locked();
     }
     return true;
+}
+
+std::string varnis_state::connect_failure()
+{
+    std::lock_guard lock(binding_mutex_);
+    return connect_failure_;
 }
 
 bool varnis_state::ensure_connected_to_source()

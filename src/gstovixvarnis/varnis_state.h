@@ -73,6 +73,8 @@ public:
 
     bool try_connect_to_source(bool report);
     bool ensure_connected_to_source();
+    // Why the last binding attempt failed, for the element error the user sees.
+    std::string connect_failure();
     void init_from_source();
 
     void on_device_opened();
@@ -109,6 +111,7 @@ private:
     std::mutex env_mutex_;                             // guards the camera handles of env_data_
     varnis_environment env_data_;
     GstStructure* init_structure_ = nullptr;
+    std::string connect_failure_;
     gst_helper::gst_device_connect_signal device_open_;
     gst_helper::gst_device_connect_signal device_close_;
     ovixprop1_gobj::ovix_property_provider provider_;

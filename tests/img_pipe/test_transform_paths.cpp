@@ -664,6 +664,25 @@ TEST(TransformPathPwl, GainIsClampedAndIgnoredWithToneMapping)
     EXPECT_EQ(run(12.f, true), run(0.f, true));
 }
 
+// Odd sizes leave the 8-bit Bayer piece at a length that is not a multiple of 4; the float
+// image taken after it must still be aligned (UBSan reports misaligned float stores otherwise).
+TEST(TransformPathPwl, ToneMappedOddSizesUseAlignedFloatScratch)
+{
+    for (const img::dim d : { img::dim { 17, 5 }, img::dim { 33, 9 }, img::dim { 641, 3 } }) {
+        SCOPED_TRACE(std::to_string(d.cx) + "x" + std::to_string(d.cy));
+        test_image src(fourcc::PWL2, d.cx, d.cy);
+        fill_pwl2(src, 54);
+        auto s = make_state();
+        test_image dst(fourcc::BGR4, d.cx, d.cy);
+        auto p = neutral_params();
+        p.tonemapping_enable = true;
+        p.tonemapping_intensity = 1.f;
+        const auto used = run_frame(*s, dst.desc, src.desc, p);
+        ASSERT_NE(s->transform_func, nullptr);
+        EXPECT_LE(used, s->scratch.size());
+    }
+}
+
 TEST(TransformPathPwl, WhiteBalanceHappensInTheDecompanding)
 {
     test_image src(fourcc::PWL2, 32, 16);
@@ -725,7 +744,8 @@ TEST(TransformPathPolarization, ColourAdiFromPackedSource)
     auto s = make_state();
     auto p = neutral_params();
     const auto used = run_frame(*s, dst.desc, src.desc, p);
-    EXPECT_EQ(used, s->scratch.size());
+    EXPECT_GE(used, img_pipe::transform_polarization_img_to_XX_info(dst.desc, src.desc).scratch_size);
+    EXPECT_LE(used, s->scratch.size());
     EXPECT_NE(dst.buffer, std::vector<std::uint8_t>(dst.buffer.size(), 0));
 }
 

@@ -371,3 +371,45 @@ TEST(StageFunctions, KernelsAreLookedUpOncePerSetup)
 }
 
 } // namespace
+
+// Every source with a path to planar YUV, at odd and small sizes, into a buffer of exactly the
+// negotiated length followed by a guard: nothing is written past the image (the sanitizer
+// build also sees writes past the vector), and each plane lies where GStreamer expects it.
+TEST(TransformPipeline, PlanarYuvOutputStaysInsideItsBuffer)
+{
+    constexpr std::size_t guard = 64;
+    struct setting {
+        const char* name;
+        void (*set)(img::img_transform_params&);
+    };
+    const setting settings[] = {
+        { "plain", [](img::img_transform_params&) {} },
+        { "sharpness", [](img::img_transform_params& p) { p.sharpness = 5; } },
+        { "denoise", [](img::img_transform_params& p) { p.denoise = 3; } },
+        { "gamma", [](img::img_transform_params& p) { p.gamma = 2.f; } },
+    };
+    const img::dim sizes[] = { { 3, 3 }, { 7, 5 }, { 641, 3 } };
+    for (const fourcc dst_fcc : { fourcc::YV12, fourcc::I420 }) {
+        for (const fourcc src_fcc : img_pipe::get_transform_pipe_src_fccs(dst_fcc)) {
+            for (const auto d : sizes) {
+                for (const auto& set : settings) {
+                    SCOPED_TRACE(img::fcc_to_string(src_fcc) + " -> " + img::fcc_to_string(dst_fcc) + " "
+                        + std::to_string(d.cx) + "x" + std::to_string(d.cy) + " " + set.name);
+                    test_image src(src_fcc, d.cx, d.cy);
+                    fill_random(src, 91);
+                    const auto type = img::make_img_type(dst_fcc, d);
+                    ASSERT_NE(type.buffer_length, 0u);
+                    std::vector<std::uint8_t> memory(type.buffer_length + guard, 0xA5);
+                    const auto dst = img::make_img_desc_from_linear_memory(type, memory.data());
+                    auto s = make_state();
+                    auto p = neutral_params(2);
+                    set.set(p);
+                    run_frame(*s, dst, src.desc, p);
+                    for (std::size_t i = type.buffer_length; i < memory.size(); ++i) {
+                        ASSERT_EQ(memory[i], 0xA5) << "byte " << i - type.buffer_length << " past the image";
+                    }
+                }
+            }
+        }
+    }
+}

@@ -42,6 +42,21 @@ void* operator new(std::size_t size, const std::nothrow_t&) noexcept
         return nullptr;
     }
 }
+// The scratch memory is allocated aligned.
+void* operator new[](std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
+{
+    alloc_probe::count.fetch_add(1, std::memory_order_relaxed);
+    const auto limit = alloc_probe::fail_above.load(std::memory_order_relaxed);
+    if (limit != 0 && size > limit) {
+        return nullptr;
+    }
+    const auto a = static_cast<std::size_t>(alignment);
+    return std::aligned_alloc(a, (size + a - 1) / a * a);
+}
+void operator delete[](void* p, std::align_val_t) noexcept
+{
+    std::free(p);
+}
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
 {
     try {
@@ -99,7 +114,7 @@ TEST(TransformState, SelectsOncePerPairAndSize)
     auto p = neutral_params();
     run_frame(*s, dst.desc, src.desc, p);
     const auto first_size = s->scratch.size();
-    EXPECT_EQ(first_size, img_pipe::transform_by8_to_bgr_info(dst.desc, src.desc).scratch_size);
+    EXPECT_EQ(first_size, img_pipe::scratch_bytes_for(img_pipe::transform_by8_to_bgr_info(dst.desc, src.desc).scratch_size));
     const int kernels = s->cached_kernel_count();
     EXPECT_GT(kernels, 0);
 
@@ -116,7 +131,7 @@ TEST(TransformState, SelectsOncePerPairAndSize)
     test_image dst3(fourcc::BGR4, 16, 12);
     run_frame(*s, dst3.desc, src3.desc, p);
     EXPECT_EQ(s->dst_type.dim.cy, 12);
-    EXPECT_EQ(s->scratch.size(), img_pipe::transform_by8_to_bgr_info(dst3.desc, src3.desc).scratch_size);
+    EXPECT_EQ(s->scratch.size(), img_pipe::scratch_bytes_for(img_pipe::transform_by8_to_bgr_info(dst3.desc, src3.desc).scratch_size));
     EXPECT_NE(s->scratch.size(), first_size);
 }
 
@@ -157,18 +172,22 @@ TEST(TransformState, GammaTableFilledOnlyForANewGamma)
     EXPECT_GT(s->lut.lut8[100], 100);
 }
 
-TEST(TransformState, ScratchPiecesFollowEachOther)
+// Pieces follow each other, each on a 64-byte boundary whatever the sizes before it, so float and
+// 16-bit images taken after an odd-sized piece are aligned for their samples.
+TEST(TransformState, ScratchPiecesFollowEachOtherAligned)
 {
     auto s = make_state();
     ASSERT_TRUE(img_pipe::setup_transform_pipe(*s, img::make_img_type(fourcc::BGR4, { 8, 4 }),
         img::make_img_type(fourcc::BA81, { 8, 4 })));
     auto* base = s->scratch.data();
+    ASSERT_EQ(reinterpret_cast<std::uintptr_t>(base) % img_pipe::scratch_alignment, 0u);
     EXPECT_EQ(s->alloc_scratch_ptr(3), base);
-    EXPECT_EQ(s->alloc_scratch_ptr(fourcc::Y800, img::dim { 5, 1 }), base + 3);
+    EXPECT_EQ(s->alloc_scratch_ptr(fourcc::Y800, img::dim { 5, 1 }), base + 64);
     const auto d = s->alloc_scratch_img_descr(fourcc::YU8p, img::dim { 2, 2 });
-    EXPECT_EQ(d.planes[0].data, base + 8);
-    EXPECT_EQ(d.planes[2].data, base + 16);
-    EXPECT_EQ(s->scratch_used, 20u);
+    EXPECT_EQ(d.planes[0].data, base + 128);
+    EXPECT_EQ(d.planes[2].data, base + 136);
+    EXPECT_EQ(s->scratch_used, 140u);
+    EXPECT_LE(s->scratch_used, s->scratch.size());
     s->transform_exit();
     EXPECT_EQ(s->scratch_used, 0u);
 }
@@ -187,7 +206,8 @@ TEST(TransformState, ClearTransformSelectsAgain)
     EXPECT_NE(s->transform_func, nullptr);
     run_frame(*s, dst.desc, src.desc, p);
     EXPECT_EQ(s->dst_type.type, fourcc::Y800);
-    EXPECT_EQ(s->scratch.size(), img_pipe::transform_Mono8or16_to_Mono8or16_info(dst.desc, src.desc).scratch_size);
+    EXPECT_EQ(s->scratch.size(),
+        img_pipe::scratch_bytes_for(img_pipe::transform_Mono8or16_to_Mono8or16_info(dst.desc, src.desc).scratch_size));
     EXPECT_EQ(dst.buffer, src.buffer);
 }
 

@@ -74,8 +74,11 @@ TEST(ImgType, BufferLengths)
         { fourcc::RGB6, { 100, 10 }, 8000 },
         { fourcc::BGR3, { 641, 3 }, 5769 },
         { fourcc::YV12, { 640, 480 }, 460800 },
-        { fourcc::I420, { 641, 481 }, 641 * 481 + 2 * (641 * 481 / 4) },
-        { fourcc::NV12, { 3, 3 }, 9 + 2 * 2 },
+        // Planar YUV as GStreamer lays it out: pitches padded to 4, chroma of ceil(h / 2) lines.
+        { fourcc::I420, { 641, 481 }, 644 * 482 + 2 * 324 * 241 },
+        { fourcc::YV12, { 3, 3 }, 4 * 4 + 2 * 4 * 2 },
+        { fourcc::YV12, { 6, 2 }, 8 * 2 + 2 * 4 * 1 },
+        { fourcc::NV12, { 3, 3 }, 4 * 4 + 4 * 2 },
         { fourcc::YU8p, { 10, 10 }, 300 },
         { fourcc::YUGp, { 10, 10 }, 600 },
         { fourcc::YUfp, { 10, 10 }, 1200 },
@@ -114,7 +117,9 @@ TEST(ImgDescriptor, LinearMemoryPlaneLayout)
     };
     const row rows[] = {
         { fourcc::YV12, { 640, 480 }, { 640, 320, 320 }, { 0, 307200, 384000 } },
-        { fourcc::YV12, { 641, 481 }, { 641, 321, 321 }, { 0, 641 * 481, 641 * 481 + (321 * 481) / 2 } },
+        { fourcc::YV12, { 641, 481 }, { 644, 324, 324 }, { 0, 644 * 482, 644 * 482 + 324 * 241 } },
+        { fourcc::I420, { 3, 3 }, { 4, 4, 4 }, { 0, 16, 24 } },
+        { fourcc::NV12, { 6, 3 }, { 8, 8 }, { 0, 32 } },
         { fourcc::NV12, { 640, 480 }, { 640, 640 }, { 0, 307200 } },
         { fourcc::YUGp, { 5, 3 }, { 10, 10, 10 }, { 0, 30, 60 } },
         { fourcc::ADp1, { 5, 3 }, { 5, 5, 5, 5 }, { 0, 15, 30, 45 } },

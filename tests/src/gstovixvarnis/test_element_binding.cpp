@@ -197,9 +197,25 @@ TEST(Binding, ReadyToPausedRule)
     gst_element_set_state(alone, GST_STATE_NULL);
     gst_object_unref(alone);
 
-    // An upstream peer without a property provider: refused.
+    // An upstream peer without a property provider: refused, with an error that says what the
+    // element needs upstream.
     GstElement* foreign = make_pipeline("videotestsrc ! video/x-raw,format=GRAY8 ! ovixvarnis name=v ! fakesink");
     EXPECT_EQ(gst_element_set_state(foreign, GST_STATE_PAUSED), GST_STATE_CHANGE_FAILURE);
+    GstBus* bus = gst_element_get_bus(foreign);
+    GstMessage* msg = gst_bus_pop_filtered(bus, GST_MESSAGE_ERROR);
+    ASSERT_NE(msg, nullptr) << "no error message on the bus";
+    EXPECT_EQ(GST_MESSAGE_SRC(msg), GST_OBJECT(by_name(foreign, "v")));
+    GError* err = nullptr;
+    gchar* debug = nullptr;
+    gst_message_parse_error(msg, &err, &debug);
+    const std::string text = err->message;
+    EXPECT_NE(text.find("camera source upstream"), std::string::npos) << text;
+    EXPECT_NE(text.find("property provider"), std::string::npos) << text;
+    EXPECT_NE(std::string(debug != nullptr ? debug : "").find("no element upstream offers"), std::string::npos);
+    g_error_free(err);
+    g_free(debug);
+    gst_message_unref(msg);
+    gst_object_unref(bus);
     gst_element_set_state(foreign, GST_STATE_NULL);
     gst_object_unref(foreign);
 }

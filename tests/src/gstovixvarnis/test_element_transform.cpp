@@ -3,6 +3,8 @@
 
 #include "tests/src/gstovixvarnis/element_test_support.h"
 
+#include "img_pipe/img/img_helper.h"
+
 #include <gst/video/video.h>
 
 #include <chrono>
@@ -335,4 +337,66 @@ TEST_F(transform_fixture, MetadataFollowsExceptMemoryMeta)
     gst_buffer_unref(shared);
     gst_buffer_unref(out);
     gst_buffer_unref(in);
+}
+
+// Planar output of odd sizes: the negotiated buffer size and every plane's offset and stride are
+// those of GStreamer's video info for the caps, and with sharpness, denoise or gamma on the
+// transform writes nothing past a buffer of exactly that size.
+TEST_F(transform_fixture, PlanarOutputFollowsTheVideoInfoLayout)
+{
+    struct size {
+        int w;
+        int h;
+    };
+    for (const size sz : { size { 1921, 1081 }, size { 641, 481 }, size { 1921, 1080 }, size { 6, 4 } }) {
+        for (const char* format : { "YV12" }) {
+            for (const char* setting : { "Sharpness", "Denoise", "Gamma" }) {
+                const std::string dims = ",width=" + std::to_string(sz.w) + ",height=" + std::to_string(sz.h);
+                SCOPED_TRACE(std::string(format) + dims + " " + setting);
+                const std::string outcaps_text = std::string("video/x-raw,format=") + format + dims;
+                start("video/x-bayer,format=bggr" + dims, outcaps_text);
+
+                GstCaps* outcaps = gst_caps_from_string(outcaps_text.c_str());
+                GstVideoInfo info;
+                ASSERT_TRUE(gst_video_info_from_caps(&info, outcaps));
+                gst_caps_unref(outcaps);
+                ASSERT_EQ(out_size, GST_VIDEO_INFO_SIZE(&info));
+                gsize unit = 0;
+                GstCaps* caps = gst_caps_from_string(outcaps_text.c_str());
+                ASSERT_TRUE(klass->get_unit_size(trans, caps, &unit));
+                gst_caps_unref(caps);
+                EXPECT_EQ(unit, GST_VIDEO_INFO_SIZE(&info));
+
+                const auto type = state->stream_types().second;
+                std::vector<std::uint8_t> base(type.buffer_length);
+                const auto desc = img::make_img_desc_from_linear_memory(type, base.data());
+                for (guint i = 0; i < GST_VIDEO_INFO_N_PLANES(&info); ++i) {
+                    EXPECT_EQ(desc.planes[i].data - base.data(), static_cast<std::ptrdiff_t>(GST_VIDEO_INFO_PLANE_OFFSET(&info, i)))
+                        << "plane " << i;
+                    EXPECT_EQ(desc.planes[i].pitch, GST_VIDEO_INFO_PLANE_STRIDE(&info, i)) << "plane " << i;
+                }
+
+                state->set_property(ovixvarnis::varnis_prop::Sharpness,
+                    ovixvarnis::prop_value::from_int(std::string(setting) == "Sharpness" ? 5 : 0));
+                state->set_property(ovixvarnis::varnis_prop::Denoise,
+                    ovixvarnis::prop_value::from_int(std::string(setting) == "Denoise" ? 5 : 0));
+                state->set_property(ovixvarnis::varnis_prop::Gamma,
+                    ovixvarnis::prop_value::from_double(std::string(setting) == "Gamma" ? 2.0 : 1.0));
+
+                // The output buffer holds exactly the frame; a guard follows it in the same memory.
+                constexpr gsize guard = 64;
+                auto* memory = static_cast<std::uint8_t*>(g_malloc(out_size + guard));
+                std::memset(memory, 0xA5, out_size + guard);
+                GstBuffer* out = gst_buffer_new_wrapped_full(GstMemoryFlags(0), memory, out_size + guard, 0, out_size,
+                    memory, g_free);
+                GstBuffer* in = buffer_of(make_split_bggr(sz.w, sz.h));
+                EXPECT_EQ(klass->transform(trans, in, out), GST_FLOW_OK);
+                for (gsize i = out_size; i < out_size + guard; ++i) {
+                    ASSERT_EQ(memory[i], 0xA5) << "byte " << i - out_size << " past the frame";
+                }
+                gst_buffer_unref(in);
+                gst_buffer_unref(out);
+            }
+        }
+    }
 }
