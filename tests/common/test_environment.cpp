@@ -4,11 +4,16 @@
 #include <cstdlib>
 
 // Sanitizer builds: allocations that system libraries make while they are loaded (GLib's module
-// initialisers, GStreamer plug-ins scanned in-process) are not leaks of ours.
+// initialisers, GStreamer plug-ins scanned in-process) are not leaks of ours, and neither are
+// GLib's interned strings and quarks, which live for the process by design (plug-in
+// registration in the test process makes many; which of them are still reachable when the
+// leak check runs depends on timing).
 extern "C" const char* __lsan_default_suppressions()
 {
     // Qt's offscreen platform plug-in never frees its screen and cursor.
-    return "leak:_dl_init\nleak:libfontconfig.so\nleak:OpenNI2\nleak:libqoffscreen.so\n";
+    return "leak:_dl_init\nleak:libfontconfig.so\nleak:OpenNI2\nleak:libqoffscreen.so\n"
+           "leak:g_quark_from_string\nleak:g_quark_from_static_string\n"
+           "leak:g_intern_string\nleak:g_intern_static_string\n";
 }
 
 // Full stacks for allocations, so the suppressions above see where GLib's allocations come from
