@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "recording_driver.h"
+#include "resource_folder.h"
 #include "temp_folder.h"
 #include "zorgx/graphics.h"
 #include "zorgx/gui/control.h"
@@ -32,25 +33,6 @@ public:
     void drawString(const std::wstring& text, float x, float y, const std::string&, int) override {
         calls.push_back(fmt::format("drawString({},{},{})", zorgx::wstring_to_utf8(text), x, y));
     }
-};
-
-inline std::filesystem::path build_data_folder() {
-    return std::filesystem::path(CALIQO_BUILD_DIR) / "bin" / "data";
-}
-
-// Sets the graphics layer's resource folder for one test and restores it afterwards.
-class ScopedResourceFolder {
-public:
-    explicit ScopedResourceFolder(const std::filesystem::path& folder)
-        : previous_(zorgx::get_resource_directory()) {
-        zorgx::set_resource_directory(folder);
-    }
-    ~ScopedResourceFolder() { zorgx::set_resource_directory(previous_); }
-    ScopedResourceFolder(const ScopedResourceFolder&) = delete;
-    ScopedResourceFolder& operator=(const ScopedResourceFolder&) = delete;
-
-private:
-    std::filesystem::path previous_;
 };
 
 // A sheet without rings: positions and sizes in tests are the plain numbers. Every style the
