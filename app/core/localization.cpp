@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <spdlog/spdlog.h>
 
+#include "app/core/path_text.h"
 #include "helper/folders.h"
 #include "helper/text.h"
 
@@ -54,7 +55,8 @@ void Localization::setLanguage(const std::wstring& code) {
     for (const auto& entry :
          std::filesystem::directory_iterator(helper::get_resource_directory())) {
         const std::filesystem::path& file = entry.path();
-        if (file.extension() != ".json" || file.stem().wstring().find(code) == std::wstring::npos)
+        if (file.extension() != ".json" ||
+            app::to_wstring(file.stem()).find(code) == std::wstring::npos)
             continue;
         nlohmann::json data = nlohmann::json::parse(helper::load_text_file(file));
         std::unique_lock lock(language_lock);

@@ -48,6 +48,7 @@ public:
     float exposure_seconds = -1.0f; // below 0: no exposure property
     bool fail_open = false;
     bool fail_binning = false;
+    bool fail_start = false;
     std::chrono::milliseconds period{2};
     std::uint32_t extra_pitch = 0;   // bytes added to every line
     std::atomic<bool> sending{true}; // false: the stream runs but delivers nothing
@@ -128,6 +129,8 @@ public:
     void start() override {
         if (!opened)
             throw std::runtime_error("no device open.");
+        if (fail_start)
+            throw std::runtime_error("Failed to start live.");
         if (running)
             return;
         log.push_back("start");

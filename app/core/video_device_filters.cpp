@@ -4,7 +4,8 @@
 
 #include "app/core/application_paths.h"
 #include "app/core/device_filename.h"
-#include "app/video_device_controller.h"
+#include "app/core/path_text.h"
+#include "app/core/video_device_controller.h"
 #include "helper/folders.h"
 
 namespace app {
@@ -14,10 +15,10 @@ VideoDeviceController::filter_settings_path(const std::wstring& filter_name) con
     const std::wstring suffix = L"_" + filter_name + L"_.json";
     if (source_kind == 0) {
         // A still image's name is its path: the files lie beside the image.
-        return application::data_path() / (device_id.uniqueName() + suffix);
+        return application::data_path() / to_path(device_id.uniqueName() + suffix);
     }
     // A camera's name comes from the device and must stay one file name in the data folder.
-    return application::data_path() / (path_element(device_id.uniqueName()) + suffix);
+    return application::data_path() / to_path(path_element(device_id.uniqueName()) + suffix);
 }
 
 void VideoDeviceController::saveFilters() {

@@ -1,4 +1,4 @@
-#include "app/video_device_controller.h"
+#include "app/core/video_device_controller.h"
 
 #include <algorithm>
 #include <stdexcept>

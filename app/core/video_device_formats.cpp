@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "app/video_device_controller.h"
+#include "app/core/video_device_controller.h"
 
 namespace app {
 

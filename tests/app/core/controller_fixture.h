@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/video_device_controller.h"
+#include "app/core/video_device_controller.h"
 #include "fake_threaded_source.h"
 #include "temp_folder.h"
 

@@ -5,7 +5,7 @@
 
 #include <spdlog/spdlog.h>
 
-#include "app/video_device_controller.h"
+#include "app/core/video_device_controller.h"
 #include "imageutil/image.h"
 
 namespace app {

@@ -7,7 +7,7 @@
 
 #include "app/core/application_paths.h"
 #include "app/core/localization.h"
-#include "app/video_device_controller.h"
+#include "app/core/video_device_controller.h"
 #include "camera_test_support.h"
 #include "controller_fixture.h"
 #include "helper/folders.h"

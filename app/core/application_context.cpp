@@ -1,0 +1,20 @@
+#include "app/core/application_context.h"
+
+namespace application {
+
+namespace {
+
+// Installed once at start-up, before other threads exist, and read-only afterwards.
+std::shared_ptr<IApplicationContext> context_;
+
+} // namespace
+
+std::shared_ptr<IApplicationContext> context() {
+    return context_;
+}
+
+void set_context(std::shared_ptr<IApplicationContext> context) {
+    context_ = std::move(context);
+}
+
+} // namespace application

@@ -1,0 +1,186 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "app/core/device_filename.h"
+#include "app/core/timeout_controller.h"
+#include "app/core/video_device_controller.h"
+#include "helper/device_id.h"
+#include "imagesource/image_descriptor.h"
+#include "zorgx/graphics.h"
+#include "zorgx/keys.h"
+#include "zorgx/vec2.h"
+
+namespace app {
+
+class ILiveView;
+class IMenuButton;
+class IMenuListButton;
+class IPropertyView;
+
+// The point mapping of one device's live view: window points (physical pixels of the view) to
+// data points (pixels of the image as the view shows it, after rotation and flips) and back.
+// The live-view controller implements it.
+class ILiveViewController {
+public:
+    virtual ~ILiveViewController() = default;
+    virtual zorgx::Vec2<float> DataPointFromWindowPoint(zorgx::Vec2<float> point) = 0;
+    virtual zorgx::Vec2<float> WindowPointFromDataPoint(zorgx::Vec2<float> point) = 0;
+};
+
+namespace Plugin {
+
+// What the application offers its plug-ins: the open devices, ribbon and title-bar buttons,
+// property docks of their own, and the point mapping of the selected device's live view. The
+// main view controller implements it; plug-ins keep the pointer for their lifetime.
+class PluginContext {
+public:
+    virtual ~PluginContext() = default;
+
+    // The controllers of the open devices, ordered by unique name.
+    virtual std::vector<std::shared_ptr<VideoDeviceController>> devices() = 0;
+    virtual void saveImage() {}
+    virtual IPropertyView* createPropertyView(const std::wstring& title) = 0;
+    virtual IMenuButton* addMenuButton(const std::wstring& tab, const std::wstring& group,
+                                       const std::wstring& label) = 0;
+    virtual IMenuButton* addQickAccessButton(const std::wstring& text,
+                                             const std::wstring& image) = 0;
+    virtual IMenuListButton* addMenuListButton(const std::wstring& tab, const std::wstring& group,
+                                               const std::wstring& label) = 0;
+
+    // The selected device's controller; empty when none is selected.
+    virtual std::shared_ptr<VideoDeviceController> device() = 0;
+    // Through the selected device's live view; (0, 0) without one.
+    virtual zorgx::Vec2<float> DataPointFromWindowPoint(zorgx::Vec2<float> point) = 0;
+    virtual zorgx::Vec2<float> WindowPointFromDataPoint(zorgx::Vec2<float> point) = 0;
+
+    // The per-device file name (see app::getDeviceFilename).
+    static std::wstring getDeviceFilename(const zor_imagesource::DeviceID& id) {
+        return app::getDeviceFilename(id);
+    }
+};
+
+// A plug-in's state for one device, made on first use by PluginBase::getWorkspace.
+class IWorkspace {
+public:
+    explicit IWorkspace(PluginContext* context_) : context(context_) {}
+    // Every workspace implements it and does nothing in it.
+    virtual void pad() = 0;
+    virtual ~IWorkspace() = default;
+    virtual void setID(const zor_imagesource::DeviceID& device) { id = device; }
+
+    zor_imagesource::DeviceID id;
+    PluginContext* context; // not owned
+    // Called by the workspace with itself whenever its state changes; installed by the plug-in.
+    std::function<void(IWorkspace*)> state_changed_callback;
+};
+
+// Maps points through a live view for a workspace: through the live-view controller last used,
+// or, once that has gone, through the one the resolver gives.
+class TransformHelper {
+public:
+    TransformHelper() = default;
+    // Throws std::runtime_error "TransformHelper: Needs LiveViewController..." without one.
+    explicit TransformHelper(const std::shared_ptr<ILiveViewController>& controller);
+
+    // (0, 0) when there is no live-view controller.
+    zorgx::Vec2<float> DataPointFromWindowPoint(zorgx::Vec2<float> point);
+    zorgx::Vec2<float> WindowPointFromDataPoint(zorgx::Vec2<float> point);
+
+    std::weak_ptr<ILiveViewController> live_view;
+    std::function<std::shared_ptr<ILiveViewController>()> live_view_resolver;
+
+private:
+    std::shared_ptr<ILiveViewController> controller();
+};
+
+// Base of the application's plug-ins. The host (app::PluginManager) calls the slots below on
+// every plug-in in registration order: view events and painting on the GUI thread,
+// deviceImageReady on the device's streaming thread, renderOverlay also on the thread that
+// burns overlays into a saved image or a recorded frame (with a null view). Every plug-in has
+// its own timer queue (the TimeoutController base), run on each GUI tick.
+class PluginBase : public TimeoutController {
+public:
+    explicit PluginBase(PluginContext* context_) : context(context_) {}
+    virtual ~PluginBase() = default;
+
+    virtual void updateUi() {}
+    virtual void onLoad() = 0;
+    virtual void onClose() = 0;
+    virtual void mouseMove(ILiveView*, zorgx::MouseState) {}
+    virtual void mouseDown(ILiveView*, zorgx::MouseState) {}
+    virtual void mouseUp(ILiveView*, zorgx::MouseState) {}
+    virtual void mouseClick(ILiveView*, zorgx::MouseState) {}
+    // A null view: the overlay is burned into a saved image or a recorded frame.
+    virtual void renderOverlay(ILiveView*, zor_imagesource::DeviceID, zorgx::Graphics*) {}
+    virtual void transformChanged(const zor_imagesource::DeviceID&, float /*zoom*/,
+                                  float /*rotation*/, bool /*horizontal_flip*/,
+                                  bool /*vertical_flip*/) {}
+    virtual void keyHit(ILiveView*, zorgx::IKeys*) {}
+    virtual void keyDown(ILiveView*, zorgx::IKeys*) {}
+    virtual void keyUp(ILiveView*, zorgx::IKeys*) {}
+    virtual void deviceOpened(const zor_imagesource::DeviceID&) {}
+    virtual void deviceClosed(const zor_imagesource::DeviceID&) {}
+    virtual void deviceUpdated(const zor_imagesource::DeviceID&) {}
+    virtual void deviceImageReady(const zor_imagesource::DeviceID&,
+                                  const zor_imagesource::image_descriptor&) {}
+    virtual void selectedDeviceChanged(const zor_imagesource::DeviceID&) {}
+    virtual void deviceResolutionChanged(const zor_imagesource::DeviceID&) {}
+    virtual void onWorkspaceStateChanged(IWorkspace*) {}
+    virtual void beginDeviceUpdate() {}
+
+    // The device's workspace, made with `context` on first use; empty when the stored one is
+    // not a T.
+    template <class T>
+    std::shared_ptr<T> getWorkspace(const zor_imagesource::DeviceID& id);
+    // The workspace of the selected device; empty when none is selected.
+    template <class T>
+    std::shared_ptr<T> currentWorkspace();
+    // Every workspace, in device order (empty pointers where one is not a T).
+    template <class T>
+    std::vector<std::shared_ptr<T>> workspaces();
+
+    std::mutex plugin_mutex; // guards workspace_map; derived plug-ins guard their own state too
+    std::map<zor_imagesource::DeviceID, std::shared_ptr<IWorkspace>> workspace_map;
+    PluginContext* context; // not owned
+};
+
+template <class T>
+std::shared_ptr<T> PluginBase::getWorkspace(const zor_imagesource::DeviceID& id) {
+    std::lock_guard lock(plugin_mutex);
+    auto found = workspace_map.find(id);
+    if (found == workspace_map.end()) {
+        auto workspace = std::make_shared<T>(context);
+        found = workspace_map.emplace(id, workspace).first;
+        workspace->setID(id);
+        workspace->state_changed_callback = [this](IWorkspace* changed) {
+            onWorkspaceStateChanged(changed);
+        };
+    }
+    return std::dynamic_pointer_cast<T>(found->second);
+}
+
+template <class T>
+std::shared_ptr<T> PluginBase::currentWorkspace() {
+    const auto selected = context ? context->device() : nullptr;
+    if (!selected)
+        return nullptr;
+    return getWorkspace<T>(selected->device_id);
+}
+
+template <class T>
+std::vector<std::shared_ptr<T>> PluginBase::workspaces() {
+    std::lock_guard lock(plugin_mutex);
+    std::vector<std::shared_ptr<T>> result;
+    for (const auto& [id, workspace] : workspace_map)
+        result.push_back(std::dynamic_pointer_cast<T>(workspace));
+    return result;
+}
+
+} // namespace Plugin
+} // namespace app

@@ -1,0 +1,68 @@
+// Event lists: order, copies, failures, senders.
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/core/event.h"
+
+namespace {
+
+struct View : app::IViewBase {};
+
+} // namespace
+
+TEST(Event, HandlersRunInSubscriptionOrderWithTheSender) {
+    app::Event<int> event;
+    std::vector<std::string> calls;
+    View view;
+    event += [&](app::IViewBase* sender, int v) {
+        EXPECT_EQ(sender, &view);
+        calls.push_back("A" + std::to_string(v));
+    };
+    event += [&](app::IViewBase* sender, int v) {
+        EXPECT_EQ(sender, &view);
+        calls.push_back("B" + std::to_string(v));
+    };
+    event(&view, 1);
+    event(&view, 2);
+    EXPECT_EQ(calls, (std::vector<std::string>{"A1", "B1", "A2", "B2"}));
+}
+
+TEST(Event, ByValueArgumentsAreCopiedPerHandler) {
+    app::Event<std::wstring> event;
+    std::vector<std::wstring> seen;
+    for (int i = 0; i < 2; ++i) {
+        event += [&](app::IViewBase*, std::wstring text) {
+            seen.push_back(text);
+            text += L"changed";
+        };
+    }
+    event(nullptr, L"code");
+    EXPECT_EQ(seen, (std::vector<std::wstring>{L"code", L"code"}));
+}
+
+TEST(Event, AThrowingHandlerStopsTheFiring) {
+    app::Event<> event;
+    int after = 0;
+    event += [](app::IViewBase*) { throw std::runtime_error("boom"); };
+    event += [&](app::IViewBase*) { ++after; };
+    EXPECT_THROW(event(nullptr), std::runtime_error);
+    EXPECT_EQ(after, 0);
+}
+
+TEST(Event, NullSenderAndHandlersAddedWhileFiring) {
+    app::Event<> event;
+    int calls = 0;
+    event += [&](app::IViewBase* sender) {
+        EXPECT_EQ(sender, nullptr);
+        ++calls;
+        event += [&](app::IViewBase*) { ++calls; };
+    };
+    event(nullptr);
+    EXPECT_EQ(calls, 1) << "a handler added during the firing waits for the next one";
+    app::Event<> empty;
+    EXPECT_NO_THROW(empty(nullptr));
+}
