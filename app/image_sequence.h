@@ -1,0 +1,135 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "helper/parameter_container.h"
+#include "imagesource/image_descriptor.h"
+#include "zorgx/utils.h"
+
+namespace app {
+
+// The sixteen sequence settings as one record, each field named and typed like its parameter.
+struct ImageSequenceSettings {
+    std::wstring targetDirectory; // the user data folder unless set
+    std::wstring filenamePrefix = L"Image";
+    bool indexEnabled = true;
+    int index = 0;
+    bool timestampEnabled = false;
+    std::wstring timestampFormat = L"HH_MM_SS";
+    std::wstring imageFiletype = L"BMP";
+    int jpgQuality = 100;
+    std::wstring hotkey = L"Space";
+    int intervallMinutes = 0;
+    int intervallSeconds = 20;
+    bool endAfterTimeEnabled = false;
+    int endTimeMinutes = 0;
+    int endTimeSeconds = 20;
+    bool endAfterFramesEnabled = false;
+    int endFrames = 0;
+};
+
+// A device's timed image sequence.
+//
+// Once started, the first frame after each interval is handed out for saving through
+// image_due_callback; the owner names it with sequenceFilename. A run ends on request, after a
+// number of images, after a time, or, for a sequence snap, after one image. The settings are a
+// parameter store whose JSON form is the device's "_sequence.json" file.
+//
+// update runs on the device's streaming thread, everything else on the GUI thread; the run
+// flags are atomic and the counters are written by a start before `running` is set.
+class ImageSequence {
+public:
+    ImageSequence();
+    ImageSequence(const ImageSequence&) = delete;
+    ImageSequence& operator=(const ImageSequence&) = delete;
+
+    ImageSequenceSettings getData() const;
+    // Stores every field (numbers clamped to their ranges) and asks for an overwrite check at
+    // the next start.
+    void setData(const ImageSequenceSettings& settings);
+
+    // targetDirectory / prefix [_index] [_day_month_year] [_hour_minute_second] extension.
+    // Throws std::invalid_argument when the prefix is not a plain file name (empty, "." or
+    // "..", or holding a path separator), so images are only ever written inside the target
+    // folder.
+    std::filesystem::path sequenceFilename() const;
+
+    // Starts a run unless the target folder holds a file it could overwrite and overwrite_query
+    // declines. Throws std::invalid_argument for a prefix that is not a file name and
+    // std::runtime_error for a target folder that does not exist.
+    void startImageSequence();
+    void stopImageSequence();
+    // Hands the next frame out as one image and stops (nothing while a run is active).
+    void snap();
+    // Called for every frame of the device.
+    void update(const zor_imagesource::image_descriptor& frame);
+
+    // When the run ends, as a sentence for the sequence-timer dock.
+    std::wstring endOfSequencetext() const;
+
+    bool imageSequenceISRunning() const { return running; }
+    std::uint32_t sequenceFrameCount() const { return frame_count; }
+    std::int64_t sequenceStartTime() const { return start_time; }
+    static std::int64_t MinutesToMillisecs(unsigned minutes) { return minutes * 60000LL; }
+    static std::int64_t SecondsToMillisecs(unsigned seconds) { return seconds * 1000LL; }
+    static std::int64_t timePeriodToMillisecs(int minutes, int seconds) {
+        return minutes * 60000LL + seconds * 1000LL;
+    }
+    std::int64_t sequenceSnapMillisecs() const;
+    // Milliseconds until the next image is due; 0 when not running or already due.
+    std::int64_t sequenceTimeToNextImage() const;
+    int intervallSeconds() const;
+    // Images left before the frame limit; 0 once it is reached.
+    std::uint32_t remainingFrames() const;
+    // The whole run time in seconds.
+    std::uint32_t remainingSeconds() const;
+
+    helper::ParameterContainer parameters; // the sixteen settings, in declaration order
+
+    bool overwrite_check_pending = true;
+    std::atomic<bool> running{false};
+    std::atomic<bool> single_snap{false};
+    std::int64_t last_image_time = 0;
+    std::int64_t start_time = 0;
+    std::uint32_t frame_count = 0;
+
+    std::shared_ptr<helper::stringParameter> targetDirectory;
+    std::shared_ptr<helper::stringParameter> filenamePrefix;
+    std::shared_ptr<helper::boolParameter> indexEnabled;
+    std::shared_ptr<helper::IntParameter> index;
+    std::shared_ptr<helper::boolParameter> timestampEnabled;
+    std::shared_ptr<helper::stringParameter> timestampFormat;
+    std::shared_ptr<helper::stringParameter> imageFiletype;
+    std::shared_ptr<helper::IntParameter> jpgQuality;
+    std::shared_ptr<helper::stringParameter> hotkey;
+    std::shared_ptr<helper::IntParameter> intervallMinutes;
+    std::shared_ptr<helper::IntParameter> intervallSecondsParameter;
+    std::shared_ptr<helper::boolParameter> endAfterTimeEnabled;
+    std::shared_ptr<helper::IntParameter> endTimeMinutes;
+    std::shared_ptr<helper::IntParameter> endTimeSeconds;
+    std::shared_ptr<helper::boolParameter> endAfterFramesEnabled;
+    std::shared_ptr<helper::IntParameter> endFrames;
+
+    std::function<bool(std::string directory, std::string file)> overwrite_query;
+    std::function<void(ImageSequence*)> stopped_callback;
+    std::function<void(ImageSequence*)> started_callback;
+    std::function<void(const zor_imagesource::image_descriptor&)> image_due_callback;
+
+    // Clocks: milliseconds for intervals, seconds since the epoch for the names' time stamps.
+    // Tests replace them.
+    std::int64_t (*clock)() = &zorgx::millisecs;
+    std::time_t (*wall_time)() = &current_time;
+
+private:
+    static std::time_t current_time();
+    std::int64_t run_time() const;
+    void stop_run();
+};
+
+} // namespace app

@@ -1,0 +1,152 @@
+#pragma once
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include <nlohmann/json_fwd.hpp>
+#include <string>
+#include <vector>
+
+#include "app/core/event.h"
+#include "app/core/live_view_transform.h"
+#include "app/core/video_device_controller.h"
+#include "app/device_instance.h"
+#include "app/save_image_thread.h"
+#include "helper/device_id.h"
+#include "imageutil/image.h"
+#include "zorgx/color.h"
+#include "zorgx/vec2.h"
+
+namespace app {
+
+// The model of all open devices: which is selected, their stream commands, the frame fan-out,
+// the colour picker, image saving, and the settings file "configuration.json".
+//
+// Every operation but on_frame_ready runs on the GUI thread; on_frame_ready runs on the
+// streaming thread of the device whose frame it is. The device map and the selection are
+// changed only on the GUI thread, under devices_mutex, which the streaming side takes only to
+// copy what it needs; no device is ever closed while that lock is held.
+class MainModel {
+public:
+    using Device = std::shared_ptr<VideoDeviceController>;
+
+    MainModel();
+    // Closes what is still open, then writes every image still waiting.
+    ~MainModel();
+    MainModel(const MainModel&) = delete;
+    MainModel& operator=(const MainModel&) = delete;
+
+    // Restores the devices of the settings file (once, after the main window was shown).
+    void load();
+
+    // Opens a camera by unique name or an image file by path (a name that exists in the file
+    // system is a file), restores its state or picks its best format, and selects it. False,
+    // without any event, when it cannot be opened.
+    bool open_device(const std::wstring& name, bool fire_opened);
+    void close_device(Device device, bool select_next, bool fire_closed);
+    // Writes the settings file, then saves and closes every device.
+    void close();
+    // Opens the named device in place of the selected one.
+    bool update_device(const std::wstring& name);
+    void select_device(const zor_imagesource::DeviceID& id);
+    // Unique names of the devices that can still be opened.
+    std::vector<std::wstring> unused_devices();
+
+    Device device();
+    Device device(const zor_imagesource::DeviceID& id);
+    std::shared_ptr<DeviceInstance> findInstance(const zor_imagesource::DeviceID& id);
+
+    void start();
+    void stop();
+    void set_framerate(float rate);
+    void set_videonorm(const std::string& norm);
+    void set_inputchannel(const std::string& channel);
+    void set_videoformat(zor_imagesource::image_type type, zorgx::Vec2<int> size);
+    void set_videoformat(const std::wstring& name);
+    void set_BinningMode(const std::string& mode);
+
+    // The next frame of the selected device (its held picture while paused); the empty
+    // descriptor without a selected device.
+    zor_imagesource::image_descriptor snap_image();
+    // The frame as the user sees it (rotated, flipped, with every plug-in's overlay), queued
+    // for writing by extension. The frame is copied before the call returns.
+    void save_image(const zor_imagesource::image_descriptor& frame, live_view_transform& transform,
+                    zor_imagesource::DeviceID id, std::filesystem::path path, int quality);
+    void save_image(std::shared_ptr<ImageUtil::Image> image, std::filesystem::path path,
+                    int quality);
+    void update_color_picker(const zor_imagesource::DeviceID& id, zorgx::Vec2<float> position);
+    // Lets every plug-in draw its overlay for the device into the image's pixels.
+    void drawOverlayToBitmap(zor_imagesource::DeviceID id, zor_imagesource::image_descriptor image);
+
+    // The frame path (streaming thread).
+    void on_frame_ready(VideoDeviceController& controller,
+                        const zor_imagesource::image_descriptor& frame);
+    // The GUI tick: picked colour, lost devices, the no-image watch.
+    void update();
+
+    void save_application_settings();
+    void load_application_settings();
+    void save_device_state(const Device& device);
+    bool load_device_state(const Device& device);
+
+    // The settings file's path in the data folder.
+    std::filesystem::path settings_path() const;
+
+    const char* settings_file = "configuration.json";
+    std::wstring image_directory;
+    std::atomic<bool> color_pick_active{false};
+    std::atomic<bool> color_ready{false};
+    zorgx::Vec2<float> pick_position;
+    zorgx::Color picked_color{0, 0, 0, 0};
+    save_image_thread image_saver;
+    std::shared_ptr<DeviceInstance> selected;
+    std::map<zor_imagesource::DeviceID, std::shared_ptr<DeviceInstance>> devices;
+    std::vector<zor_imagesource::DeviceID> live_view_ids;
+
+    Event<zorgx::Vec2<int>, zorgx::Color&> color_picked;
+    Event<Device> device_opened;
+    Event<const zor_imagesource::DeviceID&> device_closed;
+    Event<Device> selected_device_changed;
+    Event<Device> device_lost;
+    Event<Device> no_images_in_live_mode;
+    Event<Device> device_failed_to_start;
+    Event<VideoDeviceController*, zor_imagesource::image_descriptor> frame_ready;
+    Event<VideoDeviceController&> sequence_stopped;
+    Event<VideoDeviceController&> sequence_started;
+    std::function<bool(std::string, std::string)> confirm_sequence_overwrite;
+    Event<Device> device_starting;
+    Event<VideoDeviceController&, std::filesystem::path> saved_to_sequence;
+    Event<VideoDeviceController&> pipeline_updated;
+    Event<const std::wstring&> failed_to_save_image;
+
+    // Makes the controller for a name (still image or camera); tests give their own sources.
+    std::function<Device(const std::wstring& name, bool still_image)> make_controller;
+    // The devices offered for opening (VideoDeviceController::available_devices).
+    std::function<std::vector<zor_imagesource::DeviceID>()> available_devices;
+
+private:
+    // Changes of the map and the selection are made under devices_mutex.
+    void set_selected(std::shared_ptr<DeviceInstance> instance);
+    void register_device_events(const Device& device);
+    void save_sequence_image(const Device& device, ImageSequence& sequence,
+                             const zor_imagesource::image_descriptor& frame,
+                             const std::filesystem::path& path);
+    // Opens, announces and starts one device of the settings file with its view transform.
+    bool restore_device(const std::wstring& name, const nlohmann::json& entry);
+    // A picked colour: bytes red, green, blue, alpha from the lowest address.
+    static zorgx::Color color_of(std::uint32_t picked) {
+        return {static_cast<std::uint8_t>(picked), static_cast<std::uint8_t>(picked >> 8),
+                static_cast<std::uint8_t>(picked >> 16), static_cast<std::uint8_t>(picked >> 24)};
+    }
+    template <class Change>
+    void change_format(const char* no_device_text, Change change);
+
+    // Guards `devices` and `selected` against the frame path's reads; writers are the GUI thread.
+    std::mutex devices_mutex;
+};
+
+} // namespace app

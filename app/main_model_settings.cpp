@@ -1,0 +1,108 @@
+// The application settings file "configuration.json": the image folder and the devices with a
+// live view, in the views' order, each with its view transform.
+
+#include <nlohmann/json.hpp>
+#include <spdlog/spdlog.h>
+
+#include "app/core/application_paths.h"
+#include "app/core/path_text.h"
+#include "app/main_model.h"
+#include "helper/folders.h"
+#include "helper/text.h"
+
+namespace app {
+
+std::filesystem::path MainModel::settings_path() const {
+    return application::data_path() / settings_file;
+}
+
+void MainModel::save_application_settings() {
+    try {
+        nlohmann::json settings;
+        settings["application-settings"] = nlohmann::json::object();
+        if (image_directory.empty()) {
+            image_directory =
+                to_wstring(enviroment::get_folder_path(enviroment::special_folder::user_data_dir));
+        }
+        auto& application = settings["application-settings"];
+        application["image_directory"] = helper::wstring_to_utf8(image_directory);
+        application["devices"] = nlohmann::json::array();
+        for (const auto& id : live_view_ids) {
+            const auto found = devices.find(id);
+            if (found == devices.end())
+                continue;
+            const Device device = found->second->device();
+            const live_view_transform& view = device->view_transform;
+            application["devices"].push_back({
+                {"name", helper::wstring_to_utf8(device->device_id.uniqueName())},
+                {"scrollZoom",
+                 {{"zoom", static_cast<double>(view.zoom)},
+                  {"rotation", static_cast<double>(view.rotation)},
+                  {"horizontal_flip", view.horizontal_flip},
+                  {"vertical_flip", view.vertical_flip}}},
+            });
+        }
+        // Replaced through a temporary file: an interrupted write keeps the previous settings.
+        helper::save_text_file(settings_path(), settings.dump(4));
+    } catch (const std::exception& e) {
+        spdlog::error("FAiled to save file. what(): {}", e.what());
+    }
+}
+
+void MainModel::load_application_settings() {
+    try {
+        const std::filesystem::path path = settings_path();
+        if (!std::filesystem::exists(path))
+            return;
+        const nlohmann::json settings = nlohmann::json::parse(helper::load_text_file(path));
+        const nlohmann::json application =
+            settings.is_object() ? settings.value("application-settings", nlohmann::json())
+                                 : nlohmann::json();
+        if (application.is_object()) {
+            const auto folder = application.find("image_directory");
+            if (folder != application.end() && folder->is_string())
+                image_directory = helper::utf8_to_wstring(folder->get<std::string>());
+        }
+        const nlohmann::json list = application.is_object()
+                                        ? application.value("devices", nlohmann::json())
+                                        : nlohmann::json();
+        // Arrays element by element, objects value by value, nothing for null, any other value
+        // once.
+        for (const nlohmann::json& entry : list) {
+            const std::wstring name = helper::utf8_to_wstring(entry.at("name").get<std::string>());
+            if (std::filesystem::exists(to_path(name))) {
+                restore_device(name, entry);
+                continue;
+            }
+            for (const std::wstring& unused : unused_devices()) {
+                if (unused == name && restore_device(name, entry))
+                    break;
+            }
+        }
+    } catch (const std::exception& e) {
+        spdlog::warn("load_application_settings error: {}", e.what());
+    }
+}
+
+bool MainModel::restore_device(const std::wstring& name, const nlohmann::json& entry) {
+    if (!open_device(name, false))
+        return false;
+    const Device opened = device();
+    try {
+        const nlohmann::json& view = entry.at("scrollZoom");
+        live_view_transform transform;
+        transform.zoom = view.at("zoom").get<float>();
+        transform.rotation = view.at("rotation").get<float>();
+        transform.horizontal_flip = view.at("horizontal_flip").get<bool>();
+        transform.vertical_flip = view.at("vertical_flip").get<bool>();
+        opened->view_transform = transform;
+    } catch (const std::exception& e) {
+        // The device is open: it is shown with its default view rather than left unannounced.
+        spdlog::warn("load_application_settings error: {}", e.what());
+    }
+    device_opened(nullptr, opened);
+    start();
+    return true;
+}
+
+} // namespace app

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "imageutil/image.h"
+
+namespace app {
+
+// The model's image writer: a thread that encodes images and writes them by the file's
+// extension (".bmp", ".png", ".jpg" or ".jpeg", ".tga"), so that neither the GUI thread nor a
+// camera's streaming thread waits for encoding and disk I/O.
+//
+// Up to 11 images wait besides the one being written; a further image is dropped and the drop
+// is logged. Every failure to write (unknown extension, a folder that cannot be written, a full
+// disk) is logged and reported through error_callback, on the worker thread. A file is written
+// completely or not at all. Destruction writes every image still waiting before it returns.
+class save_image_thread {
+public:
+    struct img_item {
+        std::shared_ptr<ImageUtil::Image> image;
+        std::filesystem::path path;
+        int quality = 75;
+    };
+
+    save_image_thread();
+    ~save_image_thread();
+    save_image_thread(const save_image_thread&) = delete;
+    save_image_thread& operator=(const save_image_thread&) = delete;
+
+    // Queues the image (4 bytes a pixel, red, green, blue, alpha); returns at once. Callable
+    // from any thread.
+    void save_image(std::shared_ptr<ImageUtil::Image> image, std::filesystem::path path,
+                    int quality);
+    // True while the worker writes one image.
+    bool is_busy() const { return busy; }
+    // Writes every waiting image, then ends the worker. Further images are dropped (logged).
+    void stop();
+
+    // Encodes and writes one image (JPEG quality clamped to 1..100); throws std::runtime_error
+    // naming the path and the reason on any failure.
+    static void write_image(const ImageUtil::Image& image, const std::filesystem::path& path,
+                            int quality);
+
+    // Called with "failed to save image: <reason>\n" after a failed write.
+    std::function<void(const std::wstring&)> error_callback;
+
+    static constexpr std::size_t max_waiting = 10; // a new image is taken while at most 10 wait
+
+private:
+    void worker_loop();
+    void write_item(const img_item& item);
+
+    std::thread worker;
+    std::deque<std::shared_ptr<img_item>> queue;
+    std::mutex queue_mutex; // guards queue and stopping
+    std::condition_variable signal;
+    bool stopping = false;
+    std::atomic<bool> busy{false};
+};
+
+} // namespace app

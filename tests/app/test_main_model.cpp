@@ -1,0 +1,273 @@
+// The model of open devices: the events of open, close, select, swap and device loss, stream
+// and format commands, and which devices can still be opened.
+
+#include <gtest/gtest.h>
+
+#include "app/plugin_manager.h"
+#include "log_capture.h"
+#include "model_fixture.h"
+
+using namespace app_test;
+using Log = std::vector<std::string>;
+
+TEST_F(ModelTest, OpeningSelectsAndAnnouncesTheDevice) {
+    ASSERT_TRUE(model->open_device(L"A (1)", true));
+    // The format choice made the filters applicable, then the open and the selection.
+    EXPECT_EQ(take_log(), (Log{"pipeline A (1)", "opened A (1)", "selected A (1)"}));
+    EXPECT_EQ(short_name(model->device().get()), "A (1)");
+    EXPECT_EQ(model->device()->videoformat(), L"RGB32 (64x48)");
+    EXPECT_FLOAT_EQ(model->device()->framerate(), 15.0f);
+
+    ASSERT_TRUE(model->open_device(L"B (2)", false));
+    EXPECT_EQ(take_log(), (Log{"pipeline B (2)", "selected B (2)"}));
+    EXPECT_EQ(model->devices.size(), 2u);
+    EXPECT_EQ(model->device(zor_imagesource::DeviceID{L"A", L"1"}),
+              model->findInstance({L"A", L"1"})->device());
+    EXPECT_EQ(model->device(zor_imagesource::DeviceID{L"A", L"9"}), nullptr);
+}
+
+TEST_F(ModelTest, AFailedOpenChangesNothing) {
+    ASSERT_TRUE(model->open_device(L"A (1)", true));
+    take_log();
+    failing.insert(L"B (2)");
+    EXPECT_FALSE(model->open_device(L"B (2)", true));
+    EXPECT_TRUE(take_log().empty());
+    EXPECT_EQ(model->devices.size(), 1u);
+    EXPECT_EQ(short_name(model->device().get()), "A (1)");
+}
+
+TEST_F(ModelTest, ClosingTheSelectedDeviceSelectsTheSmallestName) {
+    for (const wchar_t* name : {L"B", L"A", L"C"})
+        ASSERT_TRUE(model->open_device(name, false));
+    take_log();
+    model->close_device(model->device(), true, true); // C
+    EXPECT_EQ(take_log(), (Log{"closed C", "selected A"}));
+
+    // Closing one that is not selected keeps the selection.
+    model->close_device(model->device(zor_imagesource::DeviceID{L"B", L""}), true, true);
+    EXPECT_EQ(take_log(), (Log{"closed B"}));
+    EXPECT_EQ(short_name(model->device().get()), "A");
+
+    // A device that is not open: nothing at all.
+    model->close_device(nullptr, true, true);
+    EXPECT_TRUE(take_log().empty());
+
+    model->close_device(model->device(), true, true);
+    EXPECT_EQ(take_log(), (Log{"closed A", "selected none"}));
+    EXPECT_EQ(model->device(), nullptr);
+}
+
+TEST_F(ModelTest, SelectingByIdAndUnknownIds) {
+    model->open_device(L"A", false);
+    model->open_device(L"B", false);
+    take_log();
+    model->select_device({L"A", L""});
+    model->select_device({L"A", L""}); // already selected
+    EXPECT_EQ(take_log(), (Log{"selected A"}));
+    LogCapture capture;
+    model->select_device({L"Z", L""});
+    EXPECT_TRUE(
+        capture.contains("error|MainModel::select_device() failed: Device 'Z' is not availabale."));
+    EXPECT_EQ(short_name(model->device().get()), "A");
+}
+
+namespace {
+
+struct ClosedLog : app::Plugin::PluginBase {
+    ClosedLog() : PluginBase(nullptr) {}
+    void onLoad() override {}
+    void onClose() override {}
+    void deviceClosed(const zor_imagesource::DeviceID& id) override {
+        closed.push_back(id.uniqueName());
+    }
+    std::vector<std::wstring> closed;
+};
+
+} // namespace
+
+TEST_F(ModelTest, SwappingTheSelectedDevice) {
+    auto plugin = std::make_shared<ClosedLog>();
+    app::PluginManager::addPlugin(plugin);
+    model->open_device(L"A (1)", false);
+    model->device()->start();
+    take_log();
+
+    ASSERT_TRUE(model->update_device(L"B (2)"));
+    EXPECT_EQ(take_log(), (Log{"pipeline B (2)", "selected B (2)"}));
+    EXPECT_EQ(model->devices.size(), 1u);
+    EXPECT_FALSE(sources[L"A (1)"]->is_open());
+    EXPECT_EQ(plugin->closed, (std::vector<std::wstring>{L"A (1)"}));
+    // The old device's files were written.
+    EXPECT_TRUE(
+        std::filesystem::exists(home.path() / ".config" / "Caliqo 3.0.0.503" / "A (1).json"));
+
+    failing.insert(L"C (3)");
+    EXPECT_FALSE(model->update_device(L"C (3)"));
+    EXPECT_EQ(short_name(model->device().get()), "B (2)");
+    app::PluginManager::onClose();
+
+    model->close_device(model->device(), true, false);
+    LogCapture capture;
+    EXPECT_FALSE(model->update_device(L"D"));
+    EXPECT_TRUE(capture.contains("error|MainModel::close_device() failed: No device selected."));
+}
+
+TEST_F(ModelTest, LostDevicesAreReportedFirstAndThenClosed) {
+    model->open_device(L"A", false);
+    model->open_device(L"B", false);
+    model->open_device(L"C", false);
+    take_log();
+    sources[L"A"]->lose_device();
+    sources[L"C"]->lose_device();
+    model->update();
+    EXPECT_EQ(take_log(), (Log{"lost A", "lost C", "closed A", "closed C", "selected B"}));
+    EXPECT_EQ(model->devices.size(), 1u);
+}
+
+TEST_F(ModelTest, NoImagesAreReportedByTheTick) {
+    static std::int64_t now = 0;
+    model->open_device(L"A", false);
+    auto device = model->device();
+    device->clock = [] { return now; };
+    sources[L"A"]->sending = false;
+    model->start();
+    take_log();
+    now = 5'001;
+    model->update();
+    EXPECT_EQ(take_log(), (Log{"no images A"}));
+}
+
+TEST_F(ModelTest, StartAndFormatChangesOnTheSelectedDevice) {
+    model->open_device(L"A", false);
+    take_log();
+    model->start();
+    EXPECT_TRUE(model->device()->isRunning());
+    model->set_framerate(30);
+    EXPECT_EQ(take_log(), (Log{"starting A", "starting A"}));
+    EXPECT_FLOAT_EQ(model->device()->framerate(), 30.0f);
+    EXPECT_TRUE(model->device()->isRunning());
+
+    model->stop();
+    model->set_framerate(15);
+    EXPECT_FALSE(model->device()->isRunning()) << "a stopped device stays stopped";
+    take_log();
+
+    // A change the source refuses leaves the device stopped and reaches the caller.
+    model->start();
+    EXPECT_THROW(model->set_videoformat(L"MONO8 (1x1)"), std::runtime_error);
+    EXPECT_FALSE(model->device()->isRunning());
+
+    sources[L"A"]->fail_start = true;
+    take_log();
+    model->start();
+    EXPECT_EQ(take_log(), (Log{"starting A", "failed to start A"}));
+}
+
+TEST_F(ModelTest, CommandsWithoutASelectedDeviceLogAndDoNothing) {
+    LogCapture capture;
+    model->start();
+    model->stop();
+    model->set_framerate(30);
+    model->set_videoformat(L"x");
+    model->set_BinningMode("x");
+    model->set_videonorm("x");
+    const auto snap = model->snap_image();
+    for (const char* line : {"MainModel::start() failed: No device selected.",
+                             "MainModel::stop() failed: No device selected.",
+                             "MainModel::set_framerate() failed: No device selected.",
+                             "MainModel::set_videoformat() failed: No device selected.",
+                             "MainModel::set_BinningMode() failed: No device selected.",
+                             "MainModel::snap_image() failed: No device selected."})
+        EXPECT_TRUE(capture.contains(std::string("error|") + line)) << line;
+    EXPECT_EQ(snap.data, nullptr);
+    EXPECT_EQ(snap.width, 0u);
+    EXPECT_TRUE(take_log().empty());
+}
+
+TEST_F(ModelTest, UnusedDevicesHideCamerasWhoseSerialIsOpen) {
+    cameras = {{L"Import image file ...", L""}, {L"X", L"1"}, {L"Y", L"2"}, {L"Z", L"3"}};
+    model->open_device(L"Other name (2)", false);
+    EXPECT_EQ(model->unused_devices(),
+              (std::vector<std::wstring>{L"Import image file ...", L"X (1)", L"Z (3)"}));
+}
+
+TEST_F(ModelTest, CloseSavesEveryDeviceAndAnnouncesIt) {
+    model->open_device(L"B (2)", false);
+    model->open_device(L"A (1)", false);
+    model->start();
+    take_log();
+    model->close();
+    EXPECT_EQ(take_log(), (Log{"closed A (1)", "closed B (2)"}));
+    EXPECT_TRUE(model->devices.empty());
+    EXPECT_EQ(model->device(), nullptr);
+    const auto data = home.path() / ".config" / "Caliqo 3.0.0.503";
+    for (const char* file : {"A (1).json", "A (1)_sequence.json", "A (1)_histogram.json",
+                             "B (2).json", "configuration.json", "A (1)_Invert_.json"})
+        EXPECT_TRUE(std::filesystem::exists(data / file)) << file;
+}
+
+TEST_F(ModelTest, ASavedDeviceStateIsRestoredInsteadOfTheBestFormat) {
+    auto& fakes = sources;
+    model->make_controller = [&, original = model->make_controller](const std::wstring& name,
+                                                                    bool still) {
+        auto device = original(name, still);
+        fakes[name]->formats = {
+            test_fakes::make_format(zor_imagesource::image_type::RGB32, 64, 48),
+            test_fakes::make_format(zor_imagesource::image_type::MONO8, 64, 48)};
+        return device;
+    };
+    model->open_device(L"A (1)", false);
+    model->set_videoformat(L"MONO8 (64x48)");
+    model->close_device(model->device(), true, false);
+
+    model->open_device(L"A (1)", false);
+    EXPECT_EQ(model->device()->videoformat(), L"MONO8 (64x48)");
+}
+
+TEST_F(ModelTest, FramesOfTheSelectedDeviceFeedTheColourPicker) {
+    model->open_device(L"A", false);
+    model->open_device(L"B", false); // selected
+    model->update_color_picker({L"B", L""}, {3.7f, 2.2f});
+    std::vector<zorgx::Vec2<int>> positions;
+    std::vector<zorgx::Color> colours;
+    model->color_picked += [&](app::IViewBase*, zorgx::Vec2<int> p, zorgx::Color& c) {
+        positions.push_back(p);
+        colours.push_back(c);
+    };
+    // A frame of A does not pick.
+    std::vector<std::uint8_t> pixels(64 * 48 * 4, 0);
+    auto a = model->device(zor_imagesource::DeviceID{L"A", L""});
+    a->running = true;
+    sources[L"A"]->deliver({zor_imagesource::image_type::RGB32, 64, 48, 256, false, pixels.data()});
+    model->update();
+    EXPECT_TRUE(positions.empty());
+
+    auto b = model->device();
+    b->running = true;
+    std::uint8_t* p = pixels.data() + 2 * 256 + 3 * 4;
+    p[0] = 30; // blue
+    p[1] = 20;
+    p[2] = 10; // red
+    sources[L"B"]->deliver({zor_imagesource::image_type::RGB32, 64, 48, 256, false, pixels.data()});
+    model->update();
+    ASSERT_EQ(positions.size(), 1u);
+    EXPECT_EQ(positions[0], (zorgx::Vec2<int>{3, 2}));
+    EXPECT_EQ(colours[0], (zorgx::Color{10, 20, 30, 0}));
+    model->update();
+    EXPECT_EQ(positions.size(), 1u) << "one colour per frame";
+}
+
+TEST_F(ModelTest, APausedDeviceIsPickedAtOnce) {
+    model->open_device(L"A", false);
+    model->start();
+    model->device()->pause();
+    ASSERT_TRUE(model->device()->isPause());
+    int picked = 0;
+    model->color_picked += [&](app::IViewBase*, zorgx::Vec2<int> p, zorgx::Color&) {
+        ++picked;
+        EXPECT_EQ(p, (zorgx::Vec2<int>{1, 1}));
+    };
+    model->update_color_picker({L"A", L""}, {1.9f, 1.2f});
+    EXPECT_EQ(picked, 1);
+    EXPECT_FALSE(model->color_ready);
+}

@@ -1,0 +1,171 @@
+// The settings file "configuration.json": its exact text and the restore of the devices it
+// lists.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "helper/folders.h"
+#include "log_capture.h"
+#include "model_fixture.h"
+#include "stb_image_write_static.h"
+
+using namespace app_test;
+using Log = std::vector<std::string>;
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* golden = R"js({
+    "application-settings": {
+        "devices": [
+            {
+                "name": "B (2)",
+                "scrollZoom": {
+                    "horizontal_flip": true,
+                    "rotation": 90.0,
+                    "vertical_flip": false,
+                    "zoom": 1.5
+                }
+            },
+            {
+                "name": "Ä (1)",
+                "scrollZoom": {
+                    "horizontal_flip": false,
+                    "rotation": 0.0,
+                    "vertical_flip": true,
+                    "zoom": 1.0
+                }
+            }
+        ],
+        "image_directory": "/data/Bilder ü"
+    }
+})js";
+
+} // namespace
+
+TEST_F(ModelTest, SettingsFileText) {
+    model->open_device(L"Ä (1)", false);
+    model->open_device(L"B (2)", false);
+    model->open_device(L"C (3)", false); // open, but without a live view
+    model->device(zor_imagesource::DeviceID{L"B", L"2"})->view_transform = {1.5f, 90.0f, false,
+                                                                            true};
+    model->device(zor_imagesource::DeviceID{L"Ä", L"1"})->view_transform = {1.0f, 0.0f, true,
+                                                                            false};
+    model->live_view_ids = {{L"B", L"2"}, {L"Ä", L"1"}};
+    model->image_directory = L"/data/Bilder ü";
+    model->save_application_settings();
+    EXPECT_EQ(helper::load_text_file(model->settings_path()), golden);
+}
+
+TEST_F(ModelTest, EmptySettingsNameTheUserDataFolder) {
+    model->save_application_settings();
+    const std::string expected = R"js({
+    "application-settings": {
+        "devices": [],
+        "image_directory": ")js" +
+                                 (home.path() / ".local/share").string() + R"js("
+    }
+})js";
+    EXPECT_EQ(helper::load_text_file(model->settings_path()), expected);
+    EXPECT_EQ(model->image_directory, (home.path() / ".local/share").wstring());
+}
+
+TEST_F(ModelTest, RestoreReopensInOrderWithTheViewTransforms) {
+    cameras = {{L"Ä", L"1"}, {L"B", L"2"}};
+    helper::save_text_file(model->settings_path(), golden);
+    model->load();
+    EXPECT_EQ(take_log(),
+              (Log{"pipeline B (2)", "selected B (2)", "opened B (2)", "starting B (2)",
+                   "pipeline Ä (1)", "selected Ä (1)", "opened Ä (1)", "starting Ä (1)"}));
+    EXPECT_EQ(short_name(model->device().get()), "Ä (1)");
+    EXPECT_EQ(model->image_directory, L"/data/Bilder ü");
+    const auto& b = model->device(zor_imagesource::DeviceID{L"B", L"2"})->view_transform;
+    EXPECT_FLOAT_EQ(b.zoom, 1.5f);
+    EXPECT_FLOAT_EQ(b.rotation, 90.0f);
+    EXPECT_TRUE(b.horizontal_flip);
+    EXPECT_FALSE(b.vertical_flip);
+    EXPECT_TRUE(model->device(zor_imagesource::DeviceID{L"Ä", L"1"})->view_transform.vertical_flip);
+    EXPECT_TRUE(model->device()->isRunning());
+}
+
+TEST_F(ModelTest, RestoreSkipsAbsentCamerasAndReopensImageFiles) {
+    const fs::path picture = home.path() / "board.png";
+    const std::uint8_t pixels[4 * 3 * 2] = {};
+    ASSERT_TRUE(stbi_write_png(picture.c_str(), 4, 2, 3, pixels, 12));
+    cameras = {{L"B", L"2"}};
+    const std::string text =
+        R"js({"application-settings": {"devices": [
+        {"name": "Absent (9)", "scrollZoom": {"zoom": 2.0, "rotation": 0.0, "horizontal_flip": false, "vertical_flip": false}},
+        {"name": ")js" +
+        picture.string() +
+        R"js(", "scrollZoom": {"zoom": 2.0, "rotation": 180.0, "horizontal_flip": false, "vertical_flip": false}},
+        {"name": "B (2)", "scrollZoom": {"zoom": 1.0, "rotation": 0.0, "horizontal_flip": false, "vertical_flip": false}}
+    ]}})js";
+    helper::save_text_file(model->settings_path(), text);
+    model->load();
+    ASSERT_EQ(model->devices.size(), 2u);
+    const auto still = model->device(zor_imagesource::DeviceID{picture.wstring(), L""});
+    ASSERT_TRUE(still);
+    EXPECT_EQ(still->source_kind, 0);
+    EXPECT_FLOAT_EQ(still->view_transform.rotation, 180.0f);
+    EXPECT_TRUE(model->image_directory.empty()) << "no image_directory in the file: unchanged";
+}
+
+TEST_F(ModelTest, DevicesAsAnObjectAreVisitedValueByValueAndNullRestoresNothing) {
+    cameras = {{L"A", L"1"}};
+    helper::save_text_file(model->settings_path(),
+                           R"js({"application-settings": {"devices": {"x": {"name": "A (1)",
+                              "scrollZoom": {"zoom": 1.0, "rotation": 0.0, "horizontal_flip": false,
+                              "vertical_flip": false}}}}})js");
+    model->load();
+    EXPECT_EQ(model->devices.size(), 1u);
+
+    auto other = std::make_unique<app::MainModel>();
+    other->available_devices = [this] { return cameras; };
+    helper::save_text_file(other->settings_path(),
+                           R"js({"application-settings": {"devices": null}})js");
+    other->load();
+    EXPECT_TRUE(other->devices.empty());
+}
+
+TEST_F(ModelTest, ABadEntryEndsTheRestoreAndKeepsWhatWasOpened) {
+    cameras = {{L"A", L"1"}, {L"B", L"2"}};
+    helper::save_text_file(model->settings_path(), R"js({"application-settings": {"devices": [
+        {"name": "A (1)", "scrollZoom": {"zoom": 1.0, "rotation": 0.0, "horizontal_flip": false, "vertical_flip": false}},
+        {"name": 42},
+        {"name": "B (2)", "scrollZoom": {"zoom": 1.0, "rotation": 0.0, "horizontal_flip": false, "vertical_flip": false}}]}})js");
+    LogCapture capture;
+    model->load();
+    EXPECT_TRUE(capture.contains("warning|load_application_settings error: "));
+    EXPECT_EQ(model->devices.size(), 1u);
+    EXPECT_EQ(short_name(model->device().get()), "A (1)");
+}
+
+TEST_F(ModelTest, AnEntryWithoutAViewTransformIsStillShownAndStarted) {
+    cameras = {{L"A", L"1"}};
+    helper::save_text_file(
+        model->settings_path(),
+        R"js({"application-settings": {"devices": [{"name": "A (1)", "scrollZoom": {"zoom": "big"}}]}})js");
+    LogCapture capture;
+    model->load();
+    EXPECT_TRUE(capture.contains("warning|load_application_settings error: "));
+    EXPECT_EQ(take_log(),
+              (Log{"pipeline A (1)", "selected A (1)", "opened A (1)", "starting A (1)"}));
+    EXPECT_FLOAT_EQ(model->device()->view_transform.zoom, 1.0f);
+}
+
+TEST_F(ModelTest, AnUnreadableSettingsFileStartsWithNoDevices) {
+    cameras = {{L"A", L"1"}};
+    helper::save_text_file(model->settings_path(),
+                           R"js({"application-settings": {"devices": [{"name": "A (1)")js");
+    LogCapture capture;
+    model->load();
+    EXPECT_TRUE(capture.contains("warning|load_application_settings error: "));
+    EXPECT_TRUE(model->devices.empty());
+    // No file at all is no error.
+    fs::remove(model->settings_path());
+    LogCapture quiet;
+    model->load();
+    EXPECT_EQ(quiet.text(), "");
+}
