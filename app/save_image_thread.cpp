@@ -116,6 +116,7 @@ void save_image_thread::write_image(const ImageUtil::Image& image,
     const void* pixels = descriptor.data;
 
     std::string encoded;
+    encoded.reserve(static_cast<std::size_t>(descriptor.pitch) * descriptor.height + 1024);
     int written = 0;
     if (extension == ".bmp") {
         written = stbi_write_bmp_to_func(append_bytes, &encoded, width, height, components, pixels);
