@@ -7,7 +7,8 @@ pkg_check_modules(GLIB REQUIRED IMPORTED_TARGET glib-2.0 gobject-2.0 gmodule-2.0
 pkg_check_modules(GST REQUIRED IMPORTED_TARGET
   gstreamer-1.0 gstreamer-base-1.0 gstreamer-video-1.0 gstreamer-app-1.0)
 pkg_check_modules(GSTCHECK REQUIRED IMPORTED_TARGET gstreamer-check-1.0)
-pkg_check_modules(LUA REQUIRED IMPORTED_TARGET lua5.4)
+# The C++ build of Lua, so that a Lua error unwinds C++ frames (scripting/).
+pkg_check_modules(LUA REQUIRED IMPORTED_TARGET lua5.4-c++)
 pkg_check_modules(AV REQUIRED IMPORTED_TARGET libavformat libavcodec libswscale libavutil)
 # Still-image decoders (PNG, JPEG).
 pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng)
