@@ -97,6 +97,9 @@ TEST(Lifecycle, StartStopCyclesLeaveNoPoolsAndNoDescriptors)
         ASSERT_TRUE(run_cycle()) << "cycle " << i;
         ASSERT_EQ(pools_alive, 0) << "cycle " << i;
         ASSERT_EQ(open_descriptors(), descriptors) << "cycle " << i;
+        if ((i + 1) % 100 == 0) {
+            std::printf("after %d cycles: resident memory %ld KiB\n", i + 1, resident_kib());
+        }
     }
     std::printf("%d cycles: descriptors %d, resident memory %ld KiB -> %ld KiB\n", cycles,
         descriptors, rss_start, resident_kib());
