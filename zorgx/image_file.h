@@ -14,7 +14,8 @@ struct DecodedImage {
     std::vector<std::uint8_t> pixels;
 };
 
-// Decodes a PNG, JPEG, BMP, TGA (or other stb_image) file; files without alpha get 255.
+// Decodes a PNG, JPEG, BMP, TGA, PGM/PPM (or other supported) file through the one still-image
+// decoder; files without alpha get 255. A failure is logged with its reason.
 DecodedImage decode_image_file_bgra(const std::filesystem::path& path);
 
 } // namespace zorgx

@@ -285,3 +285,32 @@ TEST_F(RuntimeTest, RenderDrawsTheTreeAndClearsTheRedrawFlag) {
 }
 
 } // namespace
+
+namespace {
+
+// The toolkit's images go through the one still-image decoder: a damaged cursor file (a JPEG cut
+// after 7 bytes, which once made decoding loop forever) is a clear error, not a hang or a crash.
+class DamagedCursorTest : public zorgx_test::GuiTest {
+protected:
+    void SetUp() override {
+        GuiTest::SetUp();
+        std::filesystem::copy_file(std::filesystem::path(CALIQO_SOURCE_DIR) / "fuzz" / "crashes" /
+                                       "still_image" / "img_jpeg_truncated_7B.jpg",
+                                   resources.path() / "cursor.png",
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+};
+
+TEST_F(DamagedCursorTest, InitializeReportsTheFile) {
+    LogCapture log;
+    try {
+        ui.initialize(g);
+        FAIL() << "a cursor that cannot be decoded must be reported";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("cursor.png"), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(log.contains("error|")) << "the decoder's reason is logged";
+    EXPECT_EQ(root(), nullptr);
+}
+
+} // namespace
