@@ -1,12 +1,15 @@
-// The script time-out: where it restarts and when it fires, on a state with a clock the script
-// moves itself.
+// The script time-out: where it restarts and when it fires, first on a state with a clock the
+// script moves itself, then on real scripts burning the processor.
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "script_fixture.h"
 #include "scripting/script_timeout.h"
 
 namespace {
@@ -148,6 +151,111 @@ TEST(ScriptTimeoutTest, TheStateRunsNormallyAfterATimeout) {
     EXPECT_EQ(s.run(std::string("x = 0 ") + busy + " x = 1"), "");
     lua_getglobal(s.L, "x");
     EXPECT_EQ(lua_tointeger(s.L, -1), 1);
+}
+
+// Real scripts: the limit applies to the processor time of the thread that runs the script.
+
+// cpuMs(): the processor time of the calling thread in milliseconds.
+int cpuMs(lua_State* L) {
+    lua_pushnumber(L, static_cast<lua_Number>(ScriptTimeout::threadCpuTime()) / 1000.0);
+    return 1;
+}
+
+class TimeoutTest : public scripting_test::ScriptTest {
+protected:
+    // A script whose "onRender" burns the given milliseconds of its thread's processor time in
+    // one stretch (calling only C functions), then draws one line. The inner loop keeps the
+    // interpreter busy: the time-out is tested by instruction count, so a loop that spends its
+    // time in C would be tested seldom.
+    std::unique_ptr<app::LuaScript> burner(int ms) {
+        auto s = load("function onRender()\n"
+                      "  local start = cpuMs()\n"
+                      "  while cpuMs() - start < " +
+                      std::to_string(ms) +
+                      " do\n"
+                      "    for i = 1, 1000 do end\n"
+                      "  end\n"
+                      "  drawLine(0, 0, 1, 1)\n"
+                      "end\n");
+        lua_register(s->L, "cpuMs", &cpuMs);
+        return s;
+    }
+};
+
+TEST_F(TimeoutTest, ABusyLoopIsStoppedAndTheScriptRunsAgain) {
+    auto s = load(R"(
+        busy = true
+        function onRender()
+            if busy then
+                busy = false
+                while true do end
+            end
+            drawLine(0, 0, 1, 1)
+        end
+    )");
+    render(*s);
+    EXPECT_EQ(log.text(), "error|LUA: error running function onRender: [string \"test.lua\"]:6: "
+                          "lua script timeout.\n");
+    EXPECT_EQ(driver->count("drawLine"), 0u);
+    EXPECT_EQ(state.mode, app::ScriptState::idle);
+    render(*s);
+    EXPECT_EQ(driver->count("drawLine"), 1u);
+}
+
+TEST_F(TimeoutTest, AScriptUnderTheLimitIsNotStopped) {
+    auto s = burner(15);
+    render(*s);
+    EXPECT_EQ(log.text(), "");
+    EXPECT_EQ(driver->count("drawLine"), 1u);
+    auto over = burner(60);
+    render(*over);
+    EXPECT_TRUE(log.contains("lua script timeout.")) << log.text();
+    EXPECT_EQ(driver->count("drawLine"), 0u);
+}
+
+TEST_F(TimeoutTest, BusyThreadsBesideTheScriptDoNotCountForIt) {
+    std::atomic<bool> stop{false};
+    std::atomic<std::uint64_t> spins{0};
+    std::vector<std::thread> workers;
+    for (int i = 0; i < 3; ++i)
+        workers.emplace_back([&] {
+            while (!stop.load(std::memory_order_relaxed))
+                spins.fetch_add(1, std::memory_order_relaxed);
+        });
+    auto s = burner(20);
+    for (int i = 0; i < 3; ++i)
+        render(*s);
+    stop = true;
+    for (auto& w : workers)
+        w.join();
+    EXPECT_GT(spins.load(), 0u);
+    EXPECT_EQ(log.text(), "");
+}
+
+TEST_F(TimeoutTest, ALoopThatCallsALuaFunctionRestartsAtEveryCall) {
+    auto s = load(R"(
+        local function step() for i = 1, 100 do end end
+        function onRender()
+            local start = cpuMs()
+            while cpuMs() - start < 60 do step() end
+            drawLine(0, 0, 1, 1)
+        end
+    )");
+    lua_register(s->L, "cpuMs", &cpuMs);
+    render(*s);
+    EXPECT_EQ(log.text(), "");
+    EXPECT_EQ(driver->count("drawLine"), 1u);
+}
+
+TEST_F(TimeoutTest, ATopLevelBusyLoopEndsTheChunkSilently) {
+    auto s = load(R"(
+        function onLoad() loaded = true end
+        while true do end
+        function onRender() end
+    )");
+    EXPECT_EQ(log.text(), "");
+    s->onLoad(&state);
+    EXPECT_EQ(global(*s, "loaded"), "true");
 }
 
 } // namespace

@@ -1,0 +1,323 @@
+// The script host: loading, the globals a script sees when, calling callbacks, reporting
+// failures, and what "onRender" does to the Graphics around the script.
+
+#include <gtest/gtest.h>
+
+#include "script_fixture.h"
+#include "scripting/lua_api.h"
+
+namespace {
+
+using scripting_test::ScriptTest;
+
+using LuaScriptTest = ScriptTest;
+
+TEST_F(LuaScriptTest, TopLevelCodeRunsBeforeTheHostDefinesItsGlobals) {
+    auto script = load(R"(
+        top_key = KEY_ESC
+        top_host = type(setColor)
+        function onLoad()
+            cb_key = KEY_ESC
+            cb_host = type(setColor)
+            cb_state = type(_ScriptState_)
+        end
+    )");
+    EXPECT_EQ(global(*script, "top_key"), "nil");
+    EXPECT_EQ(global(*script, "top_host"), "nil");
+    script->onLoad(&state);
+    EXPECT_EQ(global(*script, "cb_key"), "1");
+    EXPECT_EQ(global(*script, "cb_host"), "function");
+    EXPECT_EQ(global(*script, "cb_state"), "userdata");
+    EXPECT_EQ(log.text(), "");
+}
+
+TEST_F(LuaScriptTest, EveryHostFunctionIsAGlobalFunctionFromTheFirstCallback) {
+    auto script = load("function onLoad() end");
+    script->onLoad(&state);
+    const auto& functions = LuaApi::hostFunctions();
+    ASSERT_EQ(functions.size(), 49u);
+    for (const auto& f : functions) {
+        lua_getglobal(script->L, f.name);
+        EXPECT_EQ(lua_tocfunction(script->L, -1), f.function) << f.name;
+        lua_pop(script->L, 1);
+    }
+    EXPECT_STREQ(functions.front().name, "setOverlayEnabled");
+    EXPECT_STREQ(functions.back().name, "getHistogramChannelGray");
+}
+
+TEST_F(LuaScriptTest, AHostCallAtTopLevelEndsTheChunkSilently) {
+    auto script = load(R"(
+        function onLoad() loaded = true end
+        setColor(255, 0, 0)
+        function onRender() rendered = true end
+    )");
+    EXPECT_EQ(log.text(), "");
+    script->onLoad(&state);
+    EXPECT_EQ(global(*script, "loaded"), "true");
+    render(*script);
+    EXPECT_EQ(log.text(), "error|LUA: function 'onRender' is not implemenetd.\n");
+}
+
+TEST_F(LuaScriptTest, AMissingOrBrokenFileGivesAScriptWithoutCallbacks) {
+    for (const char* source : {"", "this is not Lua at all (", "error('stops at once')"}) {
+        SCOPED_TRACE(source);
+        LogCapture capture;
+        auto script = load(source);
+        EXPECT_EQ(capture.text(), "");
+        script->onLoad(&state);
+        render(*script);
+        EXPECT_EQ(capture.text(), "error|LUA: function 'onLoad' is not implemenetd.\n"
+                                  "error|LUA: function 'onRender' is not implemenetd.\n");
+    }
+    app::LuaScript missing("no-such-script.lua");
+    missing.onClose(&state);
+    EXPECT_TRUE(log.contains("LUA: function 'onClose' is not implemenetd."));
+}
+
+TEST_F(LuaScriptTest, ALuaErrorInACallbackIsLoggedAndTheScriptStaysUsable) {
+    auto script = load("n = 0\n"
+                       "function onRender()\n"
+                       "  n = n + 1\n"
+                       "  error('boom ' .. n)\n"
+                       "end\n");
+    graphics.translate(3.0f, 4.0f);
+    render(*script);
+    EXPECT_EQ(state.mode, app::ScriptState::idle);
+    render(*script);
+    EXPECT_EQ(log.text(),
+              "error|LUA: error running function onRender: [string \"test.lua\"]:4: boom 1\n"
+              "error|LUA: error running function onRender: [string \"test.lua\"]:4: boom 2\n");
+    EXPECT_EQ(graphics.transform().tx, 3.0f);
+    EXPECT_EQ(graphics.transform().ty, 4.0f);
+    EXPECT_EQ(graphics.transformDepth(), 0u);
+}
+
+TEST_F(LuaScriptTest, AGlobalThatIsNoFunctionIsAnErrorNotAMissingCallback) {
+    auto script = load("onRender = 42");
+    render(*script);
+    EXPECT_TRUE(log.contains("error|LUA: error running function onRender: attempt to call a "
+                             "number value"))
+        << log.text();
+}
+
+TEST_F(LuaScriptTest, AFailingHostFunctionEndsTheCallbackWithItsOwnMessage) {
+    auto script = load(R"(
+        function onLoad()
+            before = true
+            drawLine(0, 0, 10, 10)
+            after = true
+        end
+        function onRender() drawLine(0, 0, 10, 10) end
+    )");
+    script->onLoad(&state);
+    EXPECT_EQ(log.text(), "error|Exception in LuaScript::onLoad:\n Drawing is only available in "
+                          "'onRender'.\n");
+    EXPECT_EQ(global(*script, "before"), "true");
+    EXPECT_EQ(global(*script, "after"), "nil");
+    EXPECT_EQ(state.mode, app::ScriptState::idle);
+    render(*script);
+    EXPECT_EQ(driver->count("drawLine"), 1u);
+}
+
+TEST_F(LuaScriptTest, EachCallbackReportsAFailingHostFunctionUnderItsName) {
+    auto script = load(R"(
+        function onLoad() setColor(1, 2, 3) end
+        function onInitialize() setColor(1, 2, 3) end
+        function onClose() setColor(1, 2, 3) end
+    )");
+    script->onLoad(&state);
+    script->onInitialize(&state);
+    script->onClose(&state);
+    const std::string failure = "\n Drawing is only available in 'onRender'.\n";
+    EXPECT_EQ(log.text(), "error|Exception in LuaScript::onLoad:" + failure +
+                              "error|Exception in LuaScript::onInitialize:" + failure +
+                              "error|Exception in LuaScript::onClose:" + failure);
+}
+
+TEST_F(LuaScriptTest, AScriptMayCatchAHostFailureItself) {
+    auto script = load(R"(
+        function onLoad()
+            ok, err = pcall(drawLine, 0, 0, 1, 1)
+            message = tostring(err)
+            after = true
+        end
+    )");
+    script->onLoad(&state);
+    EXPECT_EQ(log.text(), "");
+    EXPECT_EQ(global(*script, "ok"), "false");
+    EXPECT_EQ(global(*script, "message"), "Drawing is only available in 'onRender'.");
+    EXPECT_EQ(global(*script, "after"), "true");
+}
+
+TEST_F(LuaScriptTest, ManyFailingCallbacksLeaveTheStackAsItWas) {
+    auto script = load(R"(
+        function onRender() error({}) end
+        function onLoad() drawLine() end
+    )");
+    const int height = lua_gettop(script->L);
+    for (int i = 0; i < 1000; ++i) {
+        script->onLoad(&state);
+        script->onInitialize(&state);
+        render(*script);
+    }
+    EXPECT_EQ(lua_gettop(script->L), height);
+}
+
+TEST_F(LuaScriptTest, OnRenderStartsWhiteOpaqueAndUntransformedForEveryScript) {
+    auto first = load(R"(
+        function onRender()
+            setColor(255, 0, 0)
+            setAlpha(0.5)
+            setLineWidth(5)
+            translate(100, 100)
+        end
+    )",
+                      "first.lua");
+    auto second = load(R"(
+        function onRender()
+            width = lineWidth()
+            drawLine(0, 0, 1, 1)
+        end
+    )",
+                       "second.lua");
+    render(*first);
+    render(*second);
+    EXPECT_EQ(driver->calls,
+              (std::vector<std::string>{"setBlend(1)", "setColor(255,255,255)", "setAlpha(1)",
+                                        "setMatrix(1,0,0,1,0,0)", "drawLine(0,0,1,1,5)"}));
+    EXPECT_EQ(global(*second, "width"), "5.0");
+    EXPECT_EQ(graphics.color(), (zorgx::Color{255, 255, 255, 255}));
+}
+
+TEST_F(LuaScriptTest, TheCallersTransformAndSavedTransformsSurviveAnyPushesAndPops) {
+    for (const char* body : {"pushMatrix() pushMatrix() pushMatrix() popMatrix() popMatrix() "
+                             "popMatrix()",
+                             "pushMatrix() translate(5, 5) pushMatrix() scale(2, 2)",
+                             "popMatrix() popMatrix() popMatrix() translate(7, 7)", "error('x')"}) {
+        SCOPED_TRACE(body);
+        auto script = load(std::string("function onRender() ") + body + " end");
+        zorgx::Transform2d saved;
+        saved.translate(-1.0f, -2.0f);
+        graphics.setTransform(saved);
+        graphics.pushTransform();
+        graphics.resetTransform();
+        graphics.translate(3.0f, 4.0f);
+        render(*script);
+        EXPECT_EQ(graphics.transform().tx, 3.0f);
+        EXPECT_EQ(graphics.transform().ty, 4.0f);
+        ASSERT_EQ(graphics.transformDepth(), 1u);
+        graphics.popTransform();
+        EXPECT_EQ(graphics.transform().tx, -1.0f);
+        EXPECT_EQ(graphics.transform().ty, -2.0f);
+    }
+}
+
+TEST_F(LuaScriptTest, PopMatrixWithoutOwnPushReturnsToTheIdentity) {
+    auto script = load(R"(
+        function onRender()
+            translate(10, 20)
+            popMatrix()
+            drawLine(0, 0, 1, 1)
+        end
+    )");
+    graphics.translate(50.0f, 50.0f);
+    render(*script);
+    EXPECT_EQ(driver->callsNamed("setMatrix"),
+              (std::vector<std::string>{"setMatrix(1,0,0,1,0,0)"}));
+}
+
+TEST_F(LuaScriptTest, TheStateIsIdleWithoutGraphicsAndParametersBetweenCallbacks) {
+    auto script = load(R"(
+        function onRender() mode_seen = 'render' end
+        function onLoad() EnabledRelativeCoordinates() end
+    )");
+    script->onLoad(&state);
+    EXPECT_TRUE(state.relativeCoordinates);
+    render(*script);
+    EXPECT_FALSE(state.relativeCoordinates);
+    EXPECT_EQ(state.mode, app::ScriptState::idle);
+    EXPECT_EQ(state.graphics, nullptr);
+    EXPECT_EQ(state.parameters, nullptr);
+}
+
+TEST_F(LuaScriptTest, ScriptsHaveTheirOwnGlobalsButShareTheOverlaySwitch) {
+    auto first = load(R"(
+        shared = 'first'
+        function onRender() setOverlayEnabled(false) end
+    )",
+                      "first.lua");
+    auto second = load(R"(
+        function onRender() drawLine(0, 0, 1, 1) end
+        function onLoad() seen = shared end
+    )",
+                       "second.lua");
+    second->onLoad(&state);
+    EXPECT_EQ(global(*second, "seen"), "nil");
+    render(*first);
+    render(*second);
+    EXPECT_EQ(driver->count("drawLine"), 0u);
+    app.liveView = &graphics;
+    render(*second);
+    EXPECT_EQ(driver->count("drawLine"), 1u);
+}
+
+TEST_F(LuaScriptTest, AScriptThatReplacesItsStateGlobalGetsAnErrorNotACrash) {
+    auto script = load(R"(
+        function onRender()
+            _ScriptState_ = 42
+            drawLine(0, 0, 1, 1)
+        end
+    )");
+    render(*script);
+    EXPECT_TRUE(log.contains("error|Exception in LuaScript::onRender:\n The script's state is not "
+                             "available"))
+        << log.text();
+    EXPECT_EQ(driver->count("drawLine"), 0u);
+}
+
+TEST_F(LuaScriptTest, GlobalsGuardedByMetamethodsCannotBringTheHostDown) {
+    auto script = load(R"(
+        function onRender() drawLine(0, 0, 1, 1) end
+        setmetatable(_G, {
+            __newindex = function(t, k, v) error('read-only: ' .. k) end,
+            __index = function(t, k) error('no global ' .. k) end,
+        })
+    )");
+    render(*script);
+    EXPECT_TRUE(log.contains("LUA: cannot bind the script state:")) << log.text();
+    EXPECT_TRUE(log.contains("LUA: error running function onRender: [string \"test.lua\"]:5: no "
+                             "global drawLine"))
+        << log.text();
+    script->onLoad(&state);
+    EXPECT_TRUE(log.contains("LUA: error running function onLoad: [string \"test.lua\"]:5: no "
+                             "global onLoad"))
+        << log.text();
+}
+
+TEST_F(LuaScriptTest, FinalisersRunAtCloseWithoutReachingTheStateRecord) {
+    auto script = load(R"(
+        function onLoad()
+            keep = setmetatable({}, {__gc = function() setOverlayEnabled(false) end})
+        end
+    )");
+    auto record = std::make_unique<app::ScriptState>();
+    script->onLoad(record.get());
+    record.reset();
+    script.reset();
+    EXPECT_TRUE(state.overlayEnabled);
+}
+
+TEST_F(LuaScriptTest, ANullGraphicsDrawsNothing) {
+    auto script = load("function onRender() rendered = true end");
+    script->onRender(&state, nullptr);
+    EXPECT_EQ(global(*script, "rendered"), "nil");
+    EXPECT_TRUE(log.contains("error|LuaScript::onRender: no graphics to draw on."));
+}
+
+TEST_F(LuaScriptTest, LoadScriptReadsTheScriptsFolderOfTheDataFolder) {
+    write("bytes.lua", std::string("a\0b", 3));
+    EXPECT_EQ(app::LuaScript::loadScript("bytes.lua"), std::string("a\0b", 3));
+    EXPECT_EQ(app::LuaScript::loadScript("missing.lua"), "");
+}
+
+} // namespace
