@@ -348,6 +348,9 @@ TEST_F(SoftwareProperties, SerialisedValuesApplyToAnotherEngine)
 TEST_F(SoftwareProperties, ConcurrentClientsAndRepublishing)
 {
     connect_and_publish();
+    // A client whose first write meets a withdrawn list may still read the value before it, so
+    // the test starts from a value every successful read must agree with.
+    set_f("Hue", 180.0);
     std::vector<std::thread> clients;
     std::atomic<int> failures {0};
     for (int t = 0; t < 4; ++t) {
