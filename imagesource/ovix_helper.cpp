@@ -78,6 +78,9 @@ bool read_structure(const GstStructure* s, VideoFormatCaps& caps)
             if (GST_VALUE_HOLDS_FRACTION(member))
                 caps.framerates.push_back(fraction_of(member));
         }
+    } else if (GST_VALUE_HOLDS_FRACTION(rate)) {
+        // A mode with one fixed rate offers exactly that rate.
+        caps.framerates.push_back(fraction_of(rate));
     } else if (GST_VALUE_HOLDS_FRACTION_RANGE(rate)) {
         caps.framerates = create_fps_steps(fraction_of(gst_value_get_fraction_range_min(rate)),
                                            fraction_of(gst_value_get_fraction_range_max(rate)));

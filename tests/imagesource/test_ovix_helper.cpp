@@ -177,9 +177,9 @@ TEST_F(DeviceCaps, SkipsStructuresThatDescribeNoMode)
                               "video/x-raw, format=(string){GRAY8, BGRx}, width=16, height=8, "
                               "framerate=(fraction){15/1, 30/1}, binning=2x1");
     ASSERT_EQ(caps.size(), 2u);
-    // A single fraction gives no rates; the structure stays.
+    // A mode with one fixed rate (a single fraction) offers that rate.
     EXPECT_EQ(caps[0].width, 32);
-    EXPECT_TRUE(caps[0].framerates.empty());
+    EXPECT_EQ(rates_text(caps[0].framerates), (std::vector<std::string>{"30/1"}));
     EXPECT_EQ(caps[1].formats, (std::vector<std::string>{"GRAY8", "BGRx"}));
     EXPECT_EQ(rates_text(caps[1].framerates), (std::vector<std::string>{"15/1", "30/1"}));
     EXPECT_EQ(caps[1].binning_horizontal, 2);
