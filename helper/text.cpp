@@ -16,6 +16,16 @@ std::string wstring_to_utf8(const std::wstring& text)
     return zorgx::wstring_to_utf8(text);
 }
 
+std::filesystem::path to_path(const std::wstring& text)
+{
+    return std::filesystem::path(zorgx::wstring_to_utf8(text));
+}
+
+std::wstring to_wstring(const std::filesystem::path& path)
+{
+    return zorgx::utf8_to_wstring(path.string());
+}
+
 std::vector<std::string> split(const std::string& text, char separator)
 {
     std::vector<std::string> pieces;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,15 @@ std::wstring utf8_to_wstring(const std::string& text);
 // Wide characters to UTF-8. Throws std::range_error "wstring_convert::to_bytes" for a
 // character that is not a Unicode scalar value.
 std::string wstring_to_utf8(const std::wstring& text);
+
+// Paths from and to the program's wide texts (device names, folders chosen by the user, file
+// names built from settings). File names on Linux are bytes, conventionally UTF-8; converting
+// through UTF-8 keeps names with any characters working whatever the process's C++ locale is
+// (std::filesystem::path's own wide conversion follows that locale and fails for every
+// non-ASCII character under the default "C" locale). Throws std::range_error for text that is
+// not Unicode.
+std::filesystem::path to_path(const std::wstring& text);
+std::wstring to_wstring(const std::filesystem::path& path);
 
 // Splits at every separator; always one piece more than there are separators.
 std::vector<std::string> split(const std::string& text, char separator);

@@ -6,6 +6,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "helper/text.h"
 #include "imagedecode/image_decode.h"
 
 namespace ZOR {
@@ -43,8 +44,8 @@ void bitmap_imagesource::init_properties()
 
 void bitmap_imagesource::open(const std::wstring& path_text)
 {
-    // A text the file system's encoding cannot hold throws std::filesystem::filesystem_error.
-    std::filesystem::path file_path(path_text);
+    // Through UTF-8, so a name with any characters opens whatever the process's locale is.
+    const std::filesystem::path file_path = helper::to_path(path_text);
 
     imagedecode::decode_result decoded = imagedecode::decode_file(file_path);
     if (!decoded.ok())
@@ -153,7 +154,7 @@ void bitmap_imagesource::worker_loop()
 
 bool bitmap_imagesource::is_pause() { return paused; }
 
-std::wstring bitmap_imagesource::name() { return path.wstring(); }
+std::wstring bitmap_imagesource::name() { return helper::to_wstring(path); }
 
 bool bitmap_imagesource::is_open() { return valid; }
 

@@ -207,4 +207,13 @@ TEST(Text, FrameCounterFirstCallClosesEpochWindow)
     EXPECT_TRUE(real.add_frame());
 }
 
+TEST(PathText, NonAsciiNamesRoundTripThroughUtf8BytesUnderTheCLocale)
+{
+    // The process runs with the "C" locale; the path must carry the UTF-8 bytes, not fail.
+    const std::wstring wide = L"/tmp/Messung \u00e4\u00f6\u00fc \u6e2c\u5b9a.png";
+    const std::filesystem::path path = helper::to_path(wide);
+    EXPECT_EQ(path.native(), "/tmp/Messung \xc3\xa4\xc3\xb6\xc3\xbc \xe6\xb8\xac\xe5\xae\x9a.png");
+    EXPECT_EQ(helper::to_wstring(path), wide);
+}
+
 } // namespace

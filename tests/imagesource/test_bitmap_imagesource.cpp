@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "helper/text.h"
 #include "imagesource/bitmap_imagesource.h"
 #include "imagesource/device_state.h"
 
@@ -159,6 +160,18 @@ TEST_F(BitmapSource, RgbaPixelStoredBlueFirstWithoutAlpha)
     source.open(write_png("rgba.png", 1, 1, 4, {10, 20, 30, 255}).wstring());
     const auto frame = source.getDescriptor();
     EXPECT_EQ(std::vector<std::uint8_t>(frame.data, frame.data + 4), (std::vector<std::uint8_t>{30, 20, 10, 0}));
+}
+
+TEST_F(BitmapSource, NameWithNonAsciiLettersOpensUnderTheCLocale)
+{
+    // The process keeps the "C" locale, as a program does until it changes it; the name must
+    // open and read back all the same.
+    const std::wstring name = L"Gr\u00F6\u00DFe \u00B5m.png";
+    const fs::path file = write_png(helper::wstring_to_utf8(name), 1, 1, 3, {1, 2, 3});
+    bitmap_imagesource source;
+    ASSERT_NO_THROW(source.open((dir.wstring() + L"/" + name)));
+    EXPECT_EQ(source.name(), dir.wstring() + L"/" + name);
+    EXPECT_EQ(source.getDescriptor().data[0], 3);
 }
 
 TEST_F(BitmapSource, GrayPictureGivesEqualColours)
