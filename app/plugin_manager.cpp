@@ -1,7 +1,5 @@
 #include "app/plugin_manager.h"
 
-#include "zorgx/utils.h"
-
 namespace app::PluginManager {
 
 namespace {
@@ -109,7 +107,7 @@ void renderOverlay(ILiveView* view, zor_imagesource::DeviceID id, zorgx::Graphic
 }
 
 void updateTimer() {
-    updateTimer(zorgx::millisecs());
+    updateTimer(TimeoutController::now());
 }
 
 void updateTimer(std::int64_t now) {

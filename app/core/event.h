@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace app {
@@ -16,27 +17,43 @@ public:
 
 // An ordered list of handlers, each called with the sender and the event's arguments.
 //
-// Handlers are appended with += and never removed. Firing calls them in the order they were
-// appended, on the firing thread; a by-value argument is copied for each handler. A handler that
-// throws ends the firing. Handlers appended while the event fires are not called by that firing.
-// There is no lock: subscribe before the event can fire on another thread.
+// Handlers are appended with +=. Firing calls them in the order they were appended, on the
+// firing thread; a by-value argument is copied for each handler. A handler that throws ends the
+// firing. A firing always runs the handlers the event had when it began: handlers appended or
+// cleared by a handler take effect from the next firing. There is no lock: subscribe before the
+// event can fire on another thread.
 template <typename... Args>
 class Event {
 public:
     using Handler = std::function<void(IViewBase*, Args...)>;
 
     Event& operator+=(Handler handler) {
-        handlers.push_back(std::move(handler));
+        auto next = handlers ? std::make_shared<std::vector<Handler>>(*handlers)
+                             : std::make_shared<std::vector<Handler>>();
+        next->push_back(std::move(handler));
+        handlers = std::move(next);
         return *this;
     }
 
-    void operator()(IViewBase* sender, Args... args) {
-        const std::size_t count = handlers.size();
-        for (std::size_t i = 0; i < count; ++i)
-            handlers[i](sender, args...);
+    // Drops every handler. Only the menu buttons' lists are emptied (and refilled) by their
+    // controller; every other event keeps its handlers for its lifetime.
+    void clear() { handlers.reset(); }
+
+    std::size_t size() const { return handlers ? handlers->size() : 0; }
+    bool empty() const { return size() == 0; }
+
+    void operator()(IViewBase* sender, Args... args) const {
+        // The list of this firing stays alive, and unchanged, even when a handler changes the
+        // event's list.
+        const std::shared_ptr<const std::vector<Handler>> current = handlers;
+        if (!current)
+            return;
+        for (const Handler& handler : *current)
+            handler(sender, args...);
     }
 
-    std::vector<Handler> handlers;
+private:
+    std::shared_ptr<const std::vector<Handler>> handlers;
 };
 
 } // namespace app

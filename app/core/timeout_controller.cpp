@@ -4,12 +4,16 @@
 
 #include <spdlog/spdlog.h>
 
-#include "zorgx/utils.h"
+#include "app/core/clock.h"
 
 namespace app {
 
+std::int64_t TimeoutController::now() {
+    return steady_millisecs();
+}
+
 void TimeoutController::beginInvoke(std::function<void()> job) {
-    addTimeout({zorgx::millisecs(), 0, -1, [job = std::move(job)] {
+    addTimeout({now(), 0, -1, [job = std::move(job)] {
                     job();
                     return false;
                 }});
@@ -21,7 +25,7 @@ void TimeoutController::addTimeout(Timeout timeout) {
 }
 
 void TimeoutController::runTimeouts() {
-    runTimeouts(zorgx::millisecs());
+    runTimeouts(now());
 }
 
 void TimeoutController::runTimeouts(std::int64_t now) {

@@ -15,7 +15,8 @@ namespace app {
 // an action runs, so actions may add entries to the same controller.
 class TimeoutController {
 public:
-    // One timed entry. `start` and `interval` are milliseconds on the clock of zorgx::millisecs.
+    // One timed entry. `start` and `interval` are milliseconds of the steady clock
+    // (app::steady_millisecs): creators set `start` to TimeoutController::now().
     struct Timeout {
         std::int64_t start = 0;
         std::int64_t interval = 0;
@@ -32,7 +33,10 @@ public:
     // Runs the job once in the next pass.
     void beginInvoke(std::function<void()> job);
     void addTimeout(Timeout timeout);
-    // One pass with now = zorgx::millisecs.
+    // The clock of the entries: milliseconds of a steady clock, so a change of the system time
+    // neither holds entries back nor makes them all fall due.
+    static std::int64_t now();
+    // One pass with now().
     void runTimeouts();
     // One pass at the given time: every due entry gets start = now, its count is counted down,
     // and its action runs; entries added during the pass are visited in the same pass. An

@@ -66,3 +66,39 @@ TEST(Event, NullSenderAndHandlersAddedWhileFiring) {
     app::Event<> empty;
     EXPECT_NO_THROW(empty(nullptr));
 }
+
+TEST(Event, ClearingWhileFiringEndsTheHandlersFromTheNextFiring) {
+    app::Event<int> event;
+    std::vector<std::string> calls;
+    event += [&](app::IViewBase*, int v) {
+        calls.push_back("A" + std::to_string(v));
+        event.clear();
+        event += [&](app::IViewBase*, int w) { calls.push_back("C" + std::to_string(w)); };
+    };
+    event += [&](app::IViewBase*, int v) { calls.push_back("B" + std::to_string(v)); };
+    EXPECT_EQ(event.size(), 2u);
+    event(nullptr, 1);
+    EXPECT_EQ(calls, (std::vector<std::string>{"A1", "B1"}))
+        << "the firing runs the handlers it began with";
+    EXPECT_EQ(event.size(), 1u);
+    event(nullptr, 2);
+    EXPECT_EQ(calls, (std::vector<std::string>{"A1", "B1", "C2"}));
+    event.clear();
+    EXPECT_TRUE(event.empty());
+    EXPECT_NO_THROW(event(nullptr, 3));
+}
+
+TEST(Event, AHandlerKeepsItsCapturesWhileItAddsHandlers) {
+    // Appending from inside a handler must not move the running handler's own state.
+    app::Event<> event;
+    std::vector<int> seen;
+    const std::vector<int> big(64, 7); // captured by value: lives in the handler object
+    event += [&, big](app::IViewBase*) {
+        for (int i = 0; i < 20; ++i)
+            event += [](app::IViewBase*) {};
+        seen.push_back(big.at(63));
+    };
+    event(nullptr);
+    EXPECT_EQ(seen, (std::vector<int>{7}));
+    EXPECT_EQ(event.size(), 21u);
+}

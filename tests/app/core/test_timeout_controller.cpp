@@ -8,7 +8,6 @@
 
 #include "app/core/timeout_controller.h"
 #include "log_capture.h"
-#include "zorgx/utils.h"
 
 using app::TimeoutController;
 
@@ -86,8 +85,9 @@ TEST(TimeoutController, PostedJobsRunEvenWhenTheClockWentBack) {
     TimeoutController timeouts;
     int runs = 0;
     timeouts.beginInvoke([&] { ++runs; });
-    timeouts.addTimeout(entry(zorgx::millisecs(), 1000, -1, [&] { return runs += 10, true; }));
-    timeouts.runTimeouts(zorgx::millisecs() - 3'600'000); // an hour back
+    timeouts.addTimeout(
+        entry(TimeoutController::now(), 1000, -1, [&] { return runs += 10, true; }));
+    timeouts.runTimeouts(TimeoutController::now() - 3'600'000); // an hour earlier
     EXPECT_EQ(runs, 1) << "the posted job runs, the timed entry waits";
 }
 
@@ -116,11 +116,11 @@ TEST(TimeoutController, JobsPostedFromManyThreadsAllRunOnce) {
 TEST(TimeoutController, ClearDropsEverythingAndAThrowingActionIsLogged) {
     TimeoutController timeouts;
     int runs = 0;
-    timeouts.addTimeout(entry(zorgx::millisecs(), 0, -1, [&] {
+    timeouts.addTimeout(entry(TimeoutController::now(), 0, -1, [&] {
         ++runs;
         return true;
     }));
-    timeouts.addTimeout(entry(zorgx::millisecs(), 0, -1, [&] {
+    timeouts.addTimeout(entry(TimeoutController::now(), 0, -1, [&] {
         timeouts.clearTimeouts(); // e.g. a reset from within a timed refresh
         timeouts.beginInvoke([&] { runs += 100; });
         return true;
@@ -131,7 +131,7 @@ TEST(TimeoutController, ClearDropsEverythingAndAThrowingActionIsLogged) {
 
     LogCapture log;
     timeouts.addTimeout(
-        entry(zorgx::millisecs(), 0, -1, []() -> bool { throw std::runtime_error("bad"); }));
+        entry(TimeoutController::now(), 0, -1, []() -> bool { throw std::runtime_error("bad"); }));
     timeouts.runTimeouts();
     EXPECT_TRUE(log.contains("error|TimeoutController: timed action failed: bad"));
     EXPECT_EQ(timeouts.timeoutCount(), 0u);
