@@ -49,21 +49,64 @@ std::wstring lookup(const std::string& key) {
     return helper::utf8_to_wstring(node->get<std::string>());
 }
 
+// Loads the first ".json" file of the resource folder whose stem contains the code and makes
+// it and the code current. False, with the reason, when there is no such file or it cannot be
+// read as a JSON object; nothing changes then.
+bool load_language(const std::wstring& code, std::string& reason) {
+    try {
+        const std::filesystem::path folder = helper::get_resource_directory();
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            const std::filesystem::path& file = entry.path();
+            if (file.extension() != ".json" ||
+                app::to_wstring(file.stem()).find(code) == std::wstring::npos)
+                continue;
+            nlohmann::json data = nlohmann::json::parse(helper::load_text_file(file));
+            if (!data.is_object()) {
+                reason = file.string() + " holds no JSON object";
+                return false;
+            }
+            std::unique_lock lock(language_lock);
+            CurrentLocalizationData = std::move(data);
+            g_language = code;
+            return true;
+        }
+        reason = "no language file in " + folder.string();
+    } catch (const std::exception& e) {
+        reason = e.what();
+    }
+    return false;
+}
+
 } // namespace
 
 void Localization::setLanguage(const std::wstring& code) {
-    for (const auto& entry :
-         std::filesystem::directory_iterator(helper::get_resource_directory())) {
-        const std::filesystem::path& file = entry.path();
-        if (file.extension() != ".json" ||
-            app::to_wstring(file.stem()).find(code) == std::wstring::npos)
-            continue;
-        nlohmann::json data = nlohmann::json::parse(helper::load_text_file(file));
-        std::unique_lock lock(language_lock);
-        CurrentLocalizationData = std::move(data);
-        g_language = code;
+    std::string reason;
+    if (load_language(code, reason))
         return;
+    spdlog::error("Localization::setLanguage: cannot load the language '{}': {}",
+                  helper::wstring_to_utf8(code), reason);
+    {
+        std::shared_lock lock(language_lock);
+        if (!CurrentLocalizationData.is_null()) {
+            spdlog::warn("Localization::setLanguage: the texts stay in '{}'",
+                         helper::wstring_to_utf8(g_language));
+            return;
+        }
     }
+    // Nothing loaded yet (start-up): the other language, else the keys themselves.
+    for (const wchar_t* fallback : languages) {
+        if (code == fallback)
+            continue;
+        if (load_language(fallback, reason)) {
+            spdlog::warn("Localization::setLanguage: falling back to '{}'",
+                         helper::wstring_to_utf8(fallback));
+            return;
+        }
+        spdlog::error("Localization::setLanguage: cannot load the language '{}': {}",
+                      helper::wstring_to_utf8(fallback), reason);
+    }
+    spdlog::error("Localization::setLanguage: no language file could be loaded; texts show their "
+                  "keys");
 }
 
 std::wstring Localization::getLanguage() {
@@ -82,4 +125,10 @@ std::wstring Localization::getString(const std::string& key) {
 
 std::wstring Localization::getString2(const std::string& key) {
     return lookup(key);
+}
+
+void Localization::reset() {
+    std::unique_lock lock(language_lock);
+    CurrentLocalizationData = nullptr;
+    g_language = L"en-US";
 }

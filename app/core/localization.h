@@ -10,9 +10,14 @@
 // replaces the texts under the same lock.
 class Localization {
 public:
+    // The languages the program ships, in the order they are tried when the chosen one cannot
+    // be loaded.
+    static constexpr const wchar_t* languages[] = {L"en-US", L"de-DE"};
+
     // Loads the first ".json" file of the resource folder whose stem contains the code and makes
-    // the code current. Without such a file nothing changes. A matching file that is not valid
-    // JSON throws the parser's error and changes nothing; so does an unreadable resource folder.
+    // the code current. Never throws: a missing, unreadable or invalid file is logged and the
+    // texts loaded before stay; when none were loaded yet, the first other language that loads
+    // is used (getLanguage then names it), and without any the keys are shown as texts.
     static void setLanguage(const std::wstring& code);
 
     // The current language code; "en-US" until a language was loaded.
@@ -24,4 +29,7 @@ public:
 
     // As getString, but a miss throws the JSON library's error.
     static std::wstring getString2(const std::string& key);
+
+    // Back to the state at program start: no texts loaded, language "en-US". For tests.
+    static void reset();
 };

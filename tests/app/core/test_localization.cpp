@@ -25,8 +25,12 @@ protected:
         write(folder.path() / "en-US.json", R"({"Menu": {"Items": {"Start": "Start"}}})");
         write(folder.path() / "windows10.json", R"({"style": 1})");
         helper::setup_directory_paths(folder.path(), folder.path() / "propstore");
+        Localization::reset();
     }
-    void TearDown() override { helper::setup_directory_paths({}, {}); }
+    void TearDown() override {
+        Localization::reset();
+        helper::setup_directory_paths({}, {});
+    }
 
     TempFolder folder;
 };
@@ -66,10 +70,70 @@ TEST_F(LocalizationTest, UnknownLanguageChangesNothing) {
     EXPECT_EQ(Localization::getString("Menu/Items/Start"), L"Starten");
 }
 
-TEST_F(LocalizationTest, InvalidLanguageFileThrowsAndKeepsThePreviousTexts) {
+TEST_F(LocalizationTest, BeforeAnyLanguageEveryLookupGivesItsKey) {
+    LogCapture log;
+    EXPECT_EQ(Localization::getLanguage(), L"en-US");
+    EXPECT_EQ(Localization::getString("Menu/Items/Start"), L"Menu/Items/Start");
+    EXPECT_TRUE(log.contains("error|Localization::getString failed: "));
+}
+
+TEST_F(LocalizationTest, ABrokenFileIsLoggedAndThePreviousTextsStay) {
     Localization::setLanguage(L"de-DE");
-    write(folder.path() / "xx-XX.json", "{ not json");
-    EXPECT_THROW(Localization::setLanguage(L"xx-XX"), std::exception);
+    write(folder.path() / "de-DE.json", "{ not json");
+    LogCapture log;
+    EXPECT_NO_THROW(Localization::setLanguage(L"de-DE"));
+    EXPECT_TRUE(log.contains("error|Localization::setLanguage: cannot load the language 'de-DE'"));
     EXPECT_EQ(Localization::getLanguage(), L"de-DE");
     EXPECT_EQ(Localization::getString("Menu/Items/Start"), L"Starten");
+
+    // A file that is JSON but no object changes nothing either.
+    write(folder.path() / "en-US.json", "[1, 2]");
+    EXPECT_NO_THROW(Localization::setLanguage(L"en-US"));
+    EXPECT_EQ(Localization::getLanguage(), L"de-DE");
+}
+
+TEST_F(LocalizationTest, AtStartUpABrokenOrMissingLanguageFallsBackToTheOther) {
+    struct Case {
+        const char* broken_file; // written with invalid content; null: removed
+        const wchar_t* requested;
+        const wchar_t* language; // what the program then shows
+        const char* start_text;
+    };
+    for (const Case c : {Case{"de-DE.json", L"de-DE", L"en-US", "Start"},
+                         Case{"en-US.json", L"en-US", L"de-DE", "Starten"},
+                         Case{nullptr, L"de-DE", L"en-US", "Start"}}) {
+        SetUp();
+        if (c.broken_file)
+            write(folder.path() / c.broken_file, "{\"Menu\": ");
+        else
+            std::filesystem::remove(folder.path() / "de-DE.json");
+        LogCapture log;
+        EXPECT_NO_THROW(Localization::setLanguage(c.requested));
+        EXPECT_EQ(Localization::getLanguage(), c.language);
+        const std::string start(c.start_text);
+        EXPECT_EQ(Localization::getString("Menu/Items/Start"),
+                  std::wstring(start.begin(), start.end()));
+        EXPECT_TRUE(log.contains("warning|Localization::setLanguage: falling back to"));
+    }
+}
+
+TEST_F(LocalizationTest, WithoutAnyLanguageFileTheKeysAreShown) {
+    write(folder.path() / "de-DE.json", "");
+    write(folder.path() / "en-US.json", "{");
+    LogCapture log;
+    EXPECT_NO_THROW(Localization::setLanguage(L"de-DE"));
+    EXPECT_TRUE(log.contains("error|Localization::setLanguage: no language file could be loaded"));
+    EXPECT_EQ(Localization::getString("Menu/Items/Start"), L"Menu/Items/Start");
+
+    // Neither does a missing resource folder stop the program.
+    helper::setup_directory_paths(folder.path() / "missing", folder.path() / "propstore");
+    EXPECT_NO_THROW(Localization::setLanguage(L"en-US"));
+}
+
+TEST_F(LocalizationTest, ACodeMatchesTheFirstFileWhoseNameContainsIt) {
+    std::filesystem::remove(folder.path() / "en-US.json");
+    write(folder.path() / "lang-en-GB.json", R"({"Menu": {"Items": {"Start": "Begin"}}})");
+    Localization::setLanguage(L"en");
+    EXPECT_EQ(Localization::getLanguage(), L"en");
+    EXPECT_EQ(Localization::getString("Menu/Items/Start"), L"Begin");
 }
