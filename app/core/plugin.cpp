@@ -2,15 +2,35 @@
 
 #include <stdexcept>
 
+#include "app/core/live_view_controller.h"
+
 namespace app::Plugin {
 
-TransformHelper::TransformHelper(const std::shared_ptr<ILiveViewController>& controller_)
+std::shared_ptr<LiveViewController> PluginContext::selectedLiveView() {
+    const std::shared_ptr<VideoDeviceController> selected = device();
+    if (!selected)
+        return nullptr;
+    const zor_imagesource::DeviceID id = selected->device_id;
+    return getLiveView(id);
+}
+
+zorgx::Vec2<float> PluginContext::DataPointFromWindowPoint(zorgx::Vec2<float> point) {
+    const auto live_view = selectedLiveView();
+    return live_view ? live_view->DataPointFromWindowPoint(point) : zorgx::Vec2<float>{};
+}
+
+zorgx::Vec2<float> PluginContext::WindowPointFromDataPoint(zorgx::Vec2<float> point) {
+    const auto live_view = selectedLiveView();
+    return live_view ? live_view->WindowPointFromDataPoint(point) : zorgx::Vec2<float>{};
+}
+
+TransformHelper::TransformHelper(const std::shared_ptr<LiveViewController>& controller_)
     : live_view(controller_) {
     if (!live_view.lock())
         throw std::runtime_error("TransformHelper: Needs LiveViewController...");
 }
 
-std::shared_ptr<ILiveViewController> TransformHelper::controller() {
+std::shared_ptr<LiveViewController> TransformHelper::controller() {
     auto current = live_view.lock();
     if (!current && live_view_resolver) {
         current = live_view_resolver();

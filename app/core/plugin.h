@@ -22,22 +22,14 @@ class ILiveView;
 class IMenuButton;
 class IMenuListButton;
 class IPropertyView;
-
-// The point mapping of one device's live view: window points (physical pixels of the view) to
-// data points (pixels of the image as the view shows it, after rotation and flips) and back.
-// The live-view controller implements it.
-class ILiveViewController {
-public:
-    virtual ~ILiveViewController() = default;
-    virtual zorgx::Vec2<float> DataPointFromWindowPoint(zorgx::Vec2<float> point) = 0;
-    virtual zorgx::Vec2<float> WindowPointFromDataPoint(zorgx::Vec2<float> point) = 0;
-};
+class LiveViewController;
 
 namespace Plugin {
 
 // What the application offers its plug-ins: the open devices, ribbon and title-bar buttons,
-// property docks of their own, and the point mapping of the selected device's live view. The
-// main view controller implements it; plug-ins keep the pointer for their lifetime.
+// property docks of their own, the devices' live-view controllers and the point mapping of the
+// selected device's live view. The application implements it over its model, main window and
+// live views; plug-ins keep the pointer for their lifetime. Everything runs on the GUI thread.
 class PluginContext {
 public:
     virtual ~PluginContext() = default;
@@ -45,9 +37,12 @@ public:
     // The controllers of the open devices, ordered by unique name.
     virtual std::vector<std::shared_ptr<VideoDeviceController>> devices() = 0;
     virtual void saveImage() {}
+    // A new property dock of the plug-in; the main window owns it.
     virtual IPropertyView* createPropertyView(const std::wstring& title) = 0;
+    // The ribbon button for tab, group and label, created when missing; the window owns it.
     virtual IMenuButton* addMenuButton(const std::wstring& tab, const std::wstring& group,
                                        const std::wstring& label) = 0;
+    // A new button with that text and image file in the title bar's quick-access area.
     virtual IMenuButton* addQickAccessButton(const std::wstring& text,
                                              const std::wstring& image) = 0;
     virtual IMenuListButton* addMenuListButton(const std::wstring& tab, const std::wstring& group,
@@ -55,14 +50,22 @@ public:
 
     // The selected device's controller; empty when none is selected.
     virtual std::shared_ptr<VideoDeviceController> device() = 0;
-    // Through the selected device's live view; (0, 0) without one.
-    virtual zorgx::Vec2<float> DataPointFromWindowPoint(zorgx::Vec2<float> point) = 0;
-    virtual zorgx::Vec2<float> WindowPointFromDataPoint(zorgx::Vec2<float> point) = 0;
+    // The live-view controller of a device; empty when the device has no live view.
+    virtual std::shared_ptr<LiveViewController>
+    getLiveView(const zor_imagesource::DeviceID& id) = 0;
+
+    // Window point of the selected device's live view to data point and back; (0, 0) when no
+    // device is selected or it has no live view.
+    zorgx::Vec2<float> DataPointFromWindowPoint(zorgx::Vec2<float> point);
+    zorgx::Vec2<float> WindowPointFromDataPoint(zorgx::Vec2<float> point);
 
     // The per-device file name (see app::getDeviceFilename).
     static std::wstring getDeviceFilename(const zor_imagesource::DeviceID& id) {
         return app::getDeviceFilename(id);
     }
+
+private:
+    std::shared_ptr<LiveViewController> selectedLiveView();
 };
 
 // A plug-in's state for one device, made on first use by PluginBase::getWorkspace.
@@ -86,17 +89,18 @@ class TransformHelper {
 public:
     TransformHelper() = default;
     // Throws std::runtime_error "TransformHelper: Needs LiveViewController..." without one.
-    explicit TransformHelper(const std::shared_ptr<ILiveViewController>& controller);
+    explicit TransformHelper(const std::shared_ptr<LiveViewController>& controller);
 
     // (0, 0) when there is no live-view controller.
     zorgx::Vec2<float> DataPointFromWindowPoint(zorgx::Vec2<float> point);
     zorgx::Vec2<float> WindowPointFromDataPoint(zorgx::Vec2<float> point);
 
-    std::weak_ptr<ILiveViewController> live_view;
-    std::function<std::shared_ptr<ILiveViewController>()> live_view_resolver;
+    std::weak_ptr<LiveViewController> live_view;
+    // Gives the current live-view controller of the workspace's device, or none.
+    std::function<std::shared_ptr<LiveViewController>()> live_view_resolver;
 
 private:
-    std::shared_ptr<ILiveViewController> controller();
+    std::shared_ptr<LiveViewController> controller();
 };
 
 // Base of the application's plug-ins. The host (app::PluginManager) calls the slots below on

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 
+#include "app/core/live_view_controller.h"
 #include "app/core/plugin.h"
+#include "fake_live_view.h"
 #include "fake_threaded_source.h"
 
 namespace {
@@ -21,9 +24,10 @@ struct WorkspaceB : app::Plugin::IWorkspace {
     void pad() override {}
 };
 
-// A context whose selected device the test sets.
+// A context whose selected device and live views the test sets.
 struct Context : app::Plugin::PluginContext {
     std::shared_ptr<app::VideoDeviceController> selected;
+    std::map<DeviceID, std::shared_ptr<app::LiveViewController>> live_views;
 
     std::vector<std::shared_ptr<app::VideoDeviceController>> devices() override { return {}; }
     app::IPropertyView* createPropertyView(const std::wstring&) override { return nullptr; }
@@ -39,8 +43,10 @@ struct Context : app::Plugin::PluginContext {
         return nullptr;
     }
     std::shared_ptr<app::VideoDeviceController> device() override { return selected; }
-    zorgx::Vec2<float> DataPointFromWindowPoint(zorgx::Vec2<float>) override { return {}; }
-    zorgx::Vec2<float> WindowPointFromDataPoint(zorgx::Vec2<float>) override { return {}; }
+    std::shared_ptr<app::LiveViewController> getLiveView(const DeviceID& id) override {
+        const auto found = live_views.find(id);
+        return found == live_views.end() ? nullptr : found->second;
+    }
 };
 
 struct Plugin : app::Plugin::PluginBase {
@@ -53,15 +59,17 @@ struct Plugin : app::Plugin::PluginBase {
     std::vector<app::Plugin::IWorkspace*> changed;
 };
 
-struct Mapping : app::ILiveViewController {
-    float factor;
-    explicit Mapping(float f) : factor(f) {}
-    zorgx::Vec2<float> DataPointFromWindowPoint(zorgx::Vec2<float> p) override {
-        return {p.x * factor, p.y * factor};
+// A live-view controller over a 100 x 100 view showing a 100 x 100 image at a zoom: window
+// point w maps to data point (w - 50) / zoom + 50.
+struct Mapping {
+    explicit Mapping(float zoom) {
+        controller->setImageSize(100, 100);
+        controller->setZoom(zoom);
     }
-    zorgx::Vec2<float> WindowPointFromDataPoint(zorgx::Vec2<float> p) override {
-        return {p.x / factor, p.y / factor};
-    }
+    std::shared_ptr<app_test::FakeLiveView> view =
+        std::make_shared<app_test::FakeLiveView>(100, 100);
+    std::shared_ptr<app::LiveViewController> controller =
+        std::make_shared<app::LiveViewController>(view);
 };
 
 } // namespace
@@ -111,22 +119,42 @@ TEST(TransformHelper, MapsThroughTheControllerAndResolvesAGoneOne) {
     app::Plugin::TransformHelper helper;
     EXPECT_EQ(helper.DataPointFromWindowPoint({5, 5}), (zorgx::Vec2<float>{0, 0}));
 
-    auto second = std::make_shared<Mapping>(3.0f);
+    Mapping second(4.0f);
     int resolved = 0;
-    helper.live_view_resolver = [&]() -> std::shared_ptr<app::ILiveViewController> {
+    helper.live_view_resolver = [&]() -> std::shared_ptr<app::LiveViewController> {
         ++resolved;
-        return second;
+        return second.controller;
     };
     {
-        auto first = std::make_shared<Mapping>(2.0f);
-        helper.live_view = first;
-        EXPECT_EQ(helper.DataPointFromWindowPoint({1, 2}), (zorgx::Vec2<float>{2, 4}));
+        Mapping first(2.0f);
+        helper.live_view = first.controller;
+        EXPECT_EQ(helper.DataPointFromWindowPoint({70, 30}), (zorgx::Vec2<float>{60, 40}));
         EXPECT_EQ(resolved, 0);
     }
-    EXPECT_EQ(helper.DataPointFromWindowPoint({1, 2}), (zorgx::Vec2<float>{3, 6}));
-    EXPECT_EQ(helper.WindowPointFromDataPoint({3, 6}), (zorgx::Vec2<float>{1, 2}));
+    EXPECT_EQ(helper.DataPointFromWindowPoint({70, 30}), (zorgx::Vec2<float>{55, 45}));
+    EXPECT_EQ(helper.WindowPointFromDataPoint({55, 45}), (zorgx::Vec2<float>{70, 30}));
     EXPECT_EQ(resolved, 1);
 
-    EXPECT_THROW(app::Plugin::TransformHelper(std::shared_ptr<app::ILiveViewController>{}),
+    EXPECT_THROW(app::Plugin::TransformHelper(std::shared_ptr<app::LiveViewController>{}),
                  std::runtime_error);
+}
+
+TEST(PluginContext, MapsPointsThroughTheSelectedDevicesLiveViewOnly) {
+    Context context;
+    Mapping other(2.0f);
+    context.live_views[DeviceID{L"Other", L""}] = other.controller;
+    // No device selected: nothing maps, also not through another device's view.
+    EXPECT_EQ(context.DataPointFromWindowPoint({70, 30}), (zorgx::Vec2<float>{0, 0}));
+    EXPECT_EQ(context.WindowPointFromDataPoint({70, 30}), (zorgx::Vec2<float>{0, 0}));
+
+    auto source = std::make_shared<test_fakes::FakeThreadedSource>();
+    context.selected = std::make_shared<app::VideoDeviceController>(source, 1);
+    context.selected->device_id = {L"Cam", L"7"};
+    // Selected, but without a live view.
+    EXPECT_EQ(context.DataPointFromWindowPoint({70, 30}), (zorgx::Vec2<float>{0, 0}));
+
+    Mapping selected(2.0f);
+    context.live_views[context.selected->device_id] = selected.controller;
+    EXPECT_EQ(context.DataPointFromWindowPoint({70, 30}), (zorgx::Vec2<float>{60, 40}));
+    EXPECT_EQ(context.WindowPointFromDataPoint({60, 40}), (zorgx::Vec2<float>{70, 30}));
 }

@@ -1,0 +1,217 @@
+// Painting a live view: the image with the view's transform, then the plug-in overlays, the
+// zoom animation, the zoom label and the timed messages.
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "app/core/live_view.h"
+#include "app/core/live_view_controller.h"
+#include "zorgx/font.h"
+#include "zorgx/graphics.h"
+#include "zorgx/gui/gui.h"
+#include "zorgx/gui/label.h"
+
+namespace app {
+
+namespace {
+
+constexpr const char* label_font_file = "OpenSans-Regular.ttf";
+constexpr unsigned zoom_label_font_size = 20;
+constexpr unsigned message_font_size = 14;
+constexpr int message_label_width = 256;
+// The animation covers dt / 112 of the remaining way per paint.
+constexpr float zoom_animation_ms = 112.0f;
+
+bool always_nearest(zorgx::PixelFormat format) {
+    const int value = static_cast<int>(format);
+    return (value >= 5 && value <= 8) || (value >= 10 && value <= 14);
+}
+
+// The label's private style: a copy of its sheet style with a frame in the selection colour.
+void style_label(zorgx::Label& label, zorgx::gui& ui, zorgx::ImageFont* font) {
+    std::shared_ptr<zorgx::Style> style =
+        label.style() ? label.style()->copy() : std::make_shared<zorgx::Style>();
+    style->border = {-2, -2, 2, 2};
+    style->borderColor = ui.get_color("selected");
+    style->font = font;
+    label.set_style(style);
+}
+
+} // namespace
+
+void LiveViewController::onLiveImagePaint(zorgx::Graphics& g) {
+    if (!liveView)
+        return;
+    handOverDisplayBuffer();
+
+    const std::shared_ptr<zorgx::Image> image = shownImage.lock();
+    if (!image)
+        return;
+    const bool nearest = always_nearest(image->getFormat()) || shownZoom >= 2.0f;
+    g.setFilter(nearest ? zorgx::FILTER_NEAREST : zorgx::FILTER_LINEAR);
+    g.setBlend(zorgx::BLEND_NONE);
+    g.pushTransform();
+    g.translate(pan.x, pan.y);
+    const zorgx::Vec2<float> s = liveView->displaySize();
+    // Mirrored by the scale first, then turned clockwise about the image centre (its handle).
+    g.drawImage(*image, s.x / 2.0f, s.y / 2.0f, horizontalFlipped ? -shownZoom : shownZoom,
+                verticalFlipped ? -shownZoom : shownZoom, rotation);
+    g.flush();
+    g.popTransform();
+}
+
+void LiveViewController::onOverlayPaint(zorgx::Graphics& g) {
+    const std::int64_t now = nowMillis();
+    const std::int64_t dt = now - lastOverlayPaint;
+    lastOverlayPaint = now;
+
+    if (overlayPaintCallback) {
+        g.pushTransform();
+        overlayPaintCallback(this, g);
+        g.popTransform();
+    }
+    zoomAnimationStep(dt);
+    makeLabels(g);
+    paintZoomLabel(g, dt);
+    paintMessages(g);
+}
+
+void LiveViewController::zoomAnimationStep(std::int64_t dt) {
+    if (shownZoom == destZoom)
+        return;
+    const float elapsed = static_cast<float>(dt);
+    const float divisor = std::max(zoom_animation_ms / elapsed, 1.0f);
+    zoom(shownZoom + (destZoom - shownZoom) / divisor, zoomPivot);
+    if (std::fabs(destZoom - shownZoom) < 0.0001f)
+        zoom(destZoom, zoomPivot);
+}
+
+void LiveViewController::makeLabels(zorgx::Graphics& g) {
+    if (zoomLabel && messageLabel)
+        return;
+    zorgx::gui* ui = liveView ? liveView->gui_instance() : nullptr;
+    if (!ui || !ui->initialized())
+        return;
+    const float scale = liveView->displayScale();
+    if (!zoomLabel) {
+        zoomLabelFont =
+            g.createFont(label_font_file, static_cast<unsigned>(zoom_label_font_size * scale));
+        zoomLabel = zorgx::Control::create_new<zorgx::Label>(*ui, 0, 0, 128, 50,
+                                                             std::wstring(L"100%"), nullptr);
+        // Drawn here, never by the toolkit's own pass.
+        zoomLabel->set_visible(false);
+        style_label(*zoomLabel, *ui, zoomLabelFont);
+    }
+    if (!messageLabel) {
+        messageFont =
+            g.createFont(label_font_file, static_cast<unsigned>(message_font_size * scale));
+        messageLabel = zorgx::Control::create_new<zorgx::Label>(*ui, 0, 0, message_label_width, 50,
+                                                                std::wstring(L"100%"), nullptr);
+        messageLabel->set_visible(false);
+        messageLabel->multiline = true;
+        messageLabel->set_text_align(zorgx::ContentAlignment::BottomRight);
+        style_label(*messageLabel, *ui, messageFont);
+        messageLabel->style()->padding = {-5, -5, 5, 5};
+    }
+}
+
+void LiveViewController::paintZoomLabel(zorgx::Graphics& g, std::int64_t dt) {
+    if (!zoomLabel || !zoomLabel->style())
+        return;
+    zorgx::Style& style = *zoomLabel->style();
+    const float alpha = style.alpha - static_cast<float>(dt) / 1000.0f;
+    if (alpha <= 0.0f) {
+        style.alpha = 0.0f;
+        return;
+    }
+    style.alpha = alpha;
+    const int percent = static_cast<int>((destZoom + 0.0005f) * 100.0f);
+    zoomLabel->set_text(std::to_wstring(percent) + L"%");
+    const zorgx::Vec2<float> s = liveView->displaySize();
+    const zorgx::Vec2<int> size = zoomLabel->size();
+    zoomLabel->set_position(static_cast<int>(s.x / 2.0f) - size.x / 2,
+                            static_cast<int>(s.y / 2.0f) - size.y / 2);
+    zoomLabel->render_control(g);
+}
+
+void LiveViewController::paintMessages(zorgx::Graphics& g) {
+    if (!messageLabel || !messageLabel->style() || !messageFont)
+        return;
+    std::vector<Message> shown;
+    {
+        std::lock_guard lock(messageMutex);
+        shown = messages;
+    }
+    if (shown.empty())
+        return;
+
+    zorgx::Style& style = *messageLabel->style();
+    const zorgx::Rect insets = style.content_offsets();
+    const int horizontal = insets.right - insets.left;
+    const int vertical = insets.bottom - insets.top;
+    const zorgx::Vec2<float> s = liveView->displaySize();
+    const std::int64_t now = nowMillis();
+
+    std::vector<Message> expired;
+    int drawn = 0;
+    for (const Message& message : shown) {
+        std::vector<std::wstring> lines;
+        const zorgx::Vec2<float> text = messageFont->measureText(
+            g.driver().get(), message.text, message_label_width - horizontal,
+            zorgx::HorizontalTextAlignment::Right, zorgx::VerticalTextAlignment::Top, lines);
+        const float w = text.x + static_cast<float>(horizontal);
+        const float h = text.y + static_cast<float>(vertical);
+        const std::int64_t age = now - message.time;
+        if (age > messageDuration) {
+            // The messages below slide up into its place over the next paints.
+            messageOffset = static_cast<float>(messageMargin) + h;
+            expired.push_back(message);
+            continue;
+        }
+        const float alpha =
+            age <= 0 ? 1.0f : 1.0f - static_cast<float>(age) / static_cast<float>(messageDuration);
+        if (alpha > 0.0f) {
+            messageLabel->set_text(message.text);
+            style.alpha = alpha;
+            messageLabel->set_size({static_cast<int>(w), static_cast<int>(h)});
+            const float margin = static_cast<float>(messageMargin);
+            messageLabel->set_position(static_cast<int>(s.x - (w + margin)),
+                                       static_cast<int>(margin + messageOffset +
+                                                        static_cast<float>(drawn) * (h + margin)));
+            messageLabel->render_control(g);
+        }
+        ++drawn;
+    }
+    if (messageOffset > 0.0f)
+        messageOffset /= 1.5f;
+
+    if (expired.empty())
+        return;
+    // Only the messages found expired go; messages added meanwhile stay.
+    std::lock_guard lock(messageMutex);
+    for (const Message& gone : expired) {
+        const auto found = std::find_if(messages.begin(), messages.end(), [&](const Message& m) {
+            return m.time == gone.time && m.text == gone.text;
+        });
+        if (found != messages.end())
+            messages.erase(found);
+    }
+}
+
+void LiveViewController::addMessage(const std::wstring& text) {
+    const std::int64_t now = nowMillis();
+    std::lock_guard lock(messageMutex);
+    const std::int64_t count = static_cast<std::int64_t>(messages.size());
+    const std::int64_t time = count == 0 ? now + 500 : now + 500 * count;
+    if (count >= maxMessages)
+        messages.erase(messages.begin());
+    messages.push_back({text, time});
+}
+
+std::vector<LiveViewController::Message> LiveViewController::pendingMessages() {
+    std::lock_guard lock(messageMutex);
+    return messages;
+}
+
+} // namespace app
