@@ -1,0 +1,187 @@
+// The plug-in context of the application over the model, a fake main window and live views.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <tuple>
+
+#include "app/core/live_view_controller.h"
+#include "app/core/main_view.h"
+#include "app/core/menu_button.h"
+#include "app/plugin_context.h"
+#include "fake_live_view.h"
+#include "model_fixture.h"
+
+namespace {
+
+using zor_imagesource::DeviceID;
+
+class Button : public app::IMenuButton {
+public:
+    void set_text(const std::wstring& t) override { text = t; }
+    void set_toolTip(const std::wstring&) override {}
+    void set_image(const std::wstring& file) override { image = file; }
+    void set_enabled(bool) override {}
+    std::wstring text;
+    std::wstring image;
+};
+
+class ListButton : public app::IMenuListButton {
+public:
+    void clear() override {}
+    void add_item(const std::wstring&) override {}
+    std::vector<std::wstring> items() override { return {}; }
+    void set_text(const std::wstring&) override {}
+    void set_image(const std::wstring&) override {}
+    void set_enabled(bool) override {}
+    void set_selected_item(const std::wstring&) override {}
+};
+
+// A main window that keeps its ribbon buttons by tab, group and text; the rest does nothing.
+class FakeMainView : public app::IMainView {
+public:
+    void setTitle(const std::wstring&) override {}
+    void setPositionSize(zorgx::Vec2<int>, zorgx::Vec2<int>) override {}
+    std::shared_ptr<app::IVideoformatFramerateDialog> showVideoformatFramerateDialog() override {
+        return nullptr;
+    }
+    bool isMinimized() override { return false; }
+    void updateDeviceInfo(const app::MainViewDeviceInfo&) override {}
+    void updateStatusInfo(helper::ParameterContainer&) override {}
+    void show_open_device_view(std::vector<std::wstring>,
+                               std::function<void(const std::wstring&)>) override {}
+    bool update_open_device_view(std::vector<std::wstring>) override { return false; }
+    void showMessageBox(const std::wstring&, const std::wstring&, std::shared_ptr<app::IViewBase>,
+                        std::function<void()>) override {}
+    std::shared_ptr<app::ISequenceSettingsView>
+    showSequenceSettingsView(app::SequenceViewData) override {
+        return nullptr;
+    }
+    void closeSequenceSettingsView() override {}
+    std::shared_ptr<app::ISequenceTimerView>
+    showSequenceTimerView(app::SequenceTimerData) override {
+        return nullptr;
+    }
+    void closeSequenceTimerView() override {}
+    std::shared_ptr<app::IPropertyView> showPropertyView() override { return nullptr; }
+    app::IPropertyView* showGenericPropertyView(const std::wstring& title) override {
+        property_views.push_back(title);
+        return nullptr;
+    }
+    void closePropertyView() override {}
+    std::shared_ptr<app::IHistogramSettingsView> showHistogramView() override { return nullptr; }
+    void closeHistogramView() override {}
+    std::shared_ptr<app::IParameterView> showFilterView() override { return nullptr; }
+    void closeFilterView() override {}
+    app::IMenuListButton* addMenuListbutton(const char*, const char*, const char*) override {
+        return nullptr;
+    }
+    app::IMenuListButton* addMenuListbutton(const std::wstring& tab, const std::wstring& group,
+                                            const std::wstring& text) override {
+        return &list_buttons[{tab, group, text}];
+    }
+    app::IMenuButton* addMenuButton(const std::wstring& tab, const std::wstring& group,
+                                    const std::wstring& text) override {
+        return &buttons[{tab, group, text}];
+    }
+    void removeMenuButton(const std::wstring&, const std::wstring&, const std::wstring&) override {}
+    std::shared_ptr<app::ILiveView> create_live_view(const std::wstring&) override {
+        return nullptr;
+    }
+    void updateLiveViewLayout() override {}
+    void addLiveView(std::shared_ptr<app::ILiveView>) override {}
+    void removeLiveView(std::shared_ptr<app::ILiveView>) override {}
+    std::vector<DeviceID> liveViewIDs() override { return {}; }
+    void setCaptureMenuEnabled(bool) override {}
+    void setViewMenuEnabled(bool) override {}
+    void setDeviceMenuEnabled(bool) override {}
+    void updateViewMenu(bool, bool) override {}
+
+    using Key = std::tuple<std::wstring, std::wstring, std::wstring>;
+    std::map<Key, Button> buttons;
+    std::map<Key, ListButton> list_buttons;
+    std::vector<std::wstring> property_views;
+};
+
+class PluginContextTest : public app_test::ModelTest {
+protected:
+    void SetUp() override {
+        ModelTest::SetUp();
+        // The context must not keep the model alive: share it without owning it.
+        shared_model = std::shared_ptr<app::MainModel>(model.get(), [](app::MainModel*) {});
+        context = std::make_unique<app::ApplicationPluginContext>(
+            shared_model, window,
+            [this](const DeviceID& id) -> std::shared_ptr<app::LiveViewController> {
+                const auto found = live_views.find(id);
+                return found == live_views.end() ? nullptr : found->second;
+            });
+    }
+    void TearDown() override {
+        context.reset();
+        shared_model.reset();
+        ModelTest::TearDown();
+    }
+
+    std::shared_ptr<app::MainModel> shared_model;
+    std::shared_ptr<FakeMainView> window = std::make_shared<FakeMainView>();
+    std::map<DeviceID, std::shared_ptr<app::LiveViewController>> live_views;
+    std::unique_ptr<app::ApplicationPluginContext> context;
+};
+
+} // namespace
+
+TEST_F(PluginContextTest, DevicesInUniqueNameOrderAndTheSelectedOne) {
+    EXPECT_TRUE(context->devices().empty());
+    EXPECT_EQ(context->device(), nullptr);
+    ASSERT_TRUE(model->open_device(L"B", true));
+    ASSERT_TRUE(model->open_device(L"A", true));
+    const auto devices = context->devices();
+    ASSERT_EQ(devices.size(), 2u);
+    EXPECT_EQ(devices[0]->device_id.name, L"A");
+    EXPECT_EQ(devices[1]->device_id.name, L"B");
+    ASSERT_NE(context->device(), nullptr);
+    EXPECT_EQ(context->device()->device_id.name, L"A") << "the last opened is selected";
+}
+
+TEST_F(PluginContextTest, PointsMapThroughTheSelectedDevicesLiveView) {
+    ASSERT_TRUE(model->open_device(L"B", true));
+    ASSERT_TRUE(model->open_device(L"A", true));
+    auto view_b = std::make_shared<app_test::FakeLiveView>(100, 100);
+    live_views[DeviceID{L"B", L""}] = std::make_shared<app::LiveViewController>(view_b);
+    live_views[DeviceID{L"B", L""}]->setImageSize(100, 100);
+    live_views[DeviceID{L"B", L""}]->setZoom(2);
+    // A is selected and has no live view: (0, 0), also for a point inside B's view.
+    EXPECT_EQ(context->DataPointFromWindowPoint({70, 30}), (zorgx::Vec2<float>{0, 0}));
+    EXPECT_EQ(context->WindowPointFromDataPoint({70, 30}), (zorgx::Vec2<float>{0, 0}));
+    EXPECT_EQ(context->getLiveView(DeviceID{L"A", L""}), nullptr);
+
+    model->select_device(DeviceID{L"B", L""});
+    EXPECT_EQ(context->DataPointFromWindowPoint({70, 30}), (zorgx::Vec2<float>{60, 40}));
+    EXPECT_EQ(context->WindowPointFromDataPoint({60, 40}), (zorgx::Vec2<float>{70, 30}));
+}
+
+TEST_F(PluginContextTest, ButtonsAndDocksComeFromTheMainWindow) {
+    app::IMenuButton* first = context->addMenuButton(L"Measure", L"Tools", L"Line");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(context->addMenuButton(L"Measure", L"Tools", L"Line"), first)
+        << "the same tab, group and label give the same button";
+    EXPECT_NE(context->addMenuButton(L"Measure", L"Tools", L"Angle"), first);
+    EXPECT_NE(context->addMenuListButton(L"Measure", L"Units", L"Unit"), nullptr);
+    context->createPropertyView(L"Appearance");
+    EXPECT_EQ(window->property_views, (std::vector<std::wstring>{L"Appearance"}));
+    // The window's own default: quick-access buttons are not offered by every window.
+    EXPECT_THROW(context->addQickAccessButton(L"Help", L"help.png"), std::runtime_error);
+
+    window.reset(); // the window is gone: nothing to add to
+    EXPECT_EQ(context->addMenuButton(L"Measure", L"Tools", L"Line"), nullptr);
+    EXPECT_EQ(context->createPropertyView(L"Appearance"), nullptr);
+}
+
+TEST(PluginContextFileName, ReplacesTheCharactersFilesCannotHold) {
+    EXPECT_EQ(app::Plugin::PluginContext::getDeviceFilename(DeviceID{L"Cam<1>", L"12/34:56"}),
+              L"Cam_1_ (12_34_56)");
+    EXPECT_EQ(app::Plugin::PluginContext::getDeviceFilename(DeviceID{L"a\"b\\c?d*e", L""}),
+              L"a_b_c_d_e");
+}
