@@ -135,20 +135,19 @@ void LiveViewController::fireTransformChanged() {
 }
 
 float LiveViewController::zoomIn() {
-    if (liveView) {
-        const zorgx::Vec2<float> size = liveView->displaySize();
-        zoomPivot = {size.x / 2.0f, size.y / 2.0f};
-    }
-    setDestZoomValue(getZoomValue(zoom_in_factor));
-    return destZoom;
+    return zoomStepAboutCentre(zoom_in_factor);
 }
 
 float LiveViewController::zoomOut() {
+    return zoomStepAboutCentre(zoom_out_factor);
+}
+
+float LiveViewController::zoomStepAboutCentre(float factor) {
     if (liveView) {
         const zorgx::Vec2<float> size = liveView->displaySize();
         zoomPivot = {size.x / 2.0f, size.y / 2.0f};
     }
-    setDestZoomValue(getZoomValue(zoom_out_factor));
+    setDestZoomValue(getZoomValue(factor));
     return destZoom;
 }
 

@@ -158,6 +158,7 @@ private:
 
     std::int64_t nowMillis() const { return clock() / 1000; }
     void subscribe();
+    float zoomStepAboutCentre(float factor);
     void fireTransformChanged();
     void onMouseMoved(zorgx::MouseState mouse);
     void zoomAnimationStep(std::int64_t dt);
