@@ -45,6 +45,15 @@ float clamp_pan(float pan, float extent, float view) {
     return pan;
 }
 
+// Every mapping divides by the zoom: 0, a negative or no number would spoil the pan for good
+// (a fit to an image without height asks for infinity).
+bool usableZoom(float zoom) {
+    if (std::isfinite(zoom) && zoom > 0.0f)
+        return true;
+    spdlog::warn("LiveViewController: zoom {} ignored", zoom);
+    return false;
+}
+
 // A shown pixel coordinate within 0 to size - 1.
 int clamp_pixel(float value, float size) {
     int pixel = static_cast<int>(value); // towards zero
@@ -152,6 +161,8 @@ float LiveViewController::zoomStepAboutCentre(float factor) {
 }
 
 void LiveViewController::setDestZoomValue(float zoom_) {
+    if (!usableZoom(zoom_))
+        return;
     destZoom = zoom_;
     // Shown fully for half a second, then faded out over one (the paint clamps alpha to 1).
     if (zoomLabel && zoomLabel->style())
@@ -159,6 +170,8 @@ void LiveViewController::setDestZoomValue(float zoom_) {
 }
 
 void LiveViewController::setZoom(float zoom_) {
+    if (!usableZoom(zoom_))
+        return;
     setDestZoomValue(zoom_);
     shownZoom = zoom_;
     fixDisplayParams();
@@ -166,6 +179,8 @@ void LiveViewController::setZoom(float zoom_) {
 }
 
 void LiveViewController::zoom(float zoom_, zorgx::Vec2<float> window_point) {
+    if (!usableZoom(zoom_))
+        return;
     const zorgx::Vec2<float> data = DataPointFromWindowPoint(window_point);
     shownZoom = zoom_;
     const zorgx::Vec2<float> moved = WindowPointFromDataPoint(data);

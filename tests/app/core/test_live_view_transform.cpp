@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -266,4 +267,19 @@ TEST_F(TransformTest, EventsNoLongerReachADestroyedController) {
     view->resize(10, 10);
     view->mouseMove(1, 1);
     EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(TransformTest, AZoomThatIsNoPositiveNumberIsIgnored) {
+    controller->setZoom(2);
+    reports.clear();
+    for (float zoom : {0.0f, -1.0f, std::numeric_limits<float>::infinity(),
+                       std::numeric_limits<float>::quiet_NaN()}) {
+        controller->setZoom(zoom);
+        controller->setDestZoomValue(zoom);
+        controller->zoom(zoom, {10, 10});
+    }
+    EXPECT_EQ(controller->zoomValue(), 2.0f);
+    EXPECT_EQ(controller->shownZoomValue(), 2.0f);
+    EXPECT_TRUE(reports.empty());
+    expect_near(controller->DataPointFromWindowPoint({400, 300}), {500, 250});
 }
