@@ -5,6 +5,8 @@
 #include <cmath>
 #include <string>
 
+#include <spdlog/spdlog.h>
+
 #include "app/core/live_view.h"
 #include "app/core/live_view_controller.h"
 #include "zorgx/font.h"
@@ -22,6 +24,18 @@ constexpr unsigned message_font_size = 14;
 constexpr int message_label_width = 256;
 // The animation covers dt / 112 of the remaining way per paint.
 constexpr float zoom_animation_ms = 112.0f;
+
+// Saves the drawing transform and restores it however the drawing in between ends.
+class SavedTransform {
+public:
+    explicit SavedTransform(zorgx::Graphics& g_) : g(g_) { g.pushTransform(); }
+    ~SavedTransform() { g.popTransform(); }
+    SavedTransform(const SavedTransform&) = delete;
+    SavedTransform& operator=(const SavedTransform&) = delete;
+
+private:
+    zorgx::Graphics& g;
+};
 
 bool always_nearest(zorgx::PixelFormat format) {
     const int value = static_cast<int>(format);
@@ -51,14 +65,13 @@ void LiveViewController::onLiveImagePaint(zorgx::Graphics& g) {
     const bool nearest = always_nearest(image->getFormat()) || shownZoom >= 2.0f;
     g.setFilter(nearest ? zorgx::FILTER_NEAREST : zorgx::FILTER_LINEAR);
     g.setBlend(zorgx::BLEND_NONE);
-    g.pushTransform();
+    const SavedTransform saved(g);
     g.translate(pan.x, pan.y);
     const zorgx::Vec2<float> s = liveView->displaySize();
     // Mirrored by the scale first, then turned clockwise about the image centre (its handle).
     g.drawImage(*image, s.x / 2.0f, s.y / 2.0f, horizontalFlipped ? -shownZoom : shownZoom,
                 verticalFlipped ? -shownZoom : shownZoom, rotation);
     g.flush();
-    g.popTransform();
 }
 
 void LiveViewController::onOverlayPaint(zorgx::Graphics& g) {
@@ -67,9 +80,13 @@ void LiveViewController::onOverlayPaint(zorgx::Graphics& g) {
     lastOverlayPaint = now;
 
     if (overlayPaintCallback) {
-        g.pushTransform();
-        overlayPaintCallback(this, g);
-        g.popTransform();
+        // A failing overlay must not take the zoom label and the messages with it.
+        try {
+            const SavedTransform saved(g);
+            overlayPaintCallback(this, g);
+        } catch (const std::exception& e) {
+            spdlog::error("LiveViewController: overlay paint failed: {}", e.what());
+        }
     }
     zoomAnimationStep(dt);
     makeLabels(g);
@@ -154,7 +171,8 @@ void LiveViewController::paintMessages(zorgx::Graphics& g) {
     const std::int64_t now = nowMillis();
 
     std::vector<Message> expired;
-    int drawn = 0;
+    // Each message sits below the one before it, whatever their line counts.
+    float stacked = 0.0f;
     for (const Message& message : shown) {
         std::vector<std::wstring> lines;
         const zorgx::Vec2<float> text = messageFont->measureText(
@@ -177,11 +195,10 @@ void LiveViewController::paintMessages(zorgx::Graphics& g) {
             messageLabel->set_size({static_cast<int>(w), static_cast<int>(h)});
             const float margin = static_cast<float>(messageMargin);
             messageLabel->set_position(static_cast<int>(s.x - (w + margin)),
-                                       static_cast<int>(margin + messageOffset +
-                                                        static_cast<float>(drawn) * (h + margin)));
+                                       static_cast<int>(margin + messageOffset + stacked));
             messageLabel->render_control(g);
         }
-        ++drawn;
+        stacked += h + static_cast<float>(messageMargin);
     }
     if (messageOffset > 0.0f)
         messageOffset /= 1.5f;

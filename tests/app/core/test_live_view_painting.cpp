@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdio>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -179,6 +180,19 @@ TEST_F(PaintTest, OverlaysAreDrawnAfterTheImageWithTheTransformRestored) {
     EXPECT_EQ(view->graphics_.transform().tx, 0.0f);
 }
 
+TEST_F(PaintTest, AFailingOverlayLeavesTheLabelsAndMessages) {
+    paint();
+    controller->overlayPaintCallback = [](app::LiveViewController*, zorgx::Graphics& g) {
+        g.translate(5, 5);
+        throw std::runtime_error("broken overlay");
+    };
+    controller->addMessage(L"still here");
+    paint();
+    EXPECT_TRUE(drew_text("still here"));
+    EXPECT_EQ(view->graphics_.transformDepth(), 0u);
+    EXPECT_EQ(view->graphics_.transform().tx, 0.0f);
+}
+
 TEST_F(PaintTest, ZoomAnimatesTowardsTheTargetAndTheLabelShowsItThenFades) {
     paint(); // the first paint makes the labels; the clock value ends any fade
     EXPECT_TRUE(texts().empty());
@@ -256,6 +270,24 @@ TEST_F(PaintTest, MessagesAreStaggeredStackedAndSlideUpWhenOneExpires) {
     for (int i = 0; i < 30; ++i)
         paint();
     EXPECT_NEAR(text_y("three"), y1, 1.0f);
+}
+
+TEST_F(PaintTest, AMessageOfSeveralLinesPushesTheNextOneDown) {
+    paint();
+    controller->addMessage(L"one");
+    controller->addMessage(L"two");
+    paint(100);
+    const float single_step = text_y("two") - text_y("one");
+
+    paint(3000); // both gone
+    controller->addMessage(L"Saved to sequence:\nImage_0001.png");
+    controller->addMessage(L"next");
+    paint(100);
+    const float first_line = text_y("Saved to sequence:");
+    const float line_height = text_y("Image_0001.png") - first_line;
+    ASSERT_GT(line_height, 0.0f);
+    EXPECT_NEAR(text_y("next") - first_line, single_step + line_height, 1.0f)
+        << "one line lower than after a one-line message, never over its second line";
 }
 
 TEST_F(PaintTest, ASeventhMessagePushesTheOldestOut) {
