@@ -1,0 +1,187 @@
+// The live-view controller with the OpenGL back end under its own Xvfb: frames handed over
+// through OpenGL pixel buffers (mapped while the streaming side writes, unmapped for the
+// upload), drawn turned and mirrored where the cursor's pixel report finds them, with the zoom
+// label and two messages. The picture goes to <build>/test-output/live_view.png for review.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <vector>
+
+#include "app/core/application_context.h"
+#include "app/core/live_view_controller.h"
+#include "fake_application_context.h"
+#include "fake_live_view.h"
+#include "gl_test_support.h"
+#include "stb_image_write_static.h"
+#include "zorgx/gui/gui.h"
+#include "zorgx/opengl/pixelbuffer.h"
+
+std::ostringstream& process_log() {
+    static std::ostringstream log;
+    return log;
+}
+
+namespace {
+
+using zor_imagesource::image_descriptor;
+using zor_imagesource::image_type;
+using zor_imagesource::video_format;
+
+// Display buffers in graphics memory, as the program's context makes them.
+class GlBufferContext : public app_test::FakeApplicationContext {
+public:
+    std::shared_ptr<zorgx::IImageBuffer> create_pixel_buffer(int width, int height, int stride,
+                                                             zorgx::PixelFormat format) override {
+        ++made;
+        return std::make_shared<zorgx::OpenGL::Pixelbuffer>(
+            static_cast<unsigned>(width), static_cast<unsigned>(height),
+            static_cast<unsigned>(stride), format, 0u);
+    }
+    int made = 0;
+};
+
+constexpr int frame_width = 64;
+constexpr int frame_height = 48;
+
+// A frame of 8 x 8 blocks, each in its own colour; `shift` changes every colour.
+struct Pattern {
+    explicit Pattern(int shift) : bytes(frame_width * frame_height * 4) {
+        for (int y = 0; y < frame_height; ++y)
+            for (int x = 0; x < frame_width; ++x)
+                for (int k = 0; k < 3; ++k)
+                    bytes[(y * frame_width + x) * 4 + k] = colour(x, y, shift)[k];
+        descriptor = {image_type::RGB32, frame_width, frame_height,
+                      frame_width * 4,   false,       bytes.data()};
+    }
+    // Blue, green, red of the block holding pixel (x, y).
+    static std::array<std::uint8_t, 3> colour(int x, int y, int shift) {
+        const int bx = x / 8;
+        const int by = y / 8;
+        return {static_cast<std::uint8_t>(40 * bx + shift), static_cast<std::uint8_t>(40 * by),
+                static_cast<std::uint8_t>(250 - 30 * bx - shift)};
+    }
+    std::vector<std::uint8_t> bytes;
+    image_descriptor descriptor;
+};
+
+class LiveViewGlTest : public GlTest {
+protected:
+    void SetUp() override {
+        width = 320;
+        height = 240;
+        GlTest::SetUp();
+        application::set_context(buffers);
+        view->g = graphics.get();
+        toolkit.initialize(*graphics);
+        view->ui = &toolkit;
+        controller = std::make_shared<app::LiveViewController>(view);
+        controller->clock = [this] { return now; };
+        controller->mousePixelCallback = [this](app::LiveViewController*, zorgx::Vec2<float> p) {
+            reported = p;
+        };
+        format.type = image_type::RGB32;
+        format.width = frame_width;
+        format.height = frame_height;
+        format.bytes_per_pixel = 4;
+    }
+    void TearDown() override {
+        controller.reset();
+        toolkit.deinitialize();
+        application::set_context(nullptr);
+        GlTest::TearDown();
+    }
+
+    void frame(const Pattern& pattern) {
+        now += 20'000;
+        controller->updateImage(pattern.descriptor, format, false);
+    }
+    // One paint as the Qt live view does it, then the picture read back.
+    std::vector<std::uint8_t> paint() {
+        now += 16'000;
+        graphics->setViewport(0, 0, width, height);
+        graphics->setScissor(0, 0, width, height);
+        graphics->clear(37, 38, 38);
+        graphics->setBlend(zorgx::BLEND_NONE);
+        graphics->setColor(static_cast<int>(0xffffffff));
+        view->draw(*graphics);
+        return pixels();
+    }
+    // Where the drawn picture holds an image pixel, it is the one the cursor reports there.
+    int check_against_pixel_report(const std::vector<std::uint8_t>& picture, int shift) {
+        int checked = 0;
+        for (int y = 2; y < height; y += 5) {
+            for (int x = 2; x < width; x += 5) {
+                const zorgx::Vec2<float> data = controller->DataPointFromWindowPoint(
+                    {static_cast<float>(x), static_cast<float>(y)});
+                const zorgx::Vec2<float> shown = controller->dataSize();
+                if (data.x < 0 || data.y < 0 || data.x >= shown.x || data.y >= shown.y)
+                    continue;
+                view->mouseMove(x, y);
+                const int ix = static_cast<int>(reported.x);
+                const int iy = static_cast<int>(reported.y);
+                if (ix % 8 == 0 || ix % 8 == 7 || iy % 8 == 0 || iy % 8 == 7)
+                    continue; // block edges: leave sampling at the border aside
+                const auto expected = Pattern::colour(ix, iy, shift);
+                const auto got = rgba(picture, x, y, width);
+                EXPECT_EQ(got[0], expected[2]) << "red at " << x << "," << y;
+                EXPECT_EQ(got[1], expected[1]) << "green at " << x << "," << y;
+                EXPECT_EQ(got[2], expected[0]) << "blue at " << x << "," << y;
+                ++checked;
+            }
+        }
+        return checked;
+    }
+
+    std::int64_t now = 1'000'000'000;
+    std::shared_ptr<GlBufferContext> buffers = std::make_shared<GlBufferContext>();
+    std::shared_ptr<app_test::FakeLiveView> view =
+        std::make_shared<app_test::FakeLiveView>(320, 240);
+    zorgx::gui toolkit;
+    std::shared_ptr<app::LiveViewController> controller;
+    video_format format;
+    zorgx::Vec2<float> reported;
+};
+
+} // namespace
+
+TEST_F(LiveViewGlTest, FramesGoThroughPixelBuffersAndAreDrawnWhereTheCursorFindsThem) {
+    controller->setZoom(3);
+    controller->setRotation(90);
+    controller->horizontalFlip();
+
+    const Pattern first(0);
+    frame(first);
+    paint();
+    EXPECT_EQ(buffers->made, 3) << "the first paint builds the pool in graphics memory";
+    std::vector<std::uint8_t> picture = paint();
+    EXPECT_GT(check_against_pixel_report(picture, 0), 100);
+
+    // Through the pool: a frame becomes displayable when the next one takes a buffer, and is
+    // drawn one paint after its upload.
+    const Pattern second(5);
+    const Pattern third(9);
+    frame(second);
+    frame(third);
+    paint();
+    frame(third);
+    picture = paint();
+    EXPECT_GT(check_against_pixel_report(picture, 5), 100);
+
+    // For review: the same with the zoom label and two messages.
+    controller->addMessage(L"Saved to sequence:\nImage_0001.png");
+    controller->addMessage(L"Second message");
+    controller->setZoom(3.5f);
+    picture = paint();
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);
+    for (std::size_t i = 0, j = 0; i < picture.size(); i += 4, j += 3)
+        std::copy_n(&picture[i], 3, &rgb[j]);
+    const auto folder = std::filesystem::path(CALIQO_BUILD_DIR) / "test-output";
+    std::filesystem::create_directories(folder);
+    EXPECT_NE(stbi_write_png((folder / "live_view.png").string().c_str(), width, height, 3,
+                             rgb.data(), width * 3),
+              0);
+}
