@@ -9,7 +9,7 @@
 
 #include <QPixmap>
 
-#include "../fake_application_context.h"
+#include "fake_application_context.h"
 #include "app/qt/QtPixmaps.h"
 #include "resource_folder.h"
 
