@@ -1,13 +1,14 @@
 #include "zorgx/gui/control.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include "zorgx/graphics.h"
 #include "zorgx/utils.h"
 
 namespace zorgx {
 
-int Control::_ControlCount = 0;
+std::atomic<int> Control::_ControlCount{0};
 std::vector<std::weak_ptr<Control>> Control::_checkList;
 
 const event_args& event_args::empty() {
@@ -29,6 +30,8 @@ Control::~Control() = default;
 void Control::register_control(const std::shared_ptr<Control>& control) {
     // The list only grows with live controls: expired entries are dropped whenever it has
     // doubled since the last sweep.
+    static std::mutex list_mutex; // guards _checkList and sweep_at
+    std::lock_guard lock(list_mutex);
     static std::size_t sweep_at = 1024;
     if (_checkList.size() >= sweep_at) {
         std::erase_if(_checkList, [](const auto& w) { return w.expired(); });

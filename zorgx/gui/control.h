@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -143,9 +144,12 @@ public:
     // parent's client origin. Invisible and disabled subtrees are skipped.
     std::shared_ptr<Control> pick(int x, int y, int ox, int oy) const;
 
-    static int _ControlCount;
+    // Controls are made on the GUI thread and, for overlays burned into saved images and
+    // recorded frames, on other threads (each in a toolkit instance of its own): the counters
+    // and the list below are shared by all of them.
+    static std::atomic<int> _ControlCount;
     // Every control ever made by create_new (nothing reads it; expired entries are dropped when
-    // a new one is added).
+    // a new one is added). Guarded by a lock inside register_control.
     static std::vector<std::weak_ptr<Control>> _checkList;
 
     eventhandler<mouse_event_args> mouse_up;

@@ -7,7 +7,7 @@
 
 namespace zorgx {
 
-int Label::_LabelCount = 0;
+std::atomic<int> Label::_LabelCount{0};
 
 namespace {
 

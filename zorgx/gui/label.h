@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include "zorgx/gui/control.h"
 
 namespace zorgx {
@@ -30,7 +32,7 @@ public:
     eventhandler<event_args> drag_begin;
     eventhandler<event_args> drag_end;
 
-    static int _LabelCount;
+    static std::atomic<int> _LabelCount;
 
 private:
     void render_multiline(Graphics& g, ImageFont& font, bool enabled);

@@ -1,5 +1,7 @@
 // The control base: tree, geometry, picking, anchors, message dispatch, time-outs and disposal.
+#include <set>
 #include <stdexcept>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -212,6 +214,24 @@ TEST_F(ControlTest, NamesCountPerClass) {
     EXPECT_EQ(label->name(), L"Label" + std::to_wstring(zorgx::Label::_LabelCount - 2));
     EXPECT_EQ(next->name(), L"Label" + std::to_wstring(zorgx::Label::_LabelCount - 1));
     EXPECT_EQ(root()->name(), L"Root");
+}
+
+// Overlays burned into saved images and recordings make their labels on other threads, each in a
+// toolkit instance of its own, while the GUI thread makes its controls.
+TEST_F(ControlTest, ControlsCanBeMadeOnSeveralThreadsAtOnce) {
+    constexpr int perThread = 2000;
+    std::vector<std::wstring> names[2];
+    const auto work = [&](int t) {
+        zorgx::gui own;
+        for (int i = 0; i < perThread; ++i)
+            names[t].push_back(Control::create_new<Control>(own, 0, 0, 1, 1, L"", nullptr)->name());
+    };
+    std::thread other(work, 1);
+    work(0);
+    other.join();
+    std::set<std::wstring> unique(names[0].begin(), names[0].end());
+    unique.insert(names[1].begin(), names[1].end());
+    EXPECT_EQ(unique.size(), 2u * perThread);
 }
 
 TEST_F(ControlTest, EventHandlersRunInOrderAndAnEmptyOneThrows) {
