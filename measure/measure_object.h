@@ -80,6 +80,10 @@ public:
     int ID() override;
     void updateAppearance() override;
 
+    // Rebuilds the label text from the measurands the appearance settings show.
+    void updateText();
+    const std::wstring& text() const { return text_; }
+
     // Label placement, implemented by the vertex objects.
     virtual void updateAnnotationLocation() = 0;
     virtual void initAnnotationLocation() = 0;
@@ -140,8 +144,20 @@ protected:
 
     static inline bool annotationIsDragging_ = false;
 
+    // Where the label belongs in data points before it has been placed in a view.
+    virtual zorgx::Vec2<float> annotationAnchor() { return annotationDataPoint_; }
+
 private:
     zorgx::Vec2<int> annotationSize() const;
+    // Makes the kept label in `gui`, the live view's toolkit instance.
+    void createAnnotation(zorgx::Graphics* graphics, zorgx::gui& gui);
+    // Drops the kept label, taking it out of its toolkit's tree when that still holds it.
+    void releaseAnnotation();
+    // A label for this one drawing into a saved image or a recorded frame.
+    void renderDetachedAnnotation(zorgx::Graphics* graphics, zorgx::gui& gui);
+
+    // The toolkit instance the kept label was made in (not owned).
+    const zorgx::gui* annotationToolkit_ = nullptr;
 };
 
 } // namespace Measure

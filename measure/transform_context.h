@@ -53,6 +53,10 @@ public:
     virtual float round(float value) = 0;
     // A measured value as text with the calibration's number of decimal places.
     virtual std::string valueToString(float value) = 0;
+    // True when `graphics` paints the device's live view. Labels kept from one paint to the
+    // next live there; a drawing into a saved image or a recorded frame (on another thread)
+    // gets labels of its own for that one drawing.
+    virtual bool drawsIntoLiveView(zorgx::Graphics* graphics) = 0;
 };
 
 } // namespace Measure

@@ -1,7 +1,10 @@
 #include "measure/vertex_object.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <limits>
+#include <stdexcept>
 
 #include <nlohmann/json.hpp>
 
@@ -31,16 +34,53 @@ nlohmann::json pointsToJson(const VertexObject::Points& points) {
     return list;
 }
 
+// Numbers of the objects text, read without an undefined conversion: a value that does not
+// fit the target type is refused like a value of the wrong type.
+float floatFromJson(const nlohmann::json& value) {
+    if (!value.is_number())
+        throw std::runtime_error("a coordinate is not a number");
+    const double d = value.get<double>();
+    if (!std::isfinite(d) || std::fabs(d) > static_cast<double>(std::numeric_limits<float>::max()))
+        throw std::runtime_error("a number is out of range");
+    return static_cast<float>(d);
+}
+
+std::int64_t integerFromJson(const nlohmann::json& value) {
+    if (value.is_boolean())
+        return value.get<bool>() ? 1 : 0;
+    if (value.is_number_unsigned())
+        return static_cast<std::int64_t>(value.get<std::uint64_t>()); // keeps the low bits
+    if (value.is_number_integer())
+        return value.get<std::int64_t>();
+    if (value.is_number_float()) {
+        const double d = value.get<double>();
+        if (std::isfinite(d) && d > -9.2e18 && d < 9.2e18)
+            return static_cast<std::int64_t>(d);
+        throw std::runtime_error("a number is out of range");
+    }
+    throw std::runtime_error("a value is not a number");
+}
+
+int intFromJson(const nlohmann::json& value) {
+    const std::int64_t v = integerFromJson(value);
+    if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
+        throw std::runtime_error("a number is out of range");
+    return static_cast<int>(v);
+}
+
 VertexObject::Points pointsFromJson(const nlohmann::json& list) {
+    if (!list.is_array())
+        throw std::runtime_error("points are not a list");
     VertexObject::Points points;
     for (const auto& p : list)
-        points.push_back({p.at("x").get<float>(), p.at("y").get<float>()});
+        points.push_back({floatFromJson(p.at("x")), floatFromJson(p.at("y"))});
     return points;
 }
 
-// A colour is stored as its 0xAARRGGBB bits taken as a signed 32-bit number.
+// A colour is stored as its 0xAARRGGBB bits taken as a signed 32-bit number; reading takes the
+// low 32 bits of the integer.
 zorgx::Color colorFromJson(const nlohmann::json& value) {
-    return zorgx::Color::fromInt(static_cast<std::uint32_t>(value.get<std::int64_t>()));
+    return zorgx::Color::fromInt(static_cast<std::uint32_t>(integerFromJson(value)));
 }
 
 // Lines between consecutive points, and from the first to the last when closed.
@@ -212,17 +252,34 @@ void VertexObject::serialize(nlohmann::json& value) {
     };
 }
 
+// Everything is read before anything is taken over: a value that cannot be read leaves the
+// object as it was.
 void VertexObject::deserialize(nlohmann::json& value) {
-    type_ = value.at("type").get<int>();
-    points_ = pointsFromJson(value.at("points"));
-    relativePoints_ = pointsFromJson(value.at("relativePoints"));
+    const int type = intFromJson(value.at("type"));
+    Points points = pointsFromJson(value.at("points"));
+    Points relativePoints = pointsFromJson(value.at("relativePoints"));
     const auto& appearance = value.at("appearance");
-    lineColor_ = colorFromJson(appearance.at("lineColor"));
-    edgeColor_ = colorFromJson(appearance.at("edgeColor"));
-    edgeOverColor_ = colorFromJson(appearance.at("edgeOverColor"));
-    edgeSize_ = appearance.at("edgeSize").get<int>();
-    lineWidth_ = appearance.at("lineWidth").get<float>();
+    const zorgx::Color lineColor = colorFromJson(appearance.at("lineColor"));
+    const zorgx::Color edgeColor = colorFromJson(appearance.at("edgeColor"));
+    const zorgx::Color edgeOverColor = colorFromJson(appearance.at("edgeOverColor"));
+    const int edgeSize = intFromJson(appearance.at("edgeSize"));
+    const float lineWidth = floatFromJson(appearance.at("lineWidth"));
+
+    type_ = type;
+    points_ = std::move(points);
+    relativePoints_ = std::move(relativePoints);
+    lineColor_ = lineColor;
+    edgeColor_ = edgeColor;
+    edgeOverColor_ = edgeOverColor;
+    edgeSize_ = edgeSize;
+    lineWidth_ = lineWidth;
     updateInternal();
+}
+
+zorgx::Vec2<float> VertexObject::annotationAnchor() {
+    if (points_.empty())
+        return annotationDataPoint_;
+    return geometry::add(points_.front(), annotationOffset_);
 }
 
 void VertexObject::create(Points points) {

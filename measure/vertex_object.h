@@ -62,6 +62,8 @@ public:
     void setClosedShape(bool closed) { closedShape_ = closed; }
 
 protected:
+    // The first vertex moved by the label offset.
+    zorgx::Vec2<float> annotationAnchor() override;
     // The first vertex whose box overlaps the mouse box, or -1.
     int vertexAt(float x, float y) const;
     // Applies `change` to every vertex, then recomputes and places the label.

@@ -9,17 +9,15 @@
 #include "recording_driver.h"
 #include "zorgx/graphics.h"
 
-namespace zorgx {
-class gui;
-}
+#include "zorgx/gui/gui.h"
 
 namespace measure_test {
 
-// Objects use the toolkit only for their labels, which they do not draw yet: the toolkit
-// object is passed along and never touched.
-inline zorgx::gui& noGui() {
-    alignas(std::max_align_t) static unsigned char unused[1];
-    return *reinterpret_cast<zorgx::gui*>(unused);
+// A toolkit instance that was never initialised: it has no control tree, so objects drawn
+// off-screen with it draw no label. Tests of lines and markers use it.
+inline zorgx::gui& idleGui() {
+    static zorgx::gui idle;
+    return idle;
 }
 
 // A Graphics over the recording driver, with helpers that read the recorded calls back.

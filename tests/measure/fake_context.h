@@ -12,8 +12,8 @@
 namespace measure_test {
 
 // A transform context for objects and tools without a workspace: window = data x zoom +
-// offset, a settable DPI, selection, picked object and view rectangle. Drawing maps like the
-// live view.
+// offset, a settable DPI, selection, picked object, view rectangle and label style. Drawing maps
+// like the live view.
 class FakeContext : public Measure::ITransformContext {
 public:
     using Point = zorgx::Vec2<float>;
@@ -37,7 +37,7 @@ public:
     }
     zorgx::Rect viewRectangle() override { return view; }
     std::weak_ptr<zorgx::Style> annotationStyle(zorgx::Graphics*, zorgx::gui&) override {
-        return {};
+        return style;
     }
     std::wstring unit() override { return L"cm"; }
     float round(float value) override { return value; }
@@ -46,6 +46,7 @@ public:
         std::snprintf(text, sizeof text, "%.2f", static_cast<double>(value));
         return text;
     }
+    bool drawsIntoLiveView(zorgx::Graphics*) override { return liveView; }
 
     float zoom = 1.0f;
     Point offset{0, 0};
@@ -54,6 +55,9 @@ public:
     std::shared_ptr<Measure::IMeasureObject> picked;
     std::vector<std::shared_ptr<Measure::IMeasureObject>> selection;
     zorgx::Rect view{-100000, -100000, 100000, 100000};
+    // Drawings count as live-view paints (kept labels) when set, else as off-screen ones.
+    bool liveView = false;
+    std::shared_ptr<zorgx::Style> style;
 };
 
 } // namespace measure_test

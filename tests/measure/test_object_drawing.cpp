@@ -18,7 +18,7 @@ namespace {
 using namespace Measure;
 using measure_test::Drawing;
 using measure_test::FakeContext;
-using measure_test::noGui;
+using measure_test::idleGui;
 using Points = VertexObject::Points;
 
 TEST(ObjectDrawing, LineWithMarkersInWindowPoints) {
@@ -27,7 +27,7 @@ TEST(ObjectDrawing, LineWithMarkersInWindowPoints) {
     context.offset = {10, 20};
     auto line = std::make_shared<LineObject>(&context, Points{{0, 0}, {30, 40}});
     Drawing d;
-    line->render(&d.graphics, noGui());
+    line->render(&d.graphics, idleGui());
     const std::vector<std::string> expected{
         "setColor(255,255,255)",     "drawLine(10,20,70,100,1)",   "setColor(0,0,0)",
         "drawRectangle(5,15,10,10)", "setColor(0,122,204)",        "drawRectangle(6,16,8,8)",
@@ -44,7 +44,7 @@ TEST(ObjectDrawing, SelectedObjectIsRedAndThePickedVertexHighlighted) {
     context.picked = line;
     ASSERT_TRUE(line->mouseOver(30, 40, false));
     Drawing d;
-    line->render(&d.graphics, noGui());
+    line->render(&d.graphics, idleGui());
     const auto calls = d.drawingCalls();
     ASSERT_EQ(calls.size(), 10u);
     EXPECT_EQ(calls[0], "setColor(255,0,0)");
@@ -54,7 +54,7 @@ TEST(ObjectDrawing, SelectedObjectIsRedAndThePickedVertexHighlighted) {
     // Hovered but not picked: no highlight.
     context.picked.reset();
     Drawing again;
-    line->render(&again.graphics, noGui());
+    line->render(&again.graphics, idleGui());
     EXPECT_EQ(again.drawingCalls()[8], "setColor(0,122,204)");
 }
 
@@ -66,7 +66,7 @@ TEST(ObjectDrawing, LineWidthFromTheObject) {
     value["appearance"]["lineWidth"] = 3.0;
     multiline.deserialize(value);
     Drawing d;
-    multiline.render(&d.graphics, noGui());
+    multiline.render(&d.graphics, idleGui());
     const auto lines = d.arguments("drawLine");
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0][4], 3.0f);
@@ -161,7 +161,7 @@ TEST(ObjectDrawing, LinesPerKindAndPointCount) {
         FakeContext context;
         auto object = c.make(&context);
         Drawing d;
-        object->render(&d.graphics, noGui());
+        object->render(&d.graphics, idleGui());
         EXPECT_EQ(d.arguments("drawLine").size(), c.lines) << c.name;
         EXPECT_EQ(d.arguments("drawRectangle").size(), 2 * c.markers) << c.name;
     }
@@ -171,7 +171,7 @@ TEST(ObjectDrawing, PolygonClosesFromFirstToLast) {
     FakeContext context;
     PolygonObject polygon(&context, {{0, 0}, {50, 0}, {50, 50}});
     Drawing d;
-    polygon.render(&d.graphics, noGui());
+    polygon.render(&d.graphics, idleGui());
     const auto lines = d.arguments("drawLine");
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[2], (std::vector<float>{0, 0, 50, 50, 1}));
@@ -181,7 +181,7 @@ TEST(ObjectDrawing, CircleOutlineLiesOnTheRim) {
     FakeContext context;
     CircleObject circle(&context, {{100, 100}, {100, 120}}); // radius 20: 40 segments
     Drawing d;
-    circle.render(&d.graphics, noGui());
+    circle.render(&d.graphics, idleGui());
     const auto lines = d.arguments("drawLine");
     ASSERT_EQ(lines.size(), 41u);
     for (std::size_t i = 0; i < 40; ++i) {
@@ -207,7 +207,7 @@ TEST(ObjectDrawing, AngleArcRunsFromTheFirstLegAlongTheSmallerAngle) {
     FakeContext context;
     AngleObject angle(&context, {{100, 0}, {0, 0}, {0, 100}}); // right, then down
     Drawing d;
-    angle.render(&d.graphics, noGui());
+    angle.render(&d.graphics, idleGui());
     const auto lines = d.arguments("drawLine");
     ASSERT_EQ(lines.size(), 91u);
     // Radius 32 around the vertex, from the first leg's side towards the second.

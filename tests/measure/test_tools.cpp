@@ -197,7 +197,7 @@ TEST(ToolPreviews, CirclePreviewMatchesTheFinishedCircle) {
     Drawing preview;
     CircleTool().render(&context, &preview.graphics, p);
     Drawing finished;
-    CircleTool().createObject(&context, p)->render(&finished.graphics, measure_test::noGui());
+    CircleTool().createObject(&context, p)->render(&finished.graphics, measure_test::idleGui());
     auto outline = finished.arguments("drawLine");
     outline.pop_back(); // the radius line
     const auto previewLines = preview.arguments("drawLine");

@@ -216,10 +216,10 @@ TEST_F(VertexObjectTest, JsonWithAMissingOrWrongKeyThrows) {
         auto missing = complete;
         missing[key.parent_pointer()].erase(key.back());
         VertexObject object(&context, {});
-        EXPECT_THROW(object.deserialize(missing), nlohmann::json::exception) << key.to_string();
+        EXPECT_THROW(object.deserialize(missing), std::exception) << key.to_string();
         auto wrong = complete;
         wrong[key] = "text";
-        EXPECT_THROW(object.deserialize(wrong), nlohmann::json::exception) << key.to_string();
+        EXPECT_THROW(object.deserialize(wrong), std::exception) << key.to_string();
     }
 }
 
