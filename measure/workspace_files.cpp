@@ -1,0 +1,227 @@
+// The objects text (the ".clqo" file and every undo snapshot) and the CSV export.
+
+#include <cstdio>
+#include <exception>
+#include <functional>
+
+#include <nlohmann/json.hpp>
+#include <spdlog/spdlog.h>
+
+#include "app/core/application_paths.h"
+#include "helper/folders.h"
+#include "helper/text.h"
+#include "measure/angle_object.h"
+#include "measure/circle_object.h"
+#include "measure/line_objects.h"
+#include "measure/measurands.h"
+#include "measure/polygon_object.h"
+#include "measure/rectangle_object.h"
+#include "measure/tool_type.h"
+#include "measure/workspace.h"
+
+namespace Measure {
+
+namespace {
+
+constexpr const char* csvHeader =
+    "\"Object Type\",\"Unit of Measurement\",\"ID\",\"Value\",\"Unit\"\n";
+constexpr const char* squared = "\u00B2";
+constexpr const char* degrees = "\u00B0";
+
+// A new object of a kind the objects text holds, as the tools make it; empty for any other
+// kind (the calibration line included).
+std::shared_ptr<VertexObject> makeObject(std::int64_t type, ITransformContext* context) {
+    switch (type) {
+    case ToolType::Line:
+        return std::make_shared<LineObject>(context, VertexObject::Points{});
+    case ToolType::Multiline:
+        return std::make_shared<MultilineObject>(context, VertexObject::Points{});
+    case ToolType::Polygon:
+        return std::make_shared<PolygonObject>(context, VertexObject::Points{});
+    case ToolType::Rectangle:
+        return std::make_shared<RectangleObject>(context, VertexObject::Points{});
+    case ToolType::Circle:
+        return std::make_shared<CircleObject>(context, VertexObject::Points{});
+    case ToolType::Angle:
+        return std::make_shared<AngleObject>(context, VertexObject::Points{});
+    default:
+        return nullptr;
+    }
+}
+
+// "type" as a number: an integer, a float (truncated) or a boolean.
+std::int64_t typeOf(const nlohmann::json& element) {
+    const auto& type = element.at("type");
+    if (type.is_boolean())
+        return type.get<bool>() ? 1 : 0;
+    if (type.is_number_integer())
+        return type.get<std::int64_t>();
+    if (type.is_number_float()) {
+        const double d = type.get<double>();
+        return d > -1.0e9 && d < 1.0e9 ? static_cast<std::int64_t>(d) : 0;
+    }
+    throw std::runtime_error("an object has no numeric type");
+}
+
+std::string number(float value) {
+    char text[64];
+    const int n = std::snprintf(text, sizeof text, "%f", static_cast<double>(value));
+    if (n >= 0 && n < static_cast<int>(sizeof text))
+        return text;
+    // Only values beyond about 1e57 need more room.
+    std::string wide(static_cast<std::size_t>(n) + 1, '\0');
+    std::snprintf(wide.data(), wide.size(), "%f", static_cast<double>(value));
+    wide.pop_back();
+    return wide;
+}
+
+std::string quoted(const std::string& cell) {
+    return "\"" + cell + "\"";
+}
+
+} // namespace
+
+std::string Workspace::serializeObjects() {
+    try {
+        nlohmann::json document{{"objects", nlohmann::json::array()}};
+        for (const auto& object : objects) {
+            nlohmann::json element;
+            object->serialize(element);
+            document["objects"].push_back(std::move(element));
+        }
+        return document.dump(4);
+    } catch (const std::exception& e) {
+        spdlog::error("Failed to save measure objects. what(): {}", e.what());
+        return {};
+    }
+}
+
+std::vector<std::shared_ptr<IMeasureObject>> Workspace::readObjects(const std::string& text) {
+    const nlohmann::json document = nlohmann::json::parse(text);
+    const auto& list = document.at("objects");
+    std::vector<std::shared_ptr<IMeasureObject>> read;
+    const auto readElement = [&](const nlohmann::json& element) {
+        auto object = makeObject(typeOf(element), this);
+        if (!object)
+            return;
+        nlohmann::json copy = element;
+        object->deserialize(copy);
+        read.push_back(std::move(object));
+    };
+    // An object in place of the list is read as its values; a single value as one element.
+    if (list.is_array() || list.is_object()) {
+        for (const auto& element : list)
+            readElement(element);
+    } else if (!list.is_null()) {
+        readElement(list);
+    }
+    return read;
+}
+
+bool Workspace::deserializeObjects(const std::string& text) {
+    try {
+        auto read = readObjects(text);
+        for (auto& object : read) {
+            follow(object);
+            objects.push_back(std::move(object));
+        }
+        return true;
+    } catch (const std::exception&) {
+        spdlog::error("Failed to deserialize measure objects.");
+        return false;
+    }
+}
+
+std::filesystem::path Workspace::dataFilePath(const std::string& path) const {
+    const std::filesystem::path given(path);
+    return given.is_absolute() ? given : application::data_path() / given;
+}
+
+bool Workspace::loadObjects(const std::string& path) {
+    try {
+        const auto file = dataFilePath(path);
+        if (!std::filesystem::exists(file))
+            return false;
+        // Everything is read before the workspace changes: a damaged file changes nothing.
+        auto read = readObjects(helper::load_text_file(file));
+        const auto size = displayedVideoSize();
+        if (size.x > 0.0f && size.y > 0.0f) {
+            for (const auto& object : read)
+                object->restoreFromRelativePositions(size);
+        }
+        std::lock_guard guard(mutex);
+        objects.clear();
+        for (auto& object : read) {
+            follow(object);
+            objects.push_back(std::move(object));
+        }
+        saveToStack(nullptr);
+        notifyStateChanged();
+        return true;
+    } catch (const std::exception& e) {
+        spdlog::error("Failed to load measure objects.");
+        spdlog::info("'{}' cannot be read: {}", path, e.what());
+        return false;
+    }
+}
+
+bool Workspace::saveObjects(const std::string& path) {
+    const std::string text = serializeObjects();
+    if (text.empty())
+        return false;
+    try {
+        helper::save_text_file(dataFilePath(path), text);
+        return true;
+    } catch (const std::exception& e) {
+        spdlog::error("Failed to save measure objects. what(): {}", e.what());
+        return false;
+    }
+}
+
+std::string Workspace::csvText() {
+    const std::string unitText = helper::wstring_to_utf8(unit());
+    std::string text = csvHeader;
+    for (const auto& object : objects) {
+        const std::string type = ToolTypeToString(static_cast<ToolType>(object->type()));
+        const std::string objectId = std::to_string(object->ID());
+        const auto row = [&](const char* measurand, float value, const std::string& unitCell) {
+            text += quoted(type) + "," + quoted(measurand) + "," + quoted(objectId) + "," +
+                    quoted(number(value)) + "," + quoted(unitCell) + "\n";
+        };
+        IMeasureObject* o = object.get();
+        if (auto* m = dynamic_cast<IAreaMeasurand*>(o))
+            row("Area", m->area(), unitText + squared);
+        if (auto* m = dynamic_cast<IArcAngle*>(o))
+            row("Angle", m->angle(), degrees);
+        if (auto* m = dynamic_cast<IRectMeasurand*>(o)) {
+            row("Width", m->width(), unitText);
+            row("Height", m->height(), unitText);
+        }
+        if (auto* m = dynamic_cast<IPerimeterMeasurand*>(o))
+            row("Perimeter", m->perimeter(), unitText);
+        if (auto* m = dynamic_cast<IDiameterMeasurand*>(o))
+            row("Diameter", m->diameter(), unitText);
+        if (auto* m = dynamic_cast<IRadiusMeasurand*>(o))
+            row("Radius", m->radius(), unitText);
+        if (auto* m = dynamic_cast<ILengthMeasurand*>(o))
+            row("Length", m->length(), unitText);
+    }
+    return text;
+}
+
+bool Workspace::saveCSV(const std::wstring& path) {
+    try {
+        if (objects.empty()) {
+            spdlog::info("Nothing to export: the workspace has no measurement objects.");
+            return false;
+        }
+        const std::string text = csvText();
+        helper::save_text_file(helper::to_path(path), text);
+        return true;
+    } catch (const std::exception& e) {
+        spdlog::error("Failed to save CSV. what(): {}", e.what());
+        return false;
+    }
+}
+
+} // namespace Measure

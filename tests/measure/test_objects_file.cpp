@@ -1,0 +1,283 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include "app/core/application_paths.h"
+#include "helper/folders.h"
+#include "log_capture.h"
+#include "measure/angle_object.h"
+#include "measure/circle_object.h"
+#include "measure/rectangle_object.h"
+#include "measure/tool_type.h"
+#include "workspace_fixture.h"
+
+namespace {
+
+using namespace Measure;
+using measure_test::WorkspaceTest;
+using Points = VertexObject::Points;
+
+const char* const knownText = R"({
+    "objects": [
+        {
+            "appearance": {
+                "edgeColor": -16745780,
+                "edgeOverColor": -65536,
+                "edgeSize": 5,
+                "lineColor": -1,
+                "lineWidth": 1.0
+            },
+            "points": [
+                {
+                    "x": 10.0,
+                    "y": 20.0
+                },
+                {
+                    "x": 110.0,
+                    "y": 20.0
+                }
+            ],
+            "relativePoints": [
+                {
+                    "x": 0.05000000074505806,
+                    "y": 0.20000000298023224
+                },
+                {
+                    "x": 0.550000011920929,
+                    "y": 0.20000000298023224
+                }
+            ],
+            "type": 1
+        }
+    ]
+})";
+
+std::string read(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+void write(const std::filesystem::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+class ObjectsFileTest : public WorkspaceTest {
+protected:
+    std::filesystem::path file() const { return home.path() / "objects.clqo"; }
+};
+
+TEST_F(ObjectsFileTest, AnEmptyWorkspaceWritesAnEmptyList) {
+    const auto workspace = make();
+    EXPECT_EQ(workspace->serializeObjects(), "{\n    \"objects\": []\n}");
+    EXPECT_TRUE(workspace->deserializeObjects(workspace->serializeObjects()));
+    EXPECT_TRUE(workspace->objects.empty());
+}
+
+TEST_F(ObjectsFileTest, AKnownWorkspaceWritesExactlyThisTextAndReloadsAtAnotherSize) {
+    app.fake(0).setFormat(200, 100);
+    const auto workspace = make();
+    workspace->addObject(lineOn(workspace.get(), {10, 20}, {110, 20}));
+    EXPECT_EQ(workspace->serializeObjects(), knownText);
+    ASSERT_TRUE(workspace->saveObjects(file().string()));
+    EXPECT_EQ(read(file()), knownText);
+
+    app.fake(0).setFormat(400, 200);
+    const auto other = make();
+    ASSERT_TRUE(other->loadObjects(file().string()));
+    ASSERT_EQ(other->objects.size(), 1u);
+    const auto& points = dynamic_cast<VertexObject&>(*other->objects[0]).points();
+    ASSERT_EQ(points.size(), 2u);
+    EXPECT_FLOAT_EQ(points[0].x, 20);
+    EXPECT_FLOAT_EQ(points[0].y, 40);
+    EXPECT_FLOAT_EQ(points[1].x, 220);
+    EXPECT_FLOAT_EQ(points[1].y, 40);
+    EXPECT_EQ(other->snapshots.size(), 2u);
+}
+
+TEST_F(ObjectsFileTest, ARelativePathIsTakenInTheDataFolder) {
+    const auto workspace = make();
+    workspace->addObject(lineOn(workspace.get(), {10, 20}, {110, 20}));
+    ASSERT_TRUE(workspace->saveObjects("mine.clqo"));
+    EXPECT_TRUE(std::filesystem::exists(application::data_path() / "mine.clqo"));
+    const auto other = make();
+    EXPECT_TRUE(other->loadObjects("mine.clqo"));
+    EXPECT_EQ(other->objects.size(), 1u);
+}
+
+TEST_F(ObjectsFileTest, OtherKindsAreSkippedAndTheRestIsRead) {
+    const auto workspace = make();
+    workspace->addObject(lineOn(workspace.get(), {10, 20}, {110, 20}));
+    auto document = nlohmann::json::parse(workspace->serializeObjects());
+    auto calibration = document["objects"][0];
+    calibration["type"] = 9;
+    auto unknown = document["objects"][0];
+    unknown["type"] = 0;
+    auto circle = document["objects"][0];
+    circle["type"] = 5;
+    document["objects"] = {calibration, unknown, circle};
+    write(file(), document.dump());
+    ASSERT_TRUE(workspace->loadObjects(file().string()));
+    ASSERT_EQ(workspace->objects.size(), 1u);
+    EXPECT_EQ(workspace->objects[0]->type(), ToolType::Circle);
+}
+
+TEST_F(ObjectsFileTest, ADamagedFileLeavesTheWorkspaceUnchanged) {
+    const auto workspace = make();
+    workspace->addObject(lineOn(workspace.get(), {10, 20}, {110, 20}));
+    const std::string good = workspace->serializeObjects();
+    auto withoutAppearance = nlohmann::json::parse(good);
+    withoutAppearance["objects"].push_back(withoutAppearance["objects"][0]);
+    withoutAppearance["objects"][1].erase("appearance");
+    auto textPoint = nlohmann::json::parse(good);
+    textPoint["objects"][0]["points"][0]["x"] = "ten";
+    auto hugePoint = nlohmann::json::parse(good);
+    hugePoint["objects"][0]["points"][0]["x"] = 1e300;
+    auto hugeColor = nlohmann::json::parse(good);
+    hugeColor["objects"][0]["appearance"]["lineColor"] = -1e300;
+
+    const std::pair<const char*, std::string> cases[] = {
+        {"empty", ""},
+        {"not JSON", "{\"objects\": [ {"},
+        {"cut off", good.substr(0, good.size() / 2)},
+        {"no list", "{\"things\": []}"},
+        {"a list at the top", "[1, 2]"},
+        {"a number for an object", "{\"objects\": 5}"},
+        {"an element without appearance", withoutAppearance.dump()},
+        {"a coordinate as text", textPoint.dump()},
+        {"a coordinate beyond float", hugePoint.dump()},
+        {"a colour beyond 64 bits", hugeColor.dump()},
+    };
+    for (const auto& [name, text] : cases) {
+        write(file(), text);
+        const auto object = workspace->objects.at(0);
+        const auto snapshots = workspace->snapshots.size();
+        LogCapture log;
+        EXPECT_FALSE(workspace->loadObjects(file().string())) << name;
+        ASSERT_EQ(workspace->objects.size(), 1u) << name;
+        EXPECT_EQ(workspace->objects[0], object) << name;
+        EXPECT_EQ(workspace->snapshots.size(), snapshots) << name;
+        EXPECT_NE(log.text().find("Failed to load measure objects."), std::string::npos) << name;
+    }
+}
+
+TEST_F(ObjectsFileTest, AMissingFileChangesNothingAndLogsNothing) {
+    const auto workspace = make();
+    LogCapture log;
+    EXPECT_FALSE(workspace->loadObjects((home.path() / "none.clqo").string()));
+    EXPECT_EQ(log.text(), "");
+    EXPECT_EQ(workspace->snapshots.size(), 1u);
+}
+
+TEST_F(ObjectsFileTest, UndoAfterLoadingReturnsToTheListBefore) {
+    const auto workspace = make();
+    workspace->addObject(lineOn(workspace.get(), {10, 20}, {110, 20}));
+    ASSERT_TRUE(workspace->saveObjects(file().string()));
+    workspace->addObject(lineOn(workspace.get(), {1, 2}, {3, 4}));
+    ASSERT_TRUE(workspace->loadObjects(file().string()));
+    EXPECT_EQ(workspace->objects.size(), 1u);
+    workspace->undo();
+    EXPECT_EQ(workspace->objects.size(), 2u);
+}
+
+TEST_F(ObjectsFileTest, EmptyRelativePointsLoadObjectsWithoutPoints) {
+    const auto workspace = make();
+    workspace->addObject(lineOn(workspace.get(), {10, 20}, {110, 20}));
+    auto document = nlohmann::json::parse(workspace->serializeObjects());
+    document["objects"][0]["relativePoints"] = nlohmann::json::array();
+    write(file(), document.dump());
+    ASSERT_TRUE(workspace->loadObjects(file().string()));
+    EXPECT_TRUE(dynamic_cast<VertexObject&>(*workspace->objects.at(0)).points().empty());
+}
+
+TEST_F(ObjectsFileTest, AFailedSaveIsReportedAndKeepsTheOldFile) {
+    const auto workspace = make();
+    workspace->addObject(lineOn(workspace.get(), {10, 20}, {110, 20}));
+    EXPECT_FALSE(workspace->saveObjects((home.path() / "no" / "such" / "folder.clqo").string()));
+    write(file(), "old");
+    std::filesystem::permissions(home.path(), std::filesystem::perms::owner_read |
+                                                  std::filesystem::perms::owner_exec);
+    const bool saved = workspace->saveObjects(file().string());
+    std::filesystem::permissions(home.path(), std::filesystem::perms::owner_all);
+    if (::geteuid() != 0) {
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(read(file()), "old");
+    }
+}
+
+TEST_F(ObjectsFileTest, CsvHasTheHeaderAndOneRowPerMeasurand) {
+    const auto workspace = make(); // 100 dots per cm
+    const auto rectangle = std::make_shared<RectangleObject>(
+        workspace.get(), RectangleObject::cornersFrom({0, 0}, {250, 100}));
+    const auto circle = std::make_shared<CircleObject>(workspace.get(), Points{{0, 0}, {0, 100}});
+    const auto angle =
+        std::make_shared<AngleObject>(workspace.get(), Points{{10, 0}, {0, 0}, {0, 10}});
+    const auto calibration =
+        std::make_shared<CalibrationObject>(workspace.get(), Points{{0, 0}, {300, 0}});
+    for (auto object :
+         std::vector<std::shared_ptr<IMeasureObject>>{rectangle, circle, angle, calibration})
+        workspace->addObject(object);
+    const auto id = [](const std::shared_ptr<IMeasureObject>& o) {
+        return std::to_string(o->ID());
+    };
+    const auto value = [](float v) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%f", static_cast<double>(v));
+        return std::string(text);
+    };
+    const std::string expected =
+        "\"Object Type\",\"Unit of Measurement\",\"ID\",\"Value\",\"Unit\"\n"
+        "\"Rectangle\",\"Area\",\"" +
+        id(rectangle) +
+        "\",\"2.500000\",\"cm\xC2\xB2\"\n"
+        "\"Rectangle\",\"Width\",\"" +
+        id(rectangle) +
+        "\",\"2.500000\",\"cm\"\n"
+        "\"Rectangle\",\"Height\",\"" +
+        id(rectangle) +
+        "\",\"1.000000\",\"cm\"\n"
+        "\"Circle\",\"Area\",\"" +
+        id(circle) + "\",\"" + value(circle->area()) +
+        "\",\"cm\xC2\xB2\"\n"
+        "\"Circle\",\"Perimeter\",\"" +
+        id(circle) + "\",\"" + value(circle->perimeter()) +
+        "\",\"cm\"\n"
+        "\"Circle\",\"Diameter\",\"" +
+        id(circle) +
+        "\",\"2.000000\",\"cm\"\n"
+        "\"Circle\",\"Radius\",\"" +
+        id(circle) +
+        "\",\"1.000000\",\"cm\"\n"
+        "\"Angle\",\"Angle\",\"" +
+        id(angle) + "\",\"" + value(angle->angle()) +
+        "\",\"\xC2\xB0\"\n"
+        "\"Unknown\",\"Length\",\"" +
+        id(calibration) + "\",\"300.000000\",\"cm\"\n";
+    EXPECT_EQ(workspace->csvText(), expected);
+
+    const auto csv = home.path() / "export.csv";
+    ASSERT_TRUE(workspace->saveCSV(csv.wstring()));
+    EXPECT_EQ(read(csv), expected);
+}
+
+TEST_F(ObjectsFileTest, CsvWithoutObjectsOrWithoutAFolderWritesNothing) {
+    const auto workspace = make();
+    const auto csv = home.path() / "export.csv";
+    EXPECT_FALSE(workspace->saveCSV(csv.wstring()));
+    EXPECT_FALSE(std::filesystem::exists(csv));
+
+    workspace->addObject(lineOn(workspace.get(), {0, 0}, {100, 0}));
+    LogCapture log;
+    EXPECT_FALSE(workspace->saveCSV((home.path() / "no" / "export.csv").wstring()));
+    EXPECT_NE(log.text().find("Failed to save CSV. what(): "), std::string::npos);
+}
+
+} // namespace
