@@ -212,6 +212,24 @@ TEST_F(MicroscopeFileTest, AnUnusableFileThatCannotBeMovedIsNotOverwritten) {
     EXPECT_EQ(read(file()), "broken");
 }
 
+// Every name beside the file is taken: it stays where it is and is never overwritten (also for
+// root, whom permissions do not stop).
+TEST_F(MicroscopeFileTest, AnUnusableFileWithNoFreeNameBesideItIsNotOverwritten) {
+    write(file(), "broken");
+    for (int copy = 1; copy <= 100; ++copy) {
+        auto aside = file();
+        aside += ".unreadable";
+        if (copy > 1)
+            aside += "-" + std::to_string(copy);
+        write(aside, "kept");
+    }
+    auto workspace = make();
+    EXPECT_EQ(workspace->DPI(), 100.0f);
+    EXPECT_FALSE(workspace->saveMicroscopes());
+    workspace.reset();
+    EXPECT_EQ(read(file()), "broken");
+}
+
 TEST_F(MicroscopeFileTest, ANewIdentitySavesTheOldFileAndReadsItsOwn) {
     const auto workspace = make();
     workspace->selectedConfiguration()->dotsPerUnit->setValue(42.0f);
