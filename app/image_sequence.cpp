@@ -24,8 +24,7 @@ std::wstring extension_of(const std::wstring& filetype) {
 
 // The prefix must name a file inside the target folder, never a path of its own.
 void check_prefix(const std::wstring& prefix) {
-    const bool separator = prefix.find_first_of(std::wstring(L"/\\\0", 3)) != std::wstring::npos;
-    if (prefix.empty() || prefix == L"." || prefix == L".." || separator)
+    if (!helper::is_plain_file_name(prefix))
         throw std::invalid_argument("The file name prefix '" + helper::wstring_to_utf8(prefix) +
                                     "' is not a file name: it must not be empty, \".\" or "
                                     "\"..\", nor contain '/' or '\\'.");

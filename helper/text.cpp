@@ -26,6 +26,12 @@ std::wstring to_wstring(const std::filesystem::path& path)
     return zorgx::utf8_to_wstring(path.string());
 }
 
+bool is_plain_file_name(const std::wstring& name)
+{
+    return !name.empty() && name != L"." && name != L".." &&
+           name.find_first_of(std::wstring(L"/\\\0", 3)) == std::wstring::npos;
+}
+
 std::vector<std::string> split(const std::string& text, char separator)
 {
     std::vector<std::string> pieces;

@@ -25,6 +25,10 @@ std::string wstring_to_utf8(const std::wstring& text);
 std::filesystem::path to_path(const std::wstring& text);
 std::wstring to_wstring(const std::filesystem::path& path);
 
+// Whether the text names an entry inside a folder and nothing else: not empty, not "." or "..",
+// and without "/", "\" or NUL. Looks at the text only; no file is touched.
+bool is_plain_file_name(const std::wstring& name);
+
 // Splits at every separator; always one piece more than there are separators.
 std::vector<std::string> split(const std::string& text, char separator);
 

@@ -13,6 +13,7 @@
 #include "app/qt/QtColorChoice.h"
 #include "app/qt/QtListRows.h"
 #include "app/qt/QtNumericRows.h"
+#include "app/qt/QtParameterRows.h"
 #include "app/qt/QtPropertyGrid.h"
 #include "app/qt/QtPropertyViewHandles.h"
 #include "app/qt/QtSimpleRows.h"
@@ -46,65 +47,33 @@ bool isExpanded(const QtAccordionPage* page) {
 }
 
 PropertyGrid* newGrid(QtAccordionPage* page) {
-    auto* grid = new PropertyGrid(page->contentFrame());
+    PropertyGrid* grid = addPropertyGrid(page);
     grid->setObjectName(QStringLiteral("grid"));
-    page->content()->addWidget(grid);
     return grid;
 }
 
-// One row per parameter of a known kind; the row's edits go into the parameter, which each
-// handler keeps alive as long as its row.
-void addParameterRow(PropertyGrid* grid, const std::shared_ptr<helper::Parameter>& parameter) {
-    using helper::Parametertype;
-    const std::wstring& name = parameter->name;
-    switch (parameter->type) {
-    case Parametertype::Int:
-        if (auto p = std::dynamic_pointer_cast<helper::IntParameter>(parameter)) {
-            auto [label, row] = grid->addIntParamater(name, p->min, p->max, p->value);
-            row->eventValueChanged += [p](IViewBase*, int v) { p->setValue(v); };
-        }
-        break;
-    case Parametertype::Float:
-        if (auto p = std::dynamic_pointer_cast<helper::floatParameter>(parameter)) {
-            auto [label, row] = grid->addFloatParamater(name, p->min, p->max, p->value);
-            row->eventValueChanged += [p](IViewBase*, float v) { p->setValue(v); };
-        }
-        break;
-    case Parametertype::Bool:
-        if (auto p = std::dynamic_pointer_cast<helper::boolParameter>(parameter)) {
-            auto [label, row] = grid->addBoolParameter(name, p->value);
-            row->eventValueChanged += [p](IViewBase*, bool v) { p->setValue(v); };
-        }
-        break;
-    case Parametertype::List:
-        if (auto p = std::dynamic_pointer_cast<helper::listParameter>(parameter)) {
-            auto [label, row] = grid->addListParameter(name, p->values, p->value);
-            row->setValue(p->value);
-            row->eventValueChanged += [p](IViewBase*, std::wstring v) { p->setValue(v); };
-        }
-        break;
-    case Parametertype::String:
-        if (auto p = std::dynamic_pointer_cast<helper::stringParameter>(parameter)) {
-            auto [label, row] = grid->addStringParameter(name, p->value);
-            row->eventValueChanged += [p](IViewBase*, std::wstring v) { p->setValue(v); };
-        }
-        break;
-    case Parametertype::Color:
-        if (auto p = std::dynamic_pointer_cast<helper::ColorParamater>(parameter)) {
-            auto [label, row] = grid->addPushParameter(name);
-            paintColorButton(row, colorFromInt(p->value));
-            QPointer<PushParameter> button = row;
-            row->eventClicked += [p, button](IViewBase*) {
-                const QColor chosen = colorDialog(colorFromInt(p->value));
-                if (!chosen.isValid() || !button)
-                    return;
-                paintColorButton(button, chosen);
-                // Colour parameters have no setter and send no change notification.
-                p->value = colorToInt(chosen);
-            };
-        }
-        break;
+// A parameter's row; colours get a push button painted with the colour, which opens the colour
+// dialog.
+void addParameterOrColorRow(PropertyGrid* grid,
+                            const std::shared_ptr<helper::Parameter>& parameter) {
+    if (parameter->type != helper::Parametertype::Color) {
+        addParameterRow(grid, parameter);
+        return;
     }
+    const auto p = std::dynamic_pointer_cast<helper::ColorParamater>(parameter);
+    if (!p)
+        return;
+    auto* row = grid->addPushParameter(p->name).second;
+    paintColorButton(row, colorFromInt(p->value));
+    QPointer<PushParameter> button = row;
+    row->eventClicked += [p, button](IViewBase*) {
+        const QColor chosen = colorDialog(colorFromInt(p->value));
+        if (!chosen.isValid() || !button)
+            return;
+        paintColorButton(button, chosen);
+        // Colour parameters have no setter and send no change notification.
+        p->value = colorToInt(chosen);
+    };
 }
 
 } // namespace
@@ -243,7 +212,7 @@ void QtPropertyView::addParameters(const std::wstring& title, const Parameters& 
         return;
     for (const auto& parameter : parameters)
         if (parameter && parameter->name != L"Enabled")
-            addParameterRow(grid, parameter);
+            addParameterOrColorRow(grid, parameter);
     // Laid out once the toolkit has sized the new rows; the page is looked up again then, so a
     // dock cleared in between is left alone.
     QTimer::singleShot(0, this, guarded("QtPropertyView", [this, title] { refreshPage(title); }));

@@ -119,6 +119,21 @@ TEST(Text, Split)
         EXPECT_EQ(helper::split(c.text, c.separator), c.pieces) << "text '" << c.text << "'";
 }
 
+TEST(Text, IsPlainFileName)
+{
+    const struct {
+        std::wstring name;
+        bool plain;
+    } cases[] = {
+        {L"image", true},          {L"..image", true},   {L"bild ä", true},
+        {L".hidden", true},        {L"", false},         {L".", false},
+        {L"..", false},            {L"../x", false},     {L"a/b", false},
+        {L"a\\b", false},          {std::wstring(L"a\0b", 3), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(helper::is_plain_file_name(c.name), c.plain) << helper::wstring_to_utf8(c.name);
+}
+
 TEST(Text, IsFloat)
 {
     const struct {
