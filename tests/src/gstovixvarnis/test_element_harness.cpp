@@ -1,0 +1,356 @@
+// The element as GStreamer's own element tests drive theirs: a GstHarness pushes caps and
+// buffers into its sink pad and collects the events and buffers that leave its source pad.
+// Tiny frames, exact pixels, and settings changed while buffers flow.
+//
+// The element refuses to start behind a peer that is not a camera source, so the harness drives
+// "harnesscamera ! ovixvarnis": a pass-through that offers an empty property provider and the
+// source's "device-open"/"device-close" signals, and changes nothing in the buffers.
+
+#include "tests/src/gstovixvarnis/element_test_support.h"
+
+#include "lib/gst-helper/src/ovixprop1.0_gobject/property_provider.h"
+
+#include <gst/base/gstbasetransform.h>
+#include <gst/check/gstharness.h>
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace element_test;
+
+namespace {
+
+struct HarnessCamera {
+    GstBaseTransform parent;
+    ovixprop1_gobj::ovix_property_provider* provider;
+};
+
+struct HarnessCameraClass {
+    GstBaseTransformClass parent_class;
+};
+
+ovixprop1_gobj::ovix_property_provider* harness_camera_provider(OvixPropertyProvider* self)
+{
+    return reinterpret_cast<HarnessCamera*>(self)->provider;
+}
+
+void harness_camera_iface_init(OvixPropertyProviderInterface* iface)
+{
+    ovixprop1_gobj::fill_provider_interface<harness_camera_provider>(iface);
+}
+
+G_DEFINE_TYPE_WITH_CODE(HarnessCamera, harness_camera, GST_TYPE_BASE_TRANSFORM,
+                        G_IMPLEMENT_INTERFACE(OVIX_TYPE_PROPERTY_PROVIDER, harness_camera_iface_init))
+
+GstStaticPadTemplate harness_camera_sink =
+    GST_STATIC_PAD_TEMPLATE("sink", GST_PAD_SINK, GST_PAD_ALWAYS, GST_STATIC_CAPS_ANY);
+GstStaticPadTemplate harness_camera_src =
+    GST_STATIC_PAD_TEMPLATE("src", GST_PAD_SRC, GST_PAD_ALWAYS, GST_STATIC_CAPS_ANY);
+
+void harness_camera_finalize(GObject* object)
+{
+    delete reinterpret_cast<HarnessCamera*>(object)->provider;
+    G_OBJECT_CLASS(harness_camera_parent_class)->finalize(object);
+}
+
+void harness_camera_class_init(HarnessCameraClass* klass)
+{
+    G_OBJECT_CLASS(klass)->finalize = harness_camera_finalize;
+    auto* element_class = GST_ELEMENT_CLASS(klass);
+    gst_element_class_add_static_pad_template(element_class, &harness_camera_sink);
+    gst_element_class_add_static_pad_template(element_class, &harness_camera_src);
+    gst_element_class_set_static_metadata(element_class, "Harness camera", "Filter",
+                                          "Pass-through with an empty property provider", "Caliqo");
+    for (const char* name : { "device-open", "device-close" }) {
+        g_signal_new(name, G_TYPE_FROM_CLASS(klass), G_SIGNAL_RUN_LAST, 0, nullptr, nullptr, nullptr,
+                     G_TYPE_NONE, 0);
+    }
+    GST_BASE_TRANSFORM_CLASS(klass)->passthrough_on_same_caps = TRUE;
+}
+
+void harness_camera_init(HarnessCamera* self)
+{
+    self->provider = new ovixprop1_gobj::ovix_property_provider();
+    gst_base_transform_set_passthrough(GST_BASE_TRANSFORM(self), TRUE);
+}
+
+void register_harness_camera()
+{
+    static const bool registered =
+        gst_element_register(nullptr, "harnesscamera", GST_RANK_NONE, harness_camera_get_type()) != FALSE;
+    ASSERT_TRUE(registered);
+}
+
+constexpr int width = 64;
+constexpr int height = 48;
+
+std::string caps_of(const char* media, const char* format, int w = width, int h = height)
+{
+    return std::string(media) + ",format=" + format + ",width=" + std::to_string(w) + ",height=" +
+           std::to_string(h) + ",framerate=30/1";
+}
+
+// Deterministic pseudo-random bytes.
+std::vector<std::uint8_t> random_frame(std::size_t size, std::uint32_t seed)
+{
+    std::vector<std::uint8_t> bytes(size);
+    std::uint32_t x = seed * 2654435761u + 12345u;
+    for (auto& b : bytes) {
+        x = x * 1664525u + 1013904223u;
+        b = static_cast<std::uint8_t>(x >> 24);
+    }
+    return bytes;
+}
+
+std::vector<std::uint8_t> bytes_of(GstBuffer* buffer)
+{
+    std::vector<std::uint8_t> bytes(gst_buffer_get_size(buffer));
+    gst_buffer_extract(buffer, 0, bytes.data(), bytes.size());
+    return bytes;
+}
+
+// A harness around one "ovixvarnis" element, negotiated for one pair of caps.
+class element_harness {
+public:
+    element_harness(const std::string& in, const std::string& out)
+    {
+        register_harness_camera();
+        h_ = gst_harness_new_parse("harnesscamera ! ovixvarnis name=varnis");
+        GstElement* varnis = gst_bin_get_by_name(GST_BIN(h_->element), "varnis");
+        element_ = varnis;
+        gst_object_unref(varnis); // the bin keeps it
+        gst_harness_set_caps_str(h_, in.c_str(), out.c_str());
+    }
+    ~element_harness() { gst_harness_teardown(h_); }
+    element_harness(const element_harness&) = delete;
+    element_harness& operator=(const element_harness&) = delete;
+
+    // The "ovixvarnis" element inside the harness.
+    GstElement* element() const { return element_; }
+    GstHarness* get() const { return h_; }
+
+    // Pushes one frame and returns the bytes of the buffer that leaves the element (empty when
+    // the push fails or nothing comes out).
+    std::vector<std::uint8_t> transform(const std::vector<std::uint8_t>& frame)
+    {
+        GstBuffer* in = gst_buffer_new_allocate(nullptr, frame.size(), nullptr);
+        gst_buffer_fill(in, 0, frame.data(), frame.size());
+        GST_BUFFER_PTS(in) = pts_;
+        GST_BUFFER_DURATION(in) = GST_SECOND / 30;
+        pts_ += GST_SECOND / 30;
+        if (gst_harness_push(h_, in) != GST_FLOW_OK) {
+            return {};
+        }
+        GstBuffer* out = gst_harness_try_pull(h_);
+        if (out == nullptr) {
+            return {};
+        }
+        auto bytes = bytes_of(out);
+        gst_buffer_unref(out);
+        return bytes;
+    }
+
+private:
+    GstHarness* h_ = nullptr;
+    GstElement* element_ = nullptr;
+    GstClockTime pts_ = 0;
+};
+
+// The output of one frame from a fresh element with one software property set beforehand.
+struct software_setting {
+    const char* name;
+    enum { floating, integer, boolean } kind;
+    double value;
+};
+
+void apply(GstElement* element, const software_setting& s)
+{
+    GError* err = nullptr;
+    auto* provider = OVIX_PROPERTY_PROVIDER(element);
+    switch (s.kind) {
+    case software_setting::floating:
+        ovix_property_provider_set_float(provider, s.name, s.value, &err);
+        break;
+    case software_setting::integer:
+        ovix_property_provider_set_integer(provider, s.name, static_cast<gint64>(s.value), &err);
+        break;
+    case software_setting::boolean:
+        ovix_property_provider_set_boolean(provider, s.name, s.value != 0, &err);
+        break;
+    }
+    EXPECT_EQ(err, nullptr) << s.name << ": " << (err != nullptr ? err->message : "");
+    g_clear_error(&err);
+}
+
+} // namespace
+
+TEST(element_harness, StreamStartCapsAndSegmentLeaveInOrderBeforeTheFirstBuffer)
+{
+    element_harness h(caps_of("video/x-bayer", "bggr"), caps_of("video/x-raw", "BGRx"));
+    ASSERT_FALSE(h.transform(random_frame(width * height, 1)).empty());
+
+    std::vector<GstEventType> order;
+    while (GstEvent* e = gst_harness_try_pull_event(h.get())) {
+        order.push_back(GST_EVENT_TYPE(e));
+        if (GST_EVENT_TYPE(e) == GST_EVENT_CAPS) {
+            GstCaps* caps = nullptr;
+            gst_event_parse_caps(e, &caps);
+            GstCaps* expected = gst_caps_from_string(caps_of("video/x-raw", "BGRx").c_str());
+            EXPECT_TRUE(gst_caps_is_equal(caps, expected)) << gst_caps_to_string(caps);
+            gst_caps_unref(expected);
+        }
+        gst_event_unref(e);
+    }
+    const std::vector<GstEventType> expected { GST_EVENT_STREAM_START, GST_EVENT_CAPS, GST_EVENT_SEGMENT };
+    EXPECT_EQ(order, expected);
+}
+
+TEST(element_harness, TimestampsFollowTheBuffer)
+{
+    element_harness h(caps_of("video/x-bayer", "bggr"), caps_of("video/x-raw", "BGRx"));
+    GstBuffer* in = gst_buffer_new_allocate(nullptr, width * height, nullptr);
+    gst_buffer_memset(in, 0, 100, width * height);
+    GST_BUFFER_PTS(in) = 3 * GST_SECOND;
+    GST_BUFFER_DURATION(in) = GST_SECOND / 30;
+    ASSERT_EQ(gst_harness_push(h.get(), in), GST_FLOW_OK);
+    GstBuffer* out = gst_harness_pull(h.get());
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(GST_BUFFER_PTS(out), 3 * GST_SECOND);
+    EXPECT_EQ(GST_BUFFER_DURATION(out), GST_SECOND / 30);
+    EXPECT_EQ(gst_buffer_get_size(out), static_cast<gsize>(width * height * 4));
+    gst_buffer_unref(out);
+}
+
+// Exact pixels of frames whose result is known without the kernels: a flat Bayer frame stays
+// flat in every colour format, and mono samples are copied into all three channels, top line
+// first.
+TEST(element_harness, FlatBayerAndMonoFramesGiveExactPixels)
+{
+    struct row {
+        const char* format;
+        int channels;
+        bool alpha;
+    };
+    for (const row r : { row { "BGRx", 4, true }, row { "BGR", 3, false } }) {
+        SCOPED_TRACE(r.format);
+        element_harness bayer(caps_of("video/x-bayer", "bggr"), caps_of("video/x-raw", r.format));
+        const auto out = bayer.transform(std::vector<std::uint8_t>(width * height, 93));
+        ASSERT_EQ(out.size(), static_cast<std::size_t>(width * height * r.channels));
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            const bool alpha_byte = r.alpha && i % 4 == 3;
+            ASSERT_EQ(out[i], alpha_byte ? 255 : 93) << "byte " << i;
+        }
+
+        element_harness mono(caps_of("video/x-raw", "GRAY8"), caps_of("video/x-raw", r.format));
+        std::vector<std::uint8_t> ramp(width * height);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                ramp[y * width + x] = static_cast<std::uint8_t>(3 * y + x);
+            }
+        }
+        const auto grey = mono.transform(ramp);
+        ASSERT_EQ(grey.size(), static_cast<std::size_t>(width * height * r.channels));
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const std::uint8_t* px = &grey[(static_cast<std::size_t>(y) * width + x) * r.channels];
+                const std::uint8_t v = ramp[y * width + x];
+                ASSERT_EQ(px[0], v) << x << "," << y;
+                ASSERT_EQ(px[1], v) << x << "," << y;
+                ASSERT_EQ(px[2], v) << x << "," << y;
+                if (r.alpha) {
+                    ASSERT_EQ(px[3], 255) << x << "," << y;
+                }
+            }
+        }
+    }
+}
+
+// "max-concurrency" only changes how many slices a frame is cut into, never a pixel: changed
+// between buffers and, from a second thread, while they flow.
+TEST(element_harness, MaxConcurrencyChangesWhileBuffersFlowKeepEveryPixel)
+{
+    const auto frame = random_frame(width * height, 7);
+    element_harness h(caps_of("video/x-bayer", "bggr"), caps_of("video/x-raw", "BGRx"));
+    g_object_set(h.element(), "max-concurrency", 1, nullptr);
+    const auto expected = h.transform(frame);
+    ASSERT_EQ(expected.size(), static_cast<std::size_t>(width * height * 4));
+
+    for (int concurrency : { 4, 2, 8, 3, 1, 16 }) {
+        g_object_set(h.element(), "max-concurrency", concurrency, nullptr);
+        ASSERT_EQ(h.transform(frame), expected) << "max-concurrency " << concurrency;
+    }
+
+    std::atomic<bool> stop { false };
+    std::thread changer([&] {
+        for (int i = 0; !stop; ++i) {
+            g_object_set(h.element(), "max-concurrency", 1 + i % 8, nullptr);
+            std::this_thread::yield();
+        }
+    });
+    for (int i = 0; i < 40; ++i) {
+        const auto out = h.transform(frame);
+        if (out != expected) {
+            ADD_FAILURE() << "frame " << i << " differs";
+            break;
+        }
+    }
+    stop = true;
+    changer.join();
+}
+
+// A software property changed while the stream runs applies from the next buffer on: the
+// frames after the change equal those of an element that had the setting from the start, the
+// frames before it equal those of an element without it.
+TEST(element_harness, SoftwarePropertiesChangedWhileBuffersFlowApplyFromTheNextBuffer)
+{
+    const auto frame = random_frame(width * height, 11);
+    const std::string in = caps_of("video/x-bayer", "bggr");
+    const std::string out = caps_of("video/x-raw", "BGRx");
+    element_harness plain(in, out);
+    const auto before = plain.transform(frame);
+    ASSERT_FALSE(before.empty());
+
+    const software_setting settings[] = {
+        { "Gamma", software_setting::floating, 2.0 },
+        { "Saturation", software_setting::floating, 150.0 },
+        { "Hue", software_setting::floating, 40.0 },
+        { "SoftwareBrightness", software_setting::floating, 30.0 },
+        { "Contrast", software_setting::integer, 40 },
+        { "Sharpness", software_setting::integer, 7 },
+        { "Denoise", software_setting::integer, 10 },
+    };
+    for (const auto& s : settings) {
+        SCOPED_TRACE(s.name);
+        element_harness fresh(in, out);
+        apply(fresh.element(), s);
+        const auto with_setting = fresh.transform(frame);
+        ASSERT_FALSE(with_setting.empty());
+        EXPECT_NE(with_setting, before) << "the setting changes nothing on this frame";
+
+        element_harness running(in, out);
+        ASSERT_EQ(running.transform(frame), before);
+        ASSERT_EQ(running.transform(frame), before);
+        apply(running.element(), s);
+        EXPECT_EQ(running.transform(frame), with_setting);
+        EXPECT_EQ(running.transform(frame), with_setting);
+    }
+}
+
+// Caps can change between buffers of a running stream: the next buffer has the new format.
+TEST(element_harness, RenegotiationBetweenBuffersSwitchesTheOutputFormat)
+{
+    element_harness h(caps_of("video/x-bayer", "bggr"), caps_of("video/x-raw", "BGRx"));
+    const auto flat = std::vector<std::uint8_t>(width * height, 60);
+    ASSERT_EQ(h.transform(flat).size(), static_cast<std::size_t>(width * height * 4));
+
+    gst_harness_set_caps_str(h.get(), caps_of("video/x-bayer", "bggr", 32, 16).c_str(),
+                             caps_of("video/x-raw", "BGR", 32, 16).c_str());
+    const auto out = h.transform(std::vector<std::uint8_t>(32 * 16, 60));
+    ASSERT_EQ(out.size(), static_cast<std::size_t>(32 * 16 * 3));
+    for (auto b : out) {
+        ASSERT_EQ(b, 60);
+    }
+}
