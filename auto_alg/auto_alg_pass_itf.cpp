@@ -6,7 +6,7 @@
 #include "auto_alg/auto_whitebalance.h"
 #include "auto_alg/image_sampling.h"
 #include "auto_alg/profiler_scope.h"
-#include "img_pipe/img/img_helper.h"
+#include "img/img_helper.h"
 
 #include <algorithm>
 #include <cstring>

@@ -15,7 +15,7 @@
 //
 // A pass is pure computation on the image and the two records: no I/O, no locks, no errors.
 
-#include "img_pipe/img/img_type.h"
+#include "img/img_type.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #include "auto_alg/auto_focus.h"
 
-#include "img_pipe/img/img_helper.h"
+#include "img/img_helper.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -5,7 +5,7 @@
 // frame it gets the camera's present focus value and hands back the next one.
 
 #include "auto_alg/auto_alg_pass_itf.h"
-#include "img_pipe/img/img_type.h"
+#include "img/img_type.h"
 
 #include <cstdint>
 

@@ -4,8 +4,8 @@
 // measured as if it were an RGGB Bayer image.
 
 #include "auto_alg/sample_points.h"
-#include "img_pipe/img/img_type.h"
-#include "img_pipe/img/transform_params.h"
+#include "img/img_type.h"
+#include "img/transform_params.h"
 
 namespace img_filter::empia_fix {
 

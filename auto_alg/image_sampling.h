@@ -6,8 +6,8 @@
 
 #include "auto_alg/auto_alg_pass_itf.h"
 #include "auto_alg/sample_points.h"
-#include "img_pipe/img/img_type.h"
-#include "img_pipe/img/pixel_types.h"
+#include "img/img_type.h"
+#include "img/pixel_types.h"
 
 namespace auto_alg::impl {
 

@@ -3,7 +3,7 @@
 // Named timing scope of the auto algorithms on the calling thread's profiler (when one is
 // registered for the thread; otherwise a scope costs one thread-local read).
 
-#include "img_pipe/img/scope_profiler.h"
+#include "img/scope_profiler.h"
 
 namespace auto_alg::impl {
 

@@ -2,9 +2,9 @@
 //
 // Each kernel family fills its own slot lines below when its getters land; a slot left at
 // nullptr means the module offers nothing for that step and the dispatcher asks the next module.
-// Getters put into a list must have exactly the slot's type of img_pipe/img/dll_export.h.
+// Getters put into a list must have exactly the slot's type of img/dll_export.h.
 
-#include "img_pipe/img/dll_export.h"
+#include "img/dll_export.h"
 
 // Kernel families (one include line per family).
 #include "img_filter/pwl/transform_pwl.h"

@@ -3,8 +3,8 @@
 // The dispatch table: for every processing step the getters of all modules, fastest module
 // first, and the lookup every stage uses to find its kernel.
 
-#include "img_pipe/img/cpu_features.h"
-#include "img_pipe/img/dll_export.h"
+#include "img/cpu_features.h"
+#include "img/dll_export.h"
 
 #include <array>
 #include <cstdint>

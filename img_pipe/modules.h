@@ -3,8 +3,8 @@
 // Kernel modules: the kernel libraries loaded from the plug-in's own folder and the two
 // built-in modules, in the order the dispatch table asks them.
 
-#include "img_pipe/img/cpu_features.h"
-#include "img_pipe/img/dll_export.h"
+#include "img/cpu_features.h"
+#include "img/dll_export.h"
 
 #include <array>
 #include <cstdint>

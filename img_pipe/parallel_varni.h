@@ -3,7 +3,7 @@
 // The process-wide work pool and the per-pipeline dispatcher that cuts an image pair into
 // horizontal slices, runs one job per slice on the pool and waits for all of them.
 
-#include "img_pipe/img/img_type.h"
+#include "img/img_type.h"
 
 #include <semaphore.h>
 

@@ -1,7 +1,7 @@
 // Bayer paths: the 8-bit chain to colour and the deeper Bayer paths built on it.
 
-#include "img_pipe/img/img_helper.h"
-#include "img_pipe/img/scope_profiler.h"
+#include "img/img_helper.h"
+#include "img/scope_profiler.h"
 #include "img_pipe/stage_functions.h"
 #include "img_pipe/transform_paths.h"
 

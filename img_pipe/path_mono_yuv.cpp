@@ -2,8 +2,8 @@
 
 #include "auto_alg/empia_fix.h"
 #include "img_filter/pixelfix/k7m2_pixelfix.h"
-#include "img_pipe/img/img_helper.h"
-#include "img_pipe/img/scope_profiler.h"
+#include "img/img_helper.h"
+#include "img/scope_profiler.h"
 #include "img_pipe/stage_functions.h"
 #include "img_pipe/transform_paths.h"
 

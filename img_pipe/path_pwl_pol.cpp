@@ -1,8 +1,8 @@
 // PWL (companded HDR Bayer) and polarization paths.
 
-#include "img_pipe/img/img_helper.h"
-#include "img_pipe/img/pixel_types.h"
-#include "img_pipe/img/scope_profiler.h"
+#include "img/img_helper.h"
+#include "img/pixel_types.h"
+#include "img/scope_profiler.h"
 #include "img_pipe/stage_functions.h"
 #include "img_pipe/text_overlay.h"
 #include "img_pipe/transform_paths.h"

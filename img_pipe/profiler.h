@@ -3,7 +3,7 @@
 // The pipeline's profiler: one scope profiler per stream, registered for the streaming thread
 // around each transform, dumped as lists of timing entries and formatted as text lines.
 
-#include "img_pipe/img/scope_profiler.h"
+#include "img/scope_profiler.h"
 
 #include <cstdint>
 #include <memory>

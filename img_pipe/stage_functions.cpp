@@ -2,8 +2,8 @@
 
 #include "img_filter/lut/lut.h"
 #include "img_filter/rle/rle_compressed.h"
-#include "img_pipe/img/img_helper.h"
-#include "img_pipe/img/scope_profiler.h"
+#include "img/img_helper.h"
+#include "img/scope_profiler.h"
 #include "img_pipe/transform_state.h"
 
 #include <string>

@@ -11,8 +11,8 @@
 #include "img_filter/lut/single_channel_lut.h"
 #include "img_filter/pwl/transform_pwl.h"
 #include "img_filter/tonemap/tonemapping.h"
-#include "img_pipe/img/img_type.h"
-#include "img_pipe/img/transform_params.h"
+#include "img/img_type.h"
+#include "img/transform_params.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #include "img_pipe/text_overlay.h"
 
-#include "img_pipe/img/img_helper.h"
+#include "img/img_helper.h"
 
 #include <algorithm>
 #include <cstring>

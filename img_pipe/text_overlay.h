@@ -2,8 +2,8 @@
 
 // One line of 8 x 8 bitmap text drawn straight into an image buffer.
 
-#include "img_pipe/img/img_type.h"
-#include "img_pipe/img/pixel_types.h"
+#include "img/img_type.h"
+#include "img/pixel_types.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 #include "img_pipe/transform_pipe.h"
 
-#include "img_pipe/img/img_helper.h"
-#include "img_pipe/img/scope_profiler.h"
+#include "img/img_helper.h"
+#include "img/scope_profiler.h"
 #include "img_pipe/transform_paths.h"
 
 #include <algorithm>

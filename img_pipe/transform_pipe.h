@@ -4,9 +4,9 @@
 // streaming, and ask the constant path table which formats convert into which and which
 // software corrections a pair supports.
 
-#include "img_pipe/img/fourcc.h"
-#include "img_pipe/img/img_type.h"
-#include "img_pipe/img/transform_params.h"
+#include "img/fourcc.h"
+#include "img/img_type.h"
+#include "img/transform_params.h"
 #include "img_pipe/transform_state.h"
 
 #include <array>

@@ -1,9 +1,9 @@
 #include "img_pipe/transform_state.h"
 
 #include "img_filter/lut/lut.h"
-#include "img_pipe/img/cpu_features.h"
-#include "img_pipe/img/img_helper.h"
-#include "img_pipe/img/scope_profiler.h"
+#include "img/cpu_features.h"
+#include "img/img_helper.h"
+#include "img/scope_profiler.h"
 #include "img_pipe/modules.h"
 #include "img_pipe/transform_pipe.h"
 

@@ -10,8 +10,8 @@
 #include "img_filter/pwl/transform_pwl.h"
 #include "img_filter/tonemap/tonemapping.h"
 #include "img_pipe/dispatch.h"
-#include "img_pipe/img/img_type.h"
-#include "img_pipe/img/transform_params.h"
+#include "img/img_type.h"
+#include "img/transform_params.h"
 #include "img_pipe/parallel_varni.h"
 
 #include <array>

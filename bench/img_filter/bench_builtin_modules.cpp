@@ -1,4 +1,4 @@
-#include "img_pipe/img/dll_export.h"
+#include "img/dll_export.h"
 
 #include <benchmark/benchmark.h>
 

@@ -13,8 +13,8 @@
 #include "bench/img_filter/expand_floor.h"
 #include "img_filter/demosaic_edge/by_edge.h"
 #include "img_filter/demosaic_mtx/by_matrix.h"
-#include "img_pipe/img/dll_export.h"
-#include "img_pipe/img/img_type.h"
+#include "img/dll_export.h"
+#include "img/img_type.h"
 
 #include <benchmark/benchmark.h>
 

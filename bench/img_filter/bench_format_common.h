@@ -3,7 +3,7 @@
 // Helpers of the format-kernel benchmarks: full-HD images in owned buffers and a throughput
 // counter in megapixels per second.
 
-#include "img_pipe/img/img_type.h"
+#include "img/img_type.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,7 +4,7 @@
 // (only on a processor that can run them), their kernel-getter lists, and a timed loop whose
 // rows can report their speed against a twin measured earlier in the same run.
 
-#include "img_pipe/img/dll_export.h"
+#include "img/dll_export.h"
 #include "img_pipe/modules.h"
 
 #include <benchmark/benchmark.h>

@@ -1,7 +1,7 @@
 // Work pool: the overhead of dispatching one frame (empty kernel) and the scaling of a
 // memory-bound kernel (a slice copy) over 1 to N workers on a 1920 x 1080 frame.
 
-#include "img_pipe/img/img_helper.h"
+#include "img/img_helper.h"
 #include "img_pipe/parallel_varni.h"
 
 #include <benchmark/benchmark.h>

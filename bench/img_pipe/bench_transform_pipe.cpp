@@ -1,7 +1,7 @@
 // transform_pipe on 1920 x 1080 frames: frames per second and MPix/s for the common pairs, at
 // concurrency 1, 2 and all hardware threads (0).
 
-#include "img_pipe/img/img_helper.h"
+#include "img/img_helper.h"
 #include "img_pipe/transform_pipe.h"
 #include "img_pipe/transform_state.h"
 

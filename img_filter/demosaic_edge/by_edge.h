@@ -7,8 +7,8 @@
 // with their diagonal neighbours and a Q6 colour matrix may follow. The pipeline reaches the
 // kernels only through the getters below (slot 2 of the built-in modules' lists).
 
-#include "img_pipe/img/img_type.h"
-#include "img_pipe/img/pixel_types.h"
+#include "img/img_type.h"
+#include "img/pixel_types.h"
 
 #include <cstdint>
 

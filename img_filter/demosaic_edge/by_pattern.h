@@ -5,7 +5,7 @@
 // Counting from the first line of an image (or of a slice, which always starts on an even
 // image line), even lines have the pattern of the source fourcc and odd lines its partner.
 
-#include "img_pipe/img/fourcc.h"
+#include "img/fourcc.h"
 
 #include <cstdint>
 

@@ -4,7 +4,7 @@
 #include "img_filter/demosaic_edge/sse41_pack_inl.h"
 #include "img_filter/demosaic_mtx/by8_mtx_block_sse41_inl.h"
 #include "img_filter/demosaic_mtx/by_matrix.h"
-#include "img_pipe/img/pixel_types.h"
+#include "img/pixel_types.h"
 
 #include <type_traits>
 

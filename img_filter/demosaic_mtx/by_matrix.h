@@ -8,7 +8,7 @@
 // output space. The pipeline reaches the kernels only through the getters below (slot 1 of
 // the built-in modules' lists).
 
-#include "img_pipe/img/img_type.h"
+#include "img/img_type.h"
 
 namespace img_filter::transform::by_matrix {
 

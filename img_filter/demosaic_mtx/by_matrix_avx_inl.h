@@ -7,7 +7,7 @@
 
 #include "img_filter/demosaic_edge/sse41_pack_inl.h"
 #include "img_filter/demosaic_mtx/by_transform_matrix_internal.h"
-#include "img_pipe/img/pixel_types.h"
+#include "img/pixel_types.h"
 
 #include <immintrin.h>
 

@@ -3,7 +3,7 @@
 
 #include "img_filter/demosaic_mtx/by_matrix.h"
 #include "img_filter/demosaic_mtx/by_matrix_scalar.h"
-#include "img_pipe/img/pixel_types.h"
+#include "img/pixel_types.h"
 
 #include <cstdint>
 #include <type_traits>

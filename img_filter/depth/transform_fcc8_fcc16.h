@@ -5,7 +5,7 @@
 // "BA81"/"BG16", "GRBG"/"BA16", "GBRG"/"GB16", "RGGB"/"RG16". 8 to 16 bits is v << 8,
 // 16 to 8 bits is v >> 8.
 
-#include "img_pipe/img/img_type.h"
+#include "img/img_type.h"
 
 #include <cstdint>
 

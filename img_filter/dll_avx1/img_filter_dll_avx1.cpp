@@ -6,8 +6,8 @@
 #include "img_filter/demosaic_mtx/by_matrix.h"
 #include "img_filter/sharpness/sharpness_denoise.h"
 #include "img_filter/yuv_convert/transform_yuv.h"
-#include "img_pipe/img/cpu_features.h"
-#include "img_pipe/img/dll_export.h"
+#include "img/cpu_features.h"
+#include "img/dll_export.h"
 
 namespace img::dll_export {
 namespace {

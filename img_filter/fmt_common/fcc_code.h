@@ -2,7 +2,7 @@
 
 // Small helpers the format kernels use to name and compare pixel-format codes.
 
-#include "img_pipe/img/img_type.h"
+#include "img/img_type.h"
 
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 // 8-bit HSV ("HSV4": H, S, V, unused byte; "HSV3": H, S, V) to "BGR4" with the six-sector rule
 // in integer arithmetic on 15-bit values. H covers the full circle in 0..255.
 
-#include "img_pipe/img/img_type.h"
+#include "img/img_type.h"
 
 #include <cstdint>
 

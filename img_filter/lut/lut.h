@@ -1,7 +1,7 @@
 #pragma once
 
 #include "img_filter/lut/single_channel_lut.h"
-#include "img_pipe/img/img_type.h"
+#include "img/img_type.h"
 
 #include <cstdint>
 

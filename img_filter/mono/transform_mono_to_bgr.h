@@ -5,7 +5,7 @@
 // high byte. Unless bit 2 of the destination's flags is set (orientation already handled) the
 // kernels write the picture upside down: source line 0 lands on the destination's last line.
 
-#include "img_pipe/img/img_type.h"
+#include "img/img_type.h"
 
 namespace img_filter::transform {
 

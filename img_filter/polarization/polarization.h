@@ -1,7 +1,7 @@
 #pragma once
 
-#include "img_pipe/img/img_type.h"
-#include "img_pipe/img/transform_params.h"
+#include "img/img_type.h"
+#include "img/transform_params.h"
 
 #include <cstdint>
 #include <memory>

@@ -10,8 +10,8 @@
 // A code c decompands to a 24-bit linear value along ten knees; codes up to 240 are black and
 // codes from 4094 up are the largest value below 1.
 
-#include "img_pipe/img/img_type.h"
-#include "img_pipe/img/transform_params.h"
+#include "img/img_type.h"
+#include "img/transform_params.h"
 #include "img_filter/demosaic_edge/by_pattern.h"
 
 #include <cstdint>

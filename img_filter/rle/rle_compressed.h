@@ -14,7 +14,7 @@
 // Every token, its deltas and its raw values must lie inside the stream, or the frame is
 // malformed; decoding never reads past the stream's end.
 
-#include "img_pipe/img/img_type.h"
+#include "img/img_type.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,7 @@
 
 #include "img_filter/sharpness/window_rows.h"
 #include "img_filter/yuv_adjust/yuv_planar.h"
-#include "img_pipe/img/img_helper.h"
+#include "img/img_helper.h"
 
 namespace img_filter::sharpness_denoise::detail {
 

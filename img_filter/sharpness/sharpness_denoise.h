@@ -1,6 +1,6 @@
 #pragma once
 
-#include "img_pipe/img/img_type.h"
+#include "img/img_type.h"
 
 // 5x5 edge-adaptive sharpness and denoise for "Y800", "Y16 " and the Y plane of "YU8p",
 // "YUGp"; the chroma planes of the planar formats are 5x5 averaged when denoise is on and

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "img_pipe/img/img_type.h"
+#include "img/img_type.h"
 
 #include <cstdint>
 

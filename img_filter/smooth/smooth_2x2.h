@@ -1,6 +1,6 @@
 #pragma once
 
-#include "img_pipe/img/img_type.h"
+#include "img/img_type.h"
 
 // In-place 2x2 box smoothing of 8-bit mono images: every sample but those of the last line
 // and column becomes the rounded mean of itself, its right, lower and lower-right

@@ -16,7 +16,7 @@
 // They take a line pointer and a sample index and read the bytes of that sample's group
 // (5 bytes for the 10-bit groups of four, 3 bytes for pairs, 2 bytes for the word layouts).
 
-#include "img_pipe/img/img_type.h"
+#include "img/img_type.h"
 
 #include <cstdint>
 

@@ -4,8 +4,8 @@
 // colour filter at its position. 8- and 16-bit images use gain bytes with six fractional bits
 // (64 = 1.0, at most 255); float images use the gains as they are.
 
-#include "img_pipe/img/img_type.h"
-#include "img_pipe/img/transform_params.h"
+#include "img/img_type.h"
+#include "img/transform_params.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "img_pipe/img/img_type.h"
+#include "img/img_type.h"
 #include "img_filter/yuv_adjust/yuv_factors.h"
 
 // In-place brightness/contrast (plane 0 of "Y800", "Y16 ", "YU8p", "YUGp") and

@@ -9,7 +9,7 @@
 // groups (width a multiple of 4 for "Y411", of 2 for "YUY2"), and the vector getters refuse
 // widths below one full step of their kernels.
 
-#include "img_pipe/img/img_type.h"
+#include "img/img_type.h"
 
 namespace img_filter::transform::yuv {
 

@@ -4,7 +4,7 @@
 #include "img_filter/yuv_convert/transform_yuv.h"
 
 #include "img_filter/fmt_common/fcc_code.h"
-#include "img_pipe/img/img_helper.h"
+#include "img/img_helper.h"
 
 #include <cstdint>
 #include <smmintrin.h>

@@ -3,7 +3,7 @@
 // The translation between GStreamer caps and the plug-in's fourccs: one immutable table of
 // media type and format per fourcc, and the caps helpers built on it.
 
-#include "img_pipe/img/img_type.h"
+#include "img/img_type.h"
 
 #include <gst/gst.h>
 

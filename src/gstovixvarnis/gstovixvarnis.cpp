@@ -1,6 +1,6 @@
 #include "src/gstovixvarnis/gstovixvarnis.h"
 
-#include "img_pipe/img/img_helper.h"
+#include "img/img_helper.h"
 #include "img_pipe/parallel_varni.h"
 #include "img_pipe/transform_pipe.h"
 #include "lib/gst-helper/src/gst-helper/gst_helper.h"

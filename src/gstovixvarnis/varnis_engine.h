@@ -12,7 +12,7 @@
 // a device that goes away while frames flow is never used after its handles were destroyed.
 
 #include "auto_alg/auto_alg_pass_itf.h"
-#include "img_pipe/img/img_type.h"
+#include "img/img_type.h"
 #include "img_pipe/profiler.h"
 #include "img_pipe/transform_state.h"
 #include "src/gstovixvarnis/varnis_impl.h"

@@ -9,7 +9,7 @@
 // must match an entry exactly.
 
 #include "auto_alg/auto_alg_pass_itf.h"
-#include "img_pipe/img/transform_params.h"
+#include "img/transform_params.h"
 #include "lib/gst-helper/src/gst-helper/ovixprop1_interfaces.h"
 #include "src/gstovixvarnis/varnis_environment.h"
 #include "src/gstovixvarnis/varnis_prop.h"

@@ -292,7 +292,7 @@ INSTANTIATE_TEST_SUITE_P(CameraAndSoftwareBalance, ClosedLoop,
 
 // --- HDR gain and profiling through the pass ------------------------------------------------
 
-#include "img_pipe/img/scope_profiler.h"
+#include "img/scope_profiler.h"
 
 TEST(AutoPass, PwlSourceWithAutomaticHdrGain)
 {

@@ -2,7 +2,7 @@
 
 // Small owned images for the auto-algorithm tests.
 
-#include "img_pipe/img/img_type.h"
+#include "img/img_type.h"
 
 #include <cstdint>
 #include <cstring>

@@ -3,7 +3,7 @@
 // Small owned images for the correction-kernel tests: exact-size buffers (one per plane, so
 // AddressSanitizer sees every overrun) and descriptors over them.
 
-#include "img_pipe/img/img_type.h"
+#include "img/img_type.h"
 
 #include <cstdint>
 #include <cstring>

@@ -6,7 +6,7 @@
 
 #include "img_filter/demosaic_edge/by_edge.h"
 #include "img_filter/demosaic_edge/by_pattern.h"
-#include "img_pipe/img/img_helper.h"
+#include "img/img_helper.h"
 #include "tests/img_filter/demosaic_test_util.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 // every access outside an image), deterministic sample patterns and a slicing helper that
 // cuts an image pair the way the work pool does.
 
-#include "img_pipe/img/img_type.h"
+#include "img/img_type.h"
 
 #include <cstdint>
 #include <cstring>

@@ -3,7 +3,7 @@
 // Owned images for the format-conversion tests: one exact-size buffer per plane (so the address
 // sanitizer sees every overrun) and descriptors over them.
 
-#include "img_pipe/img/img_type.h"
+#include "img/img_type.h"
 
 #include <cstdint>
 #include <cstring>

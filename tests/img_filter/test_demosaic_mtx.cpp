@@ -4,7 +4,7 @@
 
 #include "img_filter/demosaic_mtx/by_matrix.h"
 #include "img_filter/demosaic_mtx/by_transform_matrix_internal.h"
-#include "img_pipe/img/img_helper.h"
+#include "img/img_helper.h"
 #include "tests/img_filter/demosaic_test_util.h"
 #include "tests/img_filter/demosaic_mtx_reference.h"
 

@@ -1,7 +1,7 @@
 // The format kernels as the dispatcher sees them: through the kernel-getter lists of the two
 // built-in modules, with the vector module asked first and the portable one as fallback.
 
-#include "img_pipe/img/dll_export.h"
+#include "img/dll_export.h"
 
 #include "img_filter/pwl/transform_pwl.h"
 

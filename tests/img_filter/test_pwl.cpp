@@ -2,7 +2,7 @@
 
 #include "formatk_test_image.h"
 
-#include "img_pipe/img/img_helper.h"
+#include "img/img_helper.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "img_pipe/dispatch.h"
-#include "img_pipe/img/img_helper.h"
+#include "img/img_helper.h"
 #include "img_pipe/modules.h"
 
 #include <gtest/gtest.h>

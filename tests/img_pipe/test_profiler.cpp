@@ -1,4 +1,4 @@
-#include "img_pipe/img/scope_profiler.h"
+#include "img/scope_profiler.h"
 #include "img_pipe/profiler.h"
 
 #include <gtest/gtest.h>

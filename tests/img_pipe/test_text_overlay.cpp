@@ -1,4 +1,4 @@
-#include "img_pipe/img/img_helper.h"
+#include "img/img_helper.h"
 #include "img_pipe/text_overlay.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 
 #include "transform_test_util.h"
 
-#include "img_pipe/img/scope_profiler.h"
+#include "img/scope_profiler.h"
 #include "img_pipe/profiler.h"
 #include "img_pipe/stage_functions.h"
 #include "img_pipe/text_overlay.h"

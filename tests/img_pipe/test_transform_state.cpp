@@ -1,6 +1,6 @@
 #include "transform_test_util.h"
 
-#include "img_pipe/img/cpu_features.h"
+#include "img/cpu_features.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 // Small image fixtures and helpers of the transform pipeline tests.
 
-#include "img_pipe/img/img_helper.h"
+#include "img/img_helper.h"
 #include "img_pipe/transform_paths.h"
 #include "img_pipe/transform_pipe.h"
 #include "img_pipe/transform_state.h"

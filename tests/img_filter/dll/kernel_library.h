@@ -5,7 +5,7 @@
 // that can run it (its load-time code may already use its instruction set); tests of a library
 // the processor lacks skip with a message.
 
-#include "img_pipe/img/dll_export.h"
+#include "img/dll_export.h"
 #include "img_pipe/modules.h"
 
 #include <gtest/gtest.h>

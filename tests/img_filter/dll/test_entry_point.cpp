@@ -6,8 +6,8 @@
 #include "img_filter/demosaic_edge/by_edge.h"
 #include "img_filter/demosaic_mtx/by_matrix.h"
 #include "img_pipe/dispatch.h"
-#include "img_pipe/img/cpu_features.h"
-#include "img_pipe/img/img_helper.h"
+#include "img/cpu_features.h"
+#include "img/img_helper.h"
 #include "img_pipe/modules.h"
 
 #include <dlfcn.h>

@@ -6,7 +6,7 @@
 #include "tests/img_filter/dll/kernel_library.h"
 
 #include "img_filter/yuv_convert/transform_yuv.h"
-#include "img_pipe/img/img_helper.h"
+#include "img/img_helper.h"
 #include "tests/img_filter/corr_test_image.h"
 
 #include <gtest/gtest.h>

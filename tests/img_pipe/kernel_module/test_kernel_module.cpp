@@ -2,7 +2,7 @@
 // (unless built with TEST_NO_ENTRY_POINT) and offers one conversion kernel that marks the
 // first destination byte with TEST_MODULE_MARK, for destinations at least TEST_MIN_WIDTH wide.
 
-#include "img_pipe/img/dll_export.h"
+#include "img/dll_export.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 // kernel slot and one per transform-path processor level, each combining the hashes of all
 // runs of its group. Kernel libraries the processor cannot run are left out (and say so).
 
-#include "img_pipe/img/cpu_features.h"
-#include "img_pipe/img/dll_export.h"
-#include "img_pipe/img/fourcc.h"
-#include "img_pipe/img/img_helper.h"
-#include "img_pipe/img/img_type.h"
+#include "img/cpu_features.h"
+#include "img/dll_export.h"
+#include "img/fourcc.h"
+#include "img/img_helper.h"
+#include "img/img_type.h"
 #include "img_pipe/modules.h"
 #include "img_pipe/transform_pipe.h"
 #include "img_pipe/transform_state.h"

@@ -4,7 +4,7 @@
 
 #include "tests/src/gstovixvarnis/element_test_support.h"
 
-#include "img_pipe/img/img_helper.h"
+#include "img/img_helper.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "img_pipe/img/scope_profiler.h"
+#include "img/scope_profiler.h"
 
 #include <algorithm>
 #include <array>

@@ -8,8 +8,8 @@
 // receives image types and returns the module's kernel for them, or null when it cannot serve
 // them. The slot numbers are the contract with the kernel libraries: never reorder them.
 
-#include "img_pipe/img/img_type.h"
-#include "img_pipe/img/transform_params.h"
+#include "img/img_type.h"
+#include "img/transform_params.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "img_pipe/img/cpu_features.h"
+#include "img/cpu_features.h"
 
 namespace img_lib::cpu {
 

@@ -1,6 +1,6 @@
-#include "img_pipe/img/cpu_features.h"
-#include "img_pipe/img/img_helper.h"
-#include "img_pipe/img/img_type.h"
+#include "img/cpu_features.h"
+#include "img/img_helper.h"
+#include "img/img_type.h"
 
 #include <gtest/gtest.h>
 

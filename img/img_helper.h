@@ -3,7 +3,7 @@
 // Helpers on image types and descriptors: descriptors over linear memory, format names,
 // copies, fills, sub-views and sensor regions. None of them logs or reports an error.
 
-#include "img_pipe/img/img_type.h"
+#include "img/img_type.h"
 
 #include <cstdint>
 #include <string>

@@ -3,7 +3,7 @@
 // Image type and image view records of the plug-in and the kernel libraries. No record owns
 // pixel memory; descriptors are copied freely and passed by value.
 
-#include "img_pipe/img/fourcc.h"
+#include "img/fourcc.h"
 
 #include <array>
 #include <cstddef>
