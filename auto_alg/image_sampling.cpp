@@ -1,9 +1,9 @@
 #include "auto_alg/image_sampling.h"
 
 #include "auto_alg/profiler_scope.h"
-#include "img_filter/demosaic_edge/by_pattern.h"
+#include "img_filter/fmt_common/by_pattern.h"
 #include "img_filter/pwl/transform_pwl.h"
-#include "img_filter/unpack/fcc1x_packed_internal.h"
+#include "img_filter/fmt_common/packed_samples.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,7 +15,7 @@ namespace auto_alg::impl {
 namespace {
 
 using img::fourcc;
-using fcc1x_packed_internal::packed_layout;
+using img_filter::packed_samples::packed_layout;
 using img::by_transform::by_pattern;
 
 // The pattern of the cell whose top-left sample is at an odd column and/or an odd line.
@@ -85,23 +85,23 @@ struct read_packed {
 
     uint8_t operator()(const uint8_t* line, int x) const noexcept
     {
-        constexpr int gs = fcc1x_packed_internal::layout_group_samples(L);
-        constexpr int gb = fcc1x_packed_internal::layout_group_bytes(L);
+        constexpr int gs = img_filter::packed_samples::layout_group_samples(L);
+        constexpr int gb = img_filter::packed_samples::layout_group_bytes(L);
         const int64_t first = int64_t(x / gs) * gb;
         if (first + gb <= line_bytes) {
-            return fcc1x_packed_internal::read_sample8<L>(line, x);
+            return img_filter::packed_samples::read_sample8<L>(line, x);
         }
         uint8_t group[gb] = {};
         const int64_t avail = std::clamp<int64_t>(line_bytes - first, 0, gb);
         std::memcpy(group, line + first, size_t(avail));
-        return fcc1x_packed_internal::read_sample8<L>(group, x % gs);
+        return img_filter::packed_samples::read_sample8<L>(group, x % gs);
     }
 };
 
 template<packed_layout L>
 read_packed<L> make_packed_reader(int width) noexcept
 {
-    return {fcc1x_packed_internal::layout_line_bytes(L, width)};
+    return {img_filter::packed_samples::layout_line_bytes(L, width)};
 }
 
 // --- colour sampling ----------------------------------------------------------------------

@@ -4,7 +4,7 @@
 
 #include "img_filter/demosaic_edge/by_edge.h"
 #include "img_filter/demosaic_edge/by_edge_loop.h"
-#include "img_filter/demosaic_edge/by_pattern.h"
+#include "img_filter/fmt_common/by_pattern.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -2,7 +2,7 @@
 
 #include "img_filter/demosaic_edge/by_edge.h"
 #include "img_filter/demosaic_edge/by_edge_sse41.h"
-#include "img_filter/demosaic_edge/by_pattern.h"
+#include "img_filter/fmt_common/by_pattern.h"
 
 namespace img_filter::transform::by_edge {
 

@@ -6,7 +6,7 @@
 #include "img_filter/demosaic_edge/by_edge.h"
 #include "img_filter/demosaic_edge/by_edge_loop.h"
 #include "img_filter/demosaic_edge/by_edge_sse41.h"
-#include "img_filter/demosaic_edge/sse41_pack_inl.h"
+#include "img_filter/fmt_common/bgr_pack_sse41.h"
 
 #include <smmintrin.h>
 

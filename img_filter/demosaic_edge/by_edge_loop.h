@@ -7,7 +7,7 @@
 // instance and no inline code is shared between differently compiled files.
 
 #include "img_filter/demosaic_edge/by_edge.h"
-#include "img_filter/demosaic_edge/by_pattern.h"
+#include "img_filter/fmt_common/by_pattern.h"
 
 #include <cstddef>
 #include <cstdint>

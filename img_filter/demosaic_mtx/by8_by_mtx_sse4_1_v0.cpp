@@ -1,7 +1,7 @@
 // SSE4.1 matrix demosaic of 8-bit Bayer to "BGR3", "BGR4" and "YU8p", 16 columns a block.
 // Rounds to nearest where the portable kernel truncates.
 
-#include "img_filter/demosaic_edge/sse41_pack_inl.h"
+#include "img_filter/fmt_common/bgr_pack_sse41.h"
 #include "img_filter/demosaic_mtx/by8_mtx_block_sse41_inl.h"
 #include "img_filter/demosaic_mtx/by_matrix.h"
 #include "img/pixel_types.h"

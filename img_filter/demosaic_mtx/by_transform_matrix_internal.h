@@ -3,7 +3,7 @@
 // Shared pieces of the matrix demosaic kernels: the per-phase factor record, its builder, the
 // line records and the walk over the lines of a slice.
 
-#include "img_filter/demosaic_edge/by_pattern.h"
+#include "img_filter/fmt_common/by_pattern.h"
 #include "img_filter/demosaic_mtx/by_matrix.h"
 
 #include <cstddef>

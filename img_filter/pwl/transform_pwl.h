@@ -12,7 +12,7 @@
 
 #include "img/img_type.h"
 #include "img/transform_params.h"
-#include "img_filter/demosaic_edge/by_pattern.h"
+#include "img_filter/fmt_common/by_pattern.h"
 
 #include <cstdint>
 #include <limits>

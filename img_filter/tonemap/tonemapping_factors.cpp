@@ -2,7 +2,8 @@
 
 #include "img_filter/tonemap/tonemapping.h"
 
-#include "img_filter/unpack/fcc1x_packed_internal.h"
+#include "img_filter/fmt_common/packed_samples.h"
+#include "img_filter/unpack/fcc1x_packed.h"
 
 #include <algorithm>
 #include <cmath>
@@ -53,7 +54,7 @@ stat_grid make_stat_grid(const img::img_descriptor& img)
 template<packed_layout L>
 bool sum_deep(const img::img_descriptor& img, stat_grid g, bool mono, uint64_t& total, uint64_t& n)
 {
-    using namespace fcc1x_packed_internal;
+    using namespace img_filter::packed_samples;
     constexpr int gs = layout_group_samples(L);
     constexpr int gb = layout_group_bytes(L);
     const int64_t line_bytes = layout_line_bytes(L, img.dim.cx);

@@ -12,17 +12,18 @@
 //   10 stream  "Y10p", "GBAp", "BGAp", "RGAp", "GRAp"  4 samples in a 40-bit LE number
 //   12 stream  "Y12p", "GBCp", "BGCp", "RGCp", "GRCp"  pairs in a 24-bit LE number
 //
-// The per-sample readers live in "img_filter/unpack/fcc1x_packed_internal.h".
+// The per-sample readers live in "img_filter/fmt_common/packed_samples.h".
 // They take a line pointer and a sample index and read the bytes of that sample's group
 // (5 bytes for the 10-bit groups of four, 3 bytes for pairs, 2 bytes for the word layouts).
 
 #include "img/img_type.h"
+#include "img_filter/fmt_common/packed_layout.h"
 
 #include <cstdint>
 
 namespace img_filter::transform::fcc1x_packed {
 
-enum class packed_layout { p10_in16, p12_in16, p10_mipi, p12_packed, p12_mipi, p10_stream, p12_stream };
+using img_filter::packed_samples::packed_layout;
 
 using transform_func = void (*)(img::img_descriptor dst, img::img_descriptor src);
 

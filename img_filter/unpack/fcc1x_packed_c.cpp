@@ -1,4 +1,5 @@
-#include "img_filter/unpack/fcc1x_packed_internal.h"
+#include "img_filter/fmt_common/packed_samples.h"
+#include "img_filter/unpack/fcc1x_packed.h"
 
 #include "img_filter/fmt_common/fcc_code.h"
 
@@ -57,7 +58,7 @@ void convert_image(const img::img_descriptor& dst, const img::img_descriptor& sr
 {
     const int width = src.dim.cx;
     for (int y = 0; y < src.dim.cy; ++y) {
-        fcc1x_packed_internal::convert_line_tail<L>(fmt::line_ptr<TDst>(dst, y), fmt::line_ptr<const uint8_t>(src, y), 0,
+        img_filter::packed_samples::convert_line_tail<L>(fmt::line_ptr<TDst>(dst, y), fmt::line_ptr<const uint8_t>(src, y), 0,
                                                     width);
     }
 }

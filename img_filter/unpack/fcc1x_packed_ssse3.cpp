@@ -10,7 +10,7 @@
 
 namespace img_filter::transform::fcc1x_packed::sse41 {
 
-#include "img_filter/unpack/fcc1x_packed_rules-inl.h"
+#include "img_filter/fmt_common/packed_sample_rules.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // float with fused multiply-adds, "YU8p" to "BGR4" and "BGR3" in 16-bit integer lanes with
 // rounding high multiplies. Results are rounded to nearest and saturated.
 
-#include "img_filter/demosaic_edge/avx2_pack_inl.h"
+#include "img_filter/fmt_common/bgr_pack_avx2.h"
 #include "img_filter/yuv_convert/transform_yuv.h"
 
 #include <immintrin.h>

@@ -5,7 +5,7 @@
 // the whole-image comparison shared by the tests of every variant.
 
 #include "img_filter/demosaic_edge/by_edge.h"
-#include "img_filter/demosaic_edge/by_pattern.h"
+#include "img_filter/fmt_common/by_pattern.h"
 #include "img/img_helper.h"
 #include "tests/img_filter/demosaic_test_util.h"
 

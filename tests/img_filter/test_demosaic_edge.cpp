@@ -2,7 +2,7 @@
 // interpolation rules, the listed pixel cases, slicing, orientation and the getters.
 
 #include "img_filter/demosaic_edge/by_edge.h"
-#include "img_filter/demosaic_edge/by_pattern.h"
+#include "img_filter/fmt_common/by_pattern.h"
 #include "img/img_helper.h"
 #include "tests/img_filter/demosaic_test_util.h"
 #include "tests/img_filter/demosaic_edge_reference.h"

@@ -1,5 +1,5 @@
 #include "img_filter/unpack/fcc1x_packed.h"
-#include "img_filter/unpack/fcc1x_packed_internal.h"
+#include "img_filter/fmt_common/packed_samples.h"
 
 #include "formatk_test_image.h"
 
@@ -83,13 +83,13 @@ TEST(Unpack, TenBitStreamMatchesBitRule)
               (std::vector<uint16_t>{0x001 << 6, 0x3FF << 6, 0x155 << 6, 0x2AA << 6}));
     EXPECT_EQ(convert_line<uint8_t>(fourcc::Y10p, fourcc::Y800, bytes, 4),
               (std::vector<uint8_t>{0x00, 0xFF, 0x55, 0xAA}));
-    EXPECT_EQ(fcc1x_packed_internal::calc_fcc10_spacked_to_fcc8(bytes.data(), 1), 0xFF);
-    EXPECT_EQ(fcc1x_packed_internal::calc_fcc12_spacked_to_fcc8(std::vector<uint8_t>{0xBC, 0xDA, 0xEF}.data(), 1), 0xEF);
+    EXPECT_EQ(img_filter::packed_samples::calc_fcc10_spacked_to_fcc8(bytes.data(), 1), 0xFF);
+    EXPECT_EQ(img_filter::packed_samples::calc_fcc12_spacked_to_fcc8(std::vector<uint8_t>{0xBC, 0xDA, 0xEF}.data(), 1), 0xEF);
 }
 
 TEST(Unpack, ReadersAgreeWithKernels)
 {
-    using namespace fcc1x_packed_internal;
+    using namespace img_filter::packed_samples;
     image src(fourcc::Y12P, 6, 1);
     src.fill_random(7);
     image dst(fourcc::Y16, 6, 1);

@@ -4,7 +4,7 @@
 // 256-bit vectors. Include only from files compiled with -mavx2; everything here has internal
 // linkage.
 
-#include "img_filter/demosaic_edge/sse41_pack_inl.h"
+#include "img_filter/fmt_common/bgr_pack_sse41.h"
 
 #include <immintrin.h>
 

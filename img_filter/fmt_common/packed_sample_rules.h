@@ -1,7 +1,7 @@
 // Bit rules of the packed 10- and 12-bit layouts, shared by the portable and the vector code.
 //
 // No include guard on purpose: this file is included inside a namespace block, once by the
-// portable code (namespace fcc1x_packed_internal) and once by every instruction-set file
+// portable code (namespace img_filter::packed_samples, through packed_samples.h) and once by every instruction-set file
 // (inside its own namespace), so that each gets its own copy compiled with its own flags.
 // It relies on <cstdint>, <cstring> and the name `packed_layout` being visible.
 

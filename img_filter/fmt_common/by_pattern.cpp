@@ -1,4 +1,4 @@
-#include "img_filter/demosaic_edge/by_pattern.h"
+#include "img_filter/fmt_common/by_pattern.h"
 
 namespace img_filter::transform {
 
