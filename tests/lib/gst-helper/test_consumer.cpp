@@ -1,6 +1,6 @@
 #include "lib/gst-helper/src/gst-helper/ovixprop1_consumer.h"
 #include "tests/lib/gst-helper/fake_property_list.h"
-#include "tests/lib/gst-helper/test_provider_object.h"
+#include "test_provider_object.h"
 
 #include <gtest/gtest.h>
 

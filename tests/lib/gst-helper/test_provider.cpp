@@ -1,7 +1,7 @@
 #include "lib/gst-helper/src/ovixprop1.0_gobject/prop_objects.h"
 #include "lib/gst-helper/src/ovixprop1.0_gobject/property_provider.h"
 #include "tests/lib/gst-helper/fake_property_list.h"
-#include "tests/lib/gst-helper/test_provider_object.h"
+#include "test_provider_object.h"
 
 #include <gtest/gtest.h>
 

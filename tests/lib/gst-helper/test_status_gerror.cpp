@@ -1,7 +1,7 @@
 #include "lib/gst-helper/src/gst-helper/ovixprop1_status.h"
 #include "lib/gst-helper/src/ovixprop1.0_gobject/gerror_helper.h"
 #include "lib/gst-helper/src/ovixprop1.0_gobject/guard_state.h"
-#include "tests/lib/gst-helper/test_provider_object.h"
+#include "test_provider_object.h"
 
 #include <gtest/gtest.h>
 

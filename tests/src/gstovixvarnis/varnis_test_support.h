@@ -5,7 +5,7 @@
 
 #include "lib/gst-helper/src/ovixprop1.0_gobject/property_provider.h"
 #include "src/gstovixvarnis/varnis_impl.h"
-#include "tests/lib/gst-helper/test_provider_object.h"
+#include "test_provider_object.h"
 
 #include <gst/gst.h>
 #include <gtest/gtest.h>

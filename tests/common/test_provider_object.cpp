@@ -1,4 +1,4 @@
-#include "tests/lib/gst-helper/test_provider_object.h"
+#include "test_provider_object.h"
 
 namespace {
 
