@@ -4,6 +4,7 @@
 // nullptr means the module offers nothing for that step and the dispatcher asks the next module.
 // Getters put into a list must have exactly the slot's type of img/dll_export.h.
 
+#include "img/cpu_features.h"
 #include "img/dll_export.h"
 
 // Kernel families (one include line per family).
@@ -131,7 +132,7 @@ apply_2x2_smooth_y8_kernel ssse3_get_apply_2x2_smooth_y8_func(img_type)
 func_list c_get_func_list()
 {
     func_list list;
-    list.cpu_mask = 0x1;
+    list.cpu_mask = img::cpu::cpu_base;
     list.get_transform_bayer_to_dst = &img_filter::transform::by_matrix::get_transform_bayer_to_dst_c;  // 1: matrix demosaic
     list.get_transform_by8_to_dst = &img_filter::transform::by_edge::get_transform_by8_to_dst_c;  // 2: edge-directed demosaic
     list.get_sharpness_denoise = &img_filter::sharpness_denoise::get_sharpness_denoise_c;      // 3
@@ -152,7 +153,7 @@ func_list c_get_func_list()
 func_list sse41_get_func_list()
 {
     func_list list;
-    list.cpu_mask = 0x4;
+    list.cpu_mask = img::cpu::cpu_sse41;
     list.get_transform_bayer_to_dst = &img_filter::transform::by_matrix::get_transform_bayer_to_dst_sse41;  // 1: matrix demosaic
     list.get_transform_by8_to_dst = &img_filter::transform::by_edge::get_transform_by8_to_dst_sse41;  // 2: edge-directed demosaic
     list.get_sharpness_denoise = &img_filter::sharpness_denoise::get_sharpness_denoise_sse41;  // 3

@@ -34,7 +34,7 @@ void walk_slice(const img::img_descriptor& dst, const img::img_descriptor& src, 
     const std::ptrdiff_t sp = src.planes[0].pitch;
     uint8_t* d = reinterpret_cast<uint8_t*>(dst.planes[0].data);
     std::ptrdiff_t dp = dst.planes[0].pitch;
-    if (!(dst.flags & 4u) && dst.dim.cy > 0) {
+    if (!(dst.flags & img::desc_flags::orientation_handled) && dst.dim.cy > 0) {
         d += std::ptrdiff_t(dst.dim.cy - 1) * dp;
         dp = -dp;
     }
@@ -43,7 +43,7 @@ void walk_slice(const img::img_descriptor& dst, const img::img_descriptor& src, 
     auto line = [&](std::ptrdiff_t y) { return s + y * sp; };
 
     line_data ld;
-    ld.above = (src.flags & 1u) ? line(-1) : line(1);
+    ld.above = (src.flags & img::desc_flags::lines_above_valid) ? line(-1) : line(1);
     ld.current = line(0);
     ld.below = line(1);
     ld.dst = d;
@@ -66,7 +66,7 @@ void walk_slice(const img::img_descriptor& dst, const img::img_descriptor& src, 
     const int last = h - 1;
     ld.above = line(last - 1);
     ld.current = line(last);
-    ld.below = (src.flags & 2u) ? line(last + 1) : line(last - 1);
+    ld.below = (src.flags & img::desc_flags::lines_below_valid) ? line(last + 1) : line(last - 1);
     ld.dst = d + std::ptrdiff_t(last) * dp;
     convert(p1, ld);
 }

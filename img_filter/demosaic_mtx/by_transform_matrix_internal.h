@@ -68,8 +68,8 @@ void walk_lines(const img::img_descriptor& src, PerLine&& per_line)
     const int h = src.dim.cy;
     const uint8_t* base = src.planes[0].data;
     const std::ptrdiff_t pitch = src.planes[0].pitch;
-    const bool above_valid = (src.flags & 1u) != 0;
-    const bool below_valid = (src.flags & 2u) != 0;
+    const bool above_valid = (src.flags & img::desc_flags::lines_above_valid) != 0;
+    const bool below_valid = (src.flags & img::desc_flags::lines_below_valid) != 0;
     const auto p0 = img_filter::transform::by_pattern_from_fourcc(src.type);
     const auto p1 = img_filter::transform::partner_pattern(p0);
     for (int y = 0; y < h; ++y) {

@@ -47,7 +47,5 @@ inline img::img_descriptor flip_vertical(img::img_descriptor d) noexcept
     return d;
 }
 
-inline constexpr uint32_t flag_orientation_handled = 1u << 2;
-
 } // namespace
 } // namespace img_filter::fmt

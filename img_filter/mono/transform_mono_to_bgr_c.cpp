@@ -14,7 +14,7 @@ namespace {
 template<typename TSrc, typename TDst, int Channels, bool HasAlpha>
 void mono_to_bgr(img::img_descriptor dst, const img::img_descriptor& src) noexcept
 {
-    if ((dst.flags & fmt::flag_orientation_handled) == 0) dst = fmt::flip_vertical(dst);
+    if ((dst.flags & img::desc_flags::orientation_handled) == 0) dst = fmt::flip_vertical(dst);
     for (int y = 0; y < dst.dim.cy; ++y) {
         const TSrc* s = fmt::line_ptr<const TSrc>(src, y);
         TDst* d = fmt::line_ptr<TDst>(dst, y);

@@ -30,7 +30,7 @@ inline void mono_tail(TDst* d, const TSrc* s, int x, int width) noexcept
 
 inline img::img_descriptor oriented(img::img_descriptor dst) noexcept
 {
-    return (dst.flags & fmt::flag_orientation_handled) ? dst : fmt::flip_vertical(dst);
+    return (dst.flags & img::desc_flags::orientation_handled) ? dst : fmt::flip_vertical(dst);
 }
 
 // Walks the lines of the (oriented) destination: block(d, s, x) for every full step of Step

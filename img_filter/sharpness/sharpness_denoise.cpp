@@ -160,8 +160,8 @@ void chroma_planes(const img::img_descriptor& dst, const img::img_descriptor& sr
 window_rows calc_window_rows(uint32_t flags, int height)
 {
     window_rows r{};
-    r.first = (flags & 1u) ? 0 : std::min(height, 2);
-    r.end = (flags & 2u) ? height : height - 2;
+    r.first = (flags & img::desc_flags::lines_above_valid) ? 0 : std::min(height, 2);
+    r.end = (flags & img::desc_flags::lines_below_valid) ? height : height - 2;
     if (r.end < r.first) {
         r.end = r.first;
     }
@@ -194,7 +194,7 @@ img::img_descriptor make_plane_view(const img::img_descriptor& of, int plane, im
     v.buffer_length = static_cast<uint32_t>(std::abs(of.planes[plane].pitch)) * static_cast<uint32_t>(std::max(of.dim.cy, 0));
     // The slice flags of the image apply to every plane, so a sliced run gives the same
     // chroma as a run over the whole image.
-    v.flags = of.flags & 3u;
+    v.flags = of.flags & (img::desc_flags::lines_above_valid | img::desc_flags::lines_below_valid);
     return v;
 }
 

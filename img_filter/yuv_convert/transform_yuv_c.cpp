@@ -69,7 +69,7 @@ void transform_YUV8p_to_RGB32_c(img::img_descriptor dst, img::img_descriptor src
 template<typename TDst, int Channels>
 void yuv16p_to_rgb(img::img_descriptor dst, const img::img_descriptor& src) noexcept
 {
-    if ((dst.flags & fmt::flag_orientation_handled) == 0) dst = fmt::flip_vertical(dst);
+    if ((dst.flags & img::desc_flags::orientation_handled) == 0) dst = fmt::flip_vertical(dst);
     for (int y = 0; y < dst.dim.cy; ++y) {
         const uint16_t* py = fmt::line_ptr<const uint16_t>(src, y, 0);
         const uint16_t* pu = fmt::line_ptr<const uint16_t>(src, y, 1);

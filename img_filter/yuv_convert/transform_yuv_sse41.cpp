@@ -228,7 +228,7 @@ void transform_YUV8p_to_BGRA32_ssse3(img::img_descriptor dst, img::img_descripto
 
 inline img::img_descriptor oriented(img::img_descriptor dst) noexcept
 {
-    return (dst.flags & fmt::flag_orientation_handled) ? dst : fmt::flip_vertical(dst);
+    return (dst.flags & img::desc_flags::orientation_handled) ? dst : fmt::flip_vertical(dst);
 }
 
 // 4 pixels: (16384Y + k·chroma) >> 14 in 32 bits.

@@ -118,9 +118,9 @@ struct bayer_view {
     int p0;         // pattern of line 0
 
     int at(int x, int y) const {
-        if (y < 0 && !(flags & 1)) {
+        if (y < 0 && !(flags & img::desc_flags::lines_above_valid)) {
             y += 2;
-        } else if (y >= h && !(flags & 2)) {
+        } else if (y >= h && !(flags & img::desc_flags::lines_below_valid)) {
             y -= 2;
         }
         const uint8_t* l = src->line(y0 + y);

@@ -57,8 +57,8 @@ template <class Line>
 std::vector<int> model_plane(int w, int h, uint32_t flags, Line lines, const sdd::alg_params_f32& p,
                              bool mean_only) {
     std::vector<int> out(std::size_t(w) * h);
-    const int first = (flags & 1u) ? 0 : std::min(h, 2);
-    const int end = std::max(first, (flags & 2u) ? h : h - 2);
+    const int first = (flags & img::desc_flags::lines_above_valid) ? 0 : std::min(h, 2);
+    const int end = std::max(first, (flags & img::desc_flags::lines_below_valid) ? h : h - 2);
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
             const uint16_t* l = lines(y);
