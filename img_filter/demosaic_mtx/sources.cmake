@@ -18,5 +18,5 @@ list(APPEND IMG_FILTER_AVX2_SOURCES
 )
 list(APPEND IMG_FILTER_AVX_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/by_transform_matrix_internal.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/by_mtx_avx1.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/by_mtx_avx.cpp
 )
