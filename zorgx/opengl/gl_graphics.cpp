@@ -330,12 +330,23 @@ void glGraphics::setScissor(int x, int y, int width, int height) {
 }
 
 void glGraphics::setTarget(Image* image) {
-    const unsigned framebuffer = image ? static_cast<glImage*>(image)->framebuffer() : 0;
+    const unsigned framebuffer =
+        image ? static_cast<glImage*>(image)->framebuffer() : defaultFramebuffer_;
     if (framebuffer == framebuffer_)
         return;
     flush();
     dirty_ |= DIRTY_FRAMEBUFFER | DIRTY_VIEWPORT | DIRTY_SCISSOR;
     framebuffer_ = framebuffer;
+}
+
+void glGraphics::setDefaultFramebuffer(unsigned framebuffer) {
+    const bool onDefault = framebuffer_ == defaultFramebuffer_;
+    defaultFramebuffer_ = framebuffer;
+    if (onDefault && framebuffer_ != framebuffer) {
+        flush();
+        dirty_ |= DIRTY_FRAMEBUFFER;
+        framebuffer_ = framebuffer;
+    }
 }
 
 void glGraphics::clear(float red, float green, float blue) {

@@ -62,6 +62,10 @@ public:
     // A glImage made with TX_RENDERTARGET, or null for the context's own framebuffer. The
     // viewport and scissor stay; the caller sets them for the new target.
     void setTarget(Image* image) override;
+    // The framebuffer that a null target stands for: 0 for a window's own surface, the widget's
+    // framebuffer object when the toolkit renders a widget into one (Qt's QOpenGLWidget, whose
+    // object can change with every resize). Takes effect at once while no image is the target.
+    void setDefaultFramebuffer(unsigned framebuffer);
     void setViewport(int x, int y, int width, int height) override;
     void setScissor(int x, int y, int width, int height) override;
     void setMatrix(const Transform2d& transform) override { transform_ = transform; }
@@ -127,6 +131,7 @@ private:
     int baseHeight_ = 0;
     unsigned dirty_ = DIRTY_ALL;
     unsigned framebuffer_ = 0;
+    unsigned defaultFramebuffer_ = 0;
     const glImage* batchImage_ = nullptr;
     std::uint8_t color_[4] = {255, 255, 255, 255};
     BlendMode blend_ = BLEND_NONE;

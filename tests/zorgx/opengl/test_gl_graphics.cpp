@@ -166,3 +166,27 @@ TEST_F(GlTest, GlyphsOfATextShareOneDrawCall) {
 }
 
 } // namespace
+
+// A toolkit that renders a widget into a framebuffer object of its own (Qt) makes that object
+// the target of a null target; a later image target and the return to null both follow it.
+TEST_F(GlTest, NullTargetDrawsIntoTheDefaultFramebuffer) {
+    zorgx::OpenGL::glImage other(width, height, zorgx::PixelFormat::RGB32,
+                                 zorgx::TX_RENDERTARGET);
+    graphics->setTarget(nullptr);
+    driver->setDefaultFramebuffer(target->framebuffer());
+    graphics->setViewport(0, 0, width, height);
+    graphics->setScissor(0, 0, width, height);
+    graphics->setColor(255.0f, 0.0f, 0.0f);
+    graphics->drawRectangle(0, 0, 8, 8);
+    EXPECT_EQ(rgba(pixels(), 2, 2, width), (std::vector<int>{255, 0, 0, 255}));
+
+    graphics->setTarget(&other);
+    graphics->clear(0, 0, 0);
+    graphics->setTarget(nullptr);
+    graphics->setColor(0.0f, 255.0f, 0.0f);
+    graphics->drawRectangle(10, 0, 8, 8);
+    const auto p = pixels();
+    EXPECT_EQ(rgba(p, 12, 2, width), (std::vector<int>{0, 255, 0, 255}));
+    EXPECT_EQ(rgba(p, 2, 2, width), (std::vector<int>{255, 0, 0, 255}));
+    EXPECT_EQ(rgba(read_back(other), 12, 2, width), (std::vector<int>{0, 0, 0, 255}));
+}
