@@ -1,0 +1,43 @@
+// The suite's main: a private Xvfb (Mesa's software OpenGL 3.3 compatibility, as the live
+// views need), the build's resource folder, English texts, an application context that hands
+// out OpenGL pixel buffers and the program's pictures, and one QApplication for every test.
+#include <cstdlib>
+
+#include <QApplication>
+#include <QSurfaceFormat>
+#include <gtest/gtest.h>
+
+#include "app/core/localization.h"
+#include "helper/folders.h"
+#include "mainwin_fixture.h"
+#include "resource_folder.h"
+#include "xvfb_server.h"
+#include "zorgx/utils.h"
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    XvfbServer xvfb("1600x1000x24");
+    if (!xvfb.running()) {
+        std::fprintf(stderr, "test_app_mainwin: %s\n", xvfb.error().c_str());
+        return 1;
+    }
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    // "3.3" alone gives Qt a core profile, in which the one-channel (luminance) textures of
+    // mono and Bayer images sample as black.
+    setenv("MESA_GL_VERSION_OVERRIDE", "3.3COMPAT", 1);
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    QSurfaceFormat format;
+    format.setVersion(3, 3);
+    format.setProfile(QSurfaceFormat::CompatibilityProfile);
+    QSurfaceFormat::setDefaultFormat(format);
+
+    helper::setup_directory_paths(build_data_folder(), build_data_folder() / "no-propstore");
+    zorgx::set_resource_directory(build_data_folder());
+    Localization::setLanguage(L"en-US");
+
+    QApplication app(argc, argv);
+    // The language switch test closes a window and ends an event loop itself.
+    QApplication::setQuitOnLastWindowClosed(false);
+    mainwin_test::installContext();
+    return RUN_ALL_TESTS();
+}
