@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+
+#include "app/core/sequence_view_data.h"
+#include "app/image_sequence.h"
+
+namespace app {
+
+// The records the sequence docks exchange with the main view controller, made from and turned
+// back into a device's image sequence.
+
+// Field by field, in both directions; the values are not checked here (the sequence clamps
+// them when they are stored).
+SequenceViewData toSequenceViewData(const ImageSequenceSettings& settings);
+ImageSequenceSettings toImageSequenceSettings(const SequenceViewData& data);
+
+// What the sequence-timer dock shows of the sequence: the next file's name (empty while the
+// settings give no valid file name), the end text, the interval in seconds and the seconds to
+// the next image rounded to the nearest second (0 while none is due or overdue).
+SequenceTimerData toSequenceTimerData(const ImageSequence& sequence);
+
+// The question asked before a sequence may overwrite files: the folder and one of its files.
+std::wstring sequenceOverwriteQuestion(const std::string& directory, const std::string& file);
+
+} // namespace app
