@@ -15,8 +15,7 @@ namespace auto_alg {
 
 namespace detail {
 
-bool is_frame_due(const auto_pass_state& state, uint64_t frame, uint64_t time_us) noexcept
-{
+bool is_frame_due(const auto_pass_state& state, uint64_t frame, uint64_t time_us) noexcept {
     const int64_t f = static_cast<int64_t>(frame);
     if (state.pass_time_us == 0 || time_us < state.pass_time_us || f < state.pass_frame) {
         return true;
@@ -35,18 +34,15 @@ namespace {
 using detail::auto_pass_state;
 using img::fourcc;
 
-void take_timing(auto_pass_state& state, const timing_params& timing) noexcept
-{
+void take_timing(auto_pass_state& state, const timing_params& timing) noexcept {
     state.timing = {timing.min_frames, timing.frame_distance, timing.time_distance_us};
 }
 
-bool is_pwl(fourcc fcc) noexcept
-{
+bool is_pwl(fourcc fcc) noexcept {
     return fcc == fourcc::PWL1 || fcc == fourcc::PWL2 || fcc == fourcc::PWL3;
 }
 
-bool any_auto(const auto_pass_params& p) noexcept
-{
+bool any_auto(const auto_pass_params& p) noexcept {
     return p.gain.auto_enabled || p.exposure.auto_enabled || p.iris.auto_enabled;
 }
 
@@ -57,8 +53,7 @@ struct color_measurement {
 };
 
 color_measurement exec_color_image_auto(auto_pass_state& state, const img::img_descriptor& image,
-                                        const auto_pass_params& params)
-{
+                                        const auto_pass_params& params) {
     color_measurement out;
     if (!impl::auto_sample_by_img(image, state.sampling)) {
         return out;
@@ -87,15 +82,13 @@ color_measurement exec_color_image_auto(auto_pass_state& state, const img::img_d
     return out;
 }
 
-bool differs(float a, float b) noexcept
-{
+bool differs(float a, float b) noexcept {
     return a < b || a > b; // an unordered comparison counts as equal
 }
 
 } // namespace
 
-detail::auto_pass_state* allocate_auto_pass_state(const timing_params& timing)
-{
+detail::auto_pass_state* allocate_auto_pass_state(const timing_params& timing) {
     auto* state = new auto_pass_state();
     std::memset(static_cast<void*>(&state->sampling.points), 0, sizeof(state->sampling.points));
     take_timing(*state, timing);
@@ -103,13 +96,11 @@ detail::auto_pass_state* allocate_auto_pass_state(const timing_params& timing)
     return state;
 }
 
-void deallocate_auto_pass_state(detail::auto_pass_state* state)
-{
+void deallocate_auto_pass_state(detail::auto_pass_state* state) {
     delete state;
 }
 
-void reset_auto_pass_context(detail::auto_pass_state& state, const timing_params& timing)
-{
+void reset_auto_pass_context(detail::auto_pass_state& state, const timing_params& timing) {
     state.seen_frame = 0;
     state.pass_frame = 0;
     state.pass_time_us = 0;
@@ -121,8 +112,7 @@ void reset_auto_pass_context(detail::auto_pass_state& state, const timing_params
     state.focus.end();
 }
 
-bool should_prepare_auto_pass_step(detail::auto_pass_state& state, const auto_pass_params& params)
-{
+bool should_prepare_auto_pass_step(detail::auto_pass_state& state, const auto_pass_params& params) {
     state.seen_frame = static_cast<int64_t>(params.frame_number);
     if (detail::is_frame_due(state, params.frame_number, params.time_us)) {
         return true;
@@ -131,19 +121,20 @@ bool should_prepare_auto_pass_step(detail::auto_pass_state& state, const auto_pa
 }
 
 auto_pass_results auto_pass(detail::auto_pass_state& state, const img::img_descriptor& src,
-                            const auto_pass_params& params)
-{
+                            const auto_pass_params& params) {
     auto_pass_results res;
 
     if (state.focus.is_auto_alg_run_needed(params.focus)) {
         res.focus = params.focus.value;
-        state.focus.auto_alg_run(params.time_us, src, params.focus, params.sensor_offset, params.binning, res.focus);
+        state.focus.auto_alg_run(params.time_us, src, params.focus, params.sensor_offset,
+                                 params.binning, res.focus);
         res.focus_running = state.focus.is_running();
         res.focus_changed = res.focus != params.focus.value;
     }
 
     const int64_t frame = static_cast<int64_t>(params.frame_number);
-    if (frame != state.seen_frame && !detail::is_frame_due(state, params.frame_number, params.time_us)) {
+    if (frame != state.seen_frame &&
+        !detail::is_frame_due(state, params.frame_number, params.time_us)) {
         return res;
     }
     state.seen_frame = frame;
@@ -160,7 +151,8 @@ auto_pass_results auto_pass(detail::auto_pass_state& state, const img::img_descr
     impl::profiler_scope scope("auto_alg::auto_pass running auto-stuff");
 
     img::img_descriptor image = src;
-    const img::rect roi = img::clip_to_img_desc_region(params.roi, params.sensor_offset, params.binning, src.dim);
+    const img::rect roi =
+        img::clip_to_img_desc_region(params.roi, params.sensor_offset, params.binning, src.dim);
     if (!(roi == img::rect{})) {
         image = img::make_safe_img_view(src, roi);
     }
@@ -213,7 +205,8 @@ auto_pass_results auto_pass(detail::auto_pass_state& state, const img::img_descr
         brightness.brightness, float(target) / 255.f, params.gain, params.exposure, iris);
 
     if (params.iris.pwm && params.iris.auto_enabled) {
-        const float v = impl::normalise_brightness_for_pwm(brightness.brightness, params.gain, params.exposure, step);
+        const float v = impl::normalise_brightness_for_pwm(brightness.brightness, params.gain,
+                                                           params.exposure, step);
         step.iris = impl::calc_auto_pwm_iris(v, params.exposure_reference, params.iris, state.pid);
     }
 

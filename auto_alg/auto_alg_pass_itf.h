@@ -33,7 +33,7 @@ struct property_cont_gain {
     bool auto_enabled = false;
     float min = 0.f;
     float max = 0.f;
-    float value = 0.f;            // dB when log_scale is set
+    float value = 0.f; // dB when log_scale is set
     bool log_scale = true;
     float db_per_doubling = 6.0f; // decibels that double the signal
 };
@@ -67,9 +67,8 @@ struct wb_channel_factors {
 struct color_matrix_params {
     // Row-major; row 0 gives R, row 1 G, row 2 B from the columns R, G, B.
     float color_matrix[9] = {
-        1.40625f,   -0.203125f, -0.203125f,
-        -0.203125f, 1.40625f,   -0.203125f,
-        -0.203125f, -0.203125f, 1.40625f,
+        1.40625f,   -0.203125f, -0.203125f, -0.203125f, 1.40625f,
+        -0.203125f, -0.203125f, -0.203125f, 1.40625f,
     };
     bool use_color_matrix = false;
 };
@@ -120,7 +119,7 @@ struct auto_pass_params {
     uint64_t time_us = 0;
     img::point sensor_offset = {0, 0}; // sensor position of the image's first pixel
     img::dim binning = {1, 1};
-    img::rect roi = {};                // sensor coordinates; all zero means the whole image
+    img::rect roi = {}; // sensor coordinates; all zero means the whole image
 
     property_cont_gain gain;
     property_cont_exposure exposure;
@@ -134,7 +133,7 @@ struct auto_pass_params {
     bool wb_use_temperature = false;
     int32_t wb_temperature = 6500;
     int32_t wb_temperature_min = 3000;
-    int32_t wb_temperature_max = 10000;                      // exclusive
+    int32_t wb_temperature_max = 10000;                     // exclusive
     const wb_channel_factors* wb_temperature_map = nullptr; // temperature_map_rows entries or null
 
     color_matrix_params clrmtx;
@@ -150,7 +149,7 @@ struct auto_pass_results {
     float gain = 0.f;
     bool iris_changed = false;
     int32_t iris = 0;
-    bool wb_changed = false;          // new gains, or a one-push run ended
+    bool wb_changed = false; // new gains, or a one-push run ended
     wb_channel_factors wb_factors;
     bool wb_one_push_running = false; // read only together with wb_changed
     int32_t wb_temperature = 0;       // chosen temperature in temperature mode, else 0
@@ -159,7 +158,7 @@ struct auto_pass_results {
     bool focus_running = false;
     bool hdr_gain_changed = false;
     float hdr_gain = 0.f;
-    float brightness = 0.f;           // measured brightness 0..1
+    float brightness = 0.f; // measured brightness 0..1
 };
 
 namespace detail {
@@ -186,6 +185,7 @@ auto_pass_results auto_pass(detail::auto_pass_state& state, const img::img_descr
 const wb_channel_factors* get_temperature_map_for_sensor(sensor_type sensor);
 
 // Gains of the table row for `temperature` (clamped to 2500..10000 K).
-wb_channel_factors calc_whitebalance_values_for_temp(int temperature, const wb_channel_factors* table);
+wb_channel_factors calc_whitebalance_values_for_temp(int temperature,
+                                                     const wb_channel_factors* table);
 
 } // namespace auto_alg

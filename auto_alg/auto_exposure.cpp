@@ -10,9 +10,8 @@ namespace auto_alg::impl {
 namespace {
 
 // Below `lo` gives `lo`, otherwise at most `hi` (so `lo` > `hi` resolves to `hi` above `lo`).
-template<typename T>
-T limit(T v, T lo, T hi) noexcept
-{
+template <typename T>
+T limit(T v, T lo, T hi) noexcept {
     if (v < lo) {
         return lo;
     }
@@ -20,8 +19,7 @@ T limit(T v, T lo, T hi) noexcept
 }
 
 // Truncates a double toward zero into the int32 range (not a number gives `fallback`).
-int32_t trunc_to_int(double v, int32_t fallback) noexcept
-{
+int32_t trunc_to_int(double v, int32_t fallback) noexcept {
     if (std::isnan(v)) {
         return fallback;
     }
@@ -31,8 +29,7 @@ int32_t trunc_to_int(double v, int32_t fallback) noexcept
 }
 
 // e * 105 / 100 in integers, without overflow.
-int32_t grow_5_percent(int32_t v) noexcept
-{
+int32_t grow_5_percent(int32_t v) noexcept {
     const int64_t r = int64_t(v) * 105 / 100;
     return static_cast<int32_t>(std::clamp<int64_t>(r, std::numeric_limits<int32_t>::min(),
                                                     std::numeric_limits<int32_t>::max()));
@@ -41,14 +38,16 @@ int32_t grow_5_percent(int32_t v) noexcept
 gain_exposure_iris_values balance_step(const gain_exposure_iris_values& cur, int32_t iris_in,
                                        const property_cont_gain& gain,
                                        const property_cont_exposure& exposure,
-                                       const property_cont_iris& iris) noexcept
-{
+                                       const property_cont_iris& iris) noexcept {
     gain_exposure_iris_values r = cur;
-    if (exposure.auto_enabled && gain.auto_enabled && cur.gain > gain.min && cur.exposure < exposure.max) {
+    if (exposure.auto_enabled && gain.auto_enabled && cur.gain > gain.min &&
+        cur.exposure < exposure.max) {
         r.exposure = limit(grow_5_percent(cur.exposure), exposure.min, exposure.max);
-    } else if (exposure.auto_enabled && iris.auto_enabled && iris_in > iris.min && cur.exposure < exposure.max) {
+    } else if (exposure.auto_enabled && iris.auto_enabled && iris_in > iris.min &&
+               cur.exposure < exposure.max) {
         r.exposure = limit(grow_5_percent(cur.exposure), exposure.min, exposure.max);
-    } else if (gain.auto_enabled && iris.auto_enabled && cur.gain > gain.min && iris_in < iris.max) {
+    } else if (gain.auto_enabled && iris.auto_enabled && cur.gain > gain.min &&
+               iris_in < iris.max) {
         r.iris = limit(grow_5_percent(iris_in), iris.min, iris.max);
     }
     return r;
@@ -56,8 +55,8 @@ gain_exposure_iris_values balance_step(const gain_exposure_iris_values& cur, int
 
 } // namespace
 
-int32_t calc_highlight_reduction(int32_t& held, int32_t& factor, float over_exposed, int32_t reference) noexcept
-{
+int32_t calc_highlight_reduction(int32_t& held, int32_t& factor, float over_exposed,
+                                 int32_t reference) noexcept {
     int32_t k = factor;
     const float g = over_exposed;
     if (g > 0.15f) {
@@ -76,8 +75,7 @@ int32_t calc_highlight_reduction(int32_t& held, int32_t& factor, float over_expo
 gain_exposure_iris_values calc_auto_gain_exposure_iris(float brightness, float target,
                                                        const property_cont_gain& gain,
                                                        const property_cont_exposure& exposure,
-                                                       const property_cont_iris& iris) noexcept
-{
+                                                       const property_cont_iris& iris) noexcept {
     // Current values, brought into their limits for the automatic controls.
     gain_exposure_iris_values cur{exposure.value, gain.value, iris.value};
     if (exposure.auto_enabled) {
@@ -154,8 +152,7 @@ gain_exposure_iris_values calc_auto_gain_exposure_iris(float brightness, float t
 
 float normalise_brightness_for_pwm(float brightness, const property_cont_gain& gain,
                                    const property_cont_exposure& exposure,
-                                   const gain_exposure_iris_values& step) noexcept
-{
+                                   const gain_exposure_iris_values& step) noexcept {
     float v = brightness * 255.f;
     if (gain.auto_enabled) {
         if (gain.log_scale) {
@@ -172,9 +169,8 @@ float normalise_brightness_for_pwm(float brightness, const property_cont_gain& g
     return v;
 }
 
-int32_t calc_auto_pwm_iris(float normalised_brightness, int32_t reference, const property_cont_iris& iris,
-                           detail::pid_controller& pid) noexcept
-{
+int32_t calc_auto_pwm_iris(float normalised_brightness, int32_t reference,
+                           const property_cont_iris& iris, detail::pid_controller& pid) noexcept {
     const float error = float(reference) - normalised_brightness;
     float dt = static_cast<float>(iris.pid_time_step);
     if (dt > 60.f) {

@@ -15,12 +15,14 @@ struct gain_exposure_iris_values {
     float gain = 0.f;
     int32_t iris = 0;
 
-    friend bool operator==(const gain_exposure_iris_values&, const gain_exposure_iris_values&) = default;
+    friend bool operator==(const gain_exposure_iris_values&,
+                           const gain_exposure_iris_values&) = default;
 };
 
 // Lowers the brightness target while parts of the image are over-exposed. `held` (J) and
 // `factor` (K) are the pass state's highlight factors (128 = 100 %); returns the target level.
-int32_t calc_highlight_reduction(int32_t& held, int32_t& factor, float over_exposed, int32_t reference) noexcept;
+int32_t calc_highlight_reduction(int32_t& held, int32_t& factor, float over_exposed,
+                                 int32_t reference) noexcept;
 
 // One exposure, gain and iris step from brightness and target (both 0..1).
 gain_exposure_iris_values calc_auto_gain_exposure_iris(float brightness, float target,
@@ -30,8 +32,8 @@ gain_exposure_iris_values calc_auto_gain_exposure_iris(float brightness, float t
 
 // Iris position of a PWM-driven iris. `normalised_brightness` is the brightness 0..255 already
 // normalised to the lowest gain and exposure.
-int32_t calc_auto_pwm_iris(float normalised_brightness, int32_t reference, const property_cont_iris& iris,
-                           detail::pid_controller& pid) noexcept;
+int32_t calc_auto_pwm_iris(float normalised_brightness, int32_t reference,
+                           const property_cont_iris& iris, detail::pid_controller& pid) noexcept;
 
 // Brightness 0..1 scaled to 0..255 and normalised to the lowest gain and exposure, given the
 // gain and exposure the step returned. Gains or exposures of 0 leave the value undivided.

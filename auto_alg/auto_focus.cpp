@@ -13,22 +13,32 @@ namespace {
 
 using img::fourcc;
 
-bool has_16bit_samples(fourcc fcc) noexcept
-{
+bool has_16bit_samples(fourcc fcc) noexcept {
     switch (fcc) {
-    case fourcc::Y16: case fourcc::BA16: case fourcc::GB16: case fourcc::BG16: case fourcc::RG16:
+    case fourcc::Y16:
+    case fourcc::BA16:
+    case fourcc::GB16:
+    case fourcc::BG16:
+    case fourcc::RG16:
     // 10 and 12 bits in 16-bit words: their samples are words as well.
-    case fourcc::Y10: case fourcc::BA10: case fourcc::GB10: case fourcc::BG10: case fourcc::RG10:
-    case fourcc::Y12: case fourcc::BA12: case fourcc::GB12: case fourcc::BG12: case fourcc::RG12:
+    case fourcc::Y10:
+    case fourcc::BA10:
+    case fourcc::GB10:
+    case fourcc::BG10:
+    case fourcc::RG10:
+    case fourcc::Y12:
+    case fourcc::BA12:
+    case fourcc::GB12:
+    case fourcc::BG12:
+    case fourcc::RG12:
         return true;
     default:
         return false;
     }
 }
 
-template<typename T>
-int read_sample(const uint8_t* line, int x) noexcept
-{
+template <typename T>
+int read_sample(const uint8_t* line, int x) noexcept {
     if constexpr (sizeof(T) == 1) {
         return line[x];
     } else {
@@ -39,8 +49,7 @@ int read_sample(const uint8_t* line, int x) noexcept
 
 // Largest |(A >> 4) - (B >> 4)| of the neighbouring 8-wide block sums A and B along a strip,
 // given the strip's per-position sums (4 samples across each position).
-int max_block_difference(const std::vector<int>& strip, int length) noexcept
-{
+int max_block_difference(const std::vector<int>& strip, int length) noexcept {
     int best = 0;
     for (int x = 0; x <= length - 17; x += 4) {
         int a = 0, b = 0;
@@ -53,9 +62,8 @@ int max_block_difference(const std::vector<int>& strip, int length) noexcept
     return best;
 }
 
-template<typename T>
-int contrast_of(const img::img_descriptor& frame, const RegionInfo& r) noexcept
-{
+template <typename T>
+int contrast_of(const img::img_descriptor& frame, const RegionInfo& r) noexcept {
     const int cx = r.cx, cy = r.cy;
     auto line = [&](int j) { return img::line_ptr(frame.planes[0], int64_t(r.y) + j); };
     // Scratch kept per thread, so that repeated measurements do not allocate.
@@ -97,26 +105,23 @@ int contrast_of(const img::img_descriptor& frame, const RegionInfo& r) noexcept
 
 } // namespace
 
-bool supports_auto_focus(const img::img_type& type) noexcept
-{
+bool supports_auto_focus(const img::img_type& type) noexcept {
     return type.dim.cx >= 128 && type.dim.cy >= 128;
 }
 
-int autofocus_get_contrast(const img::img_descriptor& frame, const RegionInfo& region) noexcept
-{
+int autofocus_get_contrast(const img::img_descriptor& frame, const RegionInfo& region) noexcept {
     if (region.cx <= 0 || region.cy <= 0 || frame.planes[0].data == nullptr) {
         return 0;
     }
-    return has_16bit_samples(frame.type) ? contrast_of<uint16_t>(frame, region) : contrast_of<uint8_t>(frame, region);
+    return has_16bit_samples(frame.type) ? contrast_of<uint16_t>(frame, region)
+                                         : contrast_of<uint8_t>(frame, region);
 }
 
-bool auto_focus::is_valid_run(const auto_focus_params::run_cmd_param_struct& run) noexcept
-{
+bool auto_focus::is_valid_run(const auto_focus_params::run_cmd_param_struct& run) noexcept {
     return run.divisor >= 1 && run.min < run.max;
 }
 
-bool auto_focus::is_auto_alg_run_needed(const auto_focus_params& params) const noexcept
-{
+bool auto_focus::is_auto_alg_run_needed(const auto_focus_params& params) const noexcept {
     if (!params.available) {
         return false;
     }
@@ -126,14 +131,13 @@ bool auto_focus::is_auto_alg_run_needed(const auto_focus_params& params) const n
     return state != idle;
 }
 
-void auto_focus::end() noexcept
-{
+void auto_focus::end() noexcept {
     state = idle;
     requested_roi = {};
 }
 
-void auto_focus::setup_run(int focus, const auto_focus_params::run_cmd_param_struct& run, const img::rect& roi) noexcept
-{
+void auto_focus::setup_run(int focus, const auto_focus_params::run_cmd_param_struct& run,
+                           const img::rect& roi) noexcept {
     min = run.min;
     max = run.max;
     travel_ms = run.travel_ms;
@@ -146,8 +150,7 @@ void auto_focus::setup_run(int focus, const auto_focus_params::run_cmd_param_str
     requested_roi = roi;
 }
 
-int auto_focus::calc_next_focus(int from, int lo, int hi) const noexcept
-{
+int auto_focus::calc_next_focus(int from, int lo, int hi) const noexcept {
     const int64_t a = std::llabs(int64_t(lo) - from);
     const int64_t b = std::llabs(int64_t(hi) - from);
     const int64_t div = std::max(divisor, 1);
@@ -157,8 +160,7 @@ int auto_focus::calc_next_focus(int from, int lo, int hi) const noexcept
     return int(from + std::max<int64_t>(1, b / div));
 }
 
-void auto_focus::arm_focus_timer(uint64_t time_us, int focus) noexcept
-{
+void auto_focus::arm_focus_timer(uint64_t time_us, int focus) noexcept {
     const int64_t d = std::llabs(int64_t(best_focus) - focus);
     const int64_t range = int64_t(max) - min;
     int64_t wait_ms = (d > 0 && range != 0) ? d * travel_ms / range : 0;
@@ -167,8 +169,7 @@ void auto_focus::arm_focus_timer(uint64_t time_us, int focus) noexcept
     wait_until_us = time_us + uint64_t(wait_ms) * 1000u;
 }
 
-bool auto_focus::check_wait_condition(uint64_t time_us) noexcept
-{
+bool auto_focus::check_wait_condition(uint64_t time_us) noexcept {
     if (wait_frames > 0) {
         --wait_frames;
         return false;
@@ -177,17 +178,16 @@ bool auto_focus::check_wait_condition(uint64_t time_us) noexcept
     return time_us > wait_until_us;
 }
 
-int auto_focus::get_sharpness(const img::img_descriptor& frame) const noexcept
-{
+int auto_focus::get_sharpness(const img::img_descriptor& frame) const noexcept {
     return autofocus_get_contrast(frame, region_info());
 }
 
-void auto_focus::find_region(const img::img_descriptor& frame, const img::rect& requested, RegionInfo& out) noexcept
-{
+void auto_focus::find_region(const img::img_descriptor& frame, const img::rect& requested,
+                             RegionInfo& out) noexcept {
     const int w = frame.dim.cx, h = frame.dim.cy;
     const img::rect& q = requested;
-    if (int64_t(q.right) - q.left >= 64 && int64_t(q.bottom) - q.top >= 64 && q.left >= 0 && q.top >= 0 &&
-        q.right <= w && q.bottom <= h) {
+    if (int64_t(q.right) - q.left >= 64 && int64_t(q.bottom) - q.top >= 64 && q.left >= 0 &&
+        q.top >= 0 && q.right <= w && q.bottom <= h) {
         out = {q.left, q.top, q.right - q.left, q.bottom - q.top, 0, 0};
         out.contrast = autofocus_get_contrast(frame, out);
         return;
@@ -204,7 +204,8 @@ void auto_focus::find_region(const img::img_descriptor& frame, const img::rect& 
     contrast.assign(size_t(cols) * size_t(rows), 0);
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < cols; ++c) {
-            contrast[size_t(r) * cols + c] = autofocus_get_contrast(frame, {x0 + c * 128, y0 + r * 128, 128, 128, 0, 0});
+            contrast[size_t(r) * cols + c] =
+                autofocus_get_contrast(frame, {x0 + c * 128, y0 + r * 128, 128, 128, 0, 0});
         }
     }
     // Lines (or columns) whose cells count as neighbours of index i of n.
@@ -263,8 +264,8 @@ void auto_focus::find_region(const img::img_descriptor& frame, const img::rect& 
     out = best;
 }
 
-void auto_focus::first_step(uint64_t time_us, const img::img_descriptor& frame, int& focus_out) noexcept
-{
+void auto_focus::first_step(uint64_t time_us, const img::img_descriptor& frame,
+                            int& focus_out) noexcept {
     RegionInfo info;
     find_region(frame, requested_roi, info);
     region = {info.x, info.y, info.cx, info.cy};
@@ -285,8 +286,7 @@ void auto_focus::first_step(uint64_t time_us, const img::img_descriptor& frame, 
     arm_focus_timer(time_us, focus_out);
 }
 
-bool auto_focus::search_step(const img::img_descriptor& frame, int& focus_out) noexcept
-{
+bool auto_focus::search_step(const img::img_descriptor& frame, int& focus_out) noexcept {
     const int32_t before = eval_count++;
     if (before == 3 || before == 7) {
         RegionInfo info;
@@ -314,7 +314,8 @@ bool auto_focus::search_step(const img::img_descriptor& frame, int& focus_out) n
 
     if (state == sweep || state == sweep_back) {
         if (c <= 300) {
-            const int32_t e = std::clamp<int64_t>(int64_t(position) + sweep_step, range_lo, range_hi);
+            const int32_t e =
+                std::clamp<int64_t>(int64_t(position) + sweep_step, range_lo, range_hi);
             focus_out = e;
             if ((sweep_step < 0 && e == range_lo) || (sweep_step > 0 && e == range_hi)) {
                 if (state == sweep) {
@@ -366,9 +367,9 @@ bool auto_focus::search_step(const img::img_descriptor& frame, int& focus_out) n
     return true;
 }
 
-bool auto_focus::auto_alg_run(uint64_t time_us, const img::img_descriptor& frame, const auto_focus_params& params,
-                              img::point offset, img::dim binning, int& focus_out) noexcept
-{
+bool auto_focus::auto_alg_run(uint64_t time_us, const img::img_descriptor& frame,
+                              const auto_focus_params& params, img::point offset, img::dim binning,
+                              int& focus_out) noexcept {
     if (!supports_auto_focus(frame)) {
         return false;
     }
@@ -378,7 +379,8 @@ bool auto_focus::auto_alg_run(uint64_t time_us, const img::img_descriptor& frame
     }
     // A run command without a usable range or divisor is not accepted.
     if (params.run && is_valid_run(params.run_params)) {
-        const img::rect roi = img::clip_to_img_desc_region(params.run_params.roi, offset, binning, frame.dim);
+        const img::rect roi =
+            img::clip_to_img_desc_region(params.run_params.roi, offset, binning, frame.dim);
         setup_run(params.value, params.run_params, roi);
         start_dim = frame.dim;
         start_offset = offset;

@@ -39,8 +39,9 @@ public:
     bool is_auto_alg_run_needed(const auto_focus_params& params) const noexcept;
 
     // One step; true when `focus_out` holds a new focus value to apply.
-    bool auto_alg_run(uint64_t time_us, const img::img_descriptor& frame, const auto_focus_params& params,
-                      img::point offset, img::dim binning, int& focus_out) noexcept;
+    bool auto_alg_run(uint64_t time_us, const img::img_descriptor& frame,
+                      const auto_focus_params& params, img::point offset, img::dim binning,
+                      int& focus_out) noexcept;
 
     bool is_running() const noexcept { return state != idle; }
 
@@ -48,13 +49,15 @@ public:
     void end() noexcept;
 
     // Building blocks of the steps.
-    void setup_run(int focus, const auto_focus_params::run_cmd_param_struct& run, const img::rect& roi) noexcept;
+    void setup_run(int focus, const auto_focus_params::run_cmd_param_struct& run,
+                   const img::rect& roi) noexcept;
     void update_focus(int focus) noexcept { position = focus; }
     int calc_next_focus(int from, int lo, int hi) const noexcept;
     void arm_focus_timer(uint64_t time_us, int focus) noexcept;
     bool check_wait_condition(uint64_t time_us) noexcept;
     int get_sharpness(const img::img_descriptor& frame) const noexcept;
-    void find_region(const img::img_descriptor& frame, const img::rect& requested, RegionInfo& out) noexcept;
+    void find_region(const img::img_descriptor& frame, const img::rect& requested,
+                     RegionInfo& out) noexcept;
 
     // Whether a run command with these parameters can be carried out (divisor at least 1, a
     // range of more than one value).
@@ -88,7 +91,9 @@ public:
 private:
     void first_step(uint64_t time_us, const img::img_descriptor& frame, int& focus_out) noexcept;
     bool search_step(const img::img_descriptor& frame, int& focus_out) noexcept;
-    RegionInfo region_info() const noexcept { return {region.x, region.y, region.cx, region.cy, 0, 0}; }
+    RegionInfo region_info() const noexcept {
+        return {region.x, region.y, region.cx, region.cy, 0, 0};
+    }
 };
 
 } // namespace auto_alg::impl

@@ -7,15 +7,14 @@ namespace auto_alg::impl {
 
 namespace {
 
-float limit_db(float v) noexcept
-{
+float limit_db(float v) noexcept {
     return std::clamp(v, 0.f, 120.f);
 }
 
 } // namespace
 
-hdr_gain_result auto_hdr_gain(const hdr_gain_selection& sel, const image_sampling_points_rgbf& points) noexcept
-{
+hdr_gain_result auto_hdr_gain(const hdr_gain_selection& sel,
+                              const image_sampling_points_rgbf& points) noexcept {
     const float g0 = std::isnan(sel.gain_db) ? 0.f : limit_db(sel.gain_db);
     // The levels are computed with the gain as passed in, before limiting.
     const double m = std::pow(10.0, double(sel.gain_db) * 0.05) * 255.0;

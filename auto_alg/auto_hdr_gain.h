@@ -13,6 +13,7 @@ struct hdr_gain_result {
     float gain_db = 0.f; // 0..120
 };
 
-hdr_gain_result auto_hdr_gain(const hdr_gain_selection& sel, const image_sampling_points_rgbf& points) noexcept;
+hdr_gain_result auto_hdr_gain(const hdr_gain_selection& sel,
+                              const image_sampling_points_rgbf& points) noexcept;
 
 } // namespace auto_alg::impl

@@ -20,9 +20,9 @@ struct auto_pass_state {
 
     pid_controller pid{0.4f, 2.0f, 1.0f, 4000.f}; // controller of the PWM iris
     timing_state timing;
-    int64_t seen_frame = 0;          // frame number recorded by the last due check
-    int64_t pass_frame = 0;          // frame number of the last pass
-    uint64_t pass_time_us = 0;       // time of the last pass; 0 = no pass yet
+    int64_t seen_frame = 0;              // frame number recorded by the last due check
+    int64_t pass_frame = 0;              // frame number of the last pass
+    uint64_t pass_time_us = 0;           // time of the last pass; 0 = no pass yet
     int32_t highlight_factor_held = 128; // brightness-target factor in use, 128 = 100 %
     int32_t highlight_factor = 128;      // factor being adjusted, 0..255
     int32_t one_push_countdown = 0;      // passes left in a temperature one-push run

@@ -12,23 +12,21 @@ namespace auto_alg::impl {
 namespace {
 
 // Float gains to whole 1/64 units, truncated; huge values and not-a-number are kept in range.
-int to_q6(float gain) noexcept
-{
+int to_q6(float gain) noexcept {
     if (!(gain > 0.f)) {
         return 0;
     }
     return static_cast<int>(std::min(gain, 65536.f) * 64.f);
 }
 
-wb_channel_factors from_q6(int r, int g, int b) noexcept
-{
-    return {std::clamp(r, 0, 255) / 64.f, std::clamp(g, 0, 255) / 64.f, std::clamp(b, 0, 255) / 64.f};
+wb_channel_factors from_q6(int r, int g, int b) noexcept {
+    return {std::clamp(r, 0, 255) / 64.f, std::clamp(g, 0, 255) / 64.f,
+            std::clamp(b, 0, 255) / 64.f};
 }
 
 // Subtracts the smallest excess over `base` from all three when all three exceed it.
-template<typename T>
-void normalise_to_base(T& r, T& g, T& b, T base) noexcept
-{
+template <typename T>
+void normalise_to_base(T& r, T& g, T& b, T base) noexcept {
     if (r > base && g > base && b > base) {
         const T m = std::min({r, g, b}) - base;
         r -= m;
@@ -37,13 +35,12 @@ void normalise_to_base(T& r, T& g, T& b, T base) noexcept
     }
 }
 
-bool is_grey_relative(float y, float r, float g, float b) noexcept
-{
-    return std::abs(g - y) / y < 0.25f && std::abs(r - y) / y < 0.25f && std::abs(b - y) / y < 0.25f;
+bool is_grey_relative(float y, float r, float g, float b) noexcept {
+    return std::abs(g - y) / y < 0.25f && std::abs(r - y) / y < 0.25f &&
+           std::abs(b - y) / y < 0.25f;
 }
 
-bool is_grey_luma(int l, int r, int g, int b) noexcept
-{
+bool is_grey_luma(int l, int r, int g, int b) noexcept {
     const float fl = float(l);
     return std::abs(float(r - l)) / fl < 0.25f && std::abs(float(g - l)) / fl < 0.25f &&
            std::abs(float(b - l)) / fl < 0.25f;
@@ -58,9 +55,9 @@ struct byte_means {
     int level = 0; // (r + g + b) / 3
 };
 
-template<typename Fn>
-byte_means calc_byte_means(const auto_sample_points& points, int min_grey_luma, Fn&& balance) noexcept
-{
+template <typename Fn>
+byte_means calc_byte_means(const auto_sample_points& points, int min_grey_luma,
+                           Fn&& balance) noexcept {
     const int n = std::min(points.cnt, auto_sample_points::max_points);
     int64_t grey[3] = {}, all[3] = {};
     int grey_cnt = 0;
@@ -93,22 +90,24 @@ byte_means calc_byte_means(const auto_sample_points& points, int min_grey_luma, 
     return m;
 }
 
-bool means_balanced(const byte_means& m) noexcept
-{
-    return std::abs(m.level - m.r) <= 1 && std::abs(m.level - m.g) <= 1 && std::abs(m.level - m.b) <= 1;
+bool means_balanced(const byte_means& m) noexcept {
+    return std::abs(m.level - m.r) <= 1 && std::abs(m.level - m.g) <= 1 &&
+           std::abs(m.level - m.b) <= 1;
 }
 
 } // namespace
 
-wb_step_result auto_whitebalance_soft(const image_sampling_points_rgbf& points, const wb_channel_factors& gains)
-{
+wb_step_result auto_whitebalance_soft(const image_sampling_points_rgbf& points,
+                                      const wb_channel_factors& gains) {
     float fr = std::isnan(gains.r) ? 1.f : std::max(gains.r, 1.f);
     float fg = std::isnan(gains.g) ? 1.f : std::max(gains.g, 1.f);
     float fb = std::isnan(gains.b) ? 1.f : std::max(gains.b, 1.f);
     normalise_to_base(fr, fg, fb, 1.f);
 
     auto result = [&](bool finished) {
-        return wb_step_result{finished, {std::clamp(fr, 0.f, 4.f), std::clamp(fg, 0.f, 4.f), std::clamp(fb, 0.f, 4.f)}};
+        return wb_step_result{
+            finished,
+            {std::clamp(fr, 0.f, 4.f), std::clamp(fg, 0.f, 4.f), std::clamp(fb, 0.f, 4.f)}};
     };
 
     const int n = std::clamp(points.cnt, 0, image_sampling_points_rgbf::max_points);
@@ -146,7 +145,8 @@ wb_step_result auto_whitebalance_soft(const image_sampling_points_rgbf& points, 
         if (!(a > 0.f)) {
             return result(true);
         }
-        if (std::abs(mr / a - 1.f) < 0.001f && std::abs(mg / a - 1.f) < 0.001f && std::abs(mb / a - 1.f) < 0.001f) {
+        if (std::abs(mr / a - 1.f) < 0.001f && std::abs(mg / a - 1.f) < 0.001f &&
+            std::abs(mb / a - 1.f) < 0.001f) {
             return result(true);
         }
         auto adjust = [a](float m, float& gain) {
@@ -164,8 +164,8 @@ wb_step_result auto_whitebalance_soft(const image_sampling_points_rgbf& points, 
     return result(false);
 }
 
-wb_step_result auto_whitebalance_soft(const auto_sample_points& points, const wb_channel_factors& gains)
-{
+wb_step_result auto_whitebalance_soft(const auto_sample_points& points,
+                                      const wb_channel_factors& gains) {
     int qr = to_q6(gains.r), qg = to_q6(gains.g), qb = to_q6(gains.b);
     if (qr > 64 && qg > 64 && qb > 64) {
         normalise_to_base(qr, qg, qb, 64);
@@ -178,11 +178,12 @@ wb_step_result auto_whitebalance_soft(const auto_sample_points& points, const wb
         return {false, from_q6(qr, qg, qb)};
     }
     for (int iter = 0; iter < 20; ++iter) {
-        const byte_means m = calc_byte_means(points, 10, [&](const by_sample_point& p, int& r, int& g, int& b) {
-            r = std::min(qr * p.r / 64, 255);
-            g = std::min(qg * ((p.g0 + p.g1) >> 1) / 64, 255);
-            b = std::min(qb * p.b / 64, 255);
-        });
+        const byte_means m =
+            calc_byte_means(points, 10, [&](const by_sample_point& p, int& r, int& g, int& b) {
+                r = std::min(qr * p.r / 64, 255);
+                g = std::min(qg * ((p.g0 + p.g1) >> 1) / 64, 255);
+                b = std::min(qb * p.b / 64, 255);
+            });
         if (means_balanced(m)) {
             return {true, from_q6(qr, qg, qb)};
         }
@@ -201,8 +202,8 @@ wb_step_result auto_whitebalance_soft(const auto_sample_points& points, const wb
     return {false, from_q6(qr, qg, qb)};
 }
 
-wb_step_result auto_whitebalance_cam(const auto_sample_points& points, const wb_channel_factors& gains)
-{
+wb_step_result auto_whitebalance_cam(const auto_sample_points& points,
+                                     const wb_channel_factors& gains) {
     const int qr = to_q6(gains.r), qg = to_q6(gains.g), qb = to_q6(gains.b);
     if (qr < 64 || qg < 64 || qb < 64) {
         return {false, from_q6(std::max(qr, 64), std::max(qg, 64), std::max(qb, 64))};
@@ -212,11 +213,12 @@ wb_step_result auto_whitebalance_cam(const auto_sample_points& points, const wb_
     if (points.cnt < 1) {
         return {false, from_q6(nr, ng, nb)};
     }
-    const byte_means m = calc_byte_means(points, 10, [](const by_sample_point& p, int& r, int& g, int& b) {
-        r = p.r;
-        g = (p.g0 + p.g1) >> 1;
-        b = p.b;
-    });
+    const byte_means m =
+        calc_byte_means(points, 10, [](const by_sample_point& p, int& r, int& g, int& b) {
+            r = p.r;
+            g = (p.g0 + p.g1) >> 1;
+            b = p.b;
+        });
     if (means_balanced(m)) {
         return {true, from_q6(nr, ng, nb)};
     }
@@ -253,8 +255,7 @@ wb_step_result auto_whitebalance_cam(const auto_sample_points& points, const wb_
     return {unchanged, from_q6(nr, ng, nb)};
 }
 
-wb_channel_factors calc_whitebalance_values(int temperature, const wb_channel_factors* table)
-{
+wb_channel_factors calc_whitebalance_values(int temperature, const wb_channel_factors* table) {
     if (table == nullptr) {
         return {};
     }
@@ -265,8 +266,7 @@ wb_channel_factors calc_whitebalance_values(int temperature, const wb_channel_fa
 
 namespace {
 
-uint8_t scale_channel(int v, float gain) noexcept
-{
+uint8_t scale_channel(int v, float gain) noexcept {
     const float x = float(v) * gain;
     if (!(x > 0.f)) {
         return 0;
@@ -274,8 +274,8 @@ uint8_t scale_channel(int v, float gain) noexcept
     return static_cast<uint8_t>(std::min(x, 255.f));
 }
 
-int count_neutral_points(const auto_sample_points& points, const wb_channel_factors& gains) noexcept
-{
+int count_neutral_points(const auto_sample_points& points,
+                         const wb_channel_factors& gains) noexcept {
     const int n = std::clamp(points.cnt, 0, auto_sample_points::max_points);
     int count = 0;
     for (int i = 0; i < n; ++i) {
@@ -300,8 +300,8 @@ int count_neutral_points(const auto_sample_points& points, const wb_channel_fact
 
 } // namespace
 
-int calc_temperature_for_pixels(const auto_sample_points& points, int tmin, int tmax, const wb_channel_factors* table)
-{
+int calc_temperature_for_pixels(const auto_sample_points& points, int tmin, int tmax,
+                                const wb_channel_factors* table) {
     if (tmin >= tmax || table == nullptr) {
         return -1;
     }
@@ -318,8 +318,7 @@ int calc_temperature_for_pixels(const auto_sample_points& points, int tmin, int 
 }
 
 int calc_temperature_auto_step(const auto_sample_points& points, int current, int tmin, int tmax,
-                               const wb_channel_factors* table)
-{
+                               const wb_channel_factors* table) {
     int best = calc_temperature_for_pixels(points, tmin, tmax, table);
     if (best == -1) {
         // No search range: stay where we are when that lies within the limits, else go to the
@@ -333,8 +332,7 @@ int calc_temperature_auto_step(const auto_sample_points& points, int current, in
 }
 
 whitebalance_values exec_auto_whitebalance_steps_on_pixels(detail::auto_pass_state& state,
-                                                           const auto_pass_params& params)
-{
+                                                           const auto_pass_params& params) {
     profiler_scope scope("exec_auto_whitebalance_steps_on_pixels");
 
     whitebalance_values out;
@@ -356,7 +354,8 @@ whitebalance_values exec_auto_whitebalance_steps_on_pixels(detail::auto_pass_sta
             };
             for (int i = 0; i < n; ++i) {
                 const by_sample_point& p = sampling.points.samples[i];
-                dst.samples[i] = {divide(p.r, g0.r), divide(p.g0, g0.g), divide(p.b, g0.b), divide(p.g1, g0.g)};
+                dst.samples[i] = {divide(p.r, g0.r), divide(p.g0, g0.g), divide(p.b, g0.b),
+                                  divide(p.g1, g0.g)};
             }
             dst.cnt = n;
             points = &dst;
@@ -364,7 +363,8 @@ whitebalance_values exec_auto_whitebalance_steps_on_pixels(detail::auto_pass_sta
         int t;
         bool run_ends = false;
         if (params.wb_one_push) {
-            t = calc_temperature_for_pixels(*points, params.wb_temperature_min, params.wb_temperature_max, table);
+            t = calc_temperature_for_pixels(*points, params.wb_temperature_min,
+                                            params.wb_temperature_max, table);
             if (t == -1) {
                 t = params.wb_temperature;
             }
@@ -377,8 +377,9 @@ whitebalance_values exec_auto_whitebalance_steps_on_pixels(detail::auto_pass_sta
                 run_ends = true;
             }
         } else {
-            t = calc_temperature_auto_step(*points, params.wb_temperature, params.wb_temperature_min,
-                                           params.wb_temperature_max, table);
+            t = calc_temperature_auto_step(*points, params.wb_temperature,
+                                           params.wb_temperature_min, params.wb_temperature_max,
+                                           table);
         }
         out.factors = calc_whitebalance_values(t, table);
         out.temperature = t;

@@ -37,13 +37,16 @@ struct wb_step_result {
 
 // Float grey world; gains 1..4 in steps of 0.001, up to 40 iterations. Finishes when every
 // channel mean lies within 0.1 % of the mean level (or when there is no level to balance).
-wb_step_result auto_whitebalance_soft(const image_sampling_points_rgbf& points, const wb_channel_factors& gains);
+wb_step_result auto_whitebalance_soft(const image_sampling_points_rgbf& points,
+                                      const wb_channel_factors& gains);
 
 // Grey world in 1/64 steps (gains 64..255 in Q6) for gains the element applies in software.
-wb_step_result auto_whitebalance_soft(const auto_sample_points& points, const wb_channel_factors& gains);
+wb_step_result auto_whitebalance_soft(const auto_sample_points& points,
+                                      const wb_channel_factors& gains);
 
 // One grey-world step for gains the camera applies (the points are already balanced).
-wb_step_result auto_whitebalance_cam(const auto_sample_points& points, const wb_channel_factors& gains);
+wb_step_result auto_whitebalance_cam(const auto_sample_points& points,
+                                     const wb_channel_factors& gains);
 
 // The temperature tmin, tmin + 100, ... below tmax with the most neutral points; -1 when
 // tmin >= tmax.

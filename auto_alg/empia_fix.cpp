@@ -6,9 +6,9 @@
 
 namespace img_filter::empia_fix {
 
-img::whitebalance_params calc_empia_wb_values(const img::img_descriptor& image,
-                                              auto_alg::impl::auto_sample_points& scratch) noexcept
-{
+img::whitebalance_params
+calc_empia_wb_values(const img::img_descriptor& image,
+                     auto_alg::impl::auto_sample_points& scratch) noexcept {
     const img::whitebalance_params none{};
     img::img_descriptor as_bayer = image;
     if (image.type == img::fourcc::Y800) {

@@ -2,8 +2,8 @@
 
 #include "auto_alg/profiler_scope.h"
 #include "img_filter/fmt_common/by_pattern.h"
-#include "img_filter/pwl/transform_pwl.h"
 #include "img_filter/fmt_common/packed_samples.h"
+#include "img_filter/pwl/transform_pwl.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,18 +15,25 @@ namespace auto_alg::impl {
 namespace {
 
 using img::fourcc;
-using img_filter::packed_samples::packed_layout;
 using img::by_transform::by_pattern;
+using img_filter::packed_samples::packed_layout;
 
 // The pattern of the cell whose top-left sample is at an odd column and/or an odd line.
-by_pattern shift_pattern(by_pattern p, bool odd_x, bool odd_y) noexcept
-{
+by_pattern shift_pattern(by_pattern p, bool odd_x, bool odd_y) noexcept {
     if (odd_x) {
         switch (p) {
-        case by_pattern::BG: p = by_pattern::GB; break;
-        case by_pattern::GB: p = by_pattern::BG; break;
-        case by_pattern::GR: p = by_pattern::RG; break;
-        case by_pattern::RG: p = by_pattern::GR; break;
+        case by_pattern::BG:
+            p = by_pattern::GB;
+            break;
+        case by_pattern::GB:
+            p = by_pattern::BG;
+            break;
+        case by_pattern::GR:
+            p = by_pattern::RG;
+            break;
+        case by_pattern::RG:
+            p = by_pattern::GR;
+            break;
         }
     }
     if (odd_y) {
@@ -41,13 +48,17 @@ struct cell_order {
     int r, g0, b, g1;
 };
 
-cell_order order_of(by_pattern p) noexcept
-{
+cell_order order_of(by_pattern p) noexcept {
     switch (p) {
-    case by_pattern::BG: return {3, 2, 0, 1};
-    case by_pattern::GB: return {2, 3, 1, 0};
-    case by_pattern::GR: return {1, 0, 2, 3};
-    case by_pattern::RG: default: return {0, 1, 3, 2};
+    case by_pattern::BG:
+        return {3, 2, 0, 1};
+    case by_pattern::GB:
+        return {2, 3, 1, 0};
+    case by_pattern::GR:
+        return {1, 0, 2, 3};
+    case by_pattern::RG:
+    default:
+        return {0, 1, 3, 2};
     }
 }
 
@@ -55,8 +66,7 @@ cell_order order_of(by_pattern p) noexcept
 struct cell_orders {
     cell_order o[4];
 
-    explicit cell_orders(fourcc fcc) noexcept
-    {
+    explicit cell_orders(fourcc fcc) noexcept {
         const by_pattern p = img_filter::transform::by_pattern_from_fourcc(fcc);
         for (int i = 0; i < 4; ++i) {
             o[i] = order_of(shift_pattern(p, (i & 1) != 0, (i & 2) != 0));
@@ -79,12 +89,11 @@ struct read_u16_high {
 // Packed 10- and 12-bit layouts (and the 10/12 in 16 words): the upper 8 bits of the sample. A
 // group reaching past the line's bytes is read through a zero-padded copy, so the reader never
 // touches memory beyond the line.
-template<packed_layout L>
+template <packed_layout L>
 struct read_packed {
     int64_t line_bytes;
 
-    uint8_t operator()(const uint8_t* line, int x) const noexcept
-    {
+    uint8_t operator()(const uint8_t* line, int x) const noexcept {
         constexpr int gs = img_filter::packed_samples::layout_group_samples(L);
         constexpr int gb = img_filter::packed_samples::layout_group_bytes(L);
         const int64_t first = int64_t(x / gs) * gb;
@@ -98,9 +107,8 @@ struct read_packed {
     }
 };
 
-template<packed_layout L>
-read_packed<L> make_packed_reader(int width) noexcept
-{
+template <packed_layout L>
+read_packed<L> make_packed_reader(int width) noexcept {
     return {img_filter::packed_samples::layout_line_bytes(L, width)};
 }
 
@@ -109,9 +117,8 @@ read_packed<L> make_packed_reader(int width) noexcept
 // Bayer cells on the grid into byte points (Points = auto_sample_points, readers returning the
 // upper 8 bits) or float points (image_sampling_points_rgbf, readers returning floats, the two
 // greens averaged).
-template<typename Points, typename Reader>
-void sample_bayer(const img::img_descriptor& image, Points& points, Reader read) noexcept
-{
+template <typename Points, typename Reader>
+void sample_bayer(const img::img_descriptor& image, Points& points, Reader read) noexcept {
     constexpr bool is_float = std::is_same_v<Points, image_sampling_points_rgbf>;
     using sample = std::conditional_t<is_float, float, uint8_t>;
     points.cnt = 0;
@@ -142,9 +149,8 @@ void sample_bayer(const img::img_descriptor& image, Points& points, Reader read)
     points.cnt = cnt;
 }
 
-template<int BytesPerPixel>
-void sample_bgr_u8(const img::img_descriptor& image, auto_sample_points& points) noexcept
-{
+template <int BytesPerPixel>
+void sample_bgr_u8(const img::img_descriptor& image, auto_sample_points& points) noexcept {
     points.cnt = 0;
     const img::dim step = calc_image_sample_step_dim(image);
     if (step.cx == 0 || step.cy == 0) {
@@ -167,8 +173,7 @@ void sample_bgr_u8(const img::img_descriptor& image, auto_sample_points& points)
 }
 
 struct read_float {
-    float operator()(const uint8_t* line, int x) const noexcept
-    {
+    float operator()(const uint8_t* line, int x) const noexcept {
         float v;
         std::memcpy(&v, line + int64_t(x) * 4, sizeof(v));
         return v;
@@ -179,8 +184,7 @@ struct read_float {
 struct read_pwl1 {
     int64_t line_bytes;
 
-    float operator()(const uint8_t* line, int x) const noexcept
-    {
+    float operator()(const uint8_t* line, int x) const noexcept {
         const int64_t first = int64_t(x / 2) * 3;
         if (first + 3 <= line_bytes) {
             return img_filter::transform::pwl::calc_pwl12_mipi_pixel_to_float(line, x);
@@ -193,9 +197,8 @@ struct read_pwl1 {
 
 // --- mono ---------------------------------------------------------------------------------
 
-template<typename Reader>
-brightness_params sample_mono(const img::img_descriptor& image, Reader read) noexcept
-{
+template <typename Reader>
+brightness_params sample_mono(const img::img_descriptor& image, Reader read) noexcept {
     const img::dim step = calc_image_sample_step_dim(image);
     if (step.cx == 0 || step.cy == 0) {
         return {};
@@ -222,8 +225,7 @@ brightness_params sample_mono(const img::img_descriptor& image, Reader read) noe
 // --- point corrections --------------------------------------------------------------------
 
 // Round half away from zero, clamp to 0..255.
-uint8_t round_to_u8(float v) noexcept
-{
+uint8_t round_to_u8(float v) noexcept {
     if (!(v > 0.f)) {
         return 0;
     }
@@ -232,31 +234,27 @@ uint8_t round_to_u8(float v) noexcept
 }
 
 // Multiply by a gain: 0 when negative, limited to 255, truncated.
-uint8_t gain_to_u8(float v) noexcept
-{
+uint8_t gain_to_u8(float v) noexcept {
     if (!(v > 0.f)) {
         return 0;
     }
     return static_cast<uint8_t>(std::min(v, 255.f));
 }
 
-float clamp01(float v) noexcept
-{
+float clamp01(float v) noexcept {
     if (!(v > 0.f)) {
         return 0.f;
     }
     return std::min(v, 1.f);
 }
 
-bool gains_are_unity(const wb_channel_factors& wb) noexcept
-{
+bool gains_are_unity(const wb_channel_factors& wb) noexcept {
     // An unordered comparison (not a number) counts as equal.
     auto is_one = [](float g) { return !(g < 1.f) && !(g > 1.f); };
     return is_one(wb.r) && is_one(wb.g) && is_one(wb.b);
 }
 
-void apply_mtx(by_sample_point& p, const float* m) noexcept
-{
+void apply_mtx(by_sample_point& p, const float* m) noexcept {
     const float r = p.r, g = float((p.g0 + p.g1) >> 1), b = p.b;
     const uint8_t nr = round_to_u8(m[0] * r + m[1] * g + m[2] * b);
     const uint8_t ng = round_to_u8(m[3] * r + m[4] * g + m[5] * b);
@@ -264,28 +262,24 @@ void apply_mtx(by_sample_point& p, const float* m) noexcept
     p = {nr, ng, nb, ng};
 }
 
-void apply_mtx(rgbf_sample_point& p, const float* m) noexcept
-{
+void apply_mtx(rgbf_sample_point& p, const float* m) noexcept {
     const float r = p.r, g = p.g, b = p.b;
     p = {clamp01(m[0] * r + m[1] * g + m[2] * b), clamp01(m[3] * r + m[4] * g + m[5] * b),
          clamp01(m[6] * r + m[7] * g + m[8] * b)};
 }
 
-void apply_wb(by_sample_point& p, const wb_channel_factors& wb) noexcept
-{
+void apply_wb(by_sample_point& p, const wb_channel_factors& wb) noexcept {
     const uint8_t g = gain_to_u8(float((p.g0 + p.g1) >> 1) * wb.g);
     p = {gain_to_u8(float(p.r) * wb.r), g, gain_to_u8(float(p.b) * wb.b), g};
 }
 
-void apply_wb(rgbf_sample_point& p, const wb_channel_factors& wb) noexcept
-{
+void apply_wb(rgbf_sample_point& p, const wb_channel_factors& wb) noexcept {
     p = {clamp01(p.r * wb.r), clamp01(p.g * wb.g), clamp01(p.b * wb.b)};
 }
 
 // Calls fn on every point the data holds (its float or its byte points).
-template<typename Fn>
-void for_each_point(image_sampling_data& data, Fn fn) noexcept
-{
+template <typename Fn>
+void for_each_point(image_sampling_data& data, Fn fn) noexcept {
     if (data.is_float) {
         const int n = std::clamp(data.points_float.cnt, 0, image_sampling_points_rgbf::max_points);
         for (int i = 0; i < n; ++i) {
@@ -301,8 +295,7 @@ void for_each_point(image_sampling_data& data, Fn fn) noexcept
 
 } // namespace
 
-img::dim calc_image_sample_step_dim(const img::img_type& image) noexcept
-{
+img::dim calc_image_sample_step_dim(const img::img_type& image) noexcept {
     const int w = image.dim.cx, h = image.dim.cy;
     if (w < 4 || h < 4) {
         return {0, 0};
@@ -310,57 +303,114 @@ img::dim calc_image_sample_step_dim(const img::img_type& image) noexcept
     return {std::max(w / 41, 1), std::max(h / 31, 1)};
 }
 
-bool can_auto_sample_by_imgu8(img::fourcc fcc) noexcept
-{
+bool can_auto_sample_by_imgu8(img::fourcc fcc) noexcept {
     switch (fcc) {
-    case fourcc::BA81: case fourcc::GRBG: case fourcc::GBRG: case fourcc::RGGB:
-    case fourcc::BA10: case fourcc::GB10: case fourcc::BG10: case fourcc::RG10:
-    case fourcc::BA12: case fourcc::GB12: case fourcc::BG12: case fourcc::RG12:
-    case fourcc::BA16: case fourcc::GB16: case fourcc::BG16: case fourcc::RG16:
-    case fourcc::GBAP: case fourcc::BGAP: case fourcc::RGAP: case fourcc::GRAP:
-    case fourcc::GBCP: case fourcc::BGCP: case fourcc::RGCP: case fourcc::GRCP:
-    case fourcc::GBDP: case fourcc::BGDP: case fourcc::RGDP: case fourcc::GRDP:
-    case fourcc::GBAp: case fourcc::BGAp: case fourcc::RGAp: case fourcc::GRAp:
-    case fourcc::GBCp: case fourcc::BGCp: case fourcc::RGCp: case fourcc::GRCp:
-    case fourcc::BGR3: case fourcc::BGR4:
+    case fourcc::BA81:
+    case fourcc::GRBG:
+    case fourcc::GBRG:
+    case fourcc::RGGB:
+    case fourcc::BA10:
+    case fourcc::GB10:
+    case fourcc::BG10:
+    case fourcc::RG10:
+    case fourcc::BA12:
+    case fourcc::GB12:
+    case fourcc::BG12:
+    case fourcc::RG12:
+    case fourcc::BA16:
+    case fourcc::GB16:
+    case fourcc::BG16:
+    case fourcc::RG16:
+    case fourcc::GBAP:
+    case fourcc::BGAP:
+    case fourcc::RGAP:
+    case fourcc::GRAP:
+    case fourcc::GBCP:
+    case fourcc::BGCP:
+    case fourcc::RGCP:
+    case fourcc::GRCP:
+    case fourcc::GBDP:
+    case fourcc::BGDP:
+    case fourcc::RGDP:
+    case fourcc::GRDP:
+    case fourcc::GBAp:
+    case fourcc::BGAp:
+    case fourcc::RGAp:
+    case fourcc::GRAp:
+    case fourcc::GBCp:
+    case fourcc::BGCp:
+    case fourcc::RGCp:
+    case fourcc::GRCp:
+    case fourcc::BGR3:
+    case fourcc::BGR4:
         return true;
     default:
         return false;
     }
 }
 
-bool can_auto_sample_by_img(img::fourcc fcc) noexcept
-{
+bool can_auto_sample_by_img(img::fourcc fcc) noexcept {
     switch (fcc) {
-    case fourcc::BAf0: case fourcc::GBf0: case fourcc::BGf0: case fourcc::RGf0:
-    case fourcc::PWL1: case fourcc::PWL2: case fourcc::PWL3:
+    case fourcc::BAf0:
+    case fourcc::GBf0:
+    case fourcc::BGf0:
+    case fourcc::RGf0:
+    case fourcc::PWL1:
+    case fourcc::PWL2:
+    case fourcc::PWL3:
         return true;
     default:
         return can_auto_sample_by_imgu8(fcc);
     }
 }
 
-void auto_sample_by_imgu8(const img::img_descriptor& image, auto_sample_points& points) noexcept
-{
+void auto_sample_by_imgu8(const img::img_descriptor& image, auto_sample_points& points) noexcept {
     const int w = image.dim.cx;
     switch (image.type) {
-    case fourcc::BA81: case fourcc::GRBG: case fourcc::GBRG: case fourcc::RGGB:
+    case fourcc::BA81:
+    case fourcc::GRBG:
+    case fourcc::GBRG:
+    case fourcc::RGGB:
         return sample_bayer(image, points, read_u8{});
-    case fourcc::BA10: case fourcc::GB10: case fourcc::BG10: case fourcc::RG10:
+    case fourcc::BA10:
+    case fourcc::GB10:
+    case fourcc::BG10:
+    case fourcc::RG10:
         return sample_bayer(image, points, make_packed_reader<packed_layout::p10_in16>(w));
-    case fourcc::BA12: case fourcc::GB12: case fourcc::BG12: case fourcc::RG12:
+    case fourcc::BA12:
+    case fourcc::GB12:
+    case fourcc::BG12:
+    case fourcc::RG12:
         return sample_bayer(image, points, make_packed_reader<packed_layout::p12_in16>(w));
-    case fourcc::BA16: case fourcc::GB16: case fourcc::BG16: case fourcc::RG16:
+    case fourcc::BA16:
+    case fourcc::GB16:
+    case fourcc::BG16:
+    case fourcc::RG16:
         return sample_bayer(image, points, read_u16_high{});
-    case fourcc::GBAP: case fourcc::BGAP: case fourcc::RGAP: case fourcc::GRAP:
+    case fourcc::GBAP:
+    case fourcc::BGAP:
+    case fourcc::RGAP:
+    case fourcc::GRAP:
         return sample_bayer(image, points, make_packed_reader<packed_layout::p10_mipi>(w));
-    case fourcc::GBCP: case fourcc::BGCP: case fourcc::RGCP: case fourcc::GRCP:
+    case fourcc::GBCP:
+    case fourcc::BGCP:
+    case fourcc::RGCP:
+    case fourcc::GRCP:
         return sample_bayer(image, points, make_packed_reader<packed_layout::p12_packed>(w));
-    case fourcc::GBDP: case fourcc::BGDP: case fourcc::RGDP: case fourcc::GRDP:
+    case fourcc::GBDP:
+    case fourcc::BGDP:
+    case fourcc::RGDP:
+    case fourcc::GRDP:
         return sample_bayer(image, points, make_packed_reader<packed_layout::p12_mipi>(w));
-    case fourcc::GBAp: case fourcc::BGAp: case fourcc::RGAp: case fourcc::GRAp:
+    case fourcc::GBAp:
+    case fourcc::BGAp:
+    case fourcc::RGAp:
+    case fourcc::GRAp:
         return sample_bayer(image, points, make_packed_reader<packed_layout::p10_stream>(w));
-    case fourcc::GBCp: case fourcc::BGCp: case fourcc::RGCp: case fourcc::GRCp:
+    case fourcc::GBCp:
+    case fourcc::BGCp:
+    case fourcc::RGCp:
+    case fourcc::GRCp:
         return sample_bayer(image, points, make_packed_reader<packed_layout::p12_stream>(w));
     case fourcc::BGR3:
         return sample_bgr_u8<3>(image, points);
@@ -372,8 +422,8 @@ void auto_sample_by_imgu8(const img::img_descriptor& image, auto_sample_points& 
     }
 }
 
-void auto_sample_byfloat(const img::img_descriptor& image, image_sampling_points_rgbf& points) noexcept
-{
+void auto_sample_byfloat(const img::img_descriptor& image,
+                         image_sampling_points_rgbf& points) noexcept {
     if (!img::is_bayer_float(image.type)) {
         points.cnt = 0;
         return;
@@ -381,30 +431,36 @@ void auto_sample_byfloat(const img::img_descriptor& image, image_sampling_points
     sample_bayer(image, points, read_float{});
 }
 
-void auto_sample_pwl_bayer(const img::img_descriptor& image, image_sampling_points_rgbf& points) noexcept
-{
+void auto_sample_pwl_bayer(const img::img_descriptor& image,
+                           image_sampling_points_rgbf& points) noexcept {
     switch (image.type) {
     case fourcc::PWL1:
-        return sample_bayer(image, points, read_pwl1{img::calc_line_bytes(image.type, image.dim.cx)});
+        return sample_bayer(image, points,
+                            read_pwl1{img::calc_line_bytes(image.type, image.dim.cx)});
     case fourcc::PWL2:
         return sample_bayer(image, points, img_filter::transform::pwl::calc_pwl12_pixel_to_float);
     case fourcc::PWL3:
-        return sample_bayer(image, points, img_filter::transform::pwl::calc_pwl16H12_pixel_to_float);
+        return sample_bayer(image, points,
+                            img_filter::transform::pwl::calc_pwl16H12_pixel_to_float);
     default:
         points.cnt = 0;
         return;
     }
 }
 
-bool auto_sample_by_img(const img::img_descriptor& image, image_sampling_data& data) noexcept
-{
+bool auto_sample_by_img(const img::img_descriptor& image, image_sampling_data& data) noexcept {
     profiler_scope scope("auto_sample_by_img");
     switch (image.type) {
-    case fourcc::BAf0: case fourcc::GBf0: case fourcc::BGf0: case fourcc::RGf0:
+    case fourcc::BAf0:
+    case fourcc::GBf0:
+    case fourcc::BGf0:
+    case fourcc::RGf0:
         data.is_float = true;
         auto_sample_byfloat(image, data.points_float);
         return data.points_float.cnt > 0;
-    case fourcc::PWL1: case fourcc::PWL2: case fourcc::PWL3:
+    case fourcc::PWL1:
+    case fourcc::PWL2:
+    case fourcc::PWL3:
         data.is_float = true;
         auto_sample_pwl_bayer(image, data.points_float);
         return data.points_float.cnt > 0;
@@ -415,8 +471,7 @@ bool auto_sample_by_img(const img::img_descriptor& image, image_sampling_data& d
     }
 }
 
-brightness_params auto_sample_mono_imgu8(const img::img_descriptor& image) noexcept
-{
+brightness_params auto_sample_mono_imgu8(const img::img_descriptor& image) noexcept {
     const int w = image.dim.cx;
     switch (image.type) {
     case fourcc::MONf:
@@ -444,13 +499,12 @@ brightness_params auto_sample_mono_imgu8(const img::img_descriptor& image) noexc
     }
 }
 
-brightness_params auto_sample_mono_img(const img::img_descriptor& image) noexcept
-{
+brightness_params auto_sample_mono_img(const img::img_descriptor& image) noexcept {
     return auto_sample_mono_imgu8(image);
 }
 
-void apply_software_clrmtx_to_sampling_data(image_sampling_data& data, const color_matrix_params& mtx) noexcept
-{
+void apply_software_clrmtx_to_sampling_data(image_sampling_data& data,
+                                            const color_matrix_params& mtx) noexcept {
     if (!mtx.use_color_matrix) {
         return;
     }
@@ -459,8 +513,8 @@ void apply_software_clrmtx_to_sampling_data(image_sampling_data& data, const col
     for_each_point(data, [m](auto& p) { apply_mtx(p, m); });
 }
 
-void apply_software_wb_to_sampling_data(image_sampling_data& data, const wb_channel_factors& wb) noexcept
-{
+void apply_software_wb_to_sampling_data(image_sampling_data& data,
+                                        const wb_channel_factors& wb) noexcept {
     if (gains_are_unity(wb)) {
         return;
     }
@@ -469,8 +523,7 @@ void apply_software_wb_to_sampling_data(image_sampling_data& data, const wb_chan
 }
 
 void apply_software_params_to_sampling_data(image_sampling_data& data, const wb_channel_factors& wb,
-                                            const color_matrix_params& mtx) noexcept
-{
+                                            const color_matrix_params& mtx) noexcept {
     profiler_scope scope("apply_software_params_to_sampling_data");
     const bool use_mtx = mtx.use_color_matrix;
     const bool use_wb = !gains_are_unity(wb);
@@ -488,8 +541,7 @@ void apply_software_params_to_sampling_data(image_sampling_data& data, const wb_
     });
 }
 
-brightness_params calc_resulting_brightness_params(const image_sampling_data& data) noexcept
-{
+brightness_params calc_resulting_brightness_params(const image_sampling_data& data) noexcept {
     profiler_scope scope("calc_resulting_brightness_params");
     if (data.is_float) {
         const int n = std::min(data.points_float.cnt, image_sampling_points_rgbf::max_points);
@@ -522,8 +574,7 @@ brightness_params calc_resulting_brightness_params(const image_sampling_data& da
 }
 
 img::pixel_type::B8G8R8 apply_color_matrix_c(const img::pixel_type::B8G8R8& pixel,
-                                             const img::color_matrix_float& mtx) noexcept
-{
+                                             const img::color_matrix_float& mtx) noexcept {
     const float* m = mtx.m;
     const float r = pixel.r, g = pixel.g, b = pixel.b;
     img::pixel_type::B8G8R8 out;
@@ -534,16 +585,14 @@ img::pixel_type::B8G8R8 apply_color_matrix_c(const img::pixel_type::B8G8R8& pixe
 }
 
 img::pixel_type::RGBf apply_color_matrix_c(const img::pixel_type::RGBf& pixel,
-                                           const img::color_matrix_float& mtx) noexcept
-{
+                                           const img::color_matrix_float& mtx) noexcept {
     const float* m = mtx.m;
     const float r = pixel.r, g = pixel.g, b = pixel.b;
     return {clamp01(m[0] * r + m[1] * g + m[2] * b), clamp01(m[3] * r + m[4] * g + m[5] * b),
             clamp01(m[6] * r + m[7] * g + m[8] * b)};
 }
 
-img::pixel_type::RGBf clip_RGBf_pixel_to_range(const img::pixel_type::RGBf& pixel) noexcept
-{
+img::pixel_type::RGBf clip_RGBf_pixel_to_range(const img::pixel_type::RGBf& pixel) noexcept {
     return {clamp01(pixel.r), clamp01(pixel.g), clamp01(pixel.b)};
 }
 

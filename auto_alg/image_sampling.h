@@ -25,8 +25,10 @@ bool auto_sample_by_img(const img::img_descriptor& image, image_sampling_data& d
 
 // The single samplers; the count is 0 when the image is too small or the format not handled.
 void auto_sample_by_imgu8(const img::img_descriptor& image, auto_sample_points& points) noexcept;
-void auto_sample_byfloat(const img::img_descriptor& image, image_sampling_points_rgbf& points) noexcept;
-void auto_sample_pwl_bayer(const img::img_descriptor& image, image_sampling_points_rgbf& points) noexcept;
+void auto_sample_byfloat(const img::img_descriptor& image,
+                         image_sampling_points_rgbf& points) noexcept;
+void auto_sample_pwl_bayer(const img::img_descriptor& image,
+                           image_sampling_points_rgbf& points) noexcept;
 
 // Brightness of a mono image (on the upper 8 bits of each sample).
 brightness_params auto_sample_mono_imgu8(const img::img_descriptor& image) noexcept;
@@ -34,8 +36,10 @@ brightness_params auto_sample_mono_img(const img::img_descriptor& image) noexcep
 
 // In-place corrections of the points: colour matrix (only when used), gains (skipped when all
 // three are 1), or both in one loop (matrix first).
-void apply_software_clrmtx_to_sampling_data(image_sampling_data& data, const color_matrix_params& mtx) noexcept;
-void apply_software_wb_to_sampling_data(image_sampling_data& data, const wb_channel_factors& wb) noexcept;
+void apply_software_clrmtx_to_sampling_data(image_sampling_data& data,
+                                            const color_matrix_params& mtx) noexcept;
+void apply_software_wb_to_sampling_data(image_sampling_data& data,
+                                        const wb_channel_factors& wb) noexcept;
 void apply_software_params_to_sampling_data(image_sampling_data& data, const wb_channel_factors& wb,
                                             const color_matrix_params& mtx) noexcept;
 

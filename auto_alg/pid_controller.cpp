@@ -5,15 +5,13 @@
 
 namespace auto_alg::detail {
 
-void pid_controller::reset() noexcept
-{
+void pid_controller::reset() noexcept {
     integral = 0.f;
     previous_error = 0.f;
     has_previous_error = false;
 }
 
-float pid_controller::step(float error, float time_step) noexcept
-{
+float pid_controller::step(float error, float time_step) noexcept {
     if (!std::isfinite(error)) {
         reset();
         return 0.f;

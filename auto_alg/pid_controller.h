@@ -15,9 +15,7 @@ struct pid_controller {
 
     pid_controller() = default;
     pid_controller(float p, float i, float d, float limit) noexcept
-        : kp(p), ki(i), kd(d), integral_limit(limit)
-    {
-    }
+        : kp(p), ki(i), kd(d), integral_limit(limit) {}
 
     // Integral 0, no previous error.
     void reset() noexcept;

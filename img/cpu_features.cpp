@@ -2,8 +2,7 @@
 
 namespace img_lib::cpu {
 
-img::cpu::cpu_features get_features_uncached()
-{
+img::cpu::cpu_features get_features_uncached() {
     using namespace img::cpu;
     __builtin_cpu_init();
     cpu_features features = cpu_base;
@@ -54,14 +53,12 @@ img::cpu::cpu_features get_features_uncached()
     return features;
 }
 
-img::cpu::cpu_features get_features()
-{
+img::cpu::cpu_features get_features() {
     static const img::cpu::cpu_features features = get_features_uncached();
     return features;
 }
 
-std::string to_string(img::cpu::cpu_features features)
-{
+std::string to_string(img::cpu::cpu_features features) {
     using namespace img::cpu;
     if (features & cpu_avx512f) {
         return "avx512f";

@@ -9,7 +9,7 @@ namespace img::cpu {
 
 using cpu_features = std::uint32_t;
 
-inline constexpr cpu_features cpu_base = 0x1;  // portable code can run (always reported)
+inline constexpr cpu_features cpu_base = 0x1; // portable code can run (always reported)
 inline constexpr cpu_features cpu_ssse3 = 0x2;
 inline constexpr cpu_features cpu_sse41 = 0x4;
 inline constexpr cpu_features cpu_sse42 = 0x8;

@@ -10,12 +10,11 @@
 namespace img {
 
 // Four ASCII characters in memory order: the first character is the lowest byte.
-constexpr std::uint32_t make_fourcc_value(char a, char b, char c, char d) noexcept
-{
-    return static_cast<std::uint32_t>(static_cast<unsigned char>(a))
-           | (static_cast<std::uint32_t>(static_cast<unsigned char>(b)) << 8)
-           | (static_cast<std::uint32_t>(static_cast<unsigned char>(c)) << 16)
-           | (static_cast<std::uint32_t>(static_cast<unsigned char>(d)) << 24);
+constexpr std::uint32_t make_fourcc_value(char a, char b, char c, char d) noexcept {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(a)) |
+           (static_cast<std::uint32_t>(static_cast<unsigned char>(b)) << 8) |
+           (static_cast<std::uint32_t>(static_cast<unsigned char>(c)) << 16) |
+           (static_cast<std::uint32_t>(static_cast<unsigned char>(d)) << 24);
 }
 
 // Every code of the system. Codes that end in a space drop it in the enumerator name
@@ -129,19 +128,16 @@ enum class fourcc : std::uint32_t {
     CY60 = make_fourcc_value('C', 'Y', '6', '0'),
 };
 
-constexpr fourcc make_fourcc(char a, char b, char c, char d) noexcept
-{
+constexpr fourcc make_fourcc(char a, char b, char c, char d) noexcept {
     return static_cast<fourcc>(make_fourcc_value(a, b, c, d));
 }
 
 // make_fourcc("Y16 ") == fourcc::Y16
-constexpr fourcc make_fourcc(const char (&s)[5]) noexcept
-{
+constexpr fourcc make_fourcc(const char (&s)[5]) noexcept {
     return make_fourcc(s[0], s[1], s[2], s[3]);
 }
 
-constexpr std::uint32_t to_uint(fourcc fcc) noexcept
-{
+constexpr std::uint32_t to_uint(fourcc fcc) noexcept {
     return static_cast<std::uint32_t>(fcc);
 }
 
@@ -155,105 +151,104 @@ struct fourcc_info {
 
 // The table behind get_bits_per_pixel and fcc_to_string.
 inline constexpr fourcc_info fourcc_table[] = {
-    { fourcc::Y800, 8, "Mono8" },
-    { fourcc::Y10, 16, "Mono10" },
-    { fourcc::Y12, 16, "Mono12" },
-    { fourcc::Y16, 16, "Mono16" },
-    { fourcc::MONf, 32, "Mono float" },
-    { fourcc::Y10P, 10, "MONO10_MIPI_PACKED" },
-    { fourcc::Y12P, 12, "MONO12_PACKED" },
-    { fourcc::Y1DP, 12, "MONO12_MIPI_PACKED" },
-    { fourcc::Y10p, 10, "MONO10_PACKED" },
-    { fourcc::Y12p, 12, "MONO12_SPACKED" },
-    { fourcc::PWL1, 12, "PWL RGGB 12-bit mipi-packed" },
-    { fourcc::PWL2, 16, "PWL RGGB 16-bit, lowest 12-bit data" },
-    { fourcc::PWL3, 16, "PWL RGGB 16-bit, highest 12-bit data" },
-    { fourcc::MJPG, 24, "MJPG" },
-    { fourcc::YUY2, 16, "YUY2" },
-    { fourcc::UYVY, 16, "UYVY" },
-    { fourcc::Y411, 12, "Y411" },
-    { fourcc::IYU1, 12, "IYU1" },
-    { fourcc::IYU2, 24, "IYU2" },
-    { fourcc::I420, 12, "I420" },
-    { fourcc::YV12, 12, "YV12" },
-    { fourcc::NV12, 12, "NV12" },
-    { fourcc::YU8p, 24, "YUV8 planar" },
-    { fourcc::YUGp, 48, "YUV16 planar" },
-    { fourcc::YUfp, 96, "YUV32 planar" },
-    { fourcc::BGR3, 24, "BGR24" },
-    { fourcc::BGR4, 32, "BGRA32" },
-    { fourcc::RGB6, 64, "BGRA64" },
-    { fourcc::BGrf, 96, "BGRFloat" },
-    { fourcc::HSV3, 24, "HSV24" },
-    { fourcc::HSV4, 32, "HSVx32" },
-    { fourcc::RAW1, 8, "Raw8" },
-    { fourcc::RAW2, 16, "Raw16" },
-    { fourcc::RAW3, 24, "Raw24" },
-    { fourcc::RAW4, 32, "Raw32" },
-    { fourcc::RAWf, 32, "RawFloat" },
-    { fourcc::P180, 8, "Polarization Mono8 90 45 135 0" },
-    { fourcc::P280, 8, "Polarization Bayer8 90 45 135 0" },
-    { fourcc::P116, 16, "Polarization Mono16 90 45 135 0" },
-    { fourcc::P216, 16, "Polarization Bayer16 90 45 135 0" },
-    { fourcc::P1CP, 12, "Polarization Mono12 packed 90 45 135 0" },
-    { fourcc::P2CP, 12, "Polarization Bayer12 packed 90 45 135 0" },
-    { fourcc::P1Cp, 12, "Polarization Mono12 spacked 90 45 135 0" },
-    { fourcc::P2Cp, 12, "Polarization Bayer12 spacked 90 45 135 0" },
-    { fourcc::PPM1, 32, "Polarization Packed8" },
-    { fourcc::PPM2, 64, "Polarization Packed16" },
-    { fourcc::PPB1, 32, "Polarization Packed8 Bayer BG" },
-    { fourcc::PPB2, 64, "Polarization Packed16 Bayer BG" },
-    { fourcc::ADI1, 32, "Polarization ADI Mono8" },
-    { fourcc::ADI2, 64, "Polarization ADI Mono16" },
-    { fourcc::ADC1, 64, "Polarization ADI RGB8" },
-    { fourcc::ADC2, 128, "Polarization ADI RGB16" },
-    { fourcc::ADp1, 32, "Polarization ADI Mono8 planar" },
-    { fourcc::ADp2, 64, "Polarization ADI Mono16 planar" },
+    {fourcc::Y800, 8, "Mono8"},
+    {fourcc::Y10, 16, "Mono10"},
+    {fourcc::Y12, 16, "Mono12"},
+    {fourcc::Y16, 16, "Mono16"},
+    {fourcc::MONf, 32, "Mono float"},
+    {fourcc::Y10P, 10, "MONO10_MIPI_PACKED"},
+    {fourcc::Y12P, 12, "MONO12_PACKED"},
+    {fourcc::Y1DP, 12, "MONO12_MIPI_PACKED"},
+    {fourcc::Y10p, 10, "MONO10_PACKED"},
+    {fourcc::Y12p, 12, "MONO12_SPACKED"},
+    {fourcc::PWL1, 12, "PWL RGGB 12-bit mipi-packed"},
+    {fourcc::PWL2, 16, "PWL RGGB 16-bit, lowest 12-bit data"},
+    {fourcc::PWL3, 16, "PWL RGGB 16-bit, highest 12-bit data"},
+    {fourcc::MJPG, 24, "MJPG"},
+    {fourcc::YUY2, 16, "YUY2"},
+    {fourcc::UYVY, 16, "UYVY"},
+    {fourcc::Y411, 12, "Y411"},
+    {fourcc::IYU1, 12, "IYU1"},
+    {fourcc::IYU2, 24, "IYU2"},
+    {fourcc::I420, 12, "I420"},
+    {fourcc::YV12, 12, "YV12"},
+    {fourcc::NV12, 12, "NV12"},
+    {fourcc::YU8p, 24, "YUV8 planar"},
+    {fourcc::YUGp, 48, "YUV16 planar"},
+    {fourcc::YUfp, 96, "YUV32 planar"},
+    {fourcc::BGR3, 24, "BGR24"},
+    {fourcc::BGR4, 32, "BGRA32"},
+    {fourcc::RGB6, 64, "BGRA64"},
+    {fourcc::BGrf, 96, "BGRFloat"},
+    {fourcc::HSV3, 24, "HSV24"},
+    {fourcc::HSV4, 32, "HSVx32"},
+    {fourcc::RAW1, 8, "Raw8"},
+    {fourcc::RAW2, 16, "Raw16"},
+    {fourcc::RAW3, 24, "Raw24"},
+    {fourcc::RAW4, 32, "Raw32"},
+    {fourcc::RAWf, 32, "RawFloat"},
+    {fourcc::P180, 8, "Polarization Mono8 90 45 135 0"},
+    {fourcc::P280, 8, "Polarization Bayer8 90 45 135 0"},
+    {fourcc::P116, 16, "Polarization Mono16 90 45 135 0"},
+    {fourcc::P216, 16, "Polarization Bayer16 90 45 135 0"},
+    {fourcc::P1CP, 12, "Polarization Mono12 packed 90 45 135 0"},
+    {fourcc::P2CP, 12, "Polarization Bayer12 packed 90 45 135 0"},
+    {fourcc::P1Cp, 12, "Polarization Mono12 spacked 90 45 135 0"},
+    {fourcc::P2Cp, 12, "Polarization Bayer12 spacked 90 45 135 0"},
+    {fourcc::PPM1, 32, "Polarization Packed8"},
+    {fourcc::PPM2, 64, "Polarization Packed16"},
+    {fourcc::PPB1, 32, "Polarization Packed8 Bayer BG"},
+    {fourcc::PPB2, 64, "Polarization Packed16 Bayer BG"},
+    {fourcc::ADI1, 32, "Polarization ADI Mono8"},
+    {fourcc::ADI2, 64, "Polarization ADI Mono16"},
+    {fourcc::ADC1, 64, "Polarization ADI RGB8"},
+    {fourcc::ADC2, 128, "Polarization ADI RGB16"},
+    {fourcc::ADp1, 32, "Polarization ADI Mono8 planar"},
+    {fourcc::ADp2, 64, "Polarization ADI Mono16 planar"},
 
-    { fourcc::RGGB, 8, "RGGB8" },
-    { fourcc::GRBG, 8, "GRBG8" },
-    { fourcc::GBRG, 8, "GBRG8" },
-    { fourcc::BA81, 8, "BGGR8" },
-    { fourcc::RG10, 16, "RGGB10" },
-    { fourcc::BA10, 16, "GRBG10" },
-    { fourcc::GB10, 16, "GBRG10" },
-    { fourcc::BG10, 16, "BGGR10" },
-    { fourcc::RG12, 16, "RGGB12" },
-    { fourcc::BA12, 16, "GRBG12" },
-    { fourcc::GB12, 16, "GBRG12" },
-    { fourcc::BG12, 16, "BGGR12" },
-    { fourcc::RG16, 16, "RGGB16" },
-    { fourcc::BA16, 16, "GRBG16" },
-    { fourcc::GB16, 16, "GBRG16" },
-    { fourcc::BG16, 16, "BGGR16" },
-    { fourcc::RGAP, 10, "RGGB10_MIPI_PACKED" },
-    { fourcc::GRAP, 10, "GRBG10_MIPI_PACKED" },
-    { fourcc::GBAP, 10, "GBRG10_MIPI_PACKED" },
-    { fourcc::BGAP, 10, "BGGR10_MIPI_PACKED" },
-    { fourcc::RGAp, 10, "RGGB10_SPACKED" },
-    { fourcc::GRAp, 10, "GRBG10_SPACKED" },
-    { fourcc::GBAp, 10, "GBRG10_SPACKED" },
-    { fourcc::BGAp, 10, "BGGR10_SPACKED" },
-    { fourcc::RGCP, 12, "RGGB12_PACKED" },
-    { fourcc::GRCP, 12, "GRBG12_PACKED" },
-    { fourcc::GBCP, 12, "GBRG12_PACKED" },
-    { fourcc::BGCP, 12, "BGGR12_PACKED" },
-    { fourcc::RGCp, 12, "RGGB12_SPACKED" },
-    { fourcc::GRCp, 12, "GRBG12_SPACKED" },
-    { fourcc::GBCp, 12, "GBRG12_SPACKED" },
-    { fourcc::BGCp, 12, "BGGR12_SPACKED" },
-    { fourcc::RGDP, 12, "RGGB12_MIPI_PACKED" },
-    { fourcc::GRDP, 12, "GRBG12_MIPI_PACKED" },
-    { fourcc::GBDP, 12, "GBRG12_MIPI_PACKED" },
-    { fourcc::BGDP, 12, "BGGR12_MIPI_PACKED" },
-    { fourcc::RGf0, 32, "RGGBFloat" },
-    { fourcc::BAf0, 32, "GRBGFloat" },
-    { fourcc::GBf0, 32, "GBRGFloat" },
-    { fourcc::BGf0, 32, "BGGRFloat" },
+    {fourcc::RGGB, 8, "RGGB8"},
+    {fourcc::GRBG, 8, "GRBG8"},
+    {fourcc::GBRG, 8, "GBRG8"},
+    {fourcc::BA81, 8, "BGGR8"},
+    {fourcc::RG10, 16, "RGGB10"},
+    {fourcc::BA10, 16, "GRBG10"},
+    {fourcc::GB10, 16, "GBRG10"},
+    {fourcc::BG10, 16, "BGGR10"},
+    {fourcc::RG12, 16, "RGGB12"},
+    {fourcc::BA12, 16, "GRBG12"},
+    {fourcc::GB12, 16, "GBRG12"},
+    {fourcc::BG12, 16, "BGGR12"},
+    {fourcc::RG16, 16, "RGGB16"},
+    {fourcc::BA16, 16, "GRBG16"},
+    {fourcc::GB16, 16, "GBRG16"},
+    {fourcc::BG16, 16, "BGGR16"},
+    {fourcc::RGAP, 10, "RGGB10_MIPI_PACKED"},
+    {fourcc::GRAP, 10, "GRBG10_MIPI_PACKED"},
+    {fourcc::GBAP, 10, "GBRG10_MIPI_PACKED"},
+    {fourcc::BGAP, 10, "BGGR10_MIPI_PACKED"},
+    {fourcc::RGAp, 10, "RGGB10_SPACKED"},
+    {fourcc::GRAp, 10, "GRBG10_SPACKED"},
+    {fourcc::GBAp, 10, "GBRG10_SPACKED"},
+    {fourcc::BGAp, 10, "BGGR10_SPACKED"},
+    {fourcc::RGCP, 12, "RGGB12_PACKED"},
+    {fourcc::GRCP, 12, "GRBG12_PACKED"},
+    {fourcc::GBCP, 12, "GBRG12_PACKED"},
+    {fourcc::BGCP, 12, "BGGR12_PACKED"},
+    {fourcc::RGCp, 12, "RGGB12_SPACKED"},
+    {fourcc::GRCp, 12, "GRBG12_SPACKED"},
+    {fourcc::GBCp, 12, "GBRG12_SPACKED"},
+    {fourcc::BGCp, 12, "BGGR12_SPACKED"},
+    {fourcc::RGDP, 12, "RGGB12_MIPI_PACKED"},
+    {fourcc::GRDP, 12, "GRBG12_MIPI_PACKED"},
+    {fourcc::GBDP, 12, "GBRG12_MIPI_PACKED"},
+    {fourcc::BGDP, 12, "BGGR12_MIPI_PACKED"},
+    {fourcc::RGf0, 32, "RGGBFloat"},
+    {fourcc::BAf0, 32, "GRBGFloat"},
+    {fourcc::GBf0, 32, "GBRGFloat"},
+    {fourcc::BGf0, 32, "BGGRFloat"},
 };
 
-constexpr const fourcc_info* find_fourcc_info(fourcc fcc) noexcept
-{
+constexpr const fourcc_info* find_fourcc_info(fourcc fcc) noexcept {
     for (const auto& info : fourcc_table) {
         if (info.fcc == fcc) {
             return &info;
@@ -265,15 +260,13 @@ constexpr const fourcc_info* find_fourcc_info(fourcc fcc) noexcept
 } // namespace detail
 
 // Bits per pixel, summed over all planes of a planar code; 0 for a code the table does not list.
-constexpr int get_bits_per_pixel(fourcc fcc) noexcept
-{
+constexpr int get_bits_per_pixel(fourcc fcc) noexcept {
     const auto* info = detail::find_fourcc_info(fcc);
     return info ? info->bits_per_pixel : 0;
 }
 
 // 3 for I420, YV12, YU8p, YUGp, YUfp; 4 for ADp1, ADp2; 2 for NV12; else 1.
-constexpr int get_plane_count(fourcc fcc) noexcept
-{
+constexpr int get_plane_count(fourcc fcc) noexcept {
     switch (fcc) {
     case fourcc::I420:
     case fourcc::YV12:
@@ -291,8 +284,7 @@ constexpr int get_plane_count(fourcc fcc) noexcept
     }
 }
 
-constexpr bool is_planar(fourcc fcc) noexcept
-{
+constexpr bool is_planar(fourcc fcc) noexcept {
     return get_plane_count(fcc) > 1;
 }
 
@@ -310,33 +302,38 @@ struct plane_info {
 using plane_layout = std::array<plane_info, 4>;
 
 // Plane layout of a code; a single-plane code has its own bits and full size in plane 0.
-constexpr plane_layout get_plane_layout(fourcc fcc) noexcept
-{
+constexpr plane_layout get_plane_layout(fourcc fcc) noexcept {
     switch (fcc) {
     case fourcc::I420:
     case fourcc::YV12:
-        return { { { fourcc::Y800, 8, 1, 1 }, { fourcc::RAW1, 8, 2, 2 }, { fourcc::RAW1, 8, 2, 2 }, {} } };
+        return {{{fourcc::Y800, 8, 1, 1}, {fourcc::RAW1, 8, 2, 2}, {fourcc::RAW1, 8, 2, 2}, {}}};
     case fourcc::NV12:
-        return { { { fourcc::Y800, 8, 1, 1 }, { fourcc::RAW2, 16, 2, 2 }, {}, {} } };
+        return {{{fourcc::Y800, 8, 1, 1}, {fourcc::RAW2, 16, 2, 2}, {}, {}}};
     case fourcc::YU8p:
-        return { { { fourcc::Y800, 8, 1, 1 }, { fourcc::RAW1, 8, 1, 1 }, { fourcc::RAW1, 8, 1, 1 }, {} } };
+        return {{{fourcc::Y800, 8, 1, 1}, {fourcc::RAW1, 8, 1, 1}, {fourcc::RAW1, 8, 1, 1}, {}}};
     case fourcc::YUGp:
-        return { { { fourcc::Y16, 16, 1, 1 }, { fourcc::RAW2, 16, 1, 1 }, { fourcc::RAW2, 16, 1, 1 }, {} } };
+        return {{{fourcc::Y16, 16, 1, 1}, {fourcc::RAW2, 16, 1, 1}, {fourcc::RAW2, 16, 1, 1}, {}}};
     case fourcc::YUfp:
-        return { { { fourcc::MONf, 32, 1, 1 }, { fourcc::RAW4, 32, 1, 1 }, { fourcc::RAW4, 32, 1, 1 }, {} } };
+        return {{{fourcc::MONf, 32, 1, 1}, {fourcc::RAW4, 32, 1, 1}, {fourcc::RAW4, 32, 1, 1}, {}}};
     case fourcc::ADp1:
-        return { { { fourcc::RAW1, 8, 1, 1 }, { fourcc::RAW1, 8, 1, 1 }, { fourcc::RAW1, 8, 1, 1 }, { fourcc::RAW1, 8, 1, 1 } } };
+        return {{{fourcc::RAW1, 8, 1, 1},
+                 {fourcc::RAW1, 8, 1, 1},
+                 {fourcc::RAW1, 8, 1, 1},
+                 {fourcc::RAW1, 8, 1, 1}}};
     case fourcc::ADp2:
-        return { { { fourcc::RAW2, 16, 1, 1 }, { fourcc::RAW2, 16, 1, 1 }, { fourcc::RAW2, 16, 1, 1 }, { fourcc::RAW2, 16, 1, 1 } } };
+        return {{{fourcc::RAW2, 16, 1, 1},
+                 {fourcc::RAW2, 16, 1, 1},
+                 {fourcc::RAW2, 16, 1, 1},
+                 {fourcc::RAW2, 16, 1, 1}}};
     default:
-        return { { { fcc, get_bits_per_pixel(fcc), 1, 1 }, {}, {}, {} } };
+        return {{{fcc, get_bits_per_pixel(fcc), 1, 1}, {}, {}, {}}};
     }
 }
 
 // Bytes of one line of a plane for an image width: the plane's share of the width times its
 // bytes per pixel, rounded half up.
-constexpr std::int64_t calc_plane_line_bytes(const plane_info& plane, std::int64_t image_width) noexcept
-{
+constexpr std::int64_t calc_plane_line_bytes(const plane_info& plane,
+                                             std::int64_t image_width) noexcept {
     if (!plane.used()) {
         return 0;
     }
@@ -345,38 +342,41 @@ constexpr std::int64_t calc_plane_line_bytes(const plane_info& plane, std::int64
 }
 
 // Lines of a plane for an image height (rounded down).
-constexpr std::int64_t calc_plane_lines(const plane_info& plane, std::int64_t image_height) noexcept
-{
+constexpr std::int64_t calc_plane_lines(const plane_info& plane,
+                                        std::int64_t image_height) noexcept {
     return plane.used() ? image_height / plane.vdiv : 0;
 }
 
-constexpr bool is_bayer8(fourcc fcc) noexcept
-{
+constexpr bool is_bayer8(fourcc fcc) noexcept {
     return fcc == fourcc::BA81 || fcc == fourcc::RGGB || fcc == fourcc::GRBG || fcc == fourcc::GBRG;
 }
 
-constexpr bool is_bayer16(fourcc fcc) noexcept
-{
+constexpr bool is_bayer16(fourcc fcc) noexcept {
     return fcc == fourcc::BA16 || fcc == fourcc::RG16 || fcc == fourcc::GB16 || fcc == fourcc::BG16;
 }
 
-constexpr bool is_bayer_float(fourcc fcc) noexcept
-{
+constexpr bool is_bayer_float(fourcc fcc) noexcept {
     return fcc == fourcc::BAf0 || fcc == fourcc::RGf0 || fcc == fourcc::GBf0 || fcc == fourcc::BGf0;
 }
 
 // The bottom-up addressed RGB display formats.
-constexpr bool is_rgb_format(fourcc fcc) noexcept
-{
+constexpr bool is_rgb_format(fourcc fcc) noexcept {
     return fcc == fourcc::BGR3 || fcc == fourcc::BGR4 || fcc == fourcc::RGB6;
 }
 
 // "Y800", "Y10 ", "Y12 ", "Y16 ", "Y10P", "Y12P", "Y1DP", "Y10p", "Y12p", "MONf".
-constexpr bool is_mono_fcc(fourcc fcc) noexcept
-{
+constexpr bool is_mono_fcc(fourcc fcc) noexcept {
     switch (fcc) {
-    case fourcc::Y800: case fourcc::Y10: case fourcc::Y12: case fourcc::Y16: case fourcc::Y10P:
-    case fourcc::Y12P: case fourcc::Y1DP: case fourcc::Y10p: case fourcc::Y12p: case fourcc::MONf:
+    case fourcc::Y800:
+    case fourcc::Y10:
+    case fourcc::Y12:
+    case fourcc::Y16:
+    case fourcc::Y10P:
+    case fourcc::Y12P:
+    case fourcc::Y1DP:
+    case fourcc::Y10p:
+    case fourcc::Y12p:
+    case fourcc::MONf:
         return true;
     default:
         return false;
@@ -384,11 +384,16 @@ constexpr bool is_mono_fcc(fourcc fcc) noexcept
 }
 
 // The eight polarization camera formats.
-constexpr bool is_polarization_cam_format(fourcc fcc) noexcept
-{
+constexpr bool is_polarization_cam_format(fourcc fcc) noexcept {
     switch (fcc) {
-    case fourcc::P180: case fourcc::P280: case fourcc::P116: case fourcc::P216:
-    case fourcc::P1CP: case fourcc::P2CP: case fourcc::P1Cp: case fourcc::P2Cp:
+    case fourcc::P180:
+    case fourcc::P280:
+    case fourcc::P116:
+    case fourcc::P216:
+    case fourcc::P1CP:
+    case fourcc::P2CP:
+    case fourcc::P1Cp:
+    case fourcc::P2Cp:
         return true;
     default:
         return false;
@@ -396,19 +401,48 @@ constexpr bool is_polarization_cam_format(fourcc fcc) noexcept
 }
 
 // The 40 Bayer codes (8, 10, 12, 16 bit, float and packed; not the PWL codes).
-constexpr bool is_bayer_fcc(fourcc fcc) noexcept
-{
+constexpr bool is_bayer_fcc(fourcc fcc) noexcept {
     switch (fcc) {
-    case fourcc::BA81: case fourcc::RGGB: case fourcc::GRBG: case fourcc::GBRG:
-    case fourcc::BA10: case fourcc::GB10: case fourcc::BG10: case fourcc::RG10:
-    case fourcc::BA12: case fourcc::GB12: case fourcc::BG12: case fourcc::RG12:
-    case fourcc::BA16: case fourcc::GB16: case fourcc::BG16: case fourcc::RG16:
-    case fourcc::BAf0: case fourcc::GBf0: case fourcc::BGf0: case fourcc::RGf0:
-    case fourcc::GBAP: case fourcc::BGAP: case fourcc::RGAP: case fourcc::GRAP:
-    case fourcc::GBCP: case fourcc::BGCP: case fourcc::RGCP: case fourcc::GRCP:
-    case fourcc::GBDP: case fourcc::BGDP: case fourcc::RGDP: case fourcc::GRDP:
-    case fourcc::GBAp: case fourcc::BGAp: case fourcc::RGAp: case fourcc::GRAp:
-    case fourcc::GBCp: case fourcc::BGCp: case fourcc::RGCp: case fourcc::GRCp:
+    case fourcc::BA81:
+    case fourcc::RGGB:
+    case fourcc::GRBG:
+    case fourcc::GBRG:
+    case fourcc::BA10:
+    case fourcc::GB10:
+    case fourcc::BG10:
+    case fourcc::RG10:
+    case fourcc::BA12:
+    case fourcc::GB12:
+    case fourcc::BG12:
+    case fourcc::RG12:
+    case fourcc::BA16:
+    case fourcc::GB16:
+    case fourcc::BG16:
+    case fourcc::RG16:
+    case fourcc::BAf0:
+    case fourcc::GBf0:
+    case fourcc::BGf0:
+    case fourcc::RGf0:
+    case fourcc::GBAP:
+    case fourcc::BGAP:
+    case fourcc::RGAP:
+    case fourcc::GRAP:
+    case fourcc::GBCP:
+    case fourcc::BGCP:
+    case fourcc::RGCP:
+    case fourcc::GRCP:
+    case fourcc::GBDP:
+    case fourcc::BGDP:
+    case fourcc::RGDP:
+    case fourcc::GRDP:
+    case fourcc::GBAp:
+    case fourcc::BGAp:
+    case fourcc::RGAp:
+    case fourcc::GRAp:
+    case fourcc::GBCp:
+    case fourcc::BGCp:
+    case fourcc::RGCp:
+    case fourcc::GRCp:
         return true;
     default:
         return false;

@@ -7,9 +7,8 @@ namespace img {
 
 namespace {
 
-void copy_lines(std::uint8_t* dst, std::ptrdiff_t dst_step, const std::uint8_t* src, std::ptrdiff_t src_step,
-    std::int64_t lines, std::int64_t line_bytes) noexcept
-{
+void copy_lines(std::uint8_t* dst, std::ptrdiff_t dst_step, const std::uint8_t* src,
+                std::ptrdiff_t src_step, std::int64_t lines, std::int64_t line_bytes) noexcept {
     if (lines <= 0 || line_bytes <= 0 || dst == nullptr || src == nullptr) {
         return;
     }
@@ -22,8 +21,7 @@ void copy_lines(std::uint8_t* dst, std::ptrdiff_t dst_step, const std::uint8_t* 
     }
 }
 
-void copy_block(const img_descriptor& dst, const img_descriptor& src) noexcept
-{
+void copy_block(const img_descriptor& dst, const img_descriptor& src) noexcept {
     const auto bytes = std::min(dst.buffer_length, src.buffer_length);
     if (bytes > 0 && dst.planes[0].data != nullptr && src.planes[0].data != nullptr) {
         std::memmove(dst.planes[0].data, src.planes[0].data, bytes);
@@ -32,8 +30,7 @@ void copy_block(const img_descriptor& dst, const img_descriptor& src) noexcept
 
 } // namespace
 
-img_descriptor make_img_desc_from_linear_memory(const img_type& type, void* data) noexcept
-{
+img_descriptor make_img_desc_from_linear_memory(const img_type& type, void* data) noexcept {
     img_descriptor desc;
     static_cast<img_type&>(desc) = type;
     if (!fits_img_type(type.type, type.dim)) {
@@ -41,20 +38,19 @@ img_descriptor make_img_desc_from_linear_memory(const img_type& type, void* data
     }
     auto* base = static_cast<std::uint8_t*>(data);
     if (!is_planar(type.type)) {
-        desc.planes[0] = { base, static_cast<std::int32_t>(calc_line_bytes(type.type, type.dim.cx)) };
+        desc.planes[0] = {base, static_cast<std::int32_t>(calc_line_bytes(type.type, type.dim.cx))};
         return desc;
     }
     const auto layout = calc_linear_layout(type.type, type.dim);
     for (int i = 0; i < get_plane_count(type.type); ++i) {
         const auto& plane = layout.planes[static_cast<std::size_t>(i)];
-        desc.planes[static_cast<std::size_t>(i)] = { base != nullptr ? base + plane.offset : nullptr,
-            static_cast<std::int32_t>(plane.pitch) };
+        desc.planes[static_cast<std::size_t>(i)] = {base != nullptr ? base + plane.offset : nullptr,
+                                                    static_cast<std::int32_t>(plane.pitch)};
     }
     return desc;
 }
 
-std::string fcc_to_string(fourcc fcc)
-{
+std::string fcc_to_string(fourcc fcc) {
     if (fcc == fourcc::none) {
         return "NULL";
     }
@@ -73,8 +69,7 @@ std::string fcc_to_string(fourcc fcc)
     return text;
 }
 
-void memcpy_image(const img_descriptor& dst, const img_descriptor& src) noexcept
-{
+void memcpy_image(const img_descriptor& dst, const img_descriptor& src) noexcept {
     if (dst.type != src.type || dst.dim.cx != src.dim.cx || dst.dim.cy != src.dim.cy) {
         return;
     }
@@ -85,12 +80,13 @@ void memcpy_image(const img_descriptor& dst, const img_descriptor& src) noexcept
     if (!is_planar(src.type)) {
         const auto line_bytes = calc_line_bytes(src.type, src.dim.cx);
         const auto pitch = src.planes[0].pitch;
-        if (pitch >= 0 && pitch == dst.planes[0].pitch && (pitch == line_bytes || line_bytes == 0)) {
+        if (pitch >= 0 && pitch == dst.planes[0].pitch &&
+            (pitch == line_bytes || line_bytes == 0)) {
             copy_block(dst, src);
             return;
         }
         copy_lines(dst.planes[0].data, dst.planes[0].pitch, src.planes[0].data, src.planes[0].pitch,
-            src.dim.cy, line_bytes);
+                   src.dim.cy, line_bytes);
         return;
     }
     const auto layout = get_plane_layout(src.type);
@@ -99,12 +95,12 @@ void memcpy_image(const img_descriptor& dst, const img_descriptor& src) noexcept
             break;
         }
         copy_lines(dst.planes[i].data, dst.planes[i].pitch, src.planes[i].data, src.planes[i].pitch,
-            calc_plane_lines(layout[i], src.dim.cy), calc_plane_line_bytes(layout[i], src.dim.cx));
+                   calc_plane_lines(layout[i], src.dim.cy),
+                   calc_plane_line_bytes(layout[i], src.dim.cx));
     }
 }
 
-void memcpy_image(img_plane dst, img_plane src, int lines, int line_bytes) noexcept
-{
+void memcpy_image(img_plane dst, img_plane src, int lines, int line_bytes) noexcept {
     if (lines >= 0) {
         copy_lines(dst.data, dst.pitch, src.data, src.pitch, lines, line_bytes);
         return;
@@ -113,13 +109,12 @@ void memcpy_image(img_plane dst, img_plane src, int lines, int line_bytes) noexc
     if (dst.data == nullptr) {
         return;
     }
-    copy_lines(line_ptr(dst, count - 1), -static_cast<std::ptrdiff_t>(dst.pitch), src.data, src.pitch, count,
-        line_bytes);
+    copy_lines(line_ptr(dst, count - 1), -static_cast<std::ptrdiff_t>(dst.pitch), src.data,
+               src.pitch, count, line_bytes);
 }
 
 void memcpy_image(void* dst, int dst_pitch, void* src, int src_pitch, int bytes_per_line, int lines,
-    bool flip_src) noexcept
-{
+                  bool flip_src) noexcept {
     if (lines <= 0 || dst == nullptr || src == nullptr) {
         return;
     }
@@ -131,7 +126,8 @@ void memcpy_image(void* dst, int dst_pitch, void* src, int src_pitch, int bytes_
     }
     auto* d = static_cast<std::uint8_t*>(dst);
     if (dst_pitch == s_step && dst_pitch >= 0 && dst_pitch == bytes_per_line) {
-        std::memmove(d, s, static_cast<std::size_t>(bytes_per_line) * static_cast<std::size_t>(lines));
+        std::memmove(d, s,
+                     static_cast<std::size_t>(bytes_per_line) * static_cast<std::size_t>(lines));
         return;
     }
     if (bytes_per_line <= 0) {
@@ -142,8 +138,7 @@ void memcpy_image(void* dst, int dst_pitch, void* src, int src_pitch, int bytes_
     }
 }
 
-void fill_image(const img_descriptor& image, std::uint8_t value) noexcept
-{
+void fill_image(const img_descriptor& image, std::uint8_t value) noexcept {
     const auto layout = get_plane_layout(image.type);
     const bool planar = is_planar(image.type);
     for (std::size_t i = 0; i < layout.size(); ++i) {
@@ -152,7 +147,8 @@ void fill_image(const img_descriptor& image, std::uint8_t value) noexcept
         }
         const auto line_bytes = planar ? calc_plane_line_bytes(layout[i], image.dim.cx)
                                        : calc_line_bytes(image.type, image.dim.cx);
-        const auto lines = planar ? calc_plane_lines(layout[i], image.dim.cy) : std::int64_t { image.dim.cy };
+        const auto lines =
+            planar ? calc_plane_lines(layout[i], image.dim.cy) : std::int64_t{image.dim.cy};
         if (line_bytes <= 0) {
             continue;
         }
@@ -162,8 +158,7 @@ void fill_image(const img_descriptor& image, std::uint8_t value) noexcept
     }
 }
 
-img_descriptor make_safe_img_view(const img_descriptor& image, const rect& r) noexcept
-{
+img_descriptor make_safe_img_view(const img_descriptor& image, const rect& r) noexcept {
     if (is_planar(image.type)) {
         return image;
     }
@@ -183,25 +178,29 @@ img_descriptor make_safe_img_view(const img_descriptor& image, const rect& r) no
     }
     img_descriptor view;
     view.type = image.type;
-    view.dim = { right - left, bottom - top };
+    view.dim = {right - left, bottom - top};
     view.buffer_length = calc_img_size(view.type, view.dim);
     view.flags = 0;
-    view.planes[0] = { line_ptr(image.planes[0], top) + calc_line_bytes(image.type, left), image.planes[0].pitch };
+    view.planes[0] = {line_ptr(image.planes[0], top) + calc_line_bytes(image.type, left),
+                      image.planes[0].pitch};
     return view;
 }
 
 rect clip_to_img_desc_region(const rect& region, const point& sensor_offset, const dim& binning,
-    const dim& img_dim) noexcept
-{
-    if (region == rect {}) {
+                             const dim& img_dim) noexcept {
+    if (region == rect{}) {
         return {};
     }
     const std::int64_t bin_x = binning.cx == 0 ? 1 : binning.cx;
     const std::int64_t bin_y = binning.cy == 0 ? 1 : binning.cy;
-    std::int64_t left = (static_cast<std::int64_t>(std::min(region.left, region.right)) - sensor_offset.x) / bin_x;
-    std::int64_t right = (static_cast<std::int64_t>(std::max(region.left, region.right)) - sensor_offset.x) / bin_x;
-    std::int64_t top = (static_cast<std::int64_t>(std::min(region.top, region.bottom)) - sensor_offset.y) / bin_y;
-    std::int64_t bottom = (static_cast<std::int64_t>(std::max(region.top, region.bottom)) - sensor_offset.y) / bin_y;
+    std::int64_t left =
+        (static_cast<std::int64_t>(std::min(region.left, region.right)) - sensor_offset.x) / bin_x;
+    std::int64_t right =
+        (static_cast<std::int64_t>(std::max(region.left, region.right)) - sensor_offset.x) / bin_x;
+    std::int64_t top =
+        (static_cast<std::int64_t>(std::min(region.top, region.bottom)) - sensor_offset.y) / bin_y;
+    std::int64_t bottom =
+        (static_cast<std::int64_t>(std::max(region.top, region.bottom)) - sensor_offset.y) / bin_y;
     if (right < 0 || bottom < 0) {
         return {};
     }
@@ -215,12 +214,11 @@ rect clip_to_img_desc_region(const rect& region, const point& sensor_offset, con
     if (left == 0 && top == 0 && right == img_dim.cx && bottom == img_dim.cy) {
         return {};
     }
-    return { static_cast<std::int32_t>(left), static_cast<std::int32_t>(top), static_cast<std::int32_t>(right),
-        static_cast<std::int32_t>(bottom) };
+    return {static_cast<std::int32_t>(left), static_cast<std::int32_t>(top),
+            static_cast<std::int32_t>(right), static_cast<std::int32_t>(bottom)};
 }
 
-img_descriptor flip_vertical(const img_descriptor& image) noexcept
-{
+img_descriptor flip_vertical(const img_descriptor& image) noexcept {
     img_descriptor flipped = image;
     const auto layout = get_plane_layout(image.type);
     for (std::size_t i = 0; i < layout.size(); ++i) {
@@ -240,8 +238,7 @@ img_descriptor flip_vertical(const img_descriptor& image) noexcept
 
 namespace img_lib::helper {
 
-void memcpy_image(const img::img_descriptor& dst, const img::img_descriptor& src) noexcept
-{
+void memcpy_image(const img::img_descriptor& dst, const img::img_descriptor& src) noexcept {
     img::memcpy_image(dst, src);
 }
 

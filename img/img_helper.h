@@ -29,7 +29,7 @@ void memcpy_image(img_plane dst, img_plane src, int lines, int line_bytes) noexc
 
 // Copies raw lines; with flip_src the source is read from its last line upwards.
 void memcpy_image(void* dst, int dst_pitch, void* src, int src_pitch, int bytes_per_line, int lines,
-    bool flip_src) noexcept;
+                  bool flip_src) noexcept;
 
 // Sets every byte of the image lines to value (each plane of a planar image with its own line
 // length and line count).
@@ -43,7 +43,7 @@ img_descriptor make_safe_img_view(const img_descriptor& image, const rect& r) no
 // clipped). No region, a region that misses the image and one covering the whole image all give
 // the all-zero rectangle.
 rect clip_to_img_desc_region(const rect& region, const point& sensor_offset, const dim& binning,
-    const dim& img_dim) noexcept;
+                             const dim& img_dim) noexcept;
 
 // The same view upside down: each used plane's data moved to its last line and its pitch
 // negated. Flags are kept.

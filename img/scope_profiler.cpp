@@ -31,11 +31,12 @@ public:
 
     accu_section_provider() { reset(); }
 
-    void* push_layer_entry(std::string_view name, long now_us) override { return push(name, now_us); }
+    void* push_layer_entry(std::string_view name, long now_us) override {
+        return push(name, now_us);
+    }
     void pop_layer_entry(void* entry, long now_us) override { pop(entry, now_us); }
 
-    void reset() override
-    {
+    void reset() override {
         for (auto& section : sections_) {
             section.total_us = 0;
             section.count = 0;
@@ -46,8 +47,7 @@ public:
         current_ = nullptr;
     }
 
-    std::vector<std::vector<scope_timing>> dump_scope_timing_lists() override
-    {
+    std::vector<std::vector<scope_timing>> dump_scope_timing_lists() override {
         std::vector<std::vector<scope_timing>> lists;
         for (auto* root : roots_) {
             if (root == nullptr) {
@@ -61,8 +61,7 @@ public:
     }
 
     // Served inline by push_threaded_entry and pop_threaded_entry.
-    void* push(std::string_view name, std::int64_t now_us) noexcept
-    {
+    void* push(std::string_view name, std::int64_t now_us) noexcept {
         auto& slots = current_ != nullptr ? current_->children : roots_;
         // Names are kept to max_name bytes; a longer name is looked up by that cut form too, so
         // it still finds its own section.
@@ -84,8 +83,8 @@ public:
                 current_ = &s;
                 return &s;
             }
-            if (slot->name_length == static_cast<std::int64_t>(stored.size())
-                && std::memcmp(slot->name, stored.data(), stored.size()) == 0) {
+            if (slot->name_length == static_cast<std::int64_t>(stored.size()) &&
+                std::memcmp(slot->name, stored.data(), stored.size()) == 0) {
                 slot->start_us = now_us;
                 current_ = slot;
                 return slot;
@@ -94,8 +93,7 @@ public:
         return nullptr;
     }
 
-    void pop(void* entry, std::int64_t now_us) noexcept
-    {
+    void pop(void* entry, std::int64_t now_us) noexcept {
         auto* e = static_cast<section_entry*>(entry);
         if (e == nullptr) {
             return;
@@ -106,8 +104,8 @@ public:
     }
 
 private:
-    static void append(std::vector<scope_timing>& list, const section_entry& s, std::int32_t depth)
-    {
+    static void append(std::vector<scope_timing>& list, const section_entry& s,
+                       std::int32_t depth) {
         std::int64_t children_total = 0;
         for (auto* child : s.children) {
             if (child == nullptr) {
@@ -115,8 +113,8 @@ private:
             }
             children_total += child->total_us;
         }
-        list.push_back({ std::string(s.name, static_cast<std::size_t>(s.name_length)), s.total_us,
-            s.total_us - children_total, s.count, depth });
+        list.push_back({std::string(s.name, static_cast<std::size_t>(s.name_length)), s.total_us,
+                        s.total_us - children_total, s.count, depth});
         for (auto* child : s.children) {
             if (child == nullptr) {
                 break;
@@ -126,26 +124,24 @@ private:
     }
 
     std::int64_t used_ = 0;
-    std::array<section_entry, section_count> sections_ {};
-    std::array<section_entry*, slot_count> roots_ {};
+    std::array<section_entry, section_count> sections_{};
+    std::array<section_entry*, slot_count> roots_{};
     section_entry* current_ = nullptr;
 };
 
-accu_section_provider* as_accu(profiler_interface* p) noexcept
-{
-    return p != nullptr && typeid(*p) == typeid(accu_section_provider) ? static_cast<accu_section_provider*>(p)
-                                                                        : nullptr;
+accu_section_provider* as_accu(profiler_interface* p) noexcept {
+    return p != nullptr && typeid(*p) == typeid(accu_section_provider)
+               ? static_cast<accu_section_provider*>(p)
+               : nullptr;
 }
 
 } // namespace
 
-std::unique_ptr<profiler_interface> create_profiler()
-{
+std::unique_ptr<profiler_interface> create_profiler() {
     return std::make_unique<accu_section_provider>();
 }
 
-profiler_interface* register_threadlocal_profiler(profiler_interface* profiler) noexcept
-{
+profiler_interface* register_threadlocal_profiler(profiler_interface* profiler) noexcept {
     auto* previous = thread_local_profiler_;
     thread_local_profiler_ = profiler;
     return previous;
@@ -153,20 +149,18 @@ profiler_interface* register_threadlocal_profiler(profiler_interface* profiler) 
 
 namespace detail {
 
-profiler_interface* get_instance() noexcept
-{
+profiler_interface* get_instance() noexcept {
     return thread_local_profiler_;
 }
 
-std::int64_t query_time_now_in_us() noexcept
-{
+std::int64_t query_time_now_in_us() noexcept {
     const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
-        std::chrono::system_clock::now().time_since_epoch()).count();
+                        std::chrono::system_clock::now().time_since_epoch())
+                        .count();
     return ns / 1000;
 }
 
-void* push_threaded_entry(profiler_interface& profiler, std::string_view name) noexcept
-{
+void* push_threaded_entry(profiler_interface& profiler, std::string_view name) noexcept {
     const auto now = query_time_now_in_us();
     if (auto* accu = as_accu(&profiler)) {
         return accu->push(name, now);
@@ -174,8 +168,7 @@ void* push_threaded_entry(profiler_interface& profiler, std::string_view name) n
     return profiler.push_layer_entry(name, static_cast<long>(now));
 }
 
-void pop_threaded_entry(void* handle) noexcept
-{
+void pop_threaded_entry(void* handle) noexcept {
     auto* profiler = thread_local_profiler_;
     if (profiler == nullptr) {
         return;

@@ -19,10 +19,10 @@ namespace scope_profiler {
 
 struct scope_timing {
     std::string name;
-    std::int64_t total_us = 0;  // inside the scope, children included
-    std::int64_t self_us = 0;   // total minus the totals of the direct children
-    std::int32_t count = 0;     // completed entries
-    std::int32_t depth = 0;     // 0 for a root
+    std::int64_t total_us = 0; // inside the scope, children included
+    std::int64_t self_us = 0;  // total minus the totals of the direct children
+    std::int32_t count = 0;    // completed entries
+    std::int32_t depth = 0;    // 0 for a root
 };
 
 class profiler_interface {
@@ -54,14 +54,12 @@ void pop_threaded_entry(void* handle) noexcept;
 // Times the enclosing block on the calling thread's profiler, if it has one.
 class scope {
 public:
-    explicit scope(std::string_view name) noexcept
-    {
+    explicit scope(std::string_view name) noexcept {
         if (auto* p = detail::get_instance()) {
             handle_ = detail::push_threaded_entry(*p, name);
         }
     }
-    ~scope()
-    {
+    ~scope() {
         if (handle_ != nullptr) {
             detail::pop_threaded_entry(handle_);
         }

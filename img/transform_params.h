@@ -12,9 +12,9 @@ namespace img {
 struct whitebalance_params {
     bool apply = false;
     float r = 1.f;
-    float gr = 1.f;  // green on red lines
+    float gr = 1.f; // green on red lines
     float b = 1.f;
-    float gb = 1.f;  // green on blue lines
+    float gb = 1.f; // green on blue lines
 };
 
 // PWL decompanding gain in dB (factor 10^(gain_db / 20)).
@@ -38,13 +38,13 @@ union color_matrix_storage {
 };
 
 struct img_transform_params {
-    std::uint32_t cpu_features = 0;  // 0: the processor's own
-    std::int32_t concurrency = 0;    // 0: one slice per hardware thread, 1: no slicing
+    std::uint32_t cpu_features = 0; // 0: the processor's own
+    std::int32_t concurrency = 0;   // 0: one slice per hardware thread, 1: no slicing
 
     bool prefer_matrix_demosaic = false;
     bool apply_color_matrix = false;
     bool color_matrix_is_float = false;
-    color_matrix_storage color_matrix {};
+    color_matrix_storage color_matrix{};
 
     whitebalance_params whitebalance;
 

@@ -57,7 +57,7 @@ public:
 
     using generic_getter = void (*)();
     struct entry {
-        std::uint32_t cpu_mask = 0;  // features of the module the getter came from
+        std::uint32_t cpu_mask = 0; // features of the module the getter came from
         generic_getter getter = nullptr;
     };
     using step_list = std::array<entry, entries_per_step>;
@@ -69,8 +69,7 @@ public:
     // The first kernel, in module order, of a module whose mask shares a bit with features and
     // whose getter accepts the types; null when none does.
     template <kernel_step S, class... Types>
-    auto lookup(img::cpu::cpu_features features, const Types&... types) const
-    {
+    auto lookup(img::cpu::cpu_features features, const Types&... types) const {
         using getter_t = typename kernel_step_traits<S>::getter;
         using kernel_t = std::invoke_result_t<getter_t, const Types&...>;
         for (const auto& e : steps_[static_cast<int>(S)]) {
@@ -84,13 +83,15 @@ public:
                 return kernel;
             }
         }
-        return kernel_t {};
+        return kernel_t{};
     }
 
-    const step_list& entries(kernel_step step) const noexcept { return steps_[static_cast<int>(step)]; }
+    const step_list& entries(kernel_step step) const noexcept {
+        return steps_[static_cast<int>(step)];
+    }
 
 private:
-    std::array<step_list, dx::func_list_slot_count> steps_ {};  // index = slot; slot 0 unused
+    std::array<step_list, dx::func_list_slot_count> steps_{}; // index = slot; slot 0 unused
 };
 
 // The process's dispatch table, filled on the first call (once per process) from the modules'
@@ -98,15 +99,13 @@ private:
 const dispatch_table& fetch_actual_func_list();
 
 // The feature mask of a stream: the requested one, or the processor's own when 0.
-inline img::cpu::cpu_features effective_cpu_features(img::cpu::cpu_features requested)
-{
+inline img::cpu::cpu_features effective_cpu_features(img::cpu::cpu_features requested) {
     return requested != 0 ? requested : img_lib::cpu::get_features();
 }
 
 // The kernel of a step for the given image types (img::img_type or descriptors), or null.
 template <kernel_step S, class... Types>
-auto lookup_kernel(img::cpu::cpu_features features, const Types&... types)
-{
+auto lookup_kernel(img::cpu::cpu_features features, const Types&... types) {
     return fetch_actual_func_list().lookup<S>(features, types...);
 }
 

@@ -6,17 +6,17 @@
 
 namespace img_pipe {
 
-dll_module::dll_module(const std::string& full_path) : handle_(dlopen(full_path.c_str(), RTLD_LAZY)) {}
+dll_module::dll_module(const std::string& full_path)
+    : handle_(dlopen(full_path.c_str(), RTLD_LAZY)) {}
 
-dll_module::~dll_module()
-{
+dll_module::~dll_module() {
     close();
 }
 
-dll_module::dll_module(dll_module&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
+dll_module::dll_module(dll_module&& other) noexcept
+    : handle_(std::exchange(other.handle_, nullptr)) {}
 
-dll_module& dll_module::operator=(dll_module&& other) noexcept
-{
+dll_module& dll_module::operator=(dll_module&& other) noexcept {
     if (this != &other) {
         close();
         handle_ = std::exchange(other.handle_, nullptr);
@@ -24,27 +24,23 @@ dll_module& dll_module::operator=(dll_module&& other) noexcept
     return *this;
 }
 
-dll_module dll_module::open(const std::string& folder, const char* file_name)
-{
+dll_module dll_module::open(const std::string& folder, const char* file_name) {
     return dll_module(folder + file_name);
 }
 
-void* dll_module::get_func_address(const char* name) const noexcept
-{
+void* dll_module::get_func_address(const char* name) const noexcept {
     return handle_ != nullptr ? dlsym(handle_, name) : nullptr;
 }
 
-void dll_module::close() noexcept
-{
+void dll_module::close() noexcept {
     if (handle_ != nullptr) {
         dlclose(handle_);
         handle_ = nullptr;
     }
 }
 
-std::string get_directory_of_dlmodule_by_symbol_address(const void* address)
-{
-    Dl_info info {};
+std::string get_directory_of_dlmodule_by_symbol_address(const void* address) {
+    Dl_info info{};
     if (dladdr(address, &info) == 0 || info.dli_fname == nullptr) {
         return {};
     }
@@ -56,8 +52,7 @@ std::string get_directory_of_dlmodule_by_symbol_address(const void* address)
     return path.substr(0, pos + 1);
 }
 
-void img_pipe_module_list::load_shared_modules(unsigned features, const char* folder)
-{
+void img_pipe_module_list::load_shared_modules(unsigned features, const char* folder) {
     std::lock_guard lock(mutex_);
     if (!modules_.empty()) {
         return;
@@ -86,26 +81,29 @@ void img_pipe_module_list::load_shared_modules(unsigned features, const char* fo
             }
             auto* entry_point = module.get_func_address(img::dll_export::entry_point_symbol);
             if (entry_point == nullptr) {
-                continue;  // closed by module's destructor
+                continue; // closed by module's destructor
             }
-            modules_.push_back({ std::move(module), row,
-                reinterpret_cast<img::dll_export::get_function_address_fn>(entry_point) });
+            modules_.push_back(
+                {std::move(module), row,
+                 reinterpret_cast<img::dll_export::get_function_address_fn>(entry_point)});
         }
     }
 
-    modules_.push_back({ dll_module {}, { img::cpu::cpu_sse41, nullptr }, &img::dll_export::sse4_1::get_function_address });
-    modules_.push_back({ dll_module {}, { img::cpu::cpu_base, nullptr }, &img::dll_export::c::get_function_address });
+    modules_.push_back({dll_module{},
+                        {img::cpu::cpu_sse41, nullptr},
+                        &img::dll_export::sse4_1::get_function_address});
+    modules_.push_back(
+        {dll_module{}, {img::cpu::cpu_base, nullptr}, &img::dll_export::c::get_function_address});
 }
 
-void img_pipe_module_list::unload()
-{
+void img_pipe_module_list::unload() {
     std::lock_guard lock(mutex_);
     modules_.clear();
 }
 
-std::array<void*, img_pipe_module_list::max_modules> img_pipe_module_list::fetch_func_list(const char* name) const
-{
-    std::array<void*, max_modules> result {};
+std::array<void*, img_pipe_module_list::max_modules>
+img_pipe_module_list::fetch_func_list(const char* name) const {
+    std::array<void*, max_modules> result{};
     std::lock_guard lock(mutex_);
     std::size_t n = 0;
     for (const auto& module : modules_) {
@@ -119,8 +117,7 @@ std::array<void*, img_pipe_module_list::max_modules> img_pipe_module_list::fetch
     return result;
 }
 
-std::vector<const char*> img_pipe_module_list::module_file_names() const
-{
+std::vector<const char*> img_pipe_module_list::module_file_names() const {
     std::lock_guard lock(mutex_);
     std::vector<const char*> names;
     for (const auto& module : modules_) {
@@ -131,24 +128,20 @@ std::vector<const char*> img_pipe_module_list::module_file_names() const
 
 namespace modules {
 
-img_pipe_module_list& loaded_modules()
-{
+img_pipe_module_list& loaded_modules() {
     static img_pipe_module_list list;
     return list;
 }
 
-void load(unsigned features, const char* folder)
-{
+void load(unsigned features, const char* folder) {
     loaded_modules().load_shared_modules(features, folder);
 }
 
-void unload()
-{
+void unload() {
     loaded_modules().unload();
 }
 
-std::array<void*, img_pipe_module_list::max_modules> fetch_func_list(const char* name)
-{
+std::array<void*, img_pipe_module_list::max_modules> fetch_func_list(const char* name) {
     return loaded_modules().fetch_func_list(name);
 }
 

@@ -42,23 +42,23 @@ private:
 std::string get_directory_of_dlmodule_by_symbol_address(const void* address);
 
 struct dll_list_entry {
-    std::uint32_t feature_mask = 0;    // every one of these features is needed
-    const char* file_name = nullptr;   // null for a built-in module
+    std::uint32_t feature_mask = 0;  // every one of these features is needed
+    const char* file_name = nullptr; // null for a built-in module
 };
 
 class img_pipe_module_list {
 public:
     struct module_entry {
-        dll_module module;  // null for a built-in module
+        dll_module module; // null for a built-in module
         dll_list_entry entry;
         img::dll_export::get_function_address_fn get_function_address = nullptr;
     };
 
     // The kernel libraries, fastest first. The AVX2 library's kernels also use FMA.
-    static constexpr std::array<dll_list_entry, 2> dll_list { {
-        { img::cpu::cpu_avx2 | img::cpu::cpu_fma, "libvarnis_img_filter_dll_avx2.so" },
-        { img::cpu::cpu_avx, "libvarnis_img_filter_dll_avx1.so" },
-    } };
+    static constexpr std::array<dll_list_entry, 2> dll_list{{
+        {img::cpu::cpu_avx2 | img::cpu::cpu_fma, "libvarnis_img_filter_dll_avx2.so"},
+        {img::cpu::cpu_avx, "libvarnis_img_filter_dll_avx1.so"},
+    }};
 
     static constexpr std::size_t max_modules = 8;
 
@@ -82,7 +82,7 @@ public:
     std::vector<const char*> module_file_names() const;
 
 private:
-    mutable std::mutex mutex_;  // guards modules_
+    mutable std::mutex mutex_; // guards modules_
     std::vector<module_entry> modules_;
 };
 

@@ -12,25 +12,23 @@ namespace parallel_varni {
 
 namespace {
 
-std::mutex g_pool_lock;  // guards g_default_pool and g_pool_ref_count
+std::mutex g_pool_lock; // guards g_default_pool and g_pool_ref_count
 varnis_work_pool* g_default_pool = nullptr;
 std::int64_t g_pool_ref_count = 0;
 
-std::atomic<int> default_concurrency { 0 };
-std::atomic<bool> default_concurrency_known { false };
+std::atomic<int> default_concurrency{0};
+std::atomic<bool> default_concurrency_known{false};
 
-void set_worker_name(pthread_t thread, int index)
-{
+void set_worker_name(pthread_t thread, int index) {
     char name[32];
     std::snprintf(name, sizeof(name), "varnis:%d", index);
-    name[15] = '\0';  // thread names hold at most 15 characters
+    name[15] = '\0'; // thread names hold at most 15 characters
     pthread_setname_np(thread, name);
 }
 
 } // namespace
 
-int parse_concurrency(const char* text) noexcept
-{
+int parse_concurrency(const char* text) noexcept {
     if (text == nullptr || *text == '\0') {
         return 0;
     }
@@ -46,22 +44,20 @@ int parse_concurrency(const char* text) noexcept
     return clamp_concurrency(value);
 }
 
-int get_logical_cpu_count() noexcept
-{
+int get_logical_cpu_count() noexcept {
     return static_cast<int>(std::thread::hardware_concurrency());
 }
 
-int get_default_concurrency() noexcept
-{
+int get_default_concurrency() noexcept {
     if (!default_concurrency_known.load(std::memory_order_acquire)) {
-        default_concurrency.store(clamp_concurrency(get_logical_cpu_count()), std::memory_order_relaxed);
+        default_concurrency.store(clamp_concurrency(get_logical_cpu_count()),
+                                  std::memory_order_relaxed);
         default_concurrency_known.store(true, std::memory_order_release);
     }
     return default_concurrency.load(std::memory_order_relaxed);
 }
 
-int calc_split_height(int height, int& count) noexcept
-{
+int calc_split_height(int height, int& count) noexcept {
     if (count <= 1 || height <= 127) {
         return 0;
     }
@@ -83,11 +79,12 @@ int calc_split_height(int height, int& count) noexcept
     }
 }
 
-img::img_descriptor split_img_descr(const img::img_descriptor& image, int index, int slice_height, bool last) noexcept
-{
+img::img_descriptor split_img_descr(const img::img_descriptor& image, int index, int slice_height,
+                                    bool last) noexcept {
     img::img_descriptor slice = image;
     const std::int64_t first_line = static_cast<std::int64_t>(index) * slice_height;
-    const std::int32_t lines = (last && index != 0) ? static_cast<std::int32_t>(image.dim.cy - first_line) : slice_height;
+    const std::int32_t lines =
+        (last && index != 0) ? static_cast<std::int32_t>(image.dim.cy - first_line) : slice_height;
 
     if (index == 0) {
         slice.flags |= img::desc_flags::lines_below_valid;
@@ -116,19 +113,17 @@ img::img_descriptor split_img_descr(const img::img_descriptor& image, int index,
 
 varnis_work_pool::varnis_work_pool() : varnis_work_pool(get_logical_cpu_count()) {}
 
-varnis_work_pool::varnis_work_pool(int worker_count) : worker_count_(std::clamp(worker_count, 0, max_concurrency))
-{
+varnis_work_pool::varnis_work_pool(int worker_count)
+    : worker_count_(std::clamp(worker_count, 0, max_concurrency)) {
     sem_init(&semaphore_, 0, 0);
 }
 
-varnis_work_pool::~varnis_work_pool()
-{
+varnis_work_pool::~varnis_work_pool() {
     stop();
     sem_destroy(&semaphore_);
 }
 
-bool varnis_work_pool::start()
-{
+bool varnis_work_pool::start() {
     stop_.store(false, std::memory_order_seq_cst);
     queue_.reserve(64);
     threads_.reserve(static_cast<std::size_t>(worker_count_));
@@ -140,8 +135,7 @@ bool varnis_work_pool::start()
     return true;
 }
 
-void varnis_work_pool::stop()
-{
+void varnis_work_pool::stop() {
     stop_.store(true, std::memory_order_seq_cst);
     for (std::size_t i = 0; i < threads_.size(); ++i) {
         sem_post(&semaphore_);
@@ -163,25 +157,22 @@ void varnis_work_pool::stop()
     }
 }
 
-void varnis_work_pool::queue_items(pipe_parallel_state* state, int slice_count)
-{
+void varnis_work_pool::queue_items(pipe_parallel_state* state, int slice_count) {
     {
         std::lock_guard lock(queue_mutex_);
-        queue_.insert(queue_.begin(), work_entry { state, slice_count, 0 });
+        queue_.insert(queue_.begin(), work_entry{state, slice_count, 0});
     }
     for (int i = 0; i < slice_count; ++i) {
         sem_post(&semaphore_);
     }
 }
 
-std::size_t varnis_work_pool::queued_job_count()
-{
+std::size_t varnis_work_pool::queued_job_count() {
     std::lock_guard lock(queue_mutex_);
     return queue_.size();
 }
 
-void varnis_work_pool::worker_thread_function(int index)
-{
+void varnis_work_pool::worker_thread_function(int index) {
     set_worker_name(pthread_self(), index);
 
     while (!stop_.load(std::memory_order_relaxed)) {
@@ -211,11 +202,10 @@ void varnis_work_pool::worker_thread_function(int index)
     }
 }
 
-void varnis_work_pool::set_thread_prio_increase(int priority)
-{
+void varnis_work_pool::set_thread_prio_increase(int priority) {
     for (auto& thread : threads_) {
         int policy = 0;
-        sched_param param {};
+        sched_param param{};
         if (pthread_getschedparam(thread.native_handle(), &policy, &param) == 0) {
             param.sched_priority = priority;
             pthread_setschedparam(thread.native_handle(), policy, &param);
@@ -225,8 +215,7 @@ void varnis_work_pool::set_thread_prio_increase(int priority)
 
 // ---- shared pool ----
 
-varnis_work_pool* acquire_default_varnis_work_pool()
-{
+varnis_work_pool* acquire_default_varnis_work_pool() {
     std::lock_guard lock(g_pool_lock);
     if (g_default_pool != nullptr) {
         ++g_pool_ref_count;
@@ -243,8 +232,7 @@ varnis_work_pool* acquire_default_varnis_work_pool()
     return pool;
 }
 
-void release_default_varnis_work_pool(varnis_work_pool* /*pool*/)
-{
+void release_default_varnis_work_pool(varnis_work_pool* /*pool*/) {
     std::lock_guard lock(g_pool_lock);
     if (g_pool_ref_count > 0) {
         --g_pool_ref_count;
@@ -258,20 +246,19 @@ void release_default_varnis_work_pool(varnis_work_pool* /*pool*/)
 
 // ---- pipe_parallel_state ----
 
-pipe_parallel_state::pipe_parallel_state() : pool_(acquire_default_varnis_work_pool()), owns_pool_reference_(true) {}
+pipe_parallel_state::pipe_parallel_state()
+    : pool_(acquire_default_varnis_work_pool()), owns_pool_reference_(true) {}
 
 pipe_parallel_state::pipe_parallel_state(varnis_work_pool& pool) : pool_(&pool) {}
 
-pipe_parallel_state::~pipe_parallel_state()
-{
+pipe_parallel_state::~pipe_parallel_state() {
     if (owns_pool_reference_) {
         release_default_varnis_work_pool(pool_);
     }
 }
 
 void pipe_parallel_state::queue_and_wait(func_caller& caller, const img::img_descriptor& dst,
-    const img::img_descriptor& src, int concurrency)
-{
+                                         const img::img_descriptor& src, int concurrency) {
     if (concurrency < 1) {
         concurrency = get_default_concurrency();
     }
@@ -281,8 +268,8 @@ void pipe_parallel_state::queue_and_wait(func_caller& caller, const img::img_des
     int slice_height = 0;
     // Without workers (no pool, or a platform that reports no hardware threads) the job runs
     // here instead of waiting for ever.
-    if (src.dim.cy == dst.dim.cy && src.dim.cy > 127 && concurrency > 1 && pool_ != nullptr
-        && pool_->worker_count() > 0) {
+    if (src.dim.cy == dst.dim.cy && src.dim.cy > 127 && concurrency > 1 && pool_ != nullptr &&
+        pool_->worker_count() > 0) {
         slice_height = calc_split_height(src.dim.cy, count);
     }
     if (slice_height == 0) {
@@ -308,8 +295,7 @@ void pipe_parallel_state::queue_and_wait(func_caller& caller, const img::img_des
     caller_ = nullptr;
 }
 
-void pipe_parallel_state::call_for_index(int index)
-{
+void pipe_parallel_state::call_for_index(int index) {
     const bool last = index + 1 == slice_count_;
     const auto dst = split_img_descr(dst_, index, dst_slice_height_, last);
     const auto src = split_img_descr(src_, index, src_slice_height_, last);
@@ -321,8 +307,7 @@ void pipe_parallel_state::call_for_index(int index)
     }
 }
 
-void pipe_parallel_state::set_thread_prio_increase(int priority)
-{
+void pipe_parallel_state::set_thread_prio_increase(int priority) {
     if (pool_ != nullptr) {
         pool_->set_thread_prio_increase(priority);
     }

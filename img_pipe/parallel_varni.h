@@ -32,7 +32,9 @@ template <class Fn>
 class func_caller_fn final : public func_caller {
 public:
     explicit func_caller_fn(Fn fn) : fn_(std::move(fn)) {}
-    void call(const img::img_descriptor& dst, const img::img_descriptor& src) override { fn_(dst, src); }
+    void call(const img::img_descriptor& dst, const img::img_descriptor& src) override {
+        fn_(dst, src);
+    }
 
 private:
     Fn fn_;
@@ -42,9 +44,10 @@ private:
 inline constexpr int max_concurrency = 512;
 
 // Clamps a requested concurrency into 0..max_concurrency (never truncates).
-constexpr int clamp_concurrency(long long requested) noexcept
-{
-    return requested < 0 ? 0 : requested > max_concurrency ? max_concurrency : static_cast<int>(requested);
+constexpr int clamp_concurrency(long long requested) noexcept {
+    return requested < 0                 ? 0
+           : requested > max_concurrency ? max_concurrency
+                                         : static_cast<int>(requested);
 }
 
 // A concurrency given as decimal text (as in an environment variable): unset, empty or not a
@@ -62,7 +65,8 @@ int get_default_concurrency() noexcept;
 int calc_split_height(int height, int& count) noexcept;
 
 // Descriptor of slice index of the image; the last slice takes the remaining lines.
-img::img_descriptor split_img_descr(const img::img_descriptor& image, int index, int slice_height, bool last) noexcept;
+img::img_descriptor split_img_descr(const img::img_descriptor& image, int index, int slice_height,
+                                    bool last) noexcept;
 
 class varnis_work_pool {
 public:
@@ -83,7 +87,8 @@ public:
     bool start();
     void stop();
 
-    // Queues one job of slice_count slices of state (newest jobs at the front, served oldest first).
+    // Queues one job of slice_count slices of state (newest jobs at the front, served oldest
+    // first).
     void queue_items(pipe_parallel_state* state, int slice_count);
 
     // Sets the scheduling priority of every worker (the value itself); failures are ignored.
@@ -100,10 +105,10 @@ private:
 
     const int worker_count_;
     std::vector<std::thread> threads_;
-    std::mutex queue_mutex_;  // guards queue_
+    std::mutex queue_mutex_; // guards queue_
     std::vector<work_entry> queue_;
-    sem_t semaphore_;  // posted once per queued slice
-    std::atomic<bool> stop_ { false };
+    sem_t semaphore_; // posted once per queued slice
+    std::atomic<bool> stop_{false};
 };
 
 // The shared pool of the process: created and started by the first acquisition, stopped, joined
@@ -126,12 +131,12 @@ public:
     // Runs caller over the pair, in slices on the pool when the pair may be split (equal heights
     // above 127 lines and a concurrency above 1), else once on the calling thread. Returns when
     // every slice is done. A concurrency below 1 means one slice per hardware thread.
-    void queue_and_wait(func_caller& caller, const img::img_descriptor& dst, const img::img_descriptor& src,
-        int concurrency);
+    void queue_and_wait(func_caller& caller, const img::img_descriptor& dst,
+                        const img::img_descriptor& src, int concurrency);
 
     template <class Fn>
-    void queue_and_wait_fn(Fn&& fn, const img::img_descriptor& dst, const img::img_descriptor& src, int concurrency)
-    {
+    void queue_and_wait_fn(Fn&& fn, const img::img_descriptor& dst, const img::img_descriptor& src,
+                           int concurrency) {
         func_caller_fn<std::decay_t<Fn>> caller(std::forward<Fn>(fn));
         queue_and_wait(caller, dst, src, concurrency);
     }
@@ -144,8 +149,8 @@ public:
 private:
     varnis_work_pool* pool_ = nullptr;
     bool owns_pool_reference_ = false;
-    std::atomic<std::int32_t> remaining_ { 0 };
-    std::mutex mutex_;  // guards the last decrement of remaining_ against the waiting caller
+    std::atomic<std::int32_t> remaining_{0};
+    std::mutex mutex_; // guards the last decrement of remaining_ against the waiting caller
     std::condition_variable done_;
     func_caller* caller_ = nullptr;
     img::img_descriptor dst_;

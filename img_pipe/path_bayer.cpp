@@ -15,17 +15,15 @@ using scope = scope_profiler::scope;
 
 namespace transform_helper {
 
-img::whitebalance_params make_wb_request(const img::whitebalance_params& wb) noexcept
-{
+img::whitebalance_params make_wb_request(const img::whitebalance_params& wb) noexcept {
     if (!wb.apply) {
-        return img::whitebalance_params { false, 1.f, 1.f, 1.f, 1.f };
+        return img::whitebalance_params{false, 1.f, 1.f, 1.f, 1.f};
     }
     auto clamp = [](float g) { return std::clamp(g, 0.f, 4.f); };
-    return img::whitebalance_params { true, clamp(wb.r), clamp(wb.gr), clamp(wb.b), clamp(wb.gb) };
+    return img::whitebalance_params{true, clamp(wb.r), clamp(wb.gr), clamp(wb.b), clamp(wb.gb)};
 }
 
-bool is_wb_format(fourcc fcc) noexcept
-{
+bool is_wb_format(fourcc fcc) noexcept {
     return img::is_bayer8(fcc) || img::is_bayer16(fcc) || img::is_bayer_float(fcc);
 }
 
@@ -33,18 +31,43 @@ namespace {
 
 enum class color_order { gr, bg, rg, gb };
 
-color_order order_of(fourcc fcc) noexcept
-{
+color_order order_of(fourcc fcc) noexcept {
     switch (fcc) {
-    case fourcc::BA10: case fourcc::BAf0: case fourcc::BA12: case fourcc::BA16: case fourcc::GRBG:
-    case fourcc::GRAP: case fourcc::GRCP: case fourcc::GRDP: case fourcc::GRAp: case fourcc::GRCp:
+    case fourcc::BA10:
+    case fourcc::BAf0:
+    case fourcc::BA12:
+    case fourcc::BA16:
+    case fourcc::GRBG:
+    case fourcc::GRAP:
+    case fourcc::GRCP:
+    case fourcc::GRDP:
+    case fourcc::GRAp:
+    case fourcc::GRCp:
         return color_order::gr;
-    case fourcc::BG10: case fourcc::BGf0: case fourcc::BA81: case fourcc::BG12: case fourcc::BG16:
-    case fourcc::BGAP: case fourcc::BGCP: case fourcc::BGDP: case fourcc::BGAp: case fourcc::BGCp:
+    case fourcc::BG10:
+    case fourcc::BGf0:
+    case fourcc::BA81:
+    case fourcc::BG12:
+    case fourcc::BG16:
+    case fourcc::BGAP:
+    case fourcc::BGCP:
+    case fourcc::BGDP:
+    case fourcc::BGAp:
+    case fourcc::BGCp:
         return color_order::bg;
-    case fourcc::RG10: case fourcc::RGf0: case fourcc::RG12: case fourcc::RG16: case fourcc::RGGB:
-    case fourcc::RGAP: case fourcc::RGCP: case fourcc::RGDP: case fourcc::RGAp: case fourcc::RGCp:
-    case fourcc::PWL1: case fourcc::PWL2: case fourcc::PWL3:
+    case fourcc::RG10:
+    case fourcc::RGf0:
+    case fourcc::RG12:
+    case fourcc::RG16:
+    case fourcc::RGGB:
+    case fourcc::RGAP:
+    case fourcc::RGCP:
+    case fourcc::RGDP:
+    case fourcc::RGAp:
+    case fourcc::RGCp:
+    case fourcc::PWL1:
+    case fourcc::PWL2:
+    case fourcc::PWL3:
         return color_order::rg;
     default:
         return color_order::gb;
@@ -53,55 +76,60 @@ color_order order_of(fourcc fcc) noexcept
 
 } // namespace
 
-fourcc bayer8_twin(fourcc fcc) noexcept
-{
+fourcc bayer8_twin(fourcc fcc) noexcept {
     switch (order_of(fcc)) {
-    case color_order::gr: return fourcc::GRBG;
-    case color_order::bg: return fourcc::BA81;
-    case color_order::rg: return fourcc::RGGB;
-    default: return fourcc::GBRG;
+    case color_order::gr:
+        return fourcc::GRBG;
+    case color_order::bg:
+        return fourcc::BA81;
+    case color_order::rg:
+        return fourcc::RGGB;
+    default:
+        return fourcc::GBRG;
     }
 }
 
-fourcc bayer16_twin(fourcc fcc) noexcept
-{
+fourcc bayer16_twin(fourcc fcc) noexcept {
     switch (order_of(fcc)) {
-    case color_order::gr: return fourcc::BA16;
-    case color_order::bg: return fourcc::BG16;
-    case color_order::rg: return fourcc::RG16;
-    default: return fourcc::GB16;
+    case color_order::gr:
+        return fourcc::BA16;
+    case color_order::bg:
+        return fourcc::BG16;
+    case color_order::rg:
+        return fourcc::RG16;
+    default:
+        return fourcc::GB16;
     }
 }
 
-std::int16_t edge_matrix_value(float value) noexcept
-{
+std::int16_t edge_matrix_value(float value) noexcept {
     return static_cast<std::int16_t>(std::clamp(value, -1.f, 4.f) * 64.f);
 }
 
-void apply_wb(transform_state& state, const img::img_descriptor& image, const img::img_transform_params& params)
-{
+void apply_wb(transform_state& state, const img::img_descriptor& image,
+              const img::img_transform_params& params) {
     if (!params.whitebalance.apply) {
         return;
     }
     apply_wb(state, image, make_wb_request(params.whitebalance));
 }
 
-void apply_wb(transform_state& state, const img::img_descriptor& image, const img::whitebalance_params& wb)
-{
+void apply_wb(transform_state& state, const img::img_descriptor& image,
+              const img::whitebalance_params& wb) {
     if (wb.apply && is_wb_format(image.type)) {
         functions::apply_whitebalance(state, image, wb);
     }
 }
 
-void apply_tonemapping(transform_state& state, const img::img_descriptor& image, img::img_transform_params& params)
-{
+void apply_tonemapping(transform_state& state, const img::img_descriptor& image,
+                       img::img_transform_params& params) {
     if (!params.tonemapping_enable) {
         return;
     }
     const auto bytes = img_filter::tonemapping::get_scratch_space_size(image);
     void* piece = state.alloc_scratch_ptr(bytes);
     scope s("apply_tonemapping");
-    img_filter::tonemapping::tonemapping_factors factors {};
+    img_filter::tonemapping::tonemapping_factors factors{};
     if (params.tonemapping_factors_given) {
         factors.intensity = params.tonemapping_intensity;
         factors.global_brightness = params.tonemapping_global_brightness;
@@ -111,8 +139,9 @@ void apply_tonemapping(transform_state& state, const img::img_descriptor& image,
         factors.offset = params.tonemapping_offset;
     } else {
         scope calc("apply_tonemapping calc_tonemapping_factors");
-        factors = img_filter::tonemapping::calc_tonemapping_factors(image, state.tonemapping_ctx,
-            params.tonemapping_intensity, params.tonemapping_global_brightness);
+        factors = img_filter::tonemapping::calc_tonemapping_factors(
+            image, state.tonemapping_ctx, params.tonemapping_intensity,
+            params.tonemapping_global_brightness);
         params.tonemapping_scale = factors.scale;
         params.tonemapping_offset = factors.offset;
         params.tonemapping_contrast_power = factors.contrast_power;
@@ -120,18 +149,18 @@ void apply_tonemapping(transform_state& state, const img::img_descriptor& image,
     }
     if (factors.scale != 0.f && factors.contrast_power != 0.f) {
         functions::apply_tonemapping(state, image, factors, state.tonemapping_ctx.pow_table, piece,
-            static_cast<int>(bytes));
+                                     static_cast<int>(bytes));
     }
 }
 
-void transform_by_to_out(transform_state& state, const img::img_descriptor& dst, const img::img_descriptor& src,
-    const img::img_transform_params& params)
-{
+void transform_by_to_out(transform_state& state, const img::img_descriptor& dst,
+                         const img::img_descriptor& src, const img::img_transform_params& params) {
     scope s("transform_by_to_out");
     img_filter::transform::by_matrix::by_alg_options options;
     for (int i = 0; i < 9; ++i) {
-        options.color_matrix[i] = params.color_matrix_is_float ? params.color_matrix.f[i]
-                                                               : static_cast<float>(params.color_matrix.q6[i]) / 64.f;
+        options.color_matrix[i] = params.color_matrix_is_float
+                                      ? params.color_matrix.f[i]
+                                      : static_cast<float>(params.color_matrix.q6[i]) / 64.f;
     }
     options.use_color_matrix = params.apply_color_matrix;
     options.contrast = static_cast<float>(params.contrast) / 256.f;
@@ -146,22 +175,22 @@ void transform_by_to_out(transform_state& state, const img::img_descriptor& dst,
     }
 }
 
-void apply_sharpness_denoise(transform_state& state, const img::img_descriptor& dst, const img::img_descriptor& src,
-    int sharpness, int denoise)
-{
+void apply_sharpness_denoise(transform_state& state, const img::img_descriptor& dst,
+                             const img::img_descriptor& src, int sharpness, int denoise) {
     scope s("apply_sharpness_denoise");
     functions::transform_sharpness_denoise(state, dst, src, sharpness, denoise);
 }
 
-void transform_yuvXp_to_out(transform_state& state, const img::img_descriptor& dst, const img::img_descriptor& src)
-{
+void transform_yuvXp_to_out(transform_state& state, const img::img_descriptor& dst,
+                            const img::img_descriptor& src) {
     scope s("transform_yuvXp_to_out");
     (void)functions::transform_image(state, dst, src);
 }
 
 void transform_bayer8_to_bgr_helper(transform_state& state, const img::img_descriptor& dst,
-    const img::img_descriptor& src, img::img_transform_params& params, bool wb_done, bool tonemapping_done)
-{
+                                    const img::img_descriptor& src,
+                                    img::img_transform_params& params, bool wb_done,
+                                    bool tonemapping_done) {
     scope s("transform_bayer8_to_bgr_helper");
 
     // The "YV12" writers fill an "I420" image when its chroma planes are exchanged.
@@ -173,9 +202,9 @@ void transform_bayer8_to_bgr_helper(transform_state& state, const img::img_descr
     img::img_descriptor work = src;
 
     const bool sharpen = params.sharpness != 0 || params.denoise != 0;
-    const bool use_matrix = params.saturation != 1.f || params.contrast != 0 || params.hue != 0.f || sharpen
-        || params.brightness != 0 || dst_view.type == fourcc::YV12 || params.gamma != 1.f
-        || params.prefer_matrix_demosaic;
+    const bool use_matrix = params.saturation != 1.f || params.contrast != 0 || params.hue != 0.f ||
+                            sharpen || params.brightness != 0 || dst_view.type == fourcc::YV12 ||
+                            params.gamma != 1.f || params.prefer_matrix_demosaic;
     const bool via_yuv = use_matrix && (sharpen || params.gamma != 1.f);
 
     const bool tonemapping_due = params.tonemapping_enable && !tonemapping_done;
@@ -197,10 +226,11 @@ void transform_bayer8_to_bgr_helper(transform_state& state, const img::img_descr
     }
 
     if (!use_matrix) {
-        img_filter::transform::by_edge::options options {};
+        img_filter::transform::by_edge::options options{};
         for (int i = 0; i < 9; ++i) {
-            options.color_matrix[i] = params.color_matrix_is_float ? edge_matrix_value(params.color_matrix.f[i])
-                                                                   : params.color_matrix.q6[i];
+            options.color_matrix[i] = params.color_matrix_is_float
+                                          ? edge_matrix_value(params.color_matrix.f[i])
+                                          : params.color_matrix.q6[i];
         }
         options.use_color_matrix = params.apply_color_matrix;
         options.use_green_smoothing = params.sensor_fix;
@@ -219,9 +249,8 @@ void transform_bayer8_to_bgr_helper(transform_state& state, const img::img_descr
     }
 }
 
-void transform_bayer8_to_bgr(transform_state& state, const img::img_descriptor& dst, const img::img_descriptor& src,
-    img::img_transform_params& params)
-{
+void transform_bayer8_to_bgr(transform_state& state, const img::img_descriptor& dst,
+                             const img::img_descriptor& src, img::img_transform_params& params) {
     transform_bayer8_to_bgr_helper(state, dst, src, params, false, false);
 }
 
@@ -231,43 +260,39 @@ namespace {
 
 using namespace transform_helper;
 
-img::transform_params_support flags_0_to_6() noexcept
-{
+img::transform_params_support flags_0_to_6() noexcept {
     img::transform_params_support s;
     s.color_matrix = s.whitebalance = s.saturation_hue = s.brightness_contrast = true;
     s.sharpness_denoise = s.gamma = s.tonemapping = true;
     return s;
 }
 
-img::transform_params_support whitebalance_only() noexcept
-{
+img::transform_params_support whitebalance_only() noexcept {
     img::transform_params_support s;
     s.whitebalance = true;
     return s;
 }
 
-std::size_t wh(const img::img_type& t) noexcept
-{
-    return static_cast<std::size_t>(std::max(t.dim.cx, 0)) * static_cast<std::size_t>(std::max(t.dim.cy, 0));
+std::size_t wh(const img::img_type& t) noexcept {
+    return static_cast<std::size_t>(std::max(t.dim.cx, 0)) *
+           static_cast<std::size_t>(std::max(t.dim.cy, 0));
 }
 
-std::size_t tonemapping_scratch(const img::img_type& t)
-{
+std::size_t tonemapping_scratch(const img::img_type& t) {
     return static_cast<std::size_t>(img_filter::tonemapping::get_scratch_space_size(t));
 }
 
 void transform_fcc10or12_to_fcc8or16(transform_state& state, const img::img_descriptor& dst,
-    const img::img_descriptor& src, img::img_transform_params& params)
-{
+                                     const img::img_descriptor& src,
+                                     img::img_transform_params& params) {
     (void)functions::transform_image(state, dst, src);
     if (params.whitebalance.apply && is_wb_format(dst.type)) {
         functions::apply_whitebalance(state, dst, make_wb_request(params.whitebalance));
     }
 }
 
-void transform_byXX_to_raw(transform_state& state, const img::img_descriptor& dst, const img::img_descriptor& src,
-    img::img_transform_params& params)
-{
+void transform_byXX_to_raw(transform_state& state, const img::img_descriptor& dst,
+                           const img::img_descriptor& src, img::img_transform_params& params) {
     scope s("transform_byXX_to_raw");
     const auto wb = make_wb_request(params.whitebalance);
     img::img_descriptor view = dst;
@@ -284,8 +309,8 @@ void transform_byXX_to_raw(transform_state& state, const img::img_descriptor& ds
 }
 
 void transform_by10or12or16_to_bgra64(transform_state& state, const img::img_descriptor& dst,
-    const img::img_descriptor& src, img::img_transform_params& params)
-{
+                                      const img::img_descriptor& src,
+                                      img::img_transform_params& params) {
     scope s("transform_by10or12or16_to_bgra64");
     const bool sharpen = params.sharpness != 0 || params.denoise != 0;
     const bool via_yuv = sharpen || params.gamma != 1.f;
@@ -299,7 +324,8 @@ void transform_by10or12or16_to_bgra64(transform_state& state, const img::img_des
     void* first_yuv = area_a;
     void* second_yuv = area_b;
     if (!img::is_bayer16(src.type)) {
-        work = img::make_img_desc_from_linear_memory(img::make_img_type(bayer16_twin(src.type), src.dim), area_a);
+        work = img::make_img_desc_from_linear_memory(
+            img::make_img_type(bayer16_twin(src.type), src.dim), area_a);
         (void)functions::transform_image(state, work, src);
         std::swap(first_yuv, second_yuv);
     } else if (src.flags & img::desc_flags::read_only) {
@@ -329,13 +355,13 @@ void transform_by10or12or16_to_bgra64(transform_state& state, const img::img_des
 }
 
 void transform_by10or12or16_to_bgra32(transform_state& state, const img::img_descriptor& dst,
-    const img::img_descriptor& src, img::img_transform_params& params)
-{
+                                      const img::img_descriptor& src,
+                                      img::img_transform_params& params) {
     scope s("transform_by10or12or16_to_bgra32");
     const auto reduced = state.alloc_scratch_img_descr(bayer8_twin(src.type), src.dim);
     bool wb_done = false;
     if (params.whitebalance.apply) {
-        img_filter::filter_params fp { make_wb_request(params.whitebalance), nullptr };
+        img_filter::filter_params fp{make_wb_request(params.whitebalance), nullptr};
         wb_done = functions::transform_image(state, reduced, src, fp);
     }
     if (!wb_done) {
@@ -346,31 +372,29 @@ void transform_by10or12or16_to_bgra32(transform_state& state, const img::img_des
 
 } // namespace
 
-impl::pipe_info transform_by8_to_bgr_info(const img::img_type& dst, const img::img_type& src)
-{
-    return { &transform_helper::transform_bayer8_to_bgr, flags_0_to_6(),
-        tonemapping_scratch(dst) + 6 * wh(dst) + src.buffer_length };
+impl::pipe_info transform_by8_to_bgr_info(const img::img_type& dst, const img::img_type& src) {
+    return {&transform_helper::transform_bayer8_to_bgr, flags_0_to_6(),
+            tonemapping_scratch(dst) + 6 * wh(dst) + src.buffer_length};
 }
 
-impl::pipe_info transform_fcc10or12_to_fcc8or16_info(const img::img_type&, const img::img_type&)
-{
-    return { &transform_fcc10or12_to_fcc8or16, whitebalance_only(), 0 };
+impl::pipe_info transform_fcc10or12_to_fcc8or16_info(const img::img_type&, const img::img_type&) {
+    return {&transform_fcc10or12_to_fcc8or16, whitebalance_only(), 0};
 }
 
-impl::pipe_info transform_byXX_to_raw_info(const img::img_type&, const img::img_type&)
-{
-    return { &transform_byXX_to_raw, whitebalance_only(), 0 };
+impl::pipe_info transform_byXX_to_raw_info(const img::img_type&, const img::img_type&) {
+    return {&transform_byXX_to_raw, whitebalance_only(), 0};
 }
 
-impl::pipe_info transform_by10or12or16_to_bgra64_info(const img::img_type& dst, const img::img_type&)
-{
-    return { &transform_by10or12or16_to_bgra64, flags_0_to_6(), tonemapping_scratch(dst) + 12 * wh(dst) };
+impl::pipe_info transform_by10or12or16_to_bgra64_info(const img::img_type& dst,
+                                                      const img::img_type&) {
+    return {&transform_by10or12or16_to_bgra64, flags_0_to_6(),
+            tonemapping_scratch(dst) + 12 * wh(dst)};
 }
 
-impl::pipe_info transform_by10or12or16_to_bgra32_info(const img::img_type& dst, const img::img_type& src)
-{
-    return { &transform_by10or12or16_to_bgra32, flags_0_to_6(),
-        tonemapping_scratch(dst) + 6 * wh(dst) + wh(dst) + src.buffer_length };
+impl::pipe_info transform_by10or12or16_to_bgra32_info(const img::img_type& dst,
+                                                      const img::img_type& src) {
+    return {&transform_by10or12or16_to_bgra32, flags_0_to_6(),
+            tonemapping_scratch(dst) + 6 * wh(dst) + wh(dst) + src.buffer_length};
 }
 
 } // namespace img_pipe

@@ -1,9 +1,9 @@
 // Mono, packed YUV and BGR copy paths.
 
 #include "auto_alg/empia_fix.h"
-#include "img_filter/pixelfix/k7m2_pixelfix.h"
 #include "img/img_helper.h"
 #include "img/scope_profiler.h"
+#include "img_filter/pixelfix/k7m2_pixelfix.h"
 #include "img_pipe/stage_functions.h"
 #include "img_pipe/transform_paths.h"
 
@@ -16,35 +16,30 @@ using scope = scope_profiler::scope;
 
 namespace transform_helper {
 
-float luma_brightness(std::int32_t brightness) noexcept
-{
+float luma_brightness(std::int32_t brightness) noexcept {
     return brightness < 0 ? 0.f : static_cast<float>(std::min(brightness, 255)) / 256.f;
 }
 
-float luma_contrast(std::int32_t contrast) noexcept
-{
+float luma_contrast(std::int32_t contrast) noexcept {
     return contrast < -64 ? -0.25f : static_cast<float>(std::min(contrast, 255)) / 256.f;
 }
 
-bool mono_chain_needed(const img::img_transform_params& p) noexcept
-{
-    return p.smooth_2x2 || p.sensor_fix || p.pixel_fix || p.tonemapping_enable || p.brightness != 0
-        || p.gamma != 1.f || p.contrast != 0;
+bool mono_chain_needed(const img::img_transform_params& p) noexcept {
+    return p.smooth_2x2 || p.sensor_fix || p.pixel_fix || p.tonemapping_enable ||
+           p.brightness != 0 || p.gamma != 1.f || p.contrast != 0;
 }
 
 void apply_img_mono_params(transform_state& state, const img::img_descriptor& image,
-    const img::img_transform_params& params)
-{
+                           const img::img_transform_params& params) {
     functions::apply_brightness_contrast_params(state, image, luma_brightness(params.brightness),
-        luma_contrast(params.contrast));
+                                                luma_contrast(params.contrast));
     if (params.gamma != 1.f) {
         functions::apply_lut(state, image, state.get_lut_context(params.gamma));
     }
 }
 
 void apply_yXX_mono_inplace_params(transform_state& state, const img::img_descriptor& image,
-    img::img_transform_params& params)
-{
+                                   img::img_transform_params& params) {
     scope s("apply_yXX_mono_inplace_params");
     if (params.smooth_2x2) {
         if (image.type == fourcc::Y800) {
@@ -52,12 +47,14 @@ void apply_yXX_mono_inplace_params(transform_state& state, const img::img_descri
         }
     } else if (params.sensor_fix) {
         scope fix("apply_empia_fix");
-        const auto gains = img_filter::empia_fix::calc_empia_wb_values(image, state.sensor_fix_samples);
+        const auto gains =
+            img_filter::empia_fix::calc_empia_wb_values(image, state.sensor_fix_samples);
         img::img_descriptor cells = image;
         cells.type = image.type == fourcc::Y800 ? fourcc::RGGB : fourcc::RG16;
         functions::apply_whitebalance(state, cells, gains);
     } else if (params.pixel_fix) {
-        const auto bytes = img_filter::k7m2_pixelfix::get_scratch_space_size(img::make_img_type(image.type, image.dim));
+        const auto bytes = img_filter::k7m2_pixelfix::get_scratch_space_size(
+            img::make_img_type(image.type, image.dim));
         void* piece = state.alloc_scratch_ptr(bytes);
         functions::apply_k7m2_pixelfix(state, image, piece, bytes);
     }
@@ -66,20 +63,19 @@ void apply_yXX_mono_inplace_params(transform_state& state, const img::img_descri
 }
 
 void apply_img_yuvp_params(transform_state& state, const img::img_descriptor& image,
-    const img::img_transform_params& params)
-{
+                           const img::img_transform_params& params) {
     scope s("apply_img_yuvp_params");
     if (image.type == fourcc::YU8p || image.type == fourcc::YUGp) {
-        functions::apply_saturation_hue_params(state, image, std::clamp(params.saturation, 0.f, 4.f),
-            std::clamp(params.hue, -1.f, 1.f));
+        functions::apply_saturation_hue_params(state, image,
+                                               std::clamp(params.saturation, 0.f, 4.f),
+                                               std::clamp(params.hue, -1.f, 1.f));
     }
 }
 
 namespace {
 
 // The image to change in place: the source itself, or a scratch copy when it is read-only.
-img::img_descriptor writable_source(transform_state& state, const img::img_descriptor& src)
-{
+img::img_descriptor writable_source(transform_state& state, const img::img_descriptor& src) {
     if ((src.flags & img::desc_flags::read_only) == 0) {
         return src;
     }
@@ -90,9 +86,8 @@ img::img_descriptor writable_source(transform_state& state, const img::img_descr
 
 } // namespace
 
-void transform_MONO8_to_BGRx(transform_state& state, const img::img_descriptor& dst, const img::img_descriptor& src,
-    img::img_transform_params& params)
-{
+void transform_MONO8_to_BGRx(transform_state& state, const img::img_descriptor& dst,
+                             const img::img_descriptor& src, img::img_transform_params& params) {
     scope s("transform_MONO8_to_BGRx");
     img::img_descriptor work = src;
     if (mono_chain_needed(params)) {
@@ -114,8 +109,8 @@ namespace {
 using namespace transform_helper;
 
 void transform_Mono8or16_to_Mono8or16(transform_state& state, const img::img_descriptor& dst,
-    const img::img_descriptor& src, img::img_transform_params& params)
-{
+                                      const img::img_descriptor& src,
+                                      img::img_transform_params& params) {
     scope s("transform_Mono8or16_to_Mono8or16");
     if (params.sharpness != 0 || params.denoise != 0) {
         img::img_descriptor work = src;
@@ -131,8 +126,7 @@ void transform_Mono8or16_to_Mono8or16(transform_state& state, const img::img_des
 }
 
 void transform_MonoXX_to_BGRA32(transform_state& state, const img::img_descriptor& dst,
-    const img::img_descriptor& src, img::img_transform_params& params)
-{
+                                const img::img_descriptor& src, img::img_transform_params& params) {
     scope s("transform_MonoXX_to_BGRA32");
     img::img_descriptor mono8 = src;
     if (src.type != fourcc::Y800) {
@@ -143,8 +137,8 @@ void transform_MonoXX_to_BGRA32(transform_state& state, const img::img_descripto
 }
 
 void transform_MonoXX_to_Mono8or16(transform_state& state, const img::img_descriptor& dst,
-    const img::img_descriptor& src, img::img_transform_params& params)
-{
+                                   const img::img_descriptor& src,
+                                   img::img_transform_params& params) {
     scope s("transform_MonoXX_to_Mono8or16");
     const bool sharpen = params.sharpness != 0 || params.denoise != 0;
     const auto target = sharpen ? state.alloc_scratch_img_descr(dst.type, dst.dim) : dst;
@@ -156,12 +150,12 @@ void transform_MonoXX_to_Mono8or16(transform_state& state, const img::img_descri
 }
 
 void transform_yuv_to_yuv_via_yuv8p(transform_state& state, const img::img_descriptor& dst,
-    const img::img_descriptor& src, img::img_transform_params& params)
-{
+                                    const img::img_descriptor& src,
+                                    img::img_transform_params& params) {
     scope s("transform_yuv_to_yuv_via_yuv8p");
     const bool sharpen = params.sharpness != 0 || params.denoise != 0;
-    if (params.brightness == 0 && params.contrast == 0 && params.saturation == 1.f && params.hue == 0.f && !sharpen
-        && params.gamma == 1.f) {
+    if (params.brightness == 0 && params.contrast == 0 && params.saturation == 1.f &&
+        params.hue == 0.f && !sharpen && params.gamma == 1.f) {
         img::memcpy_image(dst, src);
         return;
     }
@@ -169,7 +163,7 @@ void transform_yuv_to_yuv_via_yuv8p(transform_state& state, const img::img_descr
     (void)functions::transform_image(state, planar, src);
     apply_img_yuvp_params(state, planar, params);
     functions::apply_brightness_contrast_params(state, planar, luma_brightness(params.brightness),
-        luma_contrast(params.contrast));
+                                                luma_contrast(params.contrast));
     if (params.gamma != 1.f) {
         functions::apply_lut(state, planar, state.get_lut_context(params.gamma));
     }
@@ -181,70 +175,64 @@ void transform_yuv_to_yuv_via_yuv8p(transform_state& state, const img::img_descr
     transform_yuvXp_to_out(state, dst, planar);
 }
 
-void transform_bgr_to_bgr(transform_state&, const img::img_descriptor& dst, const img::img_descriptor& src,
-    img::img_transform_params&)
-{
+void transform_bgr_to_bgr(transform_state&, const img::img_descriptor& dst,
+                          const img::img_descriptor& src, img::img_transform_params&) {
     scope s("transform_bgr_to_bgr");
     // Turned whatever the destination's orientation flag says.
     img::img_descriptor turned = dst;
     turned.flags &= ~img::desc_flags::orientation_handled;
-    turned = functions::flip_img_in_dst_if_needed(turned, img::img_descriptor {});
+    turned = functions::flip_img_in_dst_if_needed(turned, img::img_descriptor{});
     img::memcpy_image(turned, src);
 }
 
-img::transform_params_support flags_3_to_6() noexcept
-{
+img::transform_params_support flags_3_to_6() noexcept {
     img::transform_params_support s;
     s.brightness_contrast = s.sharpness_denoise = s.gamma = s.tonemapping = true;
     return s;
 }
 
-std::size_t wh(const img::img_type& t) noexcept
-{
-    return static_cast<std::size_t>(std::max(t.dim.cx, 0)) * static_cast<std::size_t>(std::max(t.dim.cy, 0));
+std::size_t wh(const img::img_type& t) noexcept {
+    return static_cast<std::size_t>(std::max(t.dim.cx, 0)) *
+           static_cast<std::size_t>(std::max(t.dim.cy, 0));
 }
 
-std::size_t pixelfix_and_tonemapping_scratch(const img::img_type& dst)
-{
-    return static_cast<std::size_t>(img_filter::k7m2_pixelfix::get_scratch_space_size(dst))
-        + static_cast<std::size_t>(img_filter::tonemapping::get_scratch_space_size(dst));
+std::size_t pixelfix_and_tonemapping_scratch(const img::img_type& dst) {
+    return static_cast<std::size_t>(img_filter::k7m2_pixelfix::get_scratch_space_size(dst)) +
+           static_cast<std::size_t>(img_filter::tonemapping::get_scratch_space_size(dst));
 }
 
 } // namespace
 
-impl::pipe_info transform_Mono8or16_to_Mono8or16_info(const img::img_type& dst, const img::img_type& src)
-{
-    return { &transform_Mono8or16_to_Mono8or16, flags_3_to_6(),
-        pixelfix_and_tonemapping_scratch(dst) + src.buffer_length };
+impl::pipe_info transform_Mono8or16_to_Mono8or16_info(const img::img_type& dst,
+                                                      const img::img_type& src) {
+    return {&transform_Mono8or16_to_Mono8or16, flags_3_to_6(),
+            pixelfix_and_tonemapping_scratch(dst) + src.buffer_length};
 }
 
-impl::pipe_info transform_MONO8_to_BGRx_info(const img::img_type& dst, const img::img_type&)
-{
-    return { &transform_helper::transform_MONO8_to_BGRx, flags_3_to_6(),
-        pixelfix_and_tonemapping_scratch(dst) + 2 * wh(dst) };
+impl::pipe_info transform_MONO8_to_BGRx_info(const img::img_type& dst, const img::img_type&) {
+    return {&transform_helper::transform_MONO8_to_BGRx, flags_3_to_6(),
+            pixelfix_and_tonemapping_scratch(dst) + 2 * wh(dst)};
 }
 
-impl::pipe_info transform_MonoXX_to_BGRA32_info(const img::img_type& dst, const img::img_type&)
-{
-    return { &transform_MonoXX_to_BGRA32, flags_3_to_6(), pixelfix_and_tonemapping_scratch(dst) + 3 * wh(dst) };
+impl::pipe_info transform_MonoXX_to_BGRA32_info(const img::img_type& dst, const img::img_type&) {
+    return {&transform_MonoXX_to_BGRA32, flags_3_to_6(),
+            pixelfix_and_tonemapping_scratch(dst) + 3 * wh(dst)};
 }
 
-impl::pipe_info transform_MonoXX_to_Mono8or16_info(const img::img_type& dst, const img::img_type&)
-{
-    return { &transform_MonoXX_to_Mono8or16, flags_3_to_6(),
-        pixelfix_and_tonemapping_scratch(dst) + dst.buffer_length };
+impl::pipe_info transform_MonoXX_to_Mono8or16_info(const img::img_type& dst, const img::img_type&) {
+    return {&transform_MonoXX_to_Mono8or16, flags_3_to_6(),
+            pixelfix_and_tonemapping_scratch(dst) + dst.buffer_length};
 }
 
-impl::pipe_info transform_yuv_to_yuv_via_yuv8p_info(const img::img_type& dst, const img::img_type&)
-{
+impl::pipe_info transform_yuv_to_yuv_via_yuv8p_info(const img::img_type& dst,
+                                                    const img::img_type&) {
     img::transform_params_support s;
     s.saturation_hue = s.brightness_contrast = s.sharpness_denoise = true;
-    return { &transform_yuv_to_yuv_via_yuv8p, s, 6 * wh(dst) };
+    return {&transform_yuv_to_yuv_via_yuv8p, s, 6 * wh(dst)};
 }
 
-impl::pipe_info transform_bgr_to_bgr_info(const img::img_type&, const img::img_type&)
-{
-    return { &transform_bgr_to_bgr, {}, 0 };
+impl::pipe_info transform_bgr_to_bgr_info(const img::img_type&, const img::img_type&) {
+    return {&transform_bgr_to_bgr, {}, 0};
 }
 
 } // namespace img_pipe

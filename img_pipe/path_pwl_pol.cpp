@@ -20,37 +20,36 @@ namespace transform_helper {
 namespace {
 
 // A single-plane view of plane p of a planar image.
-img::img_descriptor plane_view(const img::img_descriptor& planar, int p, fourcc fcc) noexcept
-{
+img::img_descriptor plane_view(const img::img_descriptor& planar, int p, fourcc fcc) noexcept {
     img::img_descriptor view;
     view.type = fcc;
     view.dim = planar.dim;
-    view.buffer_length = static_cast<std::uint32_t>(
-        static_cast<std::int64_t>(planar.planes[p].pitch) * static_cast<std::int64_t>(planar.dim.cy));
+    view.buffer_length =
+        static_cast<std::uint32_t>(static_cast<std::int64_t>(planar.planes[p].pitch) *
+                                   static_cast<std::int64_t>(planar.dim.cy));
     view.flags = 0;
     view.planes[0] = planar.planes[p];
     return view;
 }
 
-img::img_descriptor relabelled(img::img_descriptor image, fourcc fcc) noexcept
-{
+img::img_descriptor relabelled(img::img_descriptor image, fourcc fcc) noexcept {
     image.type = fcc;
     return image;
 }
 
 } // namespace
 
-adi_plane_views transform_polarization_bayerXX_to_ADI_planes(transform_state& state, const img::img_descriptor& src)
-{
+adi_plane_views transform_polarization_bayerXX_to_ADI_planes(transform_state& state,
+                                                             const img::img_descriptor& src) {
     scope s("transform_polarization_bayerXX_to_ADI_planes");
     const bool bits8 = src.type == fourcc::P280;
-    const img::dim half { src.dim.cx / 2, src.dim.cy / 2 };
+    const img::dim half{src.dim.cx / 2, src.dim.cy / 2};
     const auto planar = state.alloc_scratch_img_descr(bits8 ? fourcc::ADp1 : fourcc::ADp2, half);
     (void)functions::transform_image(state, planar, src);
     const fourcc mono = bits8 ? fourcc::Y800 : fourcc::Y16;
     const fourcc bayer = bits8 ? fourcc::BA81 : fourcc::BG16;
-    return { { plane_view(planar, 0, mono), plane_view(planar, 1, bayer), plane_view(planar, 2, bayer),
-        plane_view(planar, 3, mono) } };
+    return {{plane_view(planar, 0, mono), plane_view(planar, 1, bayer),
+             plane_view(planar, 2, bayer), plane_view(planar, 3, mono)}};
 }
 
 } // namespace transform_helper
@@ -60,32 +59,32 @@ namespace {
 using namespace transform_helper;
 
 void transform_pwl_to_float_image(transform_state& state, const img::img_descriptor& dst,
-    const img::img_descriptor& src, img::img_transform_params& params)
-{
+                                  const img::img_descriptor& src,
+                                  img::img_transform_params& params) {
     scope s("transform_pwl_to_float_image");
-    img_filter::filter_params fp { make_wb_request(params.whitebalance), nullptr };
+    img_filter::filter_params fp{make_wb_request(params.whitebalance), nullptr};
     (void)functions::transform_image(state, dst, src, fp);
 }
 
-void transform_pwl_bayer_to_x(transform_state& state, const img::img_descriptor& dst, const img::img_descriptor& src,
-    img::img_transform_params& params)
-{
+void transform_pwl_bayer_to_x(transform_state& state, const img::img_descriptor& dst,
+                              const img::img_descriptor& src, img::img_transform_params& params) {
     scope s("transform_pwl_bayer_to_x");
     const auto wb = make_wb_request(params.whitebalance);
-    const img::pwl_transform_params pwl { std::clamp(params.hdr_gain_db, 0.f, 120.f) };
+    const img::pwl_transform_params pwl{std::clamp(params.hdr_gain_db, 0.f, 120.f)};
     const auto bayer8 = state.alloc_scratch_img_descr(fourcc::RGGB, src.dim);
 
     if (params.tonemapping_enable) {
         const auto fimage = state.alloc_scratch_img_descr(fourcc::RGf0, src.dim);
-        img_filter::filter_params fp { wb, nullptr };
+        img_filter::filter_params fp{wb, nullptr};
         if (!functions::transform_image(state, fimage, src, fp)) {
             return;
         }
         apply_tonemapping(state, fimage, params);
         // The tone mapping has set the range: the HDR gain is not applied on this route.
-        functions::transform_pwl_fccfloat_to_fcc8(state, bayer8, fimage, img::pwl_transform_params { 0.f });
+        functions::transform_pwl_fccfloat_to_fcc8(state, bayer8, fimage,
+                                                  img::pwl_transform_params{0.f});
     } else {
-        img_filter::filter_params fp { wb, state.update_pwl12_to_fcc8_wb_map_data(pwl, wb) };
+        img_filter::filter_params fp{wb, state.update_pwl12_to_fcc8_wb_map_data(pwl, wb)};
         if (!functions::transform_image(state, bayer8, src, fp)) {
             return;
         }
@@ -94,9 +93,9 @@ void transform_pwl_bayer_to_x(transform_state& state, const img::img_descriptor&
 }
 
 // Colour angle/degree/intensity image from a colour polarization source.
-void transform_polarization_bayerXX_to_ADI_rgb(transform_state& state, const img::img_descriptor& dst,
-    const img::img_descriptor& src)
-{
+void transform_polarization_bayerXX_to_ADI_rgb(transform_state& state,
+                                               const img::img_descriptor& dst,
+                                               const img::img_descriptor& src) {
     scope s("transform_polarization_bayerXX_to_ADI_rgb");
     const fourcc inter = src.type == fourcc::P280 ? fourcc::BGR4 : fourcc::RGB6;
     const auto views = transform_polarization_bayerXX_to_ADI_planes(state, src);
@@ -109,16 +108,15 @@ void transform_polarization_bayerXX_to_ADI_rgb(transform_state& state, const img
     functions::transform_pol_accu_adi_rgb(state, dst, views.view[0], first, second);
 }
 
-void draw_color_notice(const img::img_descriptor& dst)
-{
+void draw_color_notice(const img::img_descriptor& dst) {
     static constexpr char text[] = "Not intended for Color cameras";
-    img_lib::overlay::render_text(dst, img::point { -1, -1 }, 3, text, sizeof(text) - 1,
-        img::pixel_type::R8G8B8A8 { 255, 255, 255, 255 }, img::pixel_type::R8G8B8A8 { 255, 0, 0, 255 });
+    img_lib::overlay::render_text(dst, img::point{-1, -1}, 3, text, sizeof(text) - 1,
+                                  img::pixel_type::R8G8B8A8{255, 255, 255, 255},
+                                  img::pixel_type::R8G8B8A8{255, 0, 0, 255});
 }
 
-void visualize_polarization(transform_state& state, const img::img_descriptor& dst, const img::img_descriptor& src,
-    int mode)
-{
+void visualize_polarization(transform_state& state, const img::img_descriptor& dst,
+                            const img::img_descriptor& src, int mode) {
     using vis = img::polarization_visualization;
     const bool color = src.type == fourcc::P280;
     if (mode <= 1) {
@@ -141,7 +139,8 @@ void visualize_polarization(transform_state& state, const img::img_descriptor& d
     }
     if (mode == 2) {
         const auto adi = state.alloc_scratch_img_descr(fourcc::ADI1, dst.dim);
-        functions::transform_pol_fmt_to_visualization(state, adi, src, vis::angle_of_linear_polarization);
+        functions::transform_pol_fmt_to_visualization(state, adi, src,
+                                                      vis::angle_of_linear_polarization);
         (void)functions::transform_image(state, dst, relabelled(adi, fourcc::HSV4));
         return;
     }
@@ -176,30 +175,27 @@ void visualize_polarization(transform_state& state, const img::img_descriptor& d
     (void)functions::transform_image(state, dst, relabelled(adi, fourcc::HSV4));
 }
 
-bool is_packed_polarization(fourcc fcc) noexcept
-{
+bool is_packed_polarization(fourcc fcc) noexcept {
     return fcc == fourcc::P1CP || fcc == fourcc::P2CP || fcc == fourcc::P1Cp || fcc == fourcc::P2Cp;
 }
 
 // The packed 12-bit polarization codes unpack as the mono packed layout of the same kind.
-fourcc packed_mono_layout(fourcc fcc) noexcept
-{
+fourcc packed_mono_layout(fourcc fcc) noexcept {
     return (fcc == fourcc::P1Cp || fcc == fourcc::P2Cp) ? fourcc::Y12p : fourcc::Y12P;
 }
 
-void copy_raw_bytes(const img::img_descriptor& dst, const img::img_descriptor& src) noexcept
-{
+void copy_raw_bytes(const img::img_descriptor& dst, const img::img_descriptor& src) noexcept {
     impl::copy_without_path(relabelled(dst, fourcc::none), relabelled(src, fourcc::none));
 }
 
 void transform_polarization_img_to_XX(transform_state& state, const img::img_descriptor& dst,
-    const img::img_descriptor& src, img::img_transform_params& params)
-{
+                                      const img::img_descriptor& src,
+                                      img::img_transform_params& params) {
     scope s("transform_polarization_img_to_XX");
     const fourcc sf = src.type;
     const fourcc df = dst.type;
-    if ((df == fourcc::RAW1 && (sf == fourcc::P180 || sf == fourcc::P280))
-        || (df == fourcc::RAW2 && (sf == fourcc::P116 || sf == fourcc::P216))) {
+    if ((df == fourcc::RAW1 && (sf == fourcc::P180 || sf == fourcc::P280)) ||
+        (df == fourcc::RAW2 && (sf == fourcc::P116 || sf == fourcc::P216))) {
         copy_raw_bytes(dst, src);
         return;
     }
@@ -219,54 +215,54 @@ void transform_polarization_img_to_XX(transform_state& state, const img::img_des
         work = relabelled(unpacked, mono ? fourcc::P116 : fourcc::P216);
     }
     scope inner("transform_polarization_inner_img_to_XX");
-    if ((work.type == fourcc::P280 && df == fourcc::ADC1) || (work.type == fourcc::P216 && df == fourcc::ADC2)) {
+    if ((work.type == fourcc::P280 && df == fourcc::ADC1) ||
+        (work.type == fourcc::P216 && df == fourcc::ADC2)) {
         transform_polarization_bayerXX_to_ADI_rgb(state, dst, work);
     } else {
         (void)functions::transform_image(state, dst, work);
     }
 }
 
-std::size_t wh(const img::img_type& t) noexcept
-{
-    return static_cast<std::size_t>(std::max(t.dim.cx, 0)) * static_cast<std::size_t>(std::max(t.dim.cy, 0));
+std::size_t wh(const img::img_type& t) noexcept {
+    return static_cast<std::size_t>(std::max(t.dim.cx, 0)) *
+           static_cast<std::size_t>(std::max(t.dim.cy, 0));
 }
 
 } // namespace
 
-impl::pipe_info transform_pwl_bayer_to_float_image_info(const img::img_type&, const img::img_type&)
-{
+impl::pipe_info transform_pwl_bayer_to_float_image_info(const img::img_type&,
+                                                        const img::img_type&) {
     img::transform_params_support s;
     s.whitebalance = true;
-    return { &transform_pwl_to_float_image, s, 0 };
+    return {&transform_pwl_to_float_image, s, 0};
 }
 
-impl::pipe_info transform_pwl_bayer_to_x_info(const img::img_type& dst, const img::img_type& src)
-{
+impl::pipe_info transform_pwl_bayer_to_x_info(const img::img_type& dst, const img::img_type& src) {
     img::transform_params_support s;
     s.color_matrix = s.whitebalance = s.saturation_hue = s.brightness_contrast = true;
     s.sharpness_denoise = s.gamma = s.tonemapping = true;
     s.pwl = true;
-    return { &transform_pwl_bayer_to_x, s,
-        static_cast<std::size_t>(img_filter::tonemapping::get_scratch_space_size(dst)) + 11 * wh(dst)
-            + src.buffer_length };
+    return {&transform_pwl_bayer_to_x, s,
+            static_cast<std::size_t>(img_filter::tonemapping::get_scratch_space_size(dst)) +
+                11 * wh(dst) + src.buffer_length};
 }
 
-impl::pipe_info transform_polarization_img_to_XX_info(const img::img_type& dst, const img::img_type& src)
-{
+impl::pipe_info transform_polarization_img_to_XX_info(const img::img_type& dst,
+                                                      const img::img_type& src) {
     img::transform_params_support s;
     if (dst.type == fourcc::BGR4) {
         if (src.type == fourcc::P280) {
             s.pol_color_visualization = true;
-            return { &transform_polarization_img_to_XX, s, 20 * wh(dst) };
+            return {&transform_polarization_img_to_XX, s, 20 * wh(dst)};
         }
         if (src.type == fourcc::P180) {
             s.pol_mono_visualization = true;
-            return { &transform_polarization_img_to_XX, s, 5 * wh(dst) };
+            return {&transform_polarization_img_to_XX, s, 5 * wh(dst)};
         }
-        return { nullptr, s, 0 };
+        return {nullptr, s, 0};
     }
     if (dst.type == fourcc::Y16 || dst.type == fourcc::Y800) {
-        return { &transform_polarization_img_to_XX, s, 0 };
+        return {&transform_polarization_img_to_XX, s, 0};
     }
     std::size_t size = is_packed_polarization(src.type) ? 2 * wh(src) : 0;
     if (dst.type == fourcc::ADC1) {
@@ -274,7 +270,7 @@ impl::pipe_info transform_polarization_img_to_XX_info(const img::img_type& dst, 
     } else if (dst.type == fourcc::ADC2) {
         size += 24 * wh(dst);
     }
-    return { &transform_polarization_img_to_XX, s, size };
+    return {&transform_polarization_img_to_XX, s, size};
 }
 
 } // namespace img_pipe

@@ -22,11 +22,11 @@ struct profiler_dump_entry {
     std::int32_t count = 0;
     std::int64_t total_us = 0;
     std::int64_t self_us = 0;
-    float percent = 0.f;  // average self time per call relative to the root's average per call
+    float percent = 0.f; // average self time per call relative to the root's average per call
 };
 
 profiler_instance* allocate_profiler();
-void deallocate_profiler(profiler_instance* instance);  // null is allowed
+void deallocate_profiler(profiler_instance* instance); // null is allowed
 void profiler_reset(profiler_instance& instance);
 // Registers the instance's provider for the calling thread (null unregisters).
 void profiler_set_current(profiler_instance* instance);

@@ -1,9 +1,9 @@
 #include "img_pipe/stage_functions.h"
 
-#include "img_filter/lut/lut.h"
-#include "img_filter/rle/rle_compressed.h"
 #include "img/img_helper.h"
 #include "img/scope_profiler.h"
+#include "img_filter/lut/lut.h"
+#include "img_filter/rle/rle_compressed.h"
 #include "img_pipe/transform_state.h"
 
 #include <string>
@@ -16,7 +16,9 @@ template <class Fn>
 class func_instance final : public func_caller {
 public:
     explicit func_instance(Fn& fn) noexcept : fn_(fn) {}
-    void call(const img::img_descriptor& dst, const img::img_descriptor& src) override { fn_(dst, src); }
+    void call(const img::img_descriptor& dst, const img::img_descriptor& src) override {
+        fn_(dst, src);
+    }
 
 private:
     Fn& fn_;
@@ -30,13 +32,12 @@ namespace {
 
 using scope = scope_profiler::scope;
 
-img::img_type type_of(const img::img_descriptor& image) noexcept
-{
+img::img_type type_of(const img::img_descriptor& image) noexcept {
     return img::make_img_type(image.type, image.dim);
 }
 
-img::img_descriptor oriented_dst(const img::img_descriptor& dst, const img::img_descriptor& src) noexcept
-{
+img::img_descriptor oriented_dst(const img::img_descriptor& dst,
+                                 const img::img_descriptor& src) noexcept {
     if (dst.flags & img::desc_flags::orientation_handled) {
         return dst;
     }
@@ -45,8 +46,8 @@ img::img_descriptor oriented_dst(const img::img_descriptor& dst, const img::img_
 
 // Runs fn(dst, src) in slices on the work pool when the state allows it, else once.
 template <class Fn>
-void run_sliced(transform_state& state, const img::img_descriptor& dst, const img::img_descriptor& src, Fn fn)
-{
+void run_sliced(transform_state& state, const img::img_descriptor& dst,
+                const img::img_descriptor& src, Fn fn) {
     if (state.can_parallize()) {
         parallel_varni::func_instance<Fn> caller(fn);
         state.queue_and_wait(caller, dst, src);
@@ -59,15 +60,15 @@ void run_sliced(transform_state& state, const img::img_descriptor& dst, const im
 // thread has a profiler.
 class transform_image_scope {
 public:
-    transform_image_scope(const char* prefix, const img::img_descriptor& dst, const img::img_descriptor& src)
-    {
+    transform_image_scope(const char* prefix, const img::img_descriptor& dst,
+                          const img::img_descriptor& src) {
         if (auto* p = scope_profiler::detail::get_instance()) {
-            const std::string name = prefix + img::fcc_to_string(src.type) + " -> " + img::fcc_to_string(dst.type);
+            const std::string name =
+                prefix + img::fcc_to_string(src.type) + " -> " + img::fcc_to_string(dst.type);
             handle_ = scope_profiler::detail::push_threaded_entry(*p, name);
         }
     }
-    ~transform_image_scope()
-    {
+    ~transform_image_scope() {
         if (handle_ != nullptr) {
             scope_profiler::detail::pop_threaded_entry(handle_);
         }
@@ -81,8 +82,8 @@ private:
 
 } // namespace
 
-img::img_descriptor flip_img_in_dst_if_needed(const img::img_descriptor& dst, const img::img_descriptor& src) noexcept
-{
+img::img_descriptor flip_img_in_dst_if_needed(const img::img_descriptor& dst,
+                                              const img::img_descriptor& src) noexcept {
     if (img::is_rgb_format(dst.type) == img::is_rgb_format(src.type)) {
         return dst;
     }
@@ -101,12 +102,11 @@ img::img_descriptor flip_img_in_dst_if_needed(const img::img_descriptor& dst, co
     return view;
 }
 
-img_filter::transform::by_matrix::by_alg_options default_by_matrix_options() noexcept
-{
+img_filter::transform::by_matrix::by_alg_options default_by_matrix_options() noexcept {
     img_filter::transform::by_matrix::by_alg_options options;
     constexpr float d = 1.40625f;
     constexpr float o = -0.203125f;
-    const float m[9] = { d, o, o, o, d, o, o, o, d };
+    const float m[9] = {d, o, o, o, d, o, o, o, d};
     for (int i = 0; i < 9; ++i) {
         options.color_matrix[i] = m[i];
     }
@@ -119,83 +119,92 @@ img_filter::transform::by_matrix::by_alg_options default_by_matrix_options() noe
     return options;
 }
 
-void transform_by_matrix_to_dst(transform_state& state, const img::img_descriptor& dst, img::img_descriptor src,
-    const img_filter::transform::by_matrix::by_alg_options& options)
-{
+void transform_by_matrix_to_dst(transform_state& state, const img::img_descriptor& dst,
+                                img::img_descriptor src,
+                                const img_filter::transform::by_matrix::by_alg_options& options) {
     scope s("transform_by_matrix_to_dst");
     const auto view = oriented_dst(dst, src);
-    auto kernel = state.find_kernel<kernel_step::transform_bayer_to_dst>(type_of(view), type_of(src));
+    auto kernel =
+        state.find_kernel<kernel_step::transform_bayer_to_dst>(type_of(view), type_of(src));
     if (kernel == nullptr) {
         return;
     }
-    auto fn = [kernel, &options](const img::img_descriptor& d, const img::img_descriptor& s) { kernel(d, s, options); };
+    auto fn = [kernel, &options](const img::img_descriptor& d, const img::img_descriptor& s) {
+        kernel(d, s, options);
+    };
     run_sliced(state, view, src, fn);
 }
 
-void transform_by_matrix_to_dst(transform_state& state, const img::img_descriptor& dst, img::img_descriptor src)
-{
+void transform_by_matrix_to_dst(transform_state& state, const img::img_descriptor& dst,
+                                img::img_descriptor src) {
     const auto options = default_by_matrix_options();
     transform_by_matrix_to_dst(state, dst, src, options);
 }
 
-void transform_by_edge_to_dst(transform_state& state, const img::img_descriptor& dst, img::img_descriptor src,
-    const img_filter::transform::by_edge::options& options)
-{
+void transform_by_edge_to_dst(transform_state& state, const img::img_descriptor& dst,
+                              img::img_descriptor src,
+                              const img_filter::transform::by_edge::options& options) {
     scope s("transform_by_edge_to_dst");
     const auto view = oriented_dst(dst, src);
     auto kernel = state.find_kernel<kernel_step::transform_by8_to_dst>(type_of(view), type_of(src));
     if (kernel == nullptr) {
         return;
     }
-    auto fn = [kernel, &options](const img::img_descriptor& d, const img::img_descriptor& s) { kernel(d, s, options); };
+    auto fn = [kernel, &options](const img::img_descriptor& d, const img::img_descriptor& s) {
+        kernel(d, s, options);
+    };
     run_sliced(state, view, src, fn);
 }
 
-void transform_sharpness_denoise(transform_state& state, const img::img_descriptor& dst, img::img_descriptor src,
-    int sharpness, int denoise)
-{
+void transform_sharpness_denoise(transform_state& state, const img::img_descriptor& dst,
+                                 img::img_descriptor src, int sharpness, int denoise) {
     scope s("transform_sharpness_denoise");
     auto kernel = state.find_kernel<kernel_step::sharpness_denoise>(type_of(dst), type_of(src));
     if (kernel == nullptr) {
         return;
     }
-    auto fn = [kernel, sharpness, denoise](const img::img_descriptor& d, const img::img_descriptor& s) {
+    auto fn = [kernel, sharpness, denoise](const img::img_descriptor& d,
+                                           const img::img_descriptor& s) {
         kernel(d, s, sharpness, denoise);
     };
     run_sliced(state, dst, src, fn);
 }
 
-bool transform_image(transform_state& state, const img::img_descriptor& dst, img::img_descriptor src)
-{
+bool transform_image(transform_state& state, const img::img_descriptor& dst,
+                     img::img_descriptor src) {
     transform_image_scope s("transform_image ", dst, src);
     const auto view = oriented_dst(dst, src);
     auto kernel = state.find_kernel<kernel_step::image_transform>(type_of(view), type_of(src));
     if (kernel == nullptr) {
         return false;
     }
-    auto fn = [kernel](const img::img_descriptor& d, const img::img_descriptor& s) { kernel(d, s); };
+    auto fn = [kernel](const img::img_descriptor& d, const img::img_descriptor& s) {
+        kernel(d, s);
+    };
     run_sliced(state, view, src, fn);
     return true;
 }
 
-bool transform_image(transform_state& state, const img::img_descriptor& dst, const img::img_descriptor& src,
-    img_filter::filter_params& params)
-{
+bool transform_image(transform_state& state, const img::img_descriptor& dst,
+                     const img::img_descriptor& src, img_filter::filter_params& params) {
     transform_image_scope s("transform_image+params ", dst, src);
     const auto view = oriented_dst(dst, src);
-    auto kernel = state.find_kernel<kernel_step::image_transform_param>(type_of(view), type_of(src));
+    auto kernel =
+        state.find_kernel<kernel_step::image_transform_param>(type_of(view), type_of(src));
     if (kernel == nullptr) {
         return false;
     }
-    auto fn = [kernel, &params](const img::img_descriptor& d, const img::img_descriptor& s) { kernel(d, s, params); };
+    auto fn = [kernel, &params](const img::img_descriptor& d, const img::img_descriptor& s) {
+        kernel(d, s, params);
+    };
     run_sliced(state, view, src, fn);
     return true;
 }
 
 void apply_tonemapping(transform_state& state, img::img_descriptor image,
-    const img_filter::tonemapping::tonemapping_factors& factors,
-    img_filter::tonemapping::detail::pow_lookup_table& table, void* scratch, int scratch_bytes)
-{
+                       const img_filter::tonemapping::tonemapping_factors& factors,
+                       img_filter::tonemapping::detail::pow_lookup_table& table, void* scratch,
+                       int scratch_bytes) {
     scope s("apply_tonemapping");
     auto kernel = state.find_kernel<kernel_step::tonemapping_function>(type_of(image));
     if (kernel == nullptr) {
@@ -205,8 +214,7 @@ void apply_tonemapping(transform_state& state, img::img_descriptor image,
 }
 
 void apply_k7m2_pixelfix(transform_state& state, const img::img_descriptor& image, void* scratch,
-    std::uint64_t scratch_bytes)
-{
+                         std::uint64_t scratch_bytes) {
     scope s("apply_k7m2_pixelfix");
     auto kernel = state.find_kernel<kernel_step::k7m2_apply>(type_of(image));
     if (kernel == nullptr) {
@@ -215,8 +223,7 @@ void apply_k7m2_pixelfix(transform_state& state, const img::img_descriptor& imag
     kernel(image, scratch, scratch_bytes);
 }
 
-void apply_2x2_smooth_y8(transform_state& state, img::img_descriptor image)
-{
+void apply_2x2_smooth_y8(transform_state& state, img::img_descriptor image) {
     scope s("apply_2x2_smooth_y8");
     auto kernel = state.find_kernel<kernel_step::apply_2x2_smooth_y8>(type_of(image));
     if (kernel == nullptr) {
@@ -225,8 +232,8 @@ void apply_2x2_smooth_y8(transform_state& state, img::img_descriptor image)
     kernel(image);
 }
 
-void apply_whitebalance(transform_state& state, const img::img_descriptor& image, const img::whitebalance_params& wb)
-{
+void apply_whitebalance(transform_state& state, const img::img_descriptor& image,
+                        const img::whitebalance_params& wb) {
     scope s("apply_whitebalance");
     auto kernel = state.find_kernel<kernel_step::apply_wb>(type_of(image));
     if (kernel == nullptr) {
@@ -235,9 +242,8 @@ void apply_whitebalance(transform_state& state, const img::img_descriptor& image
     kernel(image, wb);
 }
 
-void apply_brightness_contrast_params(transform_state& state, const img::img_descriptor& image, float brightness,
-    float contrast)
-{
+void apply_brightness_contrast_params(transform_state& state, const img::img_descriptor& image,
+                                      float brightness, float contrast) {
     scope s("apply_brightness_contrast_params");
     auto kernel = state.find_kernel<kernel_step::apply_y_params>(type_of(image));
     if (kernel == nullptr) {
@@ -246,8 +252,8 @@ void apply_brightness_contrast_params(transform_state& state, const img::img_des
     kernel(image, brightness, contrast);
 }
 
-void apply_saturation_hue_params(transform_state& state, const img::img_descriptor& image, float saturation, float hue)
-{
+void apply_saturation_hue_params(transform_state& state, const img::img_descriptor& image,
+                                 float saturation, float hue) {
     scope s("apply_saturation_hue_params");
     auto kernel = state.find_kernel<kernel_step::apply_uv_params>(type_of(image));
     if (kernel == nullptr) {
@@ -256,9 +262,9 @@ void apply_saturation_hue_params(transform_state& state, const img::img_descript
     kernel(image, saturation, hue);
 }
 
-void transform_pol_fmt_to_visualization(transform_state& state, const img::img_descriptor& dst, img::img_descriptor src,
-    img::polarization_visualization mode)
-{
+void transform_pol_fmt_to_visualization(transform_state& state, const img::img_descriptor& dst,
+                                        img::img_descriptor src,
+                                        img::polarization_visualization mode) {
     scope s("transform_pol_fmt_to_visualization");
     auto kernel = state.find_kernel<kernel_step::transform_vis>(type_of(dst), type_of(src));
     if (kernel == nullptr) {
@@ -267,9 +273,9 @@ void transform_pol_fmt_to_visualization(transform_state& state, const img::img_d
     kernel(dst, src, mode);
 }
 
-void transform_pol_accu_adi_rgb(transform_state& state, const img::img_descriptor& dst, img::img_descriptor first,
-    img::img_descriptor second, img::img_descriptor third)
-{
+void transform_pol_accu_adi_rgb(transform_state& state, const img::img_descriptor& dst,
+                                img::img_descriptor first, img::img_descriptor second,
+                                img::img_descriptor third) {
     scope s("transform_pol_accu_adi_rgb");
     auto kernel = state.find_kernel<kernel_step::transform_pol_accu>(type_of(dst));
     if (kernel == nullptr) {
@@ -278,25 +284,26 @@ void transform_pol_accu_adi_rgb(transform_state& state, const img::img_descripto
     kernel(dst, first, second, third);
 }
 
-void transform_pwl_fccfloat_to_fcc8(transform_state& state, const img::img_descriptor& dst, img::img_descriptor src,
-    const img::pwl_transform_params& params)
-{
+void transform_pwl_fccfloat_to_fcc8(transform_state& state, const img::img_descriptor& dst,
+                                    img::img_descriptor src,
+                                    const img::pwl_transform_params& params) {
     scope s("transform_pwl_fccfloat_to_fcc8");
-    auto kernel = state.find_kernel<kernel_step::transform_fccfloat_to_fcc8>(type_of(dst), type_of(src));
+    auto kernel =
+        state.find_kernel<kernel_step::transform_fccfloat_to_fcc8>(type_of(dst), type_of(src));
     if (kernel == nullptr) {
         return;
     }
     kernel(dst, src, params);
 }
 
-void apply_lut(transform_state&, const img::img_descriptor& image, const img::single_channel_lut& lut)
-{
+void apply_lut(transform_state&, const img::img_descriptor& image,
+               const img::single_channel_lut& lut) {
     scope s("apply_lut");
     img_filter::lut::apply_lut(image, lut);
 }
 
-void unpack_rle_compressed(transform_state&, const img::img_descriptor& dst, img::img_descriptor src)
-{
+void unpack_rle_compressed(transform_state&, const img::img_descriptor& dst,
+                           img::img_descriptor src) {
     scope s("unpack_rle_compressed");
     (void)img_filter::rle_compressed::unpack(dst, src);
 }

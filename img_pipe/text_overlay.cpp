@@ -20,13 +20,11 @@ struct pen {
     std::uint8_t r = 0, g = 0, b = 0, a = 0;
 };
 
-std::uint8_t clamp_byte(int value)
-{
+std::uint8_t clamp_byte(int value) {
     return static_cast<std::uint8_t>(std::clamp(value, 0, 255));
 }
 
-pen make_pen(R8G8B8A8 c)
-{
+pen make_pen(R8G8B8A8 c) {
     pen p;
     p.visible = c.a != 0;
     const float luma = std::min(255.f, 0.299f * c.r + 0.587f * c.g + 0.114f * c.b);
@@ -56,8 +54,7 @@ enum class writer {
     bgra32,
 };
 
-writer writer_for(fourcc fcc)
-{
+writer writer_for(fourcc fcc) {
     switch (fcc) {
     case fourcc::Y800:
     case fourcc::BA81:
@@ -116,15 +113,14 @@ writer writer_for(fourcc fcc)
     }
 }
 
-void store_word(std::uint8_t* p, std::uint16_t value)
-{
+void store_word(std::uint8_t* p, std::uint16_t value) {
     std::memcpy(p, &value, sizeof(value));
 }
 
 // Sets a byte of a packed group, but never past the line's own bytes: a group cut short by an
 // odd width must not spill into the padding or the next line.
-void set_byte(std::uint8_t* line, std::int64_t offset, std::uint8_t value, std::int64_t line_bytes)
-{
+void set_byte(std::uint8_t* line, std::int64_t offset, std::uint8_t value,
+              std::int64_t line_bytes) {
     if (offset < line_bytes) {
         line[offset] = value;
     }
@@ -132,8 +128,7 @@ void set_byte(std::uint8_t* line, std::int64_t offset, std::uint8_t value, std::
 
 // Writes one pixel of an opaque colour at column x of a line of line_bytes bytes.
 template <writer W>
-void put(std::uint8_t* line, std::int64_t x, const pen& p, std::int64_t line_bytes)
-{
+void put(std::uint8_t* line, std::int64_t x, const pen& p, std::int64_t line_bytes) {
     if constexpr (W == writer::byte_luma) {
         line[x] = p.luma;
     } else if constexpr (W == writer::word_luma_x4) {
@@ -164,7 +159,7 @@ void put(std::uint8_t* line, std::int64_t x, const pen& p, std::int64_t line_byt
         set_byte(line, pair, p.u, line_bytes);
         set_byte(line, pair + 2, p.v, line_bytes);
     } else if constexpr (W == writer::y411) {
-        static constexpr int y_offset[4] = { 1, 2, 4, 5 };
+        static constexpr int y_offset[4] = {1, 2, 4, 5};
         const std::int64_t group = (x / 4) * 6;
         set_byte(line, group + y_offset[x % 4], p.y, line_bytes);
         set_byte(line, group, p.u, line_bytes);
@@ -184,8 +179,7 @@ void put(std::uint8_t* line, std::int64_t x, const pen& p, std::int64_t line_byt
 }
 
 template <writer W>
-void put_if_visible(std::uint8_t* line, std::int64_t x, const pen& p, std::int64_t line_bytes)
-{
+void put_if_visible(std::uint8_t* line, std::int64_t x, const pen& p, std::int64_t line_bytes) {
     if (p.visible) {
         put<W>(line, x, p, line_bytes);
     }
@@ -193,8 +187,8 @@ void put_if_visible(std::uint8_t* line, std::int64_t x, const pen& p, std::int64
 
 // A frame line: columns x to x + count - 1 in the background colour.
 template <writer W>
-void frame_line(std::uint8_t* line, std::int64_t x, std::int64_t count, const pen& bg, std::int64_t line_bytes)
-{
+void frame_line(std::uint8_t* line, std::int64_t x, std::int64_t count, const pen& bg,
+                std::int64_t line_bytes) {
     if (!bg.visible || count <= 0) {
         return;
     }
@@ -211,14 +205,13 @@ struct layout {
     std::int64_t x = 0;
     std::int64_t y = 0;
     std::int64_t frame_width = 0;
-    std::int64_t line_bytes = 0;  // bytes of plane 0's line
+    std::int64_t line_bytes = 0; // bytes of plane 0's line
     int scale = 1;
 };
 
 template <writer W>
 void draw(const img::img_plane& plane, const img::dim& dim, const layout& box, const char* text,
-    unsigned long length, const pen& fg, const pen& bg)
-{
+          unsigned long length, const pen& fg, const pen& bg) {
     const std::int64_t width = dim.cx;
     const std::int64_t height = dim.cy;
     const int s = box.scale;
@@ -238,7 +231,8 @@ void draw(const img::img_plane& plane, const img::dim& dim, const layout& box, c
             put_if_visible<W>(line, box.x, bg, lb);
             std::int64_t cursor = box.x + 1;
             for (unsigned long c = 0; c < length && cursor < width; ++c) {
-                const std::uint8_t bits = g_font_data[static_cast<unsigned char>(text[c]) * 8 + row];
+                const std::uint8_t bits =
+                    g_font_data[static_cast<unsigned char>(text[c]) * 8 + row];
                 for (int bit = 7; bit >= 0 && cursor < width; --bit) {
                     const pen& p = (bits >> bit) & 1 ? fg : bg;
                     for (int k = 0; k < s && cursor < width; ++k, ++cursor) {
@@ -260,8 +254,8 @@ void draw(const img::img_plane& plane, const img::dim& dim, const layout& box, c
 } // namespace
 
 void render_text(const img::img_descriptor& image, img::point pos, int scale, const char* text,
-    unsigned long length, img::pixel_type::R8G8B8A8 foreground, img::pixel_type::R8G8B8A8 background)
-{
+                 unsigned long length, img::pixel_type::R8G8B8A8 foreground,
+                 img::pixel_type::R8G8B8A8 background) {
     const std::int64_t width = image.dim.cx;
     const std::int64_t height = image.dim.cy;
     if (text == nullptr || scale <= 0 || length == 0 || pos.x >= width || pos.y >= height) {
@@ -300,18 +294,41 @@ void render_text(const img::img_descriptor& image, img::point pos, int scale, co
     const auto& plane = view.planes[0];
 
     switch (w) {
-    case writer::byte_luma: draw<writer::byte_luma>(plane, image.dim, box, text, length, fg, bg); break;
-    case writer::word_luma_x4: draw<writer::word_luma_x4>(plane, image.dim, box, text, length, fg, bg); break;
-    case writer::word_luma_x16: draw<writer::word_luma_x16>(plane, image.dim, box, text, length, fg, bg); break;
-    case writer::word_luma_x256: draw<writer::word_luma_x256>(plane, image.dim, box, text, length, fg, bg); break;
-    case writer::mipi10: draw<writer::mipi10>(plane, image.dim, box, text, length, fg, bg); break;
-    case writer::mipi12: draw<writer::mipi12>(plane, image.dim, box, text, length, fg, bg); break;
-    case writer::yuy2: draw<writer::yuy2>(plane, image.dim, box, text, length, fg, bg); break;
-    case writer::uyvy: draw<writer::uyvy>(plane, image.dim, box, text, length, fg, bg); break;
-    case writer::y411: draw<writer::y411>(plane, image.dim, box, text, length, fg, bg); break;
-    case writer::bgr24: draw<writer::bgr24>(plane, image.dim, box, text, length, fg, bg); break;
-    case writer::bgra32: draw<writer::bgra32>(plane, image.dim, box, text, length, fg, bg); break;
-    case writer::none: break;
+    case writer::byte_luma:
+        draw<writer::byte_luma>(plane, image.dim, box, text, length, fg, bg);
+        break;
+    case writer::word_luma_x4:
+        draw<writer::word_luma_x4>(plane, image.dim, box, text, length, fg, bg);
+        break;
+    case writer::word_luma_x16:
+        draw<writer::word_luma_x16>(plane, image.dim, box, text, length, fg, bg);
+        break;
+    case writer::word_luma_x256:
+        draw<writer::word_luma_x256>(plane, image.dim, box, text, length, fg, bg);
+        break;
+    case writer::mipi10:
+        draw<writer::mipi10>(plane, image.dim, box, text, length, fg, bg);
+        break;
+    case writer::mipi12:
+        draw<writer::mipi12>(plane, image.dim, box, text, length, fg, bg);
+        break;
+    case writer::yuy2:
+        draw<writer::yuy2>(plane, image.dim, box, text, length, fg, bg);
+        break;
+    case writer::uyvy:
+        draw<writer::uyvy>(plane, image.dim, box, text, length, fg, bg);
+        break;
+    case writer::y411:
+        draw<writer::y411>(plane, image.dim, box, text, length, fg, bg);
+        break;
+    case writer::bgr24:
+        draw<writer::bgr24>(plane, image.dim, box, text, length, fg, bg);
+        break;
+    case writer::bgra32:
+        draw<writer::bgra32>(plane, image.dim, box, text, length, fg, bg);
+        break;
+    case writer::none:
+        break;
     }
 }
 

@@ -19,6 +19,7 @@ extern const std::uint8_t g_font_data[2048];
 // "BGR3", "BGR4" and "RGB6" images are addressed bottom-up, so the text stands upright in them.
 // Formats without a pixel writer draw nothing; nothing is allocated.
 void render_text(const img::img_descriptor& image, img::point pos, int scale, const char* text,
-    unsigned long length, img::pixel_type::R8G8B8A8 foreground, img::pixel_type::R8G8B8A8 background);
+                 unsigned long length, img::pixel_type::R8G8B8A8 foreground,
+                 img::pixel_type::R8G8B8A8 background);
 
 } // namespace img_lib::overlay

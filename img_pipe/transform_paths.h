@@ -9,19 +9,27 @@ namespace img_pipe {
 
 // Info functions: path function, support flags and scratch bytes for a pair of types.
 impl::pipe_info transform_by8_to_bgr_info(const img::img_type& dst, const img::img_type& src);
-impl::pipe_info transform_fcc10or12_to_fcc8or16_info(const img::img_type& dst, const img::img_type& src);
+impl::pipe_info transform_fcc10or12_to_fcc8or16_info(const img::img_type& dst,
+                                                     const img::img_type& src);
 impl::pipe_info transform_byXX_to_raw_info(const img::img_type& dst, const img::img_type& src);
-impl::pipe_info transform_by10or12or16_to_bgra64_info(const img::img_type& dst, const img::img_type& src);
-impl::pipe_info transform_by10or12or16_to_bgra32_info(const img::img_type& dst, const img::img_type& src);
-impl::pipe_info transform_Mono8or16_to_Mono8or16_info(const img::img_type& dst, const img::img_type& src);
+impl::pipe_info transform_by10or12or16_to_bgra64_info(const img::img_type& dst,
+                                                      const img::img_type& src);
+impl::pipe_info transform_by10or12or16_to_bgra32_info(const img::img_type& dst,
+                                                      const img::img_type& src);
+impl::pipe_info transform_Mono8or16_to_Mono8or16_info(const img::img_type& dst,
+                                                      const img::img_type& src);
 impl::pipe_info transform_MONO8_to_BGRx_info(const img::img_type& dst, const img::img_type& src);
 impl::pipe_info transform_MonoXX_to_BGRA32_info(const img::img_type& dst, const img::img_type& src);
-impl::pipe_info transform_MonoXX_to_Mono8or16_info(const img::img_type& dst, const img::img_type& src);
-impl::pipe_info transform_yuv_to_yuv_via_yuv8p_info(const img::img_type& dst, const img::img_type& src);
+impl::pipe_info transform_MonoXX_to_Mono8or16_info(const img::img_type& dst,
+                                                   const img::img_type& src);
+impl::pipe_info transform_yuv_to_yuv_via_yuv8p_info(const img::img_type& dst,
+                                                    const img::img_type& src);
 impl::pipe_info transform_bgr_to_bgr_info(const img::img_type& dst, const img::img_type& src);
-impl::pipe_info transform_pwl_bayer_to_float_image_info(const img::img_type& dst, const img::img_type& src);
+impl::pipe_info transform_pwl_bayer_to_float_image_info(const img::img_type& dst,
+                                                        const img::img_type& src);
 impl::pipe_info transform_pwl_bayer_to_x_info(const img::img_type& dst, const img::img_type& src);
-impl::pipe_info transform_polarization_img_to_XX_info(const img::img_type& dst, const img::img_type& src);
+impl::pipe_info transform_polarization_img_to_XX_info(const img::img_type& dst,
+                                                      const img::img_type& src);
 
 namespace transform_helper {
 
@@ -39,34 +47,41 @@ float luma_contrast(std::int32_t contrast) noexcept;
 // Q6 edge-demosaic matrix from a float matrix value: clamped to [-1, 4], times 64, truncated.
 std::int16_t edge_matrix_value(float value) noexcept;
 
-void transform_bayer8_to_bgr(transform_state& state, const img::img_descriptor& dst, const img::img_descriptor& src,
-    img::img_transform_params& params);
+void transform_bayer8_to_bgr(transform_state& state, const img::img_descriptor& dst,
+                             const img::img_descriptor& src, img::img_transform_params& params);
 void transform_bayer8_to_bgr_helper(transform_state& state, const img::img_descriptor& dst,
-    const img::img_descriptor& src, img::img_transform_params& params, bool wb_done, bool tonemapping_done);
-void transform_by_to_out(transform_state& state, const img::img_descriptor& dst, const img::img_descriptor& src,
-    const img::img_transform_params& params);
-void apply_sharpness_denoise(transform_state& state, const img::img_descriptor& dst, const img::img_descriptor& src,
-    int sharpness, int denoise);
-void transform_yuvXp_to_out(transform_state& state, const img::img_descriptor& dst, const img::img_descriptor& src);
-void apply_tonemapping(transform_state& state, const img::img_descriptor& image, img::img_transform_params& params);
-void apply_wb(transform_state& state, const img::img_descriptor& image, const img::img_transform_params& params);
-void apply_wb(transform_state& state, const img::img_descriptor& image, const img::whitebalance_params& wb);
+                                    const img::img_descriptor& src,
+                                    img::img_transform_params& params, bool wb_done,
+                                    bool tonemapping_done);
+void transform_by_to_out(transform_state& state, const img::img_descriptor& dst,
+                         const img::img_descriptor& src, const img::img_transform_params& params);
+void apply_sharpness_denoise(transform_state& state, const img::img_descriptor& dst,
+                             const img::img_descriptor& src, int sharpness, int denoise);
+void transform_yuvXp_to_out(transform_state& state, const img::img_descriptor& dst,
+                            const img::img_descriptor& src);
+void apply_tonemapping(transform_state& state, const img::img_descriptor& image,
+                       img::img_transform_params& params);
+void apply_wb(transform_state& state, const img::img_descriptor& image,
+              const img::img_transform_params& params);
+void apply_wb(transform_state& state, const img::img_descriptor& image,
+              const img::whitebalance_params& wb);
 
-void transform_MONO8_to_BGRx(transform_state& state, const img::img_descriptor& dst, const img::img_descriptor& src,
-    img::img_transform_params& params);
+void transform_MONO8_to_BGRx(transform_state& state, const img::img_descriptor& dst,
+                             const img::img_descriptor& src, img::img_transform_params& params);
 bool mono_chain_needed(const img::img_transform_params& params) noexcept;
 void apply_yXX_mono_inplace_params(transform_state& state, const img::img_descriptor& image,
-    img::img_transform_params& params);
+                                   img::img_transform_params& params);
 void apply_img_mono_params(transform_state& state, const img::img_descriptor& image,
-    const img::img_transform_params& params);
+                           const img::img_transform_params& params);
 void apply_img_yuvp_params(transform_state& state, const img::img_descriptor& image,
-    const img::img_transform_params& params);
+                           const img::img_transform_params& params);
 
 // The four single-plane views of a planar ADI image made from a colour polarization source.
 struct adi_plane_views {
     img::img_descriptor view[4];
 };
-adi_plane_views transform_polarization_bayerXX_to_ADI_planes(transform_state& state, const img::img_descriptor& src);
+adi_plane_views transform_polarization_bayerXX_to_ADI_planes(transform_state& state,
+                                                             const img::img_descriptor& src);
 
 } // namespace transform_helper
 

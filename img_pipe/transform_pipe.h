@@ -19,18 +19,21 @@ namespace img_pipe {
 
 // Transforms one frame along the path of the pair; a pair without a path (or whose scratch
 // memory could not be allocated) is copied as far as it safely can be.
-void transform_pipe(transform_state& state, const img::img_descriptor& dst, const img::img_descriptor& src,
-    img::img_transform_params& params);
+void transform_pipe(transform_state& state, const img::img_descriptor& dst,
+                    const img::img_descriptor& src, img::img_transform_params& params);
 
 // Selects the path ahead of streaming and restarts the tone-mapping statistics. False only
 // when the scratch memory could not be allocated.
-bool setup_transform_pipe(transform_state& state, const img::img_type& dst, const img::img_type& src);
+bool setup_transform_pipe(transform_state& state, const img::img_type& dst,
+                          const img::img_type& src);
 void reset_transform_state_params(transform_state& state);
 void set_transform_state_thread_prio(transform_state& state, int priority);
 
 // The corrections the path of the pair can apply; no value when no row serves the pair.
-std::optional<img::transform_params_support> get_transform_pipe_support_info(img::fourcc dst, img::fourcc src);
-std::optional<img::transform_params_support> get_transform_pipe_support_info(std::uint32_t dst, std::uint32_t src);
+std::optional<img::transform_params_support> get_transform_pipe_support_info(img::fourcc dst,
+                                                                             img::fourcc src);
+std::optional<img::transform_params_support> get_transform_pipe_support_info(std::uint32_t dst,
+                                                                             std::uint32_t src);
 
 // Advertised sources that convert into dst (every source for 0), and advertised destinations
 // of src (every destination for 0), in table order without repeats.
@@ -40,9 +43,9 @@ std::vector<img::fourcc> get_transform_pipe_dst_fccs(img::fourcc src);
 namespace impl {
 
 struct pipe_info {
-    transform_func_t func = nullptr;  // null when the info function declines the pair
+    transform_func_t func = nullptr; // null when the info function declines the pair
     img::transform_params_support support;
-    std::size_t scratch_size = 0;     // bytes of scratch memory per frame
+    std::size_t scratch_size = 0; // bytes of scratch memory per frame
 };
 
 using info_func_t = pipe_info (*)(const img::img_type& dst, const img::img_type& src);
@@ -50,8 +53,8 @@ using info_func_t = pipe_info (*)(const img::img_type& dst, const img::img_type&
 struct transform_path_desc {
     static constexpr std::uint32_t flag_not_advertised = 0x1;
 
-    std::array<img::fourcc, 9> src_fccs {};  // ends at the first 0
-    std::array<img::fourcc, 9> dst_fccs {};
+    std::array<img::fourcc, 9> src_fccs{}; // ends at the first 0
+    std::array<img::fourcc, 9> dst_fccs{};
     info_func_t info = nullptr;
     std::uint32_t flags = 0;
 };
@@ -76,4 +79,3 @@ void copy_without_path(const img::img_descriptor& dst, const img::img_descriptor
 } // namespace impl
 
 } // namespace img_pipe
-

@@ -1,9 +1,9 @@
 #include "img_pipe/transform_state.h"
 
-#include "img_filter/lut/lut.h"
 #include "img/cpu_features.h"
 #include "img/img_helper.h"
 #include "img/scope_profiler.h"
+#include "img_filter/lut/lut.h"
 #include "img_pipe/modules.h"
 #include "img_pipe/transform_pipe.h"
 
@@ -13,14 +13,13 @@
 
 namespace img_pipe {
 
-bool scratch_buffer::resize_zeroed(std::size_t n) noexcept
-{
+bool scratch_buffer::resize_zeroed(std::size_t n) noexcept {
     if (n > capacity_) {
         data_.reset();
         size_ = 0;
         capacity_ = 0;
         data_.reset(static_cast<std::uint8_t*>(
-            ::operator new[](n, std::align_val_t {scratch_alignment}, std::nothrow)));
+            ::operator new[](n, std::align_val_t{scratch_alignment}, std::nothrow)));
         if (!data_) {
             return false;
         }
@@ -33,20 +32,17 @@ bool scratch_buffer::resize_zeroed(std::size_t n) noexcept
     return true;
 }
 
-void scratch_buffer::aligned_delete::operator()(std::uint8_t* p) const noexcept
-{
-    ::operator delete[](p, std::align_val_t {scratch_alignment});
+void scratch_buffer::aligned_delete::operator()(std::uint8_t* p) const noexcept {
+    ::operator delete[](p, std::align_val_t{scratch_alignment});
 }
 
-void scratch_buffer::release() noexcept
-{
+void scratch_buffer::release() noexcept {
     data_.reset();
     size_ = 0;
     capacity_ = 0;
 }
 
-transform_state::transform_state()
-{
+transform_state::transform_state() {
     // The large caches start zeroed; the tone-mapping table records inputs no frame has, so
     // the first use builds it, and the PWL maps an impossible red gain for the same reason.
     std::memset(static_cast<void*>(&tonemapping_ctx), 0, sizeof(tonemapping_ctx));
@@ -67,8 +63,7 @@ transform_state::transform_state()
     reset_state();
 }
 
-transform_state::~transform_state()
-{
+transform_state::~transform_state() {
     parallel_state.reset();
     scratch.release();
 }
@@ -79,8 +74,7 @@ namespace {
 // beyond what its info function reported for the destination's size. Such pairs are served
 // like pairs without a path (copied safely) instead. Polarization sources map onto a
 // destination of half their size.
-bool pair_sizes_fit(const img::img_type& dst, const img::img_type& src) noexcept
-{
+bool pair_sizes_fit(const img::img_type& dst, const img::img_type& src) noexcept {
     if (img::is_polarization_cam_format(src.type)) {
         return src.dim.cx / 2 <= dst.dim.cx && src.dim.cy / 2 <= dst.dim.cy;
     }
@@ -89,8 +83,7 @@ bool pair_sizes_fit(const img::img_type& dst, const img::img_type& src) noexcept
 
 } // namespace
 
-bool transform_state::select_path(const img::img_type& dst, const img::img_type& src)
-{
+bool transform_state::select_path(const img::img_type& dst, const img::img_type& src) {
     kernel_cache_count_ = 0;
     std::optional<impl::pipe_info> info;
     if (pair_sizes_fit(dst, src)) {
@@ -116,14 +109,14 @@ bool transform_state::select_path(const img::img_type& dst, const img::img_type&
     return true;
 }
 
-transform_func_t transform_state::transform_enter(const img::img_descriptor& dst, const img::img_descriptor& src,
-    const img::img_transform_params& params)
-{
+transform_func_t transform_state::transform_enter(const img::img_descriptor& dst,
+                                                  const img::img_descriptor& src,
+                                                  const img::img_transform_params& params) {
     concurrency = params.concurrency;
     const auto dt = img::make_img_type(dst.type, dst.dim);
     const auto st = img::make_img_type(src.type, src.dim);
-    if (dt.type != dst_type.type || dt.dim != dst_type.dim || st.type != src_type.type || st.dim != src_type.dim
-        || transform_func == nullptr) {
+    if (dt.type != dst_type.type || dt.dim != dst_type.dim || st.type != src_type.type ||
+        st.dim != src_type.dim || transform_func == nullptr) {
         if (!select_path(dt, st)) {
             return nullptr;
         }
@@ -132,13 +125,12 @@ transform_func_t transform_state::transform_enter(const img::img_descriptor& dst
     return transform_func;
 }
 
-bool transform_state::setup_transform(const img::img_type& dst, const img::img_type& src)
-{
-    return select_path(img::make_img_type(dst.type, dst.dim), img::make_img_type(src.type, src.dim));
+bool transform_state::setup_transform(const img::img_type& dst, const img::img_type& src) {
+    return select_path(img::make_img_type(dst.type, dst.dim),
+                       img::make_img_type(src.type, src.dim));
 }
 
-void transform_state::clear_transform() noexcept
-{
+void transform_state::clear_transform() noexcept {
     scratch.release();
     scratch_used = 0;
     dst_type = {};
@@ -146,49 +138,44 @@ void transform_state::clear_transform() noexcept
     kernel_cache_count_ = 0;
 }
 
-void transform_state::reset_state() noexcept
-{
+void transform_state::reset_state() noexcept {
     img_filter::tonemapping::mark_reset_context(tonemapping_ctx);
 }
 
-void transform_state::set_thread_prio(int priority)
-{
+void transform_state::set_thread_prio(int priority) {
     if (parallel_state) {
         parallel_state->set_thread_prio_increase(priority);
     }
 }
 
-void transform_state::queue_and_wait(parallel_varni::func_caller& caller, const img::img_descriptor& dst,
-    const img::img_descriptor& src)
-{
+void transform_state::queue_and_wait(parallel_varni::func_caller& caller,
+                                     const img::img_descriptor& dst,
+                                     const img::img_descriptor& src) {
     parallel_state->queue_and_wait(caller, dst, src, concurrency);
 }
 
-void* transform_state::alloc_scratch_ptr(std::size_t bytes) noexcept
-{
-    const std::size_t start = (scratch_used + scratch_alignment - 1) / scratch_alignment * scratch_alignment;
+void* transform_state::alloc_scratch_ptr(std::size_t bytes) noexcept {
+    const std::size_t start =
+        (scratch_used + scratch_alignment - 1) / scratch_alignment * scratch_alignment;
     void* piece = scratch.data() + start;
     scratch_used = start + bytes;
     return piece;
 }
 
-void* transform_state::alloc_scratch_ptr(img::fourcc fcc, img::dim dim) noexcept
-{
+void* transform_state::alloc_scratch_ptr(img::fourcc fcc, img::dim dim) noexcept {
     return alloc_scratch_ptr(img::calc_img_size(fcc, dim));
 }
 
-img::img_descriptor transform_state::alloc_scratch_img_descr(const img::img_type& type) noexcept
-{
+img::img_descriptor transform_state::alloc_scratch_img_descr(const img::img_type& type) noexcept {
     return img::make_img_desc_from_linear_memory(type, alloc_scratch_ptr(type.buffer_length));
 }
 
-img::img_descriptor transform_state::alloc_scratch_img_descr(img::fourcc fcc, img::dim dim) noexcept
-{
+img::img_descriptor transform_state::alloc_scratch_img_descr(img::fourcc fcc,
+                                                             img::dim dim) noexcept {
     return alloc_scratch_img_descr(img::make_img_type(fcc, dim));
 }
 
-const img::single_channel_lut& transform_state::get_lut_context(float gamma)
-{
+const img::single_channel_lut& transform_state::get_lut_context(float gamma) {
     if (gamma == lut_gamma) {
         return lut;
     }
@@ -198,20 +185,18 @@ const img::single_channel_lut& transform_state::get_lut_context(float gamma)
     return lut;
 }
 
-img_filter::pwl12_to_fcc8_wb_map_data* transform_state::update_pwl12_to_fcc8_wb_map_data(
-    const img::pwl_transform_params& params, const img::whitebalance_params& wb)
-{
+img_filter::pwl12_to_fcc8_wb_map_data*
+transform_state::update_pwl12_to_fcc8_wb_map_data(const img::pwl_transform_params& params,
+                                                  const img::whitebalance_params& wb) {
     img_filter::transform::pwl::update_pwl12_to_fcc8_wb_map_data(pwl_wb_map, params, wb);
     return &pwl_wb_map;
 }
 
-void fill_gamma_lut_table(img::single_channel_lut& lut, float gamma)
-{
+void fill_gamma_lut_table(img::single_channel_lut& lut, float gamma) {
     img_filter::gamma::fill_gamma_lut_table(lut, gamma);
 }
 
-transform_state* allocate_transform_state()
-{
+transform_state* allocate_transform_state() {
     try {
         modules::load(img_lib::cpu::get_features(), nullptr);
         return new transform_state();
@@ -220,18 +205,15 @@ transform_state* allocate_transform_state()
     }
 }
 
-void deallocate_transform_state(transform_state* state)
-{
+void deallocate_transform_state(transform_state* state) {
     delete state;
 }
 
-void load_varnis_img_dll(const char* folder)
-{
+void load_varnis_img_dll(const char* folder) {
     modules::load(img_lib::cpu::get_features(), folder);
 }
 
-void unload_varnis_img_dll()
-{
+void unload_varnis_img_dll() {
     modules::unload();
 }
 

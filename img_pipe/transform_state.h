@@ -6,12 +6,12 @@
 // (tone-mapping statistics, gamma table, PWL maps, mono sensor samples).
 
 #include "auto_alg/sample_points.h"
+#include "img/img_type.h"
+#include "img/transform_params.h"
 #include "img_filter/lut/single_channel_lut.h"
 #include "img_filter/pwl/transform_pwl.h"
 #include "img_filter/tonemap/tonemapping.h"
 #include "img_pipe/dispatch.h"
-#include "img/img_type.h"
-#include "img/transform_params.h"
 #include "img_pipe/parallel_varni.h"
 
 #include <array>
@@ -31,15 +31,15 @@ inline constexpr std::size_t scratch_alignment = 64;
 inline constexpr std::size_t max_scratch_pieces = 8;
 
 // Scratch bytes a state holds for a path whose info function reported `reported` bytes.
-constexpr std::size_t scratch_bytes_for(std::size_t reported) noexcept
-{
+constexpr std::size_t scratch_bytes_for(std::size_t reported) noexcept {
     return reported == 0 ? 0 : reported + max_scratch_pieces * scratch_alignment;
 }
 
 // A transform path: writes dst from src; may change src's pixels unless src is read-only and
 // may write back the tone-mapping fields of the parameters.
 using transform_func_t = void (*)(transform_state& state, const img::img_descriptor& dst,
-    const img::img_descriptor& src, img::img_transform_params& params);
+                                  const img::img_descriptor& src,
+                                  img::img_transform_params& params);
 
 // Byte buffer that keeps its capacity when it shrinks and grows to exactly the size asked for.
 // Its memory starts on a scratch_alignment boundary.
@@ -76,7 +76,7 @@ public:
     // selected) and fixes the feature set of the frame. Returns the path, null for a pair
     // without one (or when the scratch memory could not be allocated).
     transform_func_t transform_enter(const img::img_descriptor& dst, const img::img_descriptor& src,
-        const img::img_transform_params& params);
+                                     const img::img_transform_params& params);
     // Ends the frame: the scratch memory is free again.
     void transform_exit() noexcept { scratch_used = 0; }
 
@@ -89,9 +89,11 @@ public:
     void reset_state() noexcept;
     void set_thread_prio(int priority);
 
-    bool can_parallize() const noexcept { return parallel_state != nullptr && (concurrency == 0 || concurrency > 1); }
+    bool can_parallize() const noexcept {
+        return parallel_state != nullptr && (concurrency == 0 || concurrency > 1);
+    }
     void queue_and_wait(parallel_varni::func_caller& caller, const img::img_descriptor& dst,
-        const img::img_descriptor& src);
+                        const img::img_descriptor& src);
 
     // Scratch pieces, taken one after the other from the start of the scratch memory, each on a
     // scratch_alignment boundary so that every sample type (float images included) is aligned.
@@ -105,19 +107,21 @@ public:
     // The gamma table for gamma, refilled only when gamma differs from the last request.
     const img::single_channel_lut& get_lut_context(float gamma);
     // The PWL maps, rebuilt when the gain or the white balance differs from their inputs.
-    img_filter::pwl12_to_fcc8_wb_map_data* update_pwl12_to_fcc8_wb_map_data(
-        const img::pwl_transform_params& params, const img::whitebalance_params& wb);
+    img_filter::pwl12_to_fcc8_wb_map_data*
+    update_pwl12_to_fcc8_wb_map_data(const img::pwl_transform_params& params,
+                                     const img::whitebalance_params& wb);
 
     // The kernel of a step for the given image types. Each (step, feature set, types) is
     // looked up in the dispatch table once after a path was selected; later frames reuse it.
     template <kernel_step S, class... Types>
-    auto find_kernel(const Types&... types)
-    {
+    auto find_kernel(const Types&... types) {
         static_assert(sizeof...(Types) >= 1 && sizeof...(Types) <= 2);
         using getter_t = typename kernel_step_traits<S>::getter;
         using kernel_t = std::invoke_result_t<getter_t, const Types&...>;
-        const img::img_type key[2] = { types..., };
-        const img::img_type second = sizeof...(Types) == 2 ? key[1] : img::img_type {};
+        const img::img_type key[2] = {
+            types...,
+        };
+        const img::img_type second = sizeof...(Types) == 2 ? key[1] : img::img_type{};
         for (int i = 0; i < kernel_cache_count_; ++i) {
             const auto& e = kernel_cache_[i];
             if (e.step == S && e.features == features && e.first == key[0] && e.second == second) {
@@ -126,8 +130,8 @@ public:
         }
         kernel_t kernel = lookup_kernel<S>(features, types...);
         if (kernel_cache_count_ < static_cast<int>(kernel_cache_.size())) {
-            kernel_cache_[kernel_cache_count_++] = { S, features, key[0], second,
-                reinterpret_cast<generic_kernel>(kernel) };
+            kernel_cache_[kernel_cache_count_++] = {S, features, key[0], second,
+                                                    reinterpret_cast<generic_kernel>(kernel)};
         }
         return kernel;
     }
@@ -135,9 +139,9 @@ public:
     int cached_kernel_count() const noexcept { return kernel_cache_count_; }
 
     // Members, as the paths and stages use them.
-    img::cpu::cpu_features features = 0;  // feature set of the current frame's lookups
-    std::int32_t concurrency = 0;          // 0: process default, 1: no slicing
-    img::img_type dst_type;                // pair for which transform_func was chosen
+    img::cpu::cpu_features features = 0; // feature set of the current frame's lookups
+    std::int32_t concurrency = 0;        // 0: process default, 1: no slicing
+    img::img_type dst_type;              // pair for which transform_func was chosen
     img::img_type src_type;
     transform_func_t transform_func = nullptr;
     std::unique_ptr<parallel_varni::pipe_parallel_state> parallel_state;
@@ -161,7 +165,7 @@ private:
 
     bool select_path(const img::img_type& dst, const img::img_type& src);
 
-    std::array<kernel_cache_entry, 48> kernel_cache_ {};
+    std::array<kernel_cache_entry, 48> kernel_cache_{};
     int kernel_cache_count_ = 0;
 };
 

@@ -16,8 +16,7 @@ struct frame {
     std::vector<uint8_t> data;
     img::img_descriptor desc;
 
-    frame(img::fourcc fcc, int w, int h)
-    {
+    frame(img::fourcc fcc, int w, int h) {
         const int bytes = int(img::calc_line_bytes(fcc, w));
         data.resize(size_t(bytes) * size_t(h));
         for (size_t i = 0; i < data.size(); ++i) {
@@ -30,8 +29,7 @@ struct frame {
     }
 };
 
-void run_auto_pass(benchmark::State& st, img::fourcc fcc, bool wb_in_software)
-{
+void run_auto_pass(benchmark::State& st, img::fourcc fcc, bool wb_in_software) {
     frame f(fcc, 1920, 1080);
     auto* state = auto_alg::allocate_auto_pass_state({2, 5, 100000});
     auto_alg::auto_pass_params p;
@@ -51,18 +49,15 @@ void run_auto_pass(benchmark::State& st, img::fourcc fcc, bool wb_in_software)
     auto_alg::deallocate_auto_pass_state(state);
 }
 
-void BM_AutoPass_Bayer8_1920x1080(benchmark::State& st)
-{
+void BM_AutoPass_Bayer8_1920x1080(benchmark::State& st) {
     run_auto_pass(st, img::fourcc::RGGB, st.range(0) != 0);
 }
 
-void BM_AutoPass_Bayer16_1920x1080(benchmark::State& st)
-{
+void BM_AutoPass_Bayer16_1920x1080(benchmark::State& st) {
     run_auto_pass(st, img::fourcc::RG16, st.range(0) != 0);
 }
 
-void BM_FocusGridChoice_1920x1080(benchmark::State& st)
-{
+void BM_FocusGridChoice_1920x1080(benchmark::State& st) {
     frame f(img::fourcc::Y800, 1920, 1080);
     auto_alg::impl::auto_focus focus;
     auto_alg::impl::RegionInfo r;

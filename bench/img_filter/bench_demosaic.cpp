@@ -11,10 +11,10 @@
 
 #include "bench/img_filter/bench_kernel_library.h"
 #include "bench/img_filter/expand_floor.h"
-#include "img_filter/demosaic_edge/by_edge.h"
-#include "img_filter/demosaic_mtx/by_matrix.h"
 #include "img/dll_export.h"
 #include "img/img_type.h"
+#include "img_filter/demosaic_edge/by_edge.h"
+#include "img_filter/demosaic_mtx/by_matrix.h"
 
 #include <benchmark/benchmark.h>
 
@@ -40,15 +40,13 @@ constexpr int k_height = 1080;
 // A fixed set of worker threads that runs the slices of one job and waits for all of them.
 class slice_pool {
 public:
-    slice_pool()
-    {
+    slice_pool() {
         const int n = std::max(1u, std::thread::hardware_concurrency());
         for (int i = 0; i < n; ++i) {
             threads_.emplace_back([this] { work(); });
         }
     }
-    ~slice_pool()
-    {
+    ~slice_pool() {
         {
             std::lock_guard<std::mutex> lock(mutex_);
             stop_ = true;
@@ -60,8 +58,7 @@ public:
     }
     int size() const { return int(threads_.size()); }
 
-    void run(int count, const std::function<void(int)>& job)
-    {
+    void run(int count, const std::function<void(int)>& job) {
         std::unique_lock<std::mutex> lock(mutex_);
         job_ = &job;
         next_ = 0;
@@ -73,8 +70,7 @@ public:
     }
 
 private:
-    void work()
-    {
+    void work() {
         std::unique_lock<std::mutex> lock(mutex_);
         for (;;) {
             wake_.wait(lock, [this] { return stop_ || next_ < count_; });
@@ -100,15 +96,13 @@ private:
     bool stop_ = false;
 };
 
-slice_pool& pool()
-{
+slice_pool& pool() {
     static slice_pool p;
     return p;
 }
 
 // Slice height by the work pool's rule: slices of at least 64 lines, a multiple of 4.
-int split_height(int height, int& count)
-{
+int split_height(int height, int& count) {
     if (count <= 1 || height <= 127) {
         return 0;
     }
@@ -132,8 +126,7 @@ struct frame {
     std::vector<uint8_t> dst;
     img::img_descriptor s{}, d{};
 
-    frame(fourcc src_type, fourcc dst_type_, uint32_t dst_flags) : dst_type(dst_type_)
-    {
+    frame(fourcc src_type, fourcc dst_type_, uint32_t dst_flags) : dst_type(dst_type_) {
         const int src_bytes = (src_type == fourcc::BA16) ? 2 : 1;
         src.resize(std::size_t(k_width) * k_height * src_bytes + 64);
         uint32_t state = 12345;
@@ -160,11 +153,14 @@ struct frame {
         }
     }
 
-    static uint8_t* align(uint8_t* p) { return p + ((64 - reinterpret_cast<uintptr_t>(p) % 64) % 64); }
+    static uint8_t* align(uint8_t* p) {
+        return p + ((64 - reinterpret_cast<uintptr_t>(p) % 64) % 64);
+    }
 
     // Runs kernel(dst slice, src slice) on one thread or sliced over the pool.
-    void run(bool sliced, const std::function<void(const img::img_descriptor&, const img::img_descriptor&)>& kernel)
-    {
+    void
+    run(bool sliced,
+        const std::function<void(const img::img_descriptor&, const img::img_descriptor&)>& kernel) {
         int count = pool().size();
         const int sh = sliced ? split_height(k_height, count) : 0;
         if (sh == 0) {
@@ -328,24 +324,19 @@ void matrix(benchmark::State& state, fourcc src_type, fourcc dst_type) {
              [&](const img::img_descriptor& d, const img::img_descriptor& s) { kernel(d, s, o); });
 }
 
-void BM_DemosaicEdge_BA81_to_BGR4(benchmark::State& state)
-{
+void BM_DemosaicEdge_BA81_to_BGR4(benchmark::State& state) {
     edge(state, fourcc::BGR4);
 }
-void BM_DemosaicEdge_BA81_to_BGR3(benchmark::State& state)
-{
+void BM_DemosaicEdge_BA81_to_BGR3(benchmark::State& state) {
     edge(state, fourcc::BGR3);
 }
-void BM_DemosaicMatrix_BA81_to_BGR4(benchmark::State& state)
-{
+void BM_DemosaicMatrix_BA81_to_BGR4(benchmark::State& state) {
     matrix(state, fourcc::BA81, fourcc::BGR4);
 }
-void BM_DemosaicMatrix_BA81_to_YV12(benchmark::State& state)
-{
+void BM_DemosaicMatrix_BA81_to_YV12(benchmark::State& state) {
     matrix(state, fourcc::BA81, fourcc::YV12);
 }
-void BM_DemosaicMatrix_BA16_to_RGB6(benchmark::State& state)
-{
+void BM_DemosaicMatrix_BA16_to_RGB6(benchmark::State& state) {
     matrix(state, fourcc::BA16, fourcc::RGB6);
 }
 

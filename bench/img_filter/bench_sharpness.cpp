@@ -13,8 +13,7 @@ constexpr int frame_w = 1920;
 constexpr int frame_h = 1080;
 
 struct frame {
-    explicit frame(img::fourcc type) : bytes(img::calc_img_size(type, {frame_w, frame_h}))
-    {
+    explicit frame(img::fourcc type) : bytes(img::calc_img_size(type, {frame_w, frame_h})) {
         std::mt19937 rng(7);
         for (auto& b : bytes) {
             b = static_cast<uint8_t>(rng());
@@ -28,8 +27,7 @@ struct frame {
     img::img_descriptor desc{};
 };
 
-void run(benchmark::State& state, img::fourcc type, bool simd)
-{
+void run(benchmark::State& state, img::fourcc type, bool simd) {
     const frame src(type);
     frame dst(type);
     const img::img_type t = img::make_img_type(type, {frame_w, frame_h});
@@ -39,13 +37,22 @@ void run(benchmark::State& state, img::fourcc type, bool simd)
         kernel(dst.desc, src.desc, 7, 10);
         benchmark::DoNotOptimize(dst.bytes.data());
     }
-    state.counters["MPix/s"] = benchmark::Counter(frame_w * frame_h / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["MPix/s"] =
+        benchmark::Counter(frame_w * frame_h / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void BM_SharpnessDenoise_Y800_c(benchmark::State& s) { run(s, img::fourcc::Y800, false); }
-void BM_SharpnessDenoise_Y800_sse41(benchmark::State& s) { run(s, img::fourcc::Y800, true); }
-void BM_SharpnessDenoise_Y16_c(benchmark::State& s) { run(s, img::fourcc::Y16, false); }
-void BM_SharpnessDenoise_Y16_sse41(benchmark::State& s) { run(s, img::fourcc::Y16, true); }
+void BM_SharpnessDenoise_Y800_c(benchmark::State& s) {
+    run(s, img::fourcc::Y800, false);
+}
+void BM_SharpnessDenoise_Y800_sse41(benchmark::State& s) {
+    run(s, img::fourcc::Y800, true);
+}
+void BM_SharpnessDenoise_Y16_c(benchmark::State& s) {
+    run(s, img::fourcc::Y16, false);
+}
+void BM_SharpnessDenoise_Y16_sse41(benchmark::State& s) {
+    run(s, img::fourcc::Y16, true);
+}
 
 BENCHMARK(BM_SharpnessDenoise_Y800_c)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SharpnessDenoise_Y800_sse41)->Unit(benchmark::kMillisecond);

@@ -16,8 +16,7 @@ constexpr int frame_h = 1080;
 
 namespace tmap = img_filter::tonemapping;
 
-void run(benchmark::State& state, img::fourcc type, bool simd)
-{
+void run(benchmark::State& state, img::fourcc type, bool simd) {
     const img::img_type t = img::make_img_type(type, {frame_w, frame_h});
     std::vector<uint8_t> pristine(t.buffer_length);
     std::mt19937 rng(3);
@@ -40,25 +39,41 @@ void run(benchmark::State& state, img::fourcc type, bool simd)
     d.planes[0] = {bytes.data(), frame_w * bits / 8};
     auto ctx = std::make_unique<tmap::detail::alg_context>();
     std::vector<uint8_t> scratch(tmap::get_scratch_space_size(t) + 1);
-    const auto kernel = simd ? tmap::get_transform_function_sse41_v0(t) : tmap::get_transform_function_c(t);
+    const auto kernel =
+        simd ? tmap::get_transform_function_sse41_v0(t) : tmap::get_transform_function_c(t);
     for (auto _ : state) {
         state.PauseTiming();
-        bytes = pristine;   // every frame starts from the camera's data
+        bytes = pristine; // every frame starts from the camera's data
         state.ResumeTiming();
         const tmap::tonemapping_factors f = tmap::calc_tonemapping_factors(d, *ctx, 1.0f, 0.3f);
         kernel(d, f, ctx->pow_table, scratch.data(), scratch.size());
         benchmark::DoNotOptimize(bytes.data());
     }
-    state.counters["MPix/s"] = benchmark::Counter(frame_w * frame_h / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["MPix/s"] =
+        benchmark::Counter(frame_w * frame_h / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void BM_Tonemap_BG16_c(benchmark::State& s) { run(s, img::fourcc::BG16, false); }
-void BM_Tonemap_BG16_sse41(benchmark::State& s) { run(s, img::fourcc::BG16, true); }
-void BM_Tonemap_BGf0_c(benchmark::State& s) { run(s, img::fourcc::BGf0, false); }
-void BM_Tonemap_BGf0_sse41(benchmark::State& s) { run(s, img::fourcc::BGf0, true); }
-void BM_Tonemap_BA81_c(benchmark::State& s) { run(s, img::fourcc::BA81, false); }
-void BM_Tonemap_Y800_c(benchmark::State& s) { run(s, img::fourcc::Y800, false); }
-void BM_Tonemap_Y16_c(benchmark::State& s) { run(s, img::fourcc::Y16, false); }
+void BM_Tonemap_BG16_c(benchmark::State& s) {
+    run(s, img::fourcc::BG16, false);
+}
+void BM_Tonemap_BG16_sse41(benchmark::State& s) {
+    run(s, img::fourcc::BG16, true);
+}
+void BM_Tonemap_BGf0_c(benchmark::State& s) {
+    run(s, img::fourcc::BGf0, false);
+}
+void BM_Tonemap_BGf0_sse41(benchmark::State& s) {
+    run(s, img::fourcc::BGf0, true);
+}
+void BM_Tonemap_BA81_c(benchmark::State& s) {
+    run(s, img::fourcc::BA81, false);
+}
+void BM_Tonemap_Y800_c(benchmark::State& s) {
+    run(s, img::fourcc::Y800, false);
+}
+void BM_Tonemap_Y16_c(benchmark::State& s) {
+    run(s, img::fourcc::Y16, false);
+}
 
 BENCHMARK(BM_Tonemap_BG16_c)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Tonemap_BG16_sse41)->Unit(benchmark::kMillisecond);

@@ -40,12 +40,16 @@ const conversion conversions[] = {
     {"YU8p_to_BGR3/c", &yuv::get_transform_YUV8p_to_RGB_c, fourcc::BGR3, fourcc::YU8p},
     {"YU8p_to_BGR3/ssse3", &yuv::get_transform_YUV8p_to_RGB_ssse3, fourcc::BGR3, fourcc::YU8p},
     {"YUGp_to_RGB6/c", &yuv::get_transform_yuv16p_to_dst_function_c, fourcc::RGB6, fourcc::YUGp},
-    {"YUGp_to_RGB6/sse41", &yuv::get_transform_yuv16p_to_dst_function_sse41, fourcc::RGB6, fourcc::YUGp},
+    {"YUGp_to_RGB6/sse41", &yuv::get_transform_yuv16p_to_dst_function_sse41, fourcc::RGB6,
+     fourcc::YUGp},
     {"YUGp_to_BGR4/c", &yuv::get_transform_yuv16p_to_dst_function_c, fourcc::BGR4, fourcc::YUGp},
-    {"YUGp_to_BGR4/sse41", &yuv::get_transform_yuv16p_to_dst_function_sse41, fourcc::BGR4, fourcc::YUGp},
+    {"YUGp_to_BGR4/sse41", &yuv::get_transform_yuv16p_to_dst_function_sse41, fourcc::BGR4,
+     fourcc::YUGp},
     {"YUGp_to_BGR3/c", &yuv::get_transform_yuv16p_to_dst_function_c, fourcc::BGR3, fourcc::YUGp},
-    {"YUGp_to_BGR3/sse41", &yuv::get_transform_yuv16p_to_dst_function_sse41, fourcc::BGR3, fourcc::YUGp},
-    {"YUfp_to_RGB6/sse41", &yuv::get_transform_yuv16p_to_dst_function_sse41, fourcc::RGB6, fourcc::YUfp},
+    {"YUGp_to_BGR3/sse41", &yuv::get_transform_yuv16p_to_dst_function_sse41, fourcc::BGR3,
+     fourcc::YUGp},
+    {"YUfp_to_RGB6/sse41", &yuv::get_transform_yuv16p_to_dst_function_sse41, fourcc::RGB6,
+     fourcc::YUfp},
     {"YU8p_to_YV12/c", &yuv::get_transform_YUV8p_to_YV12_c, fourcc::YV12, fourcc::YU8p},
     {"YU8p_to_YV12/sse41", &yuv::get_transform_YUV8p_to_YV12_sse41, fourcc::YV12, fourcc::YU8p},
     {"Y800_to_BGR4/c", &get_transform_mono_to_bgr_c, fourcc::BGR4, fourcc::Y800},
@@ -65,8 +69,7 @@ const conversion conversions[] = {
 };
 
 // "YUY2" reaches the display through the planar working format: both steps together.
-void run_yuy2_to_bgr4(benchmark::State& state, bool vector)
-{
+void run_yuy2_to_bgr4(benchmark::State& state, bool vector) {
     const fmt_bench::image src(fourcc::YUY2);
     fmt_bench::image planar(fourcc::YU8p), dst(fourcc::BGR4);
     const auto to_planar = vector ? yuv::get_transform_YUY2_YUV8p_sse41(planar.type(), src.type())
@@ -83,14 +86,13 @@ void run_yuy2_to_bgr4(benchmark::State& state, bool vector)
 
 #if defined(CALIQO_HAVE_SWSCALE)
 // The same conversion through libswscale, nearest-neighbour scaling (none at equal sizes).
-void run_swscale(benchmark::State& state, AVPixelFormat src_fmt, fourcc src_fcc)
-{
-    using fmt_bench::width;
+void run_swscale(benchmark::State& state, AVPixelFormat src_fmt, fourcc src_fcc) {
     using fmt_bench::height;
+    using fmt_bench::width;
     fmt_bench::image src(src_fcc);
     fmt_bench::image dst(fourcc::BGR4);
-    SwsContext* ctx = sws_getContext(width, height, src_fmt, width, height, AV_PIX_FMT_BGRA, SWS_POINT, nullptr,
-                                     nullptr, nullptr);
+    SwsContext* ctx = sws_getContext(width, height, src_fmt, width, height, AV_PIX_FMT_BGRA,
+                                     SWS_POINT, nullptr, nullptr, nullptr);
     if (ctx == nullptr) {
         state.SkipWithError("swscale refused the conversion");
         return;
@@ -110,24 +112,27 @@ void run_swscale(benchmark::State& state, AVPixelFormat src_fmt, fourcc src_fcc)
 
 const bool registered = [] {
     for (const auto& c : conversions) {
-        benchmark::RegisterBenchmark((std::string("format/") + c.name).c_str(),
-                                     [c](benchmark::State& s) { run_conversion(s, c.getter, c.dst, c.src); })
+        benchmark::RegisterBenchmark(
+            (std::string("format/") + c.name).c_str(),
+            [c](benchmark::State& s) { run_conversion(s, c.getter, c.dst, c.src); })
             ->Unit(benchmark::kMillisecond);
     }
-    benchmark::RegisterBenchmark("format/YUY2_to_BGRA/c", [](benchmark::State& s) { run_yuy2_to_bgr4(s, false); })
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("format/YUY2_to_BGRA/sse41", [](benchmark::State& s) { run_yuy2_to_bgr4(s, true); })
-        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("format/YUY2_to_BGRA/c", [](benchmark::State& s) {
+        run_yuy2_to_bgr4(s, false);
+    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("format/YUY2_to_BGRA/sse41", [](benchmark::State& s) {
+        run_yuy2_to_bgr4(s, true);
+    })->Unit(benchmark::kMillisecond);
 #if defined(CALIQO_HAVE_SWSCALE)
-    benchmark::RegisterBenchmark("format/YUY2_to_BGRA/swscale",
-                                 [](benchmark::State& s) { run_swscale(s, AV_PIX_FMT_YUYV422, fourcc::YUY2); })
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("format/YU8p_to_BGRA/swscale",
-                                 [](benchmark::State& s) { run_swscale(s, AV_PIX_FMT_YUV444P, fourcc::YU8p); })
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("format/GRAY_to_BGRA/swscale",
-                                 [](benchmark::State& s) { run_swscale(s, AV_PIX_FMT_GRAY8, fourcc::Y800); })
-        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("format/YUY2_to_BGRA/swscale", [](benchmark::State& s) {
+        run_swscale(s, AV_PIX_FMT_YUYV422, fourcc::YUY2);
+    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("format/YU8p_to_BGRA/swscale", [](benchmark::State& s) {
+        run_swscale(s, AV_PIX_FMT_YUV444P, fourcc::YU8p);
+    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("format/GRAY_to_BGRA/swscale", [](benchmark::State& s) {
+        run_swscale(s, AV_PIX_FMT_GRAY8, fourcc::Y800);
+    })->Unit(benchmark::kMillisecond);
 #endif
     return true;
 }();

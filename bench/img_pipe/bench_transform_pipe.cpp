@@ -18,8 +18,8 @@ constexpr int width = 1920;
 constexpr int height = 1080;
 
 struct frame {
-    frame(fourcc fcc, std::uint32_t seed) : type(img::make_img_type(fcc, { width, height })), memory(type.buffer_length)
-    {
+    frame(fourcc fcc, std::uint32_t seed)
+        : type(img::make_img_type(fcc, {width, height})), memory(type.buffer_length) {
         std::uint32_t x = seed;
         for (auto& b : memory) {
             x = x * 1664525u + 1013904223u;
@@ -41,18 +41,24 @@ struct frame {
 
 enum class scenario { neutral, saturation, sharpness, packed12, mono16_tonemapping };
 
-void BM_transform_pipe(benchmark::State& state, scenario sc)
-{
+void BM_transform_pipe(benchmark::State& state, scenario sc) {
     const int concurrency = static_cast<int>(state.range(0));
     fourcc src_fcc = fourcc::BA81;
     fourcc dst_fcc = fourcc::BGR4;
     img::img_transform_params params;
     params.concurrency = concurrency;
     switch (sc) {
-    case scenario::neutral: break;
-    case scenario::saturation: params.saturation = 0.9f; break;
-    case scenario::sharpness: params.sharpness = 3; break;
-    case scenario::packed12: src_fcc = fourcc::BGCP; break;
+    case scenario::neutral:
+        break;
+    case scenario::saturation:
+        params.saturation = 0.9f;
+        break;
+    case scenario::sharpness:
+        params.sharpness = 3;
+        break;
+    case scenario::packed12:
+        src_fcc = fourcc::BGCP;
+        break;
     case scenario::mono16_tonemapping:
         src_fcc = fourcc::Y16;
         dst_fcc = fourcc::Y16;
@@ -75,20 +81,25 @@ void BM_transform_pipe(benchmark::State& state, scenario sc)
         benchmark::ClobberMemory();
     }
     img_pipe::deallocate_transform_state(s);
-    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["MPix/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * width * height / 1e6,
-        benchmark::Counter::kIsRate);
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["MPix/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * width * height / 1e6,
+                           benchmark::Counter::kIsRate);
 }
 
-void concurrencies(benchmark::internal::Benchmark* b)
-{
+void concurrencies(benchmark::internal::Benchmark* b) {
     b->ArgName("concurrency")->Arg(1)->Arg(2)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);
 }
 
 BENCHMARK_CAPTURE(BM_transform_pipe, bggr_to_bgrx_neutral, scenario::neutral)->Apply(concurrencies);
-BENCHMARK_CAPTURE(BM_transform_pipe, bggr_to_bgrx_saturation_0_9, scenario::saturation)->Apply(concurrencies);
-BENCHMARK_CAPTURE(BM_transform_pipe, bggr_to_bgrx_sharpness_3, scenario::sharpness)->Apply(concurrencies);
-BENCHMARK_CAPTURE(BM_transform_pipe, bayer12_packed_to_bgrx, scenario::packed12)->Apply(concurrencies);
-BENCHMARK_CAPTURE(BM_transform_pipe, y16_tonemapping, scenario::mono16_tonemapping)->Apply(concurrencies);
+BENCHMARK_CAPTURE(BM_transform_pipe, bggr_to_bgrx_saturation_0_9, scenario::saturation)
+    ->Apply(concurrencies);
+BENCHMARK_CAPTURE(BM_transform_pipe, bggr_to_bgrx_sharpness_3, scenario::sharpness)
+    ->Apply(concurrencies);
+BENCHMARK_CAPTURE(BM_transform_pipe, bayer12_packed_to_bgrx, scenario::packed12)
+    ->Apply(concurrencies);
+BENCHMARK_CAPTURE(BM_transform_pipe, y16_tonemapping, scenario::mono16_tonemapping)
+    ->Apply(concurrencies);
 
 } // namespace

@@ -5,9 +5,9 @@
 // nested four-sample means, the smoothing limit 6 and colour-matrix sums formed in 32 bits (they
 // never wrap), divided by 64 rounding down and limited to 0..255.
 
-#include "img_filter/fmt_common/bgr_pack_avx2.h"
 #include "img_filter/demosaic_edge/by_edge.h"
 #include "img_filter/demosaic_edge/by_edge_loop.h"
+#include "img_filter/fmt_common/bgr_pack_avx2.h"
 
 #include <immintrin.h>
 

@@ -20,19 +20,21 @@ using img::by_transform::by_pattern;
 enum colour { col_b, col_g, col_r };
 
 // Colour of the sample at an even (Odd = false) or odd column of a line of pattern P.
-constexpr colour site_colour(int p, bool odd)
-{
+constexpr colour site_colour(int p, bool odd) {
     switch (p) {
-    case 0: return odd ? col_g : col_b; // BG
-    case 1: return odd ? col_b : col_g; // GB
-    case 2: return odd ? col_r : col_g; // GR
-    default: return odd ? col_g : col_r; // RG
+    case 0:
+        return odd ? col_g : col_b; // BG
+    case 1:
+        return odd ? col_b : col_g; // GB
+    case 2:
+        return odd ? col_r : col_g; // GR
+    default:
+        return odd ? col_g : col_r; // RG
     }
 }
 
 // Lines of pattern BG and GB carry blue samples, GR and RG red ones.
-constexpr bool is_blue_line(int p)
-{
+constexpr bool is_blue_line(int p) {
     return p == 0 || p == 1;
 }
 
@@ -42,8 +44,7 @@ struct rgb {
 
 // Interpolated colours of column x of the current line c (a above, b below).
 template <int P, bool Odd, bool Smooth>
-inline rgb interpolate(const uint8_t* a, const uint8_t* c, const uint8_t* b, int x)
-{
+inline rgb interpolate(const uint8_t* a, const uint8_t* c, const uint8_t* b, int x) {
     constexpr colour site = site_colour(P, Odd);
     if constexpr (site == col_g) {
         int g = c[x];
@@ -81,8 +82,7 @@ inline rgb interpolate(const uint8_t* a, const uint8_t* c, const uint8_t* b, int
 }
 
 // One row of the Q6 matrix: the sum divided by 64 toward zero, then limited to 0..255.
-inline int matrix_row(const int16_t* k, const rgb& p)
-{
+inline int matrix_row(const int16_t* k, const rgb& p) {
     const int s = int(k[0]) * p.r + int(k[1]) * p.g + int(k[2]) * p.b;
     return std::clamp(s / 64, 0, 255);
 }
@@ -91,8 +91,7 @@ template <class PixT>
 constexpr int bytes_per_pixel = std::is_same_v<PixT, img::pixel_type::BGRA32> ? 4 : 3;
 
 template <class PixT>
-inline void store(uint8_t* line, int x, const rgb& p)
-{
+inline void store(uint8_t* line, int x, const rgb& p) {
     uint8_t* d = line + x * bytes_per_pixel<PixT>;
     d[0] = uint8_t(p.b);
     d[1] = uint8_t(p.g);
@@ -103,8 +102,7 @@ inline void store(uint8_t* line, int x, const rgb& p)
 }
 
 template <int P, bool Odd, bool CM, bool GS>
-inline rgb output_pixel(const options& opt, const line_data& ld, int x)
-{
+inline rgb output_pixel(const options& opt, const line_data& ld, int x) {
     const rgb p = interpolate<P, Odd, GS>(ld.above, ld.current, ld.below, x);
     if constexpr (CM) {
         return {matrix_row(opt.color_matrix, p), matrix_row(opt.color_matrix + 3, p),
@@ -117,8 +115,7 @@ inline rgb output_pixel(const options& opt, const line_data& ld, int x)
 // Converts the pixel pairs (x, x + 1) for x = x_start, x_start + 2, ... while x < width - 2;
 // returns the first column not converted.
 template <class PixT, int P, bool CM, bool GS>
-int conv_line_c(const options& opt, const line_data& ld, int x_start, int width)
-{
+int conv_line_c(const options& opt, const line_data& ld, int x_start, int width) {
     int x = x_start;
     for (; x < width - 2; x += 2) {
         store<PixT>(ld.dst, x, output_pixel<P, false, CM, GS>(opt, ld, x));
@@ -130,8 +127,7 @@ int conv_line_c(const options& opt, const line_data& ld, int x_start, int width)
 // A whole line: column 1 duplicated into column 0, the inner pairs, and the pixel of the
 // first column the kernel left duplicated into the column after it.
 template <class PixT, int P, bool CM, bool GS>
-void convert_line(const options& opt, const line_data& ld, int width)
-{
+void convert_line(const options& opt, const line_data& ld, int width) {
     const rgb first = output_pixel<P, true, CM, GS>(opt, ld, 1);
     store<PixT>(ld.dst, 0, first);
     store<PixT>(ld.dst, 1, first);
@@ -142,8 +138,7 @@ void convert_line(const options& opt, const line_data& ld, int width)
 }
 
 template <class PixT, int P>
-void transform_line_p(const line_data& ld, int width, const options& opt)
-{
+void transform_line_p(const line_data& ld, int width, const options& opt) {
     if (opt.use_color_matrix) {
         if (opt.use_green_smoothing) {
             convert_line<PixT, P, true, true>(opt, ld, width);
@@ -160,20 +155,27 @@ void transform_line_p(const line_data& ld, int width, const options& opt)
 }
 
 template <class PixT>
-void transform_line(by_pattern p, const line_data& ld, int width, const options& opt)
-{
+void transform_line(by_pattern p, const line_data& ld, int width, const options& opt) {
     switch (static_cast<int>(p)) {
-    case 0: transform_line_p<PixT, 0>(ld, width, opt); break;
-    case 1: transform_line_p<PixT, 1>(ld, width, opt); break;
-    case 2: transform_line_p<PixT, 2>(ld, width, opt); break;
-    case 3: transform_line_p<PixT, 3>(ld, width, opt); break;
-    default: break; // no such pattern: nothing is written
+    case 0:
+        transform_line_p<PixT, 0>(ld, width, opt);
+        break;
+    case 1:
+        transform_line_p<PixT, 1>(ld, width, opt);
+        break;
+    case 2:
+        transform_line_p<PixT, 2>(ld, width, opt);
+        break;
+    case 3:
+        transform_line_p<PixT, 3>(ld, width, opt);
+        break;
+    default:
+        break; // no such pattern: nothing is written
     }
 }
 
 template <class PixT>
-void by_edge_image_loop(img::img_descriptor dst, img::img_descriptor src, const options& opt)
-{
+void by_edge_image_loop(img::img_descriptor dst, img::img_descriptor src, const options& opt) {
     by_edge_internal::walk_slice(dst, src, [&](by_pattern p, const line_data& ld) {
         transform_line<PixT>(p, ld, src.dim.cx, opt);
     });
@@ -181,8 +183,7 @@ void by_edge_image_loop(img::img_descriptor dst, img::img_descriptor src, const 
 
 } // namespace
 
-transform_function get_transform_by8_to_dst_c(img::img_type dst, img::img_type src)
-{
+transform_function get_transform_by8_to_dst_c(img::img_type dst, img::img_type src) {
     if (!img::is_bayer8(src.type) || dst.dim.cx != src.dim.cx || dst.dim.cy != src.dim.cy) {
         return nullptr;
     }

@@ -6,8 +6,7 @@
 
 namespace img_filter::transform::by_edge {
 
-transform_function get_transform_by8_to_dst_sse41(img::img_type dst, img::img_type src)
-{
+transform_function get_transform_by8_to_dst_sse41(img::img_type dst, img::img_type src) {
     if (!img::is_bayer8(src.type) || dst.dim.cx != src.dim.cx || dst.dim.cy != src.dim.cy) {
         return nullptr;
     }

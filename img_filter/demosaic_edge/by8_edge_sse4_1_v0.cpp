@@ -39,14 +39,12 @@ struct block_rgb {
     __m128i r, g, b;
 };
 
-inline __m128i absdiff_u8(__m128i p, __m128i q)
-{
+inline __m128i absdiff_u8(__m128i p, __m128i q) {
     return _mm_or_si128(_mm_subs_epu8(p, q), _mm_subs_epu8(q, p));
 }
 
 // Columns s - 1 .. s + 16 of one line for a block starting at s (s + 16 < width).
-inline void load_line(const uint8_t* line, int s, __m128i& l, __m128i& c, __m128i& r)
-{
+inline void load_line(const uint8_t* line, int s, __m128i& l, __m128i& c, __m128i& r) {
     c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + s));
     r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + s + 1));
     if (s == 0) {
@@ -56,8 +54,7 @@ inline void load_line(const uint8_t* line, int s, __m128i& l, __m128i& c, __m128
     }
 }
 
-inline block_samples load_block(const line_data& ld, int s)
-{
+inline block_samples load_block(const line_data& ld, int s) {
     block_samples in;
     load_line(ld.above, s, in.al, in.ac, in.ar);
     load_line(ld.current, s, in.cl, in.cc, in.cr);
@@ -65,16 +62,14 @@ inline block_samples load_block(const line_data& ld, int s)
     return in;
 }
 
-constexpr bool is_blue_line(int p)
-{
+constexpr bool is_blue_line(int p) {
     return p == 0 || p == 1;
 }
 
 // Lanes whose column holds a red or blue sample get 0xFF. `odd_start` tells whether the
 // block's first column is odd.
 template <int P>
-inline __m128i site_mask(bool odd_start)
-{
+inline __m128i site_mask(bool odd_start) {
     const __m128i even = _mm_set1_epi16(0x00FF);
     const __m128i odd = _mm_set1_epi16(static_cast<short>(0xFF00));
     const bool site_at_even = (P == 0 || P == 3);
@@ -82,8 +77,7 @@ inline __m128i site_mask(bool odd_start)
 }
 
 template <int P, bool GS>
-inline block_rgb interpolate(const block_samples& in, __m128i site)
-{
+inline block_rgb interpolate(const block_samples& in, __m128i site) {
     const __m128i h = _mm_avg_epu8(in.cl, in.cr);
     const __m128i v = _mm_avg_epu8(in.ac, in.bc);
     const __m128i diag = _mm_avg_epu8(_mm_avg_epu8(in.al, in.ar), _mm_avg_epu8(in.bl, in.br));
@@ -104,8 +98,8 @@ inline block_rgb interpolate(const block_samples& in, __m128i site)
     }
 
     const __m128i g = _mm_blendv_epi8(g_green, g_site, site);
-    const __m128i own = _mm_blendv_epi8(h, in.cc, site);    // the line's own non-green colour
-    const __m128i other = _mm_blendv_epi8(v, diag, site);   // the other non-green colour
+    const __m128i own = _mm_blendv_epi8(h, in.cc, site);  // the line's own non-green colour
+    const __m128i other = _mm_blendv_epi8(v, diag, site); // the other non-green colour
     if constexpr (is_blue_line(P)) {
         return {other, g, own};
     } else {
@@ -119,8 +113,7 @@ struct matrix_pairs {
     __m128i b0[3];
 };
 
-inline matrix_pairs make_pairs(const alg_context_sse& ctx)
-{
+inline matrix_pairs make_pairs(const alg_context_sse& ctx) {
     matrix_pairs m;
     for (int row = 0; row < 3; ++row) {
         m.rg[row] = _mm_unpacklo_epi16(ctx.color_matrix[3 * row], ctx.color_matrix[3 * row + 1]);
@@ -130,8 +123,7 @@ inline matrix_pairs make_pairs(const alg_context_sse& ctx)
 }
 
 // floor(sum / 64) limited to 0..255, the sums formed in 32 bits so that no coefficient wraps.
-inline __m128i matrix_row(const __m128i rg[4], const __m128i b0[4], __m128i krg, __m128i kb)
-{
+inline __m128i matrix_row(const __m128i rg[4], const __m128i b0[4], __m128i krg, __m128i kb) {
     __m128i s[4];
     for (int j = 0; j < 4; ++j) {
         s[j] = _mm_add_epi32(_mm_madd_epi16(rg[j], krg), _mm_madd_epi16(b0[j], kb));
@@ -140,8 +132,7 @@ inline __m128i matrix_row(const __m128i rg[4], const __m128i b0[4], __m128i krg,
     return _mm_packus_epi16(_mm_packs_epi32(s[0], s[1]), _mm_packs_epi32(s[2], s[3]));
 }
 
-inline block_rgb apply_matrix(const block_rgb& in, const matrix_pairs& m)
-{
+inline block_rgb apply_matrix(const block_rgb& in, const matrix_pairs& m) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i r_lo = _mm_unpacklo_epi8(in.r, zero), r_hi = _mm_unpackhi_epi8(in.r, zero);
     const __m128i g_lo = _mm_unpacklo_epi8(in.g, zero), g_hi = _mm_unpackhi_epi8(in.g, zero);
@@ -155,8 +146,7 @@ inline block_rgb apply_matrix(const block_rgb& in, const matrix_pairs& m)
 }
 
 template <class PixT, bool Stream>
-inline void store_block(uint8_t* dst, const block_rgb& px)
-{
+inline void store_block(uint8_t* dst, const block_rgb& px) {
     if constexpr (std::is_same_v<PixT, img::pixel_type::BGRA32>) {
         sse41_pack::store_bgra_x16<Stream>(dst, px.b, px.g, px.r);
     } else {
@@ -170,8 +160,7 @@ constexpr int bytes_per_pixel = std::is_same_v<PixT, img::pixel_type::BGRA32> ? 
 // One output line of `width` (>= 18) pixels. Column 0 is computed with zeros for column -1
 // (the driver overwrites it); column width - 1 repeats column width - 2.
 template <class PixT, int P, bool CM, bool GS, bool AlignedDst>
-void conv_line(const alg_context_sse& ctx, const line_data& ld, int width)
-{
+void conv_line(const alg_context_sse& ctx, const line_data& ld, int width) {
     constexpr bool stream = AlignedDst && std::is_same_v<PixT, img::pixel_type::BGRA32>;
     constexpr int bpp = bytes_per_pixel<PixT>;
     matrix_pairs m{};
@@ -214,8 +203,7 @@ void conv_line(const alg_context_sse& ctx, const line_data& ld, int width)
 }
 
 template <class PixT, int P, bool CM, bool GS>
-inline void conv_line_aligned(const alg_context_sse& ctx, const line_data& ld, int width)
-{
+inline void conv_line_aligned(const alg_context_sse& ctx, const line_data& ld, int width) {
     if ((reinterpret_cast<uintptr_t>(ld.dst) & 15u) == 0) {
         conv_line<PixT, P, CM, GS, true>(ctx, ld, width);
     } else {
@@ -224,8 +212,7 @@ inline void conv_line_aligned(const alg_context_sse& ctx, const line_data& ld, i
 }
 
 template <class PixT>
-void transform_line(by_pattern p, const line_data& ld, int width, const alg_context_sse& ctx)
-{
+void transform_line(by_pattern p, const line_data& ld, int width, const alg_context_sse& ctx) {
     by_edge_internal::dispatch_line(
         p, ctx.use_color_matrix, ctx.use_green_smoothing,
         [&]<int P, bool CM, bool GS>() { conv_line_aligned<PixT, P, CM, GS>(ctx, ld, width); });
@@ -236,8 +223,8 @@ void transform_line(by_pattern p, const line_data& ld, int width, const alg_cont
 } // namespace
 
 template <class PixT>
-void by_edge_image_loop_sse41(img::img_descriptor dst, img::img_descriptor src, const options& opt)
-{
+void by_edge_image_loop_sse41(img::img_descriptor dst, img::img_descriptor src,
+                              const options& opt) {
     alg_context_sse ctx;
     for (int i = 0; i < 9; ++i) {
         ctx.color_matrix[i] = _mm_set1_epi16(opt.color_matrix[i]);
@@ -252,9 +239,11 @@ void by_edge_image_loop_sse41(img::img_descriptor dst, img::img_descriptor src, 
     }
 }
 
-template void by_edge_image_loop_sse41<img::pixel_type::B8G8R8>(img::img_descriptor, img::img_descriptor,
-                                                                 const options&);
-template void by_edge_image_loop_sse41<img::pixel_type::BGRA32>(img::img_descriptor, img::img_descriptor,
-                                                                 const options&);
+template void by_edge_image_loop_sse41<img::pixel_type::B8G8R8>(img::img_descriptor,
+                                                                img::img_descriptor,
+                                                                const options&);
+template void by_edge_image_loop_sse41<img::pixel_type::BGRA32>(img::img_descriptor,
+                                                                img::img_descriptor,
+                                                                const options&);
 
 } // namespace img_filter::transform::by_edge::sse41

@@ -22,7 +22,8 @@ struct options {
 
 // Converts one horizontal slice. The source flags bit 0/1 tell whether the line above/below
 // the slice may be read; destination flags bit 2 clear means "write the view upside down".
-using transform_function = void (*)(img::img_descriptor dst, img::img_descriptor src, const options& opt);
+using transform_function = void (*)(img::img_descriptor dst, img::img_descriptor src,
+                                    const options& opt);
 
 // Both return null for every pair they do not serve: the source must be "BA81", "GRBG",
 // "RGGB" or "GBRG", the destination "BGR3" or "BGR4" of the same size, width and height even,

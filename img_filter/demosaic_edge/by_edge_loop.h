@@ -24,8 +24,7 @@ namespace by_edge_internal {
 // - the line above line 0 is line -1 when source flags bit 0 is set, else line 1;
 // - the line below line h - 1 is line h when source flags bit 1 is set, else line h - 2.
 template <class Convert>
-void walk_slice(const img::img_descriptor& dst, const img::img_descriptor& src, Convert&& convert)
-{
+void walk_slice(const img::img_descriptor& dst, const img::img_descriptor& src, Convert&& convert) {
     const int h = src.dim.cy;
     if (h <= 0) {
         return;
@@ -74,8 +73,7 @@ void walk_slice(const img::img_descriptor& dst, const img::img_descriptor& src, 
 namespace detail {
 
 template <int P, class Convert>
-void dispatch_options(bool color_matrix, bool green_smoothing, Convert& convert)
-{
+void dispatch_options(bool color_matrix, bool green_smoothing, Convert& convert) {
     if (color_matrix) {
         if (green_smoothing) {
             convert.template operator()<P, true, true>();
@@ -96,14 +94,18 @@ void dispatch_options(bool color_matrix, bool green_smoothing, Convert& convert)
 // Calls convert.template operator()<P, CM, GS>() with the line pattern P (0 .. 3) and the two
 // option flags as compile-time values, so every combination runs a line kernel of its own.
 template <class Convert>
-void dispatch_line(by_pattern p, bool color_matrix, bool green_smoothing, Convert&& convert)
-{
+void dispatch_line(by_pattern p, bool color_matrix, bool green_smoothing, Convert&& convert) {
     switch (static_cast<int>(p)) {
-    case 0: return detail::dispatch_options<0>(color_matrix, green_smoothing, convert);
-    case 1: return detail::dispatch_options<1>(color_matrix, green_smoothing, convert);
-    case 2: return detail::dispatch_options<2>(color_matrix, green_smoothing, convert);
-    case 3: return detail::dispatch_options<3>(color_matrix, green_smoothing, convert);
-    default: return;
+    case 0:
+        return detail::dispatch_options<0>(color_matrix, green_smoothing, convert);
+    case 1:
+        return detail::dispatch_options<1>(color_matrix, green_smoothing, convert);
+    case 2:
+        return detail::dispatch_options<2>(color_matrix, green_smoothing, convert);
+    case 3:
+        return detail::dispatch_options<3>(color_matrix, green_smoothing, convert);
+    default:
+        return;
     }
 }
 

@@ -12,9 +12,11 @@ namespace img_filter::transform::by_edge::sse41 {
 template <class PixT>
 void by_edge_image_loop_sse41(img::img_descriptor dst, img::img_descriptor src, const options& opt);
 
-extern template void by_edge_image_loop_sse41<img::pixel_type::B8G8R8>(img::img_descriptor, img::img_descriptor,
-                                                                        const options&);
-extern template void by_edge_image_loop_sse41<img::pixel_type::BGRA32>(img::img_descriptor, img::img_descriptor,
-                                                                        const options&);
+extern template void by_edge_image_loop_sse41<img::pixel_type::B8G8R8>(img::img_descriptor,
+                                                                       img::img_descriptor,
+                                                                       const options&);
+extern template void by_edge_image_loop_sse41<img::pixel_type::BGRA32>(img::img_descriptor,
+                                                                       img::img_descriptor,
+                                                                       const options&);
 
 } // namespace img_filter::transform::by_edge::sse41

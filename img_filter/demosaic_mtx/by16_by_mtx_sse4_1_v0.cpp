@@ -1,10 +1,10 @@
 // SSE4.1 matrix demosaic of 16-bit Bayer to "RGB6" and "YUGp", 8 columns a block.
 // Rounds to nearest where the portable kernel truncates.
 
-#include "img_filter/fmt_common/bgr_pack_sse41.h"
+#include "img/pixel_types.h"
 #include "img_filter/demosaic_mtx/by_matrix.h"
 #include "img_filter/demosaic_mtx/by_matrix_sse41_inl.h"
-#include "img/pixel_types.h"
+#include "img_filter/fmt_common/bgr_pack_sse41.h"
 
 #include <type_traits>
 
@@ -20,22 +20,21 @@ struct block16 {
     __m128i ch[3];
 };
 
-inline __m128i load8x16(const uint16_t* p)
-{
+inline __m128i load8x16(const uint16_t* p) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
 }
 
 // Columns x0 .. x0 + 7 (x0 even) from columns x0 - 2 .. x0 + 9: inside the line when
 // x0 + 9 < width.
-inline block16 compute_block16(const uint16_t* const rows[5], int x0, const by_matrix_factors_sse4& rec)
-{
+inline block16 compute_block16(const uint16_t* const rows[5], int x0,
+                               const by_matrix_factors_sse4& rec) {
     const uint16_t* a2 = rows[0] + x0;
     const uint16_t* a1 = rows[1] + x0;
     const uint16_t* c = rows[2] + x0;
     const uint16_t* b1 = rows[3] + x0;
     const uint16_t* b2 = rows[4] + x0;
-    const __m128i v_cm2 = load8x16(c - 2), v_cm1 = load8x16(c - 1), v_c = load8x16(c), v_cp1 = load8x16(c + 1),
-                  v_cp2 = load8x16(c + 2);
+    const __m128i v_cm2 = load8x16(c - 2), v_cm1 = load8x16(c - 1), v_c = load8x16(c),
+                  v_cp1 = load8x16(c + 1), v_cp2 = load8x16(c + 2);
     const __m128i v_a1m = load8x16(a1 - 1), v_a1 = load8x16(a1), v_a1p = load8x16(a1 + 1);
     const __m128i v_b1m = load8x16(b1 - 1), v_b1 = load8x16(b1), v_b1p = load8x16(b1 + 1);
     const __m128i v_a2 = load8x16(a2), v_b2 = load8x16(b2);
@@ -44,13 +43,16 @@ inline block16 compute_block16(const uint16_t* const rows[5], int x0, const by_m
     const __m128 max_value = _mm_set1_ps(65535.f);
     __m128i q[3][2];
     for (int qq = 0; qq < 2; ++qq) {
-        auto u32 = [&](__m128i v) { return qq == 0 ? _mm_cvtepu16_epi32(v) : _mm_unpackhi_epi16(v, zero); };
+        auto u32 = [&](__m128i v) {
+            return qq == 0 ? _mm_cvtepu16_epi32(v) : _mm_unpackhi_epi16(v, zero);
+        };
         const __m128i g32[6] = {
             u32(v_c),
             _mm_add_epi32(u32(v_cm1), u32(v_cp1)),
             _mm_add_epi32(u32(v_cm2), u32(v_cp2)),
             _mm_add_epi32(u32(v_a1), u32(v_b1)),
-            _mm_add_epi32(_mm_add_epi32(u32(v_a1m), u32(v_a1p)), _mm_add_epi32(u32(v_b1m), u32(v_b1p))),
+            _mm_add_epi32(_mm_add_epi32(u32(v_a1m), u32(v_a1p)),
+                          _mm_add_epi32(u32(v_b1m), u32(v_b1p))),
             _mm_add_epi32(u32(v_a2), u32(v_b2)),
         };
         group_vec s;
@@ -70,8 +72,7 @@ inline block16 compute_block16(const uint16_t* const rows[5], int x0, const by_m
 
 // Requires width >= 12 (the getter leaves narrower images to the portable kernel).
 template <class Layout>
-void transform_line(int width, const transform_line_params& lp, const by_matrix_factors_sse4& rec)
-{
+void transform_line(int width, const transform_line_params& lp, const by_matrix_factors_sse4& rec) {
     const uint16_t* rows[5];
     for (int i = 0; i < 5; ++i) {
         rows[i] = reinterpret_cast<const uint16_t*>(lp.src[i]);
@@ -83,7 +84,8 @@ void transform_line(int width, const transform_line_params& lp, const by_matrix_
                 store16(lp.dst[k] + 2 * x0, px.ch[k]);
             }
         } else {
-            img_filter::transform::sse41_pack::store_bgra64_x8(lp.dst[0] + 8 * x0, px.ch[2], px.ch[1], px.ch[0]);
+            img_filter::transform::sse41_pack::store_bgra64_x8(lp.dst[0] + 8 * x0, px.ch[2],
+                                                               px.ch[1], px.ch[0]);
         }
     };
     for (int x0 = 2; x0 < width - 10; x0 += 8) {
@@ -104,9 +106,9 @@ void transform_line(int width, const transform_line_params& lp, const by_matrix_
 
 namespace functions {
 
-void transform_by16_to_dst_by_mtx_sse4_1_v0(const img::img_descriptor& dst, const img::img_descriptor& src,
-                                            const by_alg_options& opt)
-{
+void transform_by16_to_dst_by_mtx_sse4_1_v0(const img::img_descriptor& dst,
+                                            const img::img_descriptor& src,
+                                            const by_alg_options& opt) {
     const mul_factors_for_by_arr factors = calc_by_mat_factors(opt, dst.type, 65535.f);
     factor_records records;
     build_records(factors, records);
@@ -116,7 +118,8 @@ void transform_by16_to_dst_by_mtx_sse4_1_v0(const img::img_descriptor& dst, cons
         return transform_lines(dst, src, records, &transform_line<img::pixel_type::BGRA64_LE>, 1);
     case img::fourcc::YUGp:
         return transform_lines(dst, src, records, &transform_line<YUV16Planar>, 3);
-    default: return;
+    default:
+        return;
     }
 }
 

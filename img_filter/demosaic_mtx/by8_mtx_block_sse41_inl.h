@@ -15,15 +15,15 @@ struct block8 {
 
 // Columns x0 .. x0 + 15 (x0 even) from columns x0 - 2 .. x0 + 17 of line y and x0 - 1 ..
 // x0 + 16 of lines y - 1 and y + 1: every load lies inside the line when x0 + 17 < width.
-inline block8 compute_block8(const uint8_t* const rows[5], int x0, const by_matrix_factors_sse4& rec)
-{
+inline block8 compute_block8(const uint8_t* const rows[5], int x0,
+                             const by_matrix_factors_sse4& rec) {
     const uint8_t* a2 = rows[0] + x0;
     const uint8_t* a1 = rows[1] + x0;
     const uint8_t* c = rows[2] + x0;
     const uint8_t* b1 = rows[3] + x0;
     const uint8_t* b2 = rows[4] + x0;
-    const __m128i v_cm2 = load16(c - 2), v_cm1 = load16(c - 1), v_c = load16(c), v_cp1 = load16(c + 1),
-                  v_cp2 = load16(c + 2);
+    const __m128i v_cm2 = load16(c - 2), v_cm1 = load16(c - 1), v_c = load16(c),
+                  v_cp1 = load16(c + 1), v_cp2 = load16(c + 2);
     const __m128i v_a1m = load16(a1 - 1), v_a1 = load16(a1), v_a1p = load16(a1 + 1);
     const __m128i v_b1m = load16(b1 - 1), v_b1 = load16(b1), v_b1p = load16(b1 + 1);
     const __m128i v_a2 = load16(a2), v_b2 = load16(b2);
@@ -32,20 +32,24 @@ inline block8 compute_block8(const uint8_t* const rows[5], int x0, const by_matr
     const __m128 max_value = _mm_set1_ps(255.f);
     __m128i half[3][2];
     for (int hh = 0; hh < 2; ++hh) {
-        auto u16 = [&](__m128i v) { return hh == 0 ? _mm_cvtepu8_epi16(v) : _mm_unpackhi_epi8(v, zero); };
+        auto u16 = [&](__m128i v) {
+            return hh == 0 ? _mm_cvtepu8_epi16(v) : _mm_unpackhi_epi8(v, zero);
+        };
         const __m128i g16[6] = {
             u16(v_c),
             _mm_add_epi16(u16(v_cm1), u16(v_cp1)),
             _mm_add_epi16(u16(v_cm2), u16(v_cp2)),
             _mm_add_epi16(u16(v_a1), u16(v_b1)),
-            _mm_add_epi16(_mm_add_epi16(u16(v_a1m), u16(v_a1p)), _mm_add_epi16(u16(v_b1m), u16(v_b1p))),
+            _mm_add_epi16(_mm_add_epi16(u16(v_a1m), u16(v_a1p)),
+                          _mm_add_epi16(u16(v_b1m), u16(v_b1p))),
             _mm_add_epi16(u16(v_a2), u16(v_b2)),
         };
         __m128i q[3][2];
         for (int qq = 0; qq < 2; ++qq) {
             group_vec s;
             for (int i = 0; i < 6; ++i) {
-                const __m128i g32 = qq == 0 ? _mm_cvtepu16_epi32(g16[i]) : _mm_unpackhi_epi16(g16[i], zero);
+                const __m128i g32 =
+                    qq == 0 ? _mm_cvtepu16_epi32(g16[i]) : _mm_unpackhi_epi16(g16[i], zero);
                 s.g[i] = _mm_cvtepi32_ps(g32);
             }
             for (int k = 0; k < 3; ++k) {
@@ -66,8 +70,7 @@ inline block8 compute_block8(const uint8_t* const rows[5], int x0, const by_matr
 // Block starts along a line: 2, 18, ... while below width - 18, then width - 18 (the last
 // block ends exactly at column width - 3; it may overlap the one before).
 template <class Block>
-inline void for_each_block8(int width, Block&& block)
-{
+inline void for_each_block8(int width, Block&& block) {
     for (int x0 = 2; x0 < width - 18; x0 += 16) {
         block(x0);
     }

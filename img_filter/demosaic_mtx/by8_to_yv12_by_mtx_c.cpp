@@ -19,8 +19,7 @@ struct yuv_pixel {
     int y, u, v;
 };
 
-inline yuv_pixel compute(const transform_line_src& s, int x, const float* f)
-{
+inline yuv_pixel compute(const transform_line_src& s, int x, const float* f) {
     const group_sums g = neighbourhood(s.lines, x);
     return {to_sample(channel(f, 0, g), 255.f), to_sample(channel(f, 1, g), 255.f),
             to_sample(channel(f, 2, g), 255.f)};
@@ -29,9 +28,9 @@ inline yuv_pixel compute(const transform_line_src& s, int x, const float* f)
 // Even lines (Odd false) leave their chroma pair sums in sum_a/sum_b; odd lines add theirs and
 // write the chroma line.
 template <bool Odd>
-void transform_line_yv12(img::by_transform::by_pattern pattern, int width, const mul_factors_for_by_arr& factors,
-                         transform_line_params_yv12 lp, const transform_line_src& s)
-{
+void transform_line_yv12(img::by_transform::by_pattern pattern, int width,
+                         const mul_factors_for_by_arr& factors, transform_line_params_yv12 lp,
+                         const transform_line_src& s) {
     const int p = static_cast<int>(pattern);
     const float* f_even = factors.factors[p];
     const float* f_odd = factors.factors[odd_column_phase(p)];
@@ -61,8 +60,7 @@ void transform_line_yv12(img::by_transform::by_pattern pattern, int width, const
 namespace functions {
 
 void transform_by8_to_yv12_by_mtx_c(const img::img_descriptor& dst, const img::img_descriptor& src,
-                                    const by_alg_options& opt)
-{
+                                    const by_alg_options& opt) {
     const mul_factors_for_by_arr factors = calc_by_mat_factors(opt, dst.type, 255.f);
     const int width = src.dim.cx;
     const int entries = dst.dim.cx & ~1;

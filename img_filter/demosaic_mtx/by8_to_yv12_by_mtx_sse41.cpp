@@ -24,17 +24,16 @@ struct scratch_block {
 };
 
 // Sums of the bytes of each column pair: eight 16-bit values.
-inline __m128i pair_sums(__m128i v)
-{
+inline __m128i pair_sums(__m128i v) {
     return _mm_maddubs_epi16(v, _mm_set1_epi8(1));
 }
 
 // Even lines (Odd false) leave their chroma pair sums in sum_a/sum_b; odd lines add theirs and
 // write the chroma line.
 template <bool Odd>
-void transform_line_by8_to_yv12_sse41(int width, transform_line_params_yv12 lp, const transform_line_src& s,
-                                      const by_matrix_factors_sse4& rec)
-{
+void transform_line_by8_to_yv12_sse41(int width, transform_line_params_yv12 lp,
+                                      const transform_line_src& s,
+                                      const by_matrix_factors_sse4& rec) {
     uint8_t* luma = Odd ? lp.luma_odd : lp.luma_even;
     for_each_block8(width, [&](int x0) {
         const block8 px = compute_block8(s.lines, x0, rec);
@@ -44,8 +43,10 @@ void transform_line_by8_to_yv12_sse41(int width, transform_line_params_yv12 lp, 
             const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lp.sum_b + x0 / 2));
             const __m128i u = _mm_srli_epi16(_mm_add_epi16(pair_sums(px.ch[1]), a), 2);
             const __m128i v = _mm_srli_epi16(_mm_add_epi16(pair_sums(px.ch[2]), b), 2);
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(lp.chroma_u + x0 / 2), _mm_packus_epi16(u, u));
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(lp.chroma_v + x0 / 2), _mm_packus_epi16(v, v));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(lp.chroma_u + x0 / 2),
+                             _mm_packus_epi16(u, u));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(lp.chroma_v + x0 / 2),
+                             _mm_packus_epi16(v, v));
         } else {
             _mm_storeu_si128(reinterpret_cast<__m128i*>(lp.sum_a + x0 / 2), pair_sums(px.ch[1]));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(lp.sum_b + x0 / 2), pair_sums(px.ch[2]));
@@ -62,9 +63,8 @@ void transform_line_by8_to_yv12_sse41(int width, transform_line_params_yv12 lp, 
 
 namespace functions {
 
-void transform_by8_to_yv12_by_mtx_sse41(const img::img_descriptor& dst, const img::img_descriptor& src,
-                                        const by_alg_options& opt)
-{
+void transform_by8_to_yv12_by_mtx_sse41(const img::img_descriptor& dst,
+                                        const img::img_descriptor& src, const by_alg_options& opt) {
     const mul_factors_for_by_arr factors = calc_by_mat_factors(opt, dst.type, 255.f);
     factor_records records;
     build_records(factors, records);

@@ -14,11 +14,11 @@ namespace img_filter::transform::by_matrix {
 
 struct by_alg_options {
     float color_matrix[9] = {1.f, 0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 1.f}; // row-major, 1.0 = unity
-    bool use_color_matrix = false; // else the diagonal of the gains alone
-    float contrast = 0.f;          // 0 = unchanged
-    float brightness = 0.f;        // 0 = unchanged
-    float saturation = 1.f;        // 1 = unchanged
-    float hue = 0.f;               // 0 = unchanged; -1..1 for -180..180 degrees
+    bool use_color_matrix = false;   // else the diagonal of the gains alone
+    float contrast = 0.f;            // 0 = unchanged
+    float brightness = 0.f;          // 0 = unchanged
+    float saturation = 1.f;          // 1 = unchanged
+    float hue = 0.f;                 // 0 = unchanged; -1..1 for -180..180 degrees
     float gain[3] = {1.f, 1.f, 1.f}; // scale rows R, G, B of the colour matrix
 };
 
@@ -50,21 +50,25 @@ void transform_by16_to_dst_by_mtx_c(const img::img_descriptor& dst, const img::i
                                     const by_alg_options& opt);
 
 // SSE4.1 variants (compiled with -msse4.1; only for processors that have it).
-void transform_by8_to_dst_by_mtx_sse4_1_v0(const img::img_descriptor& dst, const img::img_descriptor& src,
+void transform_by8_to_dst_by_mtx_sse4_1_v0(const img::img_descriptor& dst,
+                                           const img::img_descriptor& src,
                                            const by_alg_options& opt);
-void transform_by8_to_yv12_by_mtx_sse41(const img::img_descriptor& dst, const img::img_descriptor& src,
-                                        const by_alg_options& opt);
-void transform_by16_to_dst_by_mtx_sse4_1_v0(const img::img_descriptor& dst, const img::img_descriptor& src,
+void transform_by8_to_yv12_by_mtx_sse41(const img::img_descriptor& dst,
+                                        const img::img_descriptor& src, const by_alg_options& opt);
+void transform_by16_to_dst_by_mtx_sse4_1_v0(const img::img_descriptor& dst,
+                                            const img::img_descriptor& src,
                                             const by_alg_options& opt);
 
 // Kernel-library variants: AVX2 with FMA, and AVX.
-void transform_by8_to_dst_by_mtx_avx2_v0(const img::img_descriptor& dst, const img::img_descriptor& src,
-                                         const by_alg_options& opt);
-void transform_by16_to_dst_by_mtx_avx2_v0(const img::img_descriptor& dst, const img::img_descriptor& src,
+void transform_by8_to_dst_by_mtx_avx2_v0(const img::img_descriptor& dst,
+                                         const img::img_descriptor& src, const by_alg_options& opt);
+void transform_by16_to_dst_by_mtx_avx2_v0(const img::img_descriptor& dst,
+                                          const img::img_descriptor& src,
                                           const by_alg_options& opt);
-void transform_by8_to_dst_by_mtx_avx1_v0(const img::img_descriptor& dst, const img::img_descriptor& src,
-                                         const by_alg_options& opt);
-void transform_by16_to_dst_by_mtx_avx1_v0(const img::img_descriptor& dst, const img::img_descriptor& src,
+void transform_by8_to_dst_by_mtx_avx1_v0(const img::img_descriptor& dst,
+                                         const img::img_descriptor& src, const by_alg_options& opt);
+void transform_by16_to_dst_by_mtx_avx1_v0(const img::img_descriptor& dst,
+                                          const img::img_descriptor& src,
                                           const by_alg_options& opt);
 
 } // namespace functions

@@ -5,9 +5,9 @@
 // files compiled with -mavx or -mavx2; everything here has internal linkage, so each kernel
 // file gets its own copy built with its own instruction set.
 
-#include "img_filter/fmt_common/bgr_pack_sse41.h"
-#include "img_filter/demosaic_mtx/by_transform_matrix_internal.h"
 #include "img/pixel_types.h"
+#include "img_filter/demosaic_mtx/by_transform_matrix_internal.h"
+#include "img_filter/fmt_common/bgr_pack_sse41.h"
 
 #include <immintrin.h>
 

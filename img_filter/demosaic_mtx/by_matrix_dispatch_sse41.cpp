@@ -4,8 +4,7 @@
 
 namespace img_filter::transform::by_matrix {
 
-transform_function get_transform_bayer_to_dst_sse41(img::img_type dst, img::img_type src)
-{
+transform_function get_transform_bayer_to_dst_sse41(img::img_type dst, img::img_type src) {
     const int w = src.dim.cx;
     const int h = src.dim.cy;
     if (dst.dim.cx != w || dst.dim.cy != h || (w & 1) || (h & 1) || w < 6 || h < 4) {
@@ -20,9 +19,12 @@ transform_function get_transform_bayer_to_dst_sse41(img::img_type dst, img::img_
         switch (dst.type) {
         case img::fourcc::BGR3:
         case img::fourcc::BGR4:
-        case img::fourcc::YU8p: return &functions::transform_by8_to_dst_by_mtx_sse4_1_v0;
-        case img::fourcc::YV12: return &functions::transform_by8_to_yv12_by_mtx_sse41;
-        default: return nullptr;
+        case img::fourcc::YU8p:
+            return &functions::transform_by8_to_dst_by_mtx_sse4_1_v0;
+        case img::fourcc::YV12:
+            return &functions::transform_by8_to_yv12_by_mtx_sse41;
+        default:
+            return nullptr;
         }
     }
     if (img::is_bayer16(src.type)) {
@@ -31,8 +33,10 @@ transform_function get_transform_bayer_to_dst_sse41(img::img_type dst, img::img_
         }
         switch (dst.type) {
         case img::fourcc::RGB6:
-        case img::fourcc::YUGp: return &functions::transform_by16_to_dst_by_mtx_sse4_1_v0;
-        default: return nullptr;
+        case img::fourcc::YUGp:
+            return &functions::transform_by16_to_dst_by_mtx_sse4_1_v0;
+        default:
+            return nullptr;
         }
     }
     return nullptr;

@@ -21,12 +21,12 @@ struct factor_records {
     by_matrix_factors_sse4 rec[4];
 };
 
-inline void build_records(const mul_factors_for_by_arr& f, factor_records& out)
-{
+inline void build_records(const mul_factors_for_by_arr& f, factor_records& out) {
     for (int p = 0; p < 4; ++p) {
         const int q = p ^ 1;
         for (int j = 0; j < 21; ++j) {
-            out.rec[p].v[j] = _mm_setr_ps(f.factors[p][j], f.factors[q][j], f.factors[p][j], f.factors[q][j]);
+            out.rec[p].v[j] =
+                _mm_setr_ps(f.factors[p][j], f.factors[q][j], f.factors[p][j], f.factors[q][j]);
         }
     }
 }
@@ -37,8 +37,7 @@ struct group_vec {
 };
 
 // Channel k of the 8-bit kernels: ((((((w0 g0 + w5 g5) + c) + w2 g2) + w3 g3) + w4 g4) + w1 g1).
-inline __m128 channel8(const by_matrix_factors_sse4& r, int k, const group_vec& s)
-{
+inline __m128 channel8(const by_matrix_factors_sse4& r, int k, const group_vec& s) {
     const __m128* w = r.v + 6 * k;
     __m128 v = _mm_add_ps(_mm_mul_ps(w[0], s.g[0]), _mm_mul_ps(w[5], s.g[5]));
     v = _mm_add_ps(v, r.v[18 + k]);
@@ -50,8 +49,7 @@ inline __m128 channel8(const by_matrix_factors_sse4& r, int k, const group_vec& 
 }
 
 // Channel k of the 16-bit kernels: ((((((w0 g0 + c) + w2 g2) + w3 g3) + w5 g5) + w1 g1) + w4 g4).
-inline __m128 channel16(const by_matrix_factors_sse4& r, int k, const group_vec& s)
-{
+inline __m128 channel16(const by_matrix_factors_sse4& r, int k, const group_vec& s) {
     const __m128* w = r.v + 6 * k;
     __m128 v = _mm_add_ps(_mm_mul_ps(w[0], s.g[0]), r.v[18 + k]);
     v = _mm_add_ps(v, _mm_mul_ps(w[2], s.g[2]));
@@ -64,44 +62,39 @@ inline __m128 channel16(const by_matrix_factors_sse4& r, int k, const group_vec&
 
 // Round to nearest (the processor's mode, ties to even) after limiting to max_value. A NaN
 // or a sum below the int range converts to INT_MIN and the later saturating pack makes it 0.
-inline __m128i round_limited(__m128 v, __m128 max_value)
-{
+inline __m128i round_limited(__m128 v, __m128 max_value) {
     return _mm_cvtps_epi32(_mm_min_ps(max_value, v));
 }
 
 // Start of line y of a plane, in pointer width.
-inline uint8_t* plane_line(const img::img_plane& plane, int y)
-{
+inline uint8_t* plane_line(const img::img_plane& plane, int y) {
     return plane.data + std::ptrdiff_t(y) * plane.pitch;
 }
 
-inline __m128i load16(const uint8_t* p)
-{
+inline __m128i load16(const uint8_t* p) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
 }
 
-inline void store16(uint8_t* p, __m128i v)
-{
+inline void store16(uint8_t* p, __m128i v) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
 }
 
 // Columns 0 and 1 repeat column 2, columns width-2 and width-1 repeat column width-3; a
 // pixel is bpp bytes.
-inline void repeat_border_columns(uint8_t* line, int width, int bpp)
-{
+inline void repeat_border_columns(uint8_t* line, int width, int bpp) {
     std::memcpy(line + 0 * bpp, line + 2 * bpp, bpp);
     std::memcpy(line + 1 * bpp, line + 2 * bpp, bpp);
     std::memcpy(line + (width - 2) * bpp, line + (width - 3) * bpp, bpp);
     std::memcpy(line + (width - 1) * bpp, line + (width - 3) * bpp, bpp);
 }
 
-using line_fn = void (*)(int width, const transform_line_params& lp, const by_matrix_factors_sse4& rec);
+using line_fn = void (*)(int width, const transform_line_params& lp,
+                         const by_matrix_factors_sse4& rec);
 
 // Runs the chosen line kernel over the lines of the slice, each with the record of its phase;
 // planes is the number of destination planes the kernel writes.
 inline void transform_lines(const img::img_descriptor& dst, const img::img_descriptor& src,
-                            const factor_records& records, line_fn line, int planes)
-{
+                            const factor_records& records, line_fn line, int planes) {
     const int width = src.dim.cx;
     walk_lines(src, [&](int y, img::by_transform::by_pattern p, const transform_line_src& s) {
         transform_line_params lp{};

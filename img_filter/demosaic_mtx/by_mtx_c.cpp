@@ -1,9 +1,9 @@
 // Portable matrix demosaic of 8-bit Bayer to "BGR3", "BGR4" and "YU8p", and of 16-bit Bayer
 // to "RGB6", "BGR4" and "YUGp".
 
+#include "img/pixel_types.h"
 #include "img_filter/demosaic_mtx/by_matrix.h"
 #include "img_filter/demosaic_mtx/by_matrix_scalar.h"
-#include "img/pixel_types.h"
 
 #include <cstdint>
 #include <type_traits>
@@ -18,11 +18,11 @@ using namespace by_matrix_impl;
 // destination pixel (B8G8R8, BGRA32, BGRA64_LE) or a planar tag (YUV8Planar, YUV16Planar);
 // 16-bit sources keep the high byte for "BGR4".
 template <class Sample, class Layout>
-void transform_line(img::by_transform::by_pattern pattern, int width, const transform_line_params& lp,
-                    const mul_factors_for_by_arr& factors)
-{
+void transform_line(img::by_transform::by_pattern pattern, int width,
+                    const transform_line_params& lp, const mul_factors_for_by_arr& factors) {
     constexpr float full_scale = sizeof(Sample) == 1 ? 255.f : 65535.f;
-    constexpr bool planar = std::is_same_v<Layout, YUV8Planar> || std::is_same_v<Layout, YUV16Planar>;
+    constexpr bool planar =
+        std::is_same_v<Layout, YUV8Planar> || std::is_same_v<Layout, YUV16Planar>;
     const int p = static_cast<int>(pattern);
     const float* f_even = factors.factors[p];
     const float* f_odd = factors.factors[odd_column_phase(p)];
@@ -77,8 +77,7 @@ using line_fn = void (*)(img::by_transform::by_pattern, int, const transform_lin
 
 // Runs the chosen line kernel over the lines of the slice.
 void transform_lines(const img::img_descriptor& dst, const img::img_descriptor& src,
-                     const mul_factors_for_by_arr& factors, line_fn line, int planes)
-{
+                     const mul_factors_for_by_arr& factors, line_fn line, int planes) {
     const int width = src.dim.cx;
     walk_lines(src, [&](int y, img::by_transform::by_pattern p, const transform_line_src& s) {
         transform_line_params lp{};
@@ -97,32 +96,36 @@ void transform_lines(const img::img_descriptor& dst, const img::img_descriptor& 
 namespace functions {
 
 void transform_by8_to_dst_by_mtx_c(const img::img_descriptor& dst, const img::img_descriptor& src,
-                                   const by_alg_options& opt)
-{
+                                   const by_alg_options& opt) {
     const mul_factors_for_by_arr factors = calc_by_mat_factors(opt, dst.type, 255.f);
     switch (dst.type) {
     case img::fourcc::BGR3:
-        return transform_lines(dst, src, factors, &transform_line<uint8_t, img::pixel_type::B8G8R8>, 1);
+        return transform_lines(dst, src, factors, &transform_line<uint8_t, img::pixel_type::B8G8R8>,
+                               1);
     case img::fourcc::BGR4:
-        return transform_lines(dst, src, factors, &transform_line<uint8_t, img::pixel_type::BGRA32>, 1);
+        return transform_lines(dst, src, factors, &transform_line<uint8_t, img::pixel_type::BGRA32>,
+                               1);
     case img::fourcc::YU8p:
         return transform_lines(dst, src, factors, &transform_line<uint8_t, YUV8Planar>, 3);
-    default: return;
+    default:
+        return;
     }
 }
 
 void transform_by16_to_dst_by_mtx_c(const img::img_descriptor& dst, const img::img_descriptor& src,
-                                    const by_alg_options& opt)
-{
+                                    const by_alg_options& opt) {
     const mul_factors_for_by_arr factors = calc_by_mat_factors(opt, dst.type, 65535.f);
     switch (dst.type) {
     case img::fourcc::RGB6:
-        return transform_lines(dst, src, factors, &transform_line<uint16_t, img::pixel_type::BGRA64_LE>, 1);
+        return transform_lines(dst, src, factors,
+                               &transform_line<uint16_t, img::pixel_type::BGRA64_LE>, 1);
     case img::fourcc::BGR4:
-        return transform_lines(dst, src, factors, &transform_line<uint16_t, img::pixel_type::BGRA32>, 1);
+        return transform_lines(dst, src, factors,
+                               &transform_line<uint16_t, img::pixel_type::BGRA32>, 1);
     case img::fourcc::YUGp:
         return transform_lines(dst, src, factors, &transform_line<uint16_t, YUV16Planar>, 3);
-    default: return;
+    default:
+        return;
     }
 }
 

@@ -28,8 +28,7 @@ struct matrix3x3 {
     float m[3][3];
 };
 
-bool is_yuv_destination(img::fourcc f)
-{
+bool is_yuv_destination(img::fourcc f) {
     using img::fourcc;
     switch (f) {
     case fourcc::I420:
@@ -56,11 +55,10 @@ struct output_rows {
 
 // Output rows over the corrected colours, then combined with the sensor matrix.
 output_rows calc_by_mat_factors2_(const matrix3x3& w, const img::yuv::detail::y_factors& yf,
-                                  const img::yuv::detail::uv_factors& uvf, bool yuv)
-{
+                                  const img::yuv::detail::uv_factors& uvf, bool yuv) {
     // RGB to YUV on a 0..1 scale; the U and V offsets 0.5 enter through the chroma constant.
-    constexpr float yuv_factors[12] = {0.299f, 0.587f, 0.114f, -0.173f, -0.339f, 0.512f,
-                                       0.512f, -0.427f, -0.084f, 0.f,   0.5f,    0.5f};
+    constexpr float yuv_factors[12] = {0.299f, 0.587f,  0.114f,  -0.173f, -0.339f, 0.512f,
+                                       0.512f, -0.427f, -0.084f, 0.f,     0.5f,    0.5f};
     const float* t_y = yuv_factors;
     const float* t_u = yuv_factors + 3;
     const float* t_v = yuv_factors + 6;
@@ -105,8 +103,8 @@ output_rows calc_by_mat_factors2_(const matrix3x3& w, const img::yuv::detail::y_
 
 } // namespace
 
-mul_factors_for_by_arr calc_by_mat_factors(const by_alg_options& opt, img::fourcc dst_type, float full_scale)
-{
+mul_factors_for_by_arr calc_by_mat_factors(const by_alg_options& opt, img::fourcc dst_type,
+                                           float full_scale) {
     const bool yuv = is_yuv_destination(dst_type);
     const auto yf = img::yuv::detail::calc_y_factors(opt.brightness, opt.contrast);
     const auto uvf = img::yuv::detail::calc_uv_factors(opt.saturation, opt.hue);

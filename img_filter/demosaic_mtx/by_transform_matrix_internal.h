@@ -3,8 +3,8 @@
 // Shared pieces of the matrix demosaic kernels: the per-phase factor record, its builder, the
 // line records and the walk over the lines of a slice.
 
-#include "img_filter/fmt_common/by_pattern.h"
 #include "img_filter/demosaic_mtx/by_matrix.h"
+#include "img_filter/fmt_common/by_pattern.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -22,12 +22,12 @@ struct mul_factors_for_by_arr {
 
 // Builds the factors for a destination fourcc (YUV destinations get YUV factors, every other
 // code RGB factors) and a full-scale value (255 for 8-bit, 65535 for 16-bit sources).
-mul_factors_for_by_arr calc_by_mat_factors(const img_filter::transform::by_matrix::by_alg_options& opt,
-                                           img::fourcc dst_type, float full_scale);
+mul_factors_for_by_arr
+calc_by_mat_factors(const img_filter::transform::by_matrix::by_alg_options& opt,
+                    img::fourcc dst_type, float full_scale);
 
 // Phase of the odd columns of a line whose even columns have phase p: BG <-> GB, GR <-> RG.
-constexpr int odd_column_phase(int p)
-{
+constexpr int odd_column_phase(int p) {
     return p ^ 1;
 }
 
@@ -63,8 +63,7 @@ struct transform_line_src {
 // flags bit 0 is set, a line below from two lines further up unless flags bit 1 is set.
 // Requires an even height of at least 4. A template only, so each instruction set has its own.
 template <class PerLine>
-void walk_lines(const img::img_descriptor& src, PerLine&& per_line)
-{
+void walk_lines(const img::img_descriptor& src, PerLine&& per_line) {
     const int h = src.dim.cy;
     const uint8_t* base = src.planes[0].data;
     const std::ptrdiff_t pitch = src.planes[0].pitch;

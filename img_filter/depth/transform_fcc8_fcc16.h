@@ -18,9 +18,13 @@ uint32_t fcc8_partner_of_fcc16(uint32_t fcc16) noexcept;
 uint32_t fcc16_partner_of_fcc8(uint32_t fcc8) noexcept;
 
 // All require equal width and height and the destination to be the source's partner.
-depth_transform_func get_transform_fcc8_to_fcc16_c(const img::img_type& dst, const img::img_type& src);
-depth_transform_func get_transform_fcc16_to_fcc8_c(const img::img_type& dst, const img::img_type& src);
-depth_transform_func get_transform_fcc8_to_fcc16_sse41(const img::img_type& dst, const img::img_type& src);
-depth_transform_func get_transform_fcc16_to_fcc8_sse41(const img::img_type& dst, const img::img_type& src);
+depth_transform_func get_transform_fcc8_to_fcc16_c(const img::img_type& dst,
+                                                   const img::img_type& src);
+depth_transform_func get_transform_fcc16_to_fcc8_c(const img::img_type& dst,
+                                                   const img::img_type& src);
+depth_transform_func get_transform_fcc8_to_fcc16_sse41(const img::img_type& dst,
+                                                       const img::img_type& src);
+depth_transform_func get_transform_fcc16_to_fcc8_sse41(const img::img_type& dst,
+                                                       const img::img_type& src);
 
 } // namespace img_filter::transform

@@ -2,12 +2,12 @@
 // for processors with AVX: its own AVX matrix demosaic and the SSE4.1 edge-directed demosaic,
 // sharpness and denoise and planar-YUV-to-RGB kernels, all built for AVX.
 
+#include "img/cpu_features.h"
+#include "img/dll_export.h"
 #include "img_filter/demosaic_edge/by_edge.h"
 #include "img_filter/demosaic_mtx/by_matrix.h"
 #include "img_filter/sharpness/sharpness_denoise.h"
 #include "img_filter/yuv_convert/transform_yuv.h"
-#include "img/cpu_features.h"
-#include "img/dll_export.h"
 
 namespace img::dll_export {
 namespace {

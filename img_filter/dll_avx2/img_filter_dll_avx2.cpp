@@ -2,6 +2,8 @@
 // for processors with AVX2 and FMA. The plug-in's loader opens it only when the processor has
 // both; its mask names AVX2.
 
+#include "img/cpu_features.h"
+#include "img/dll_export.h"
 #include "img_filter/demosaic_edge/by_edge.h"
 #include "img_filter/demosaic_mtx/by_matrix.h"
 #include "img_filter/polarization/polarization.h"
@@ -9,8 +11,6 @@
 #include "img_filter/sharpness/sharpness_denoise.h"
 #include "img_filter/tonemap/tonemapping.h"
 #include "img_filter/yuv_convert/transform_yuv.h"
-#include "img/cpu_features.h"
-#include "img/dll_export.h"
 
 namespace img::dll_export {
 namespace {

@@ -15,8 +15,7 @@ struct bgr3_tables {
     alignas(16) uint8_t t[3][3][16];
 };
 
-constexpr bgr3_tables make_bgr3_tables()
-{
+constexpr bgr3_tables make_bgr3_tables() {
     bgr3_tables tb{};
     for (int j = 0; j < 3; ++j) {
         for (int ch = 0; ch < 3; ++ch) {
@@ -31,26 +30,23 @@ constexpr bgr3_tables make_bgr3_tables()
 
 alignas(16) constexpr bgr3_tables k_bgr3 = make_bgr3_tables();
 
-inline __m128i bgr3_table(int j, int ch)
-{
+inline __m128i bgr3_table(int j, int ch) {
     return _mm_load_si128(reinterpret_cast<const __m128i*>(k_bgr3.t[j][ch]));
 }
 
 // 16 pixels as 48 bytes, three unaligned 16-byte stores.
-inline void store_bgr3_x16(uint8_t* dst, __m128i b, __m128i g, __m128i r)
-{
+inline void store_bgr3_x16(uint8_t* dst, __m128i b, __m128i g, __m128i r) {
     for (int j = 0; j < 3; ++j) {
-        const __m128i v = _mm_or_si128(
-            _mm_or_si128(_mm_shuffle_epi8(b, bgr3_table(j, 0)), _mm_shuffle_epi8(g, bgr3_table(j, 1))),
-            _mm_shuffle_epi8(r, bgr3_table(j, 2)));
+        const __m128i v = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(b, bgr3_table(j, 0)),
+                                                    _mm_shuffle_epi8(g, bgr3_table(j, 1))),
+                                       _mm_shuffle_epi8(r, bgr3_table(j, 2)));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst) + j, v);
     }
 }
 
 // 16 pixels as 64 bytes B, G, R, 255; streaming stores need a 16-byte aligned dst.
 template <bool Stream>
-inline void store_bgra_x16(uint8_t* dst, __m128i b, __m128i g, __m128i r)
-{
+inline void store_bgra_x16(uint8_t* dst, __m128i b, __m128i g, __m128i r) {
     const __m128i alpha = _mm_set1_epi8(static_cast<char>(0xFF));
     const __m128i bg_lo = _mm_unpacklo_epi8(b, g), bg_hi = _mm_unpackhi_epi8(b, g);
     const __m128i ra_lo = _mm_unpacklo_epi8(r, alpha), ra_hi = _mm_unpackhi_epi8(r, alpha);
@@ -66,8 +62,7 @@ inline void store_bgra_x16(uint8_t* dst, __m128i b, __m128i g, __m128i r)
 }
 
 // 8 pixels of 16-bit samples as 64 bytes B, G, R, 65535 ("RGB6"), four unaligned 16-byte stores.
-inline void store_bgra64_x8(uint8_t* dst, __m128i b, __m128i g, __m128i r)
-{
+inline void store_bgra64_x8(uint8_t* dst, __m128i b, __m128i g, __m128i r) {
     const __m128i alpha = _mm_set1_epi16(-1);
     const __m128i bg_lo = _mm_unpacklo_epi16(b, g), bg_hi = _mm_unpackhi_epi16(b, g);
     const __m128i ra_lo = _mm_unpacklo_epi16(r, alpha), ra_hi = _mm_unpackhi_epi16(r, alpha);

@@ -2,8 +2,7 @@
 
 namespace img_filter::transform {
 
-img::by_transform::by_pattern by_pattern_from_fourcc(img::fourcc fcc)
-{
+img::by_transform::by_pattern by_pattern_from_fourcc(img::fourcc fcc) {
     using img::fourcc;
     using img::by_transform::by_pattern;
     switch (fcc) {
@@ -48,8 +47,7 @@ img::by_transform::by_pattern by_pattern_from_fourcc(img::fourcc fcc)
     }
 }
 
-img::by_transform::by_pattern partner_pattern(img::by_transform::by_pattern p)
-{
+img::by_transform::by_pattern partner_pattern(img::by_transform::by_pattern p) {
     return img::by_transform::by_pattern((static_cast<int>(p) + 2) & 3);
 }
 

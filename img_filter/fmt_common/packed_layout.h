@@ -5,6 +5,14 @@
 
 namespace img_filter::packed_samples {
 
-enum class packed_layout { p10_in16, p12_in16, p10_mipi, p12_packed, p12_mipi, p10_stream, p12_stream };
+enum class packed_layout {
+    p10_in16,
+    p12_in16,
+    p10_mipi,
+    p12_packed,
+    p12_mipi,
+    p10_stream,
+    p12_stream
+};
 
 } // namespace img_filter::packed_samples

@@ -15,7 +15,8 @@ using hsv_transform_func = void (*)(img::img_descriptor dst, img::img_descriptor
 hsv_transform_func get_transform_hsv_to_rgb_c(const img::img_type& dst, const img::img_type& src);
 // SSE4.1: "BGR4" <- "HSV4" of the same size. Its rounding multiply can make the two weaker
 // channels differ from the scalar result by one.
-hsv_transform_func get_transform_hsv_to_rgb_sse41(const img::img_type& dst, const img::img_type& src);
+hsv_transform_func get_transform_hsv_to_rgb_sse41(const img::img_type& dst,
+                                                  const img::img_type& src);
 
 namespace sse41 {
 // Converts `count` "HSV4" pixels to "BGR4" pixels.

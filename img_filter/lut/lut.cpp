@@ -8,8 +8,7 @@ namespace {
 
 // Gamma outside the property's range is clamped into it, so pow never sees an exponent
 // that could turn the table into garbage (0 or negative exponents, NaN).
-float sanitize_gamma(float gamma)
-{
+float sanitize_gamma(float gamma) {
     if (std::isnan(gamma)) {
         return 1.0f;
     }
@@ -22,9 +21,8 @@ float sanitize_gamma(float gamma)
     return gamma;
 }
 
-template<typename T>
-T truncate_clamped(float v, float hi)
-{
+template <typename T>
+T truncate_clamped(float v, float hi) {
     // Truncation toward zero, then limited to 0..hi (never a float-to-int overflow).
     if (!(v > 0.0f)) {
         return 0;
@@ -37,8 +35,7 @@ T truncate_clamped(float v, float hi)
 
 } // namespace
 
-void fill_gamma_lut_table(img::single_channel_lut& lut, float gamma)
-{
+void fill_gamma_lut_table(img::single_channel_lut& lut, float gamma) {
     const float g = sanitize_gamma(gamma);
     const float inv255 = 0.003921569f;
     for (int i = 0; i < 256; ++i) {
@@ -58,8 +55,7 @@ void fill_gamma_lut_table(img::single_channel_lut& lut, float gamma)
 
 namespace img_filter::lut {
 
-void apply_y8(const img::img_descriptor& img, const uint8_t* lut8)
-{
+void apply_y8(const img::img_descriptor& img, const uint8_t* lut8) {
     const int w = img.dim.cx;
     const int h = img.dim.cy;
     for (int y = 0; y < h; ++y) {
@@ -70,8 +66,7 @@ void apply_y8(const img::img_descriptor& img, const uint8_t* lut8)
     }
 }
 
-void apply_y16(const img::img_descriptor& img, const uint16_t* lut16)
-{
+void apply_y16(const img::img_descriptor& img, const uint16_t* lut16) {
     const int w = img.dim.cx;
     const int h = img.dim.cy;
     if (w <= 0 || h <= 0) {
@@ -86,15 +81,15 @@ void apply_y16(const img::img_descriptor& img, const uint16_t* lut16)
         return;
     }
     for (int y = 0; y < h; ++y) {
-        auto* line = reinterpret_cast<uint16_t*>(img.planes[0].data + static_cast<ptrdiff_t>(y) * img.planes[0].pitch);
+        auto* line = reinterpret_cast<uint16_t*>(img.planes[0].data +
+                                                 static_cast<ptrdiff_t>(y) * img.planes[0].pitch);
         for (int x = 0; x < w; ++x) {
             line[x] = lut16[line[x]];
         }
     }
 }
 
-void apply_lut(const img::img_descriptor& img, const img::single_channel_lut& lut)
-{
+void apply_lut(const img::img_descriptor& img, const img::single_channel_lut& lut) {
     switch (img.type) {
     case img::fourcc::Y800:
     case img::fourcc::YU8p:

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "img_filter/lut/single_channel_lut.h"
 #include "img/img_type.h"
+#include "img_filter/lut/single_channel_lut.h"
 
 #include <cstdint>
 

@@ -14,6 +14,7 @@ using mono_transform_func = void (*)(img::img_descriptor dst, img::img_descripto
 // Equal width and height; "Y800" or "Y16 " to "BGR3", "BGR4" or "RGB6".
 mono_transform_func get_transform_mono_to_bgr_c(const img::img_type& dst, const img::img_type& src);
 // As above, without "Y16 " to "BGR3".
-mono_transform_func get_transform_mono_to_bgr_sse41(const img::img_type& dst, const img::img_type& src);
+mono_transform_func get_transform_mono_to_bgr_sse41(const img::img_type& dst,
+                                                    const img::img_type& src);
 
 } // namespace img_filter::transform

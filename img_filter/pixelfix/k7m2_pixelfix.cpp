@@ -5,13 +5,13 @@
 
 namespace img_filter::k7m2_pixelfix_internal {
 
-static_assert(sizeof(pixelfix_state_int) == 8776, "state size is part of the scratch-size contract");
+static_assert(sizeof(pixelfix_state_int) == 8776,
+              "state size is part of the scratch-size contract");
 
 namespace {
 
-template<typename T, int ValueShift, int ClassShift>
-void calc_brightness(pixelfix_state_int& state, const img::img_descriptor& img)
-{
+template <typename T, int ValueShift, int ClassShift>
+void calc_brightness(pixelfix_state_int& state, const img::img_descriptor& img) {
     const int w = img.dim.cx;
     const int h = img.dim.cy;
     if (w <= 0 || h <= 0) {
@@ -51,8 +51,7 @@ void calc_brightness(pixelfix_state_int& state, const img::img_descriptor& img)
 
 } // namespace
 
-void pixelfix_clear_and_setup_state(pixelfix_state_int& state, const img::img_type& type)
-{
+void pixelfix_clear_and_setup_state(pixelfix_state_int& state, const img::img_type& type) {
     for (auto& c : state.classes) {
         std::memset(c.sum, 0, sizeof(c.sum));
         c.count = 0;
@@ -61,18 +60,15 @@ void pixelfix_clear_and_setup_state(pixelfix_state_int& state, const img::img_ty
     state.blocks_per_line = type.dim.cx / 4 + 1;
 }
 
-void pixelfix_calc_brightness_y8(pixelfix_state_int& state, const img::img_descriptor& img)
-{
+void pixelfix_calc_brightness_y8(pixelfix_state_int& state, const img::img_descriptor& img) {
     calc_brightness<uint8_t, 3, 8>(state, img);
 }
 
-void pixelfix_calc_brightness_y16(pixelfix_state_int& state, const img::img_descriptor& img)
-{
+void pixelfix_calc_brightness_y16(pixelfix_state_int& state, const img::img_descriptor& img) {
     calc_brightness<uint16_t, 11, 16>(state, img);
 }
 
-void pixelfix_build_precalc_table(pixelfix_state_int& state)
-{
+void pixelfix_build_precalc_table(pixelfix_state_int& state) {
     uint64_t total[8] = {};
     uint64_t n = 0;
     for (const auto& c : state.classes) {
@@ -148,9 +144,10 @@ void pixelfix_build_precalc_table(pixelfix_state_int& state)
     }
 }
 
-pixelfix_state_int* prepare_state(const img::img_descriptor& img, void* scratch, uint64_t scratch_size)
-{
-    if (scratch == nullptr || reinterpret_cast<uintptr_t>(scratch) % alignof(pixelfix_state_int) != 0 ||
+pixelfix_state_int* prepare_state(const img::img_descriptor& img, void* scratch,
+                                  uint64_t scratch_size) {
+    if (scratch == nullptr ||
+        reinterpret_cast<uintptr_t>(scratch) % alignof(pixelfix_state_int) != 0 ||
         scratch_size < k7m2_pixelfix::get_scratch_space_size(img)) {
         return nullptr;
     }
@@ -173,9 +170,8 @@ using namespace k7m2_pixelfix_internal;
 
 namespace {
 
-template<typename T, int Max>
-void correct_c(const img::img_descriptor& img, const pixelfix_state_int& state)
-{
+template <typename T, int Max>
+void correct_c(const img::img_descriptor& img, const pixelfix_state_int& state) {
     const int32_t* values = state.block_values();
     for (int y0 = 0; y0 < img.dim.cy; y0 += 4) {
         T* l[4];
@@ -197,15 +193,13 @@ void correct_c(const img::img_descriptor& img, const pixelfix_state_int& state)
 
 } // namespace
 
-uint64_t get_scratch_space_size(const img::img_type& type)
-{
+uint64_t get_scratch_space_size(const img::img_type& type) {
     const int64_t w = std::max(type.dim.cx, 0);
     const int64_t h = std::max(type.dim.cy, 0);
     return static_cast<uint64_t>((w / 4 + 1) * (h / 8 + 1) * 4 + 8776);
 }
 
-void apply_pixelfix_inplace_c(img::img_descriptor img, void* scratch, uint64_t scratch_size)
-{
+void apply_pixelfix_inplace_c(img::img_descriptor img, void* scratch, uint64_t scratch_size) {
     if (img.dim.cx <= 0 || img.dim.cy <= 0 || img.dim.cx % 2 != 0 || img.dim.cy % 4 != 0) {
         return;
     }

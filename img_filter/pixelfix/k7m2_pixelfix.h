@@ -18,15 +18,16 @@ uint64_t get_scratch_space_size(const img::img_type& type);
 void apply_pixelfix_inplace_c(img::img_descriptor img, void* scratch, uint64_t scratch_size);
 // SSE4.1: width and height multiples of 4; rounds to nearest where the portable kernel
 // truncates, so it may be 1 higher.
-void apply_pixelfix_inplace_sse4_1_v0(img::img_descriptor img, void* scratch, uint64_t scratch_size);
+void apply_pixelfix_inplace_sse4_1_v0(img::img_descriptor img, void* scratch,
+                                      uint64_t scratch_size);
 
 } // namespace img_filter::k7m2_pixelfix
 
 namespace img_filter::k7m2_pixelfix_internal {
 
 struct brightness_class {
-    uint64_t sum[8];   // per cell position; the mean once the table is built
-    uint32_t count;    // blocks added
+    uint64_t sum[8]; // per cell position; the mean once the table is built
+    uint32_t count;  // blocks added
     bool valid;
 };
 
@@ -47,6 +48,7 @@ void pixelfix_build_precalc_table(pixelfix_state_int& state);
 
 // Clears, measures and builds the table for `img`; returns the state, or null when the
 // scratch cannot hold it (too small or misaligned). The image itself is not changed.
-pixelfix_state_int* prepare_state(const img::img_descriptor& img, void* scratch, uint64_t scratch_size);
+pixelfix_state_int* prepare_state(const img::img_descriptor& img, void* scratch,
+                                  uint64_t scratch_size);
 
 } // namespace img_filter::k7m2_pixelfix_internal

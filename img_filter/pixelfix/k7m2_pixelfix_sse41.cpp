@@ -16,19 +16,16 @@ namespace sse41 {
 
 // Start of line y of a plane (kept local: inline helpers shared with portable code would be
 // compiled with this file's instruction set too).
-inline uint8_t* row_of(const img::img_plane& plane, int y)
-{
+inline uint8_t* row_of(const img::img_plane& plane, int y) {
     return plane.data + static_cast<ptrdiff_t>(y) * plane.pitch;
 }
-inline __m128 gains_for_line(const float* gain, int line_in_cell)
-{
+inline __m128 gains_for_line(const float* gain, int line_in_cell) {
     const float a = gain[2 * line_in_cell];
     const float b = gain[2 * line_in_cell + 1];
     return _mm_setr_ps(a, b, a, b);
 }
 
-void correct_y8(const img::img_descriptor& img, const pixelfix_state_int& state)
-{
+void correct_y8(const img::img_descriptor& img, const pixelfix_state_int& state) {
     const int32_t* values = state.block_values();
     for (int y0 = 0; y0 < img.dim.cy; y0 += 4) {
         const int32_t* row = values + (y0 / 8) * state.blocks_per_line;
@@ -38,7 +35,8 @@ void correct_y8(const img::img_descriptor& img, const pixelfix_state_int& state)
                 const __m128 g = gains_for_line(state.gain_sets[row[x0 / 4]], i);
                 int32_t raw;
                 std::memcpy(&raw, line + x0, 4);
-                const __m128 v = _mm_mul_ps(_mm_cvtepi32_ps(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(raw))), g);
+                const __m128 v =
+                    _mm_mul_ps(_mm_cvtepi32_ps(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(raw))), g);
                 const __m128i r = _mm_cvtps_epi32(v);
                 const __m128i p = _mm_packus_epi16(_mm_packus_epi32(r, r), _mm_setzero_si128());
                 raw = _mm_cvtsi128_si32(p);
@@ -48,8 +46,7 @@ void correct_y8(const img::img_descriptor& img, const pixelfix_state_int& state)
     }
 }
 
-void correct_y16(const img::img_descriptor& img, const pixelfix_state_int& state)
-{
+void correct_y16(const img::img_descriptor& img, const pixelfix_state_int& state) {
     const int32_t* values = state.block_values();
     for (int y0 = 0; y0 < img.dim.cy; y0 += 4) {
         const int32_t* row = values + (y0 / 8) * state.blocks_per_line;
@@ -69,8 +66,8 @@ void correct_y16(const img::img_descriptor& img, const pixelfix_state_int& state
 } // namespace sse41
 } // namespace
 
-void apply_pixelfix_inplace_sse4_1_v0(img::img_descriptor img, void* scratch, uint64_t scratch_size)
-{
+void apply_pixelfix_inplace_sse4_1_v0(img::img_descriptor img, void* scratch,
+                                      uint64_t scratch_size) {
     if (img.dim.cx <= 0 || img.dim.cy <= 0 || img.dim.cx % 4 != 0 || img.dim.cy % 4 != 0) {
         return;
     }

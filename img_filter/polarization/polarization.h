@@ -35,11 +35,12 @@ public:
     static void initializeAngleLinearityLUT();
     static void initializeLinearityDivisionLUT();
 
-    static const AngleLinearityLUTEntry& angleLinearity(int x, int y)
-    {
+    static const AngleLinearityLUTEntry& angleLinearity(int x, int y) {
         return m_angleLinearityLUTCenterPtr[x * 512 + y];
     }
-    static uint8_t linearityDivision(int s, int linearity) { return m_linearityDivisionLUT[s * 256 + linearity]; }
+    static uint8_t linearityDivision(int s, int linearity) {
+        return m_linearityDivisionLUT[s * 256 + linearity];
+    }
 
     // x = LR - UL (0 minus 90 degrees), y = UR - LL (45 minus 135), s = UL + LR.
     static uint8_t computeAngle(int x, int y);
@@ -49,36 +50,40 @@ public:
     static uint16_t computeNormalizedLinearity16bit(int s, int x, int y);
 
     // Size tests: width w and height h of the source, pitches and destination size in bytes.
-    static bool checkPrerequisitesForTransformPolarizationPatternToReducedADI(int w, int h, int src_pitch,
-                                                                              int dst_pitch, uint64_t dst_size);
-    static bool checkPrerequisitesForTransformPolarizationPatternToReducedADI16bit(int w, int h, int src_pitch,
-                                                                                   int dst_pitch, uint64_t dst_size);
-    static bool checkPrerequisitesForTransformPolarizationPatternToReducedADIPlanar(int w, int h, int src_pitch,
-                                                                                    int dst_pitch, uint64_t dst_size);
-    static bool checkPrerequisitesForTransformPolarizationPatternToReducedADIPlanar16bit(int w, int h, int src_pitch,
-                                                                                         int dst_pitch,
-                                                                                         uint64_t dst_size);
-    static bool checkPrerequisitesForTransformPolarizationPatternToReduced4ChannelImage(int w, int h, int src_pitch,
-                                                                                        int dst_pitch,
-                                                                                        uint64_t dst_size);
-    static bool checkPrerequisitesForTransformPolarizationPatternToReduced4ChannelImage16bit(int w, int h,
-                                                                                             int src_pitch,
-                                                                                             int dst_pitch,
-                                                                                             uint64_t dst_size);
-    static bool checkPrerequisitesForTransformPolarizationPatternToMinimum(int w, int h, int src_pitch, int dst_pitch,
-                                                                          uint64_t dst_size);
-    static bool checkPrerequisitesForTransformADIToReducedReflection(int w, int h, int src_pitch, int dst_pitch,
+    static bool checkPrerequisitesForTransformPolarizationPatternToReducedADI(int w, int h,
+                                                                              int src_pitch,
+                                                                              int dst_pitch,
+                                                                              uint64_t dst_size);
+    static bool checkPrerequisitesForTransformPolarizationPatternToReducedADI16bit(
+        int w, int h, int src_pitch, int dst_pitch, uint64_t dst_size);
+    static bool checkPrerequisitesForTransformPolarizationPatternToReducedADIPlanar(
+        int w, int h, int src_pitch, int dst_pitch, uint64_t dst_size);
+    static bool checkPrerequisitesForTransformPolarizationPatternToReducedADIPlanar16bit(
+        int w, int h, int src_pitch, int dst_pitch, uint64_t dst_size);
+    static bool checkPrerequisitesForTransformPolarizationPatternToReduced4ChannelImage(
+        int w, int h, int src_pitch, int dst_pitch, uint64_t dst_size);
+    static bool checkPrerequisitesForTransformPolarizationPatternToReduced4ChannelImage16bit(
+        int w, int h, int src_pitch, int dst_pitch, uint64_t dst_size);
+    static bool checkPrerequisitesForTransformPolarizationPatternToMinimum(int w, int h,
+                                                                           int src_pitch,
+                                                                           int dst_pitch,
+                                                                           uint64_t dst_size);
+    static bool checkPrerequisitesForTransformADIToReducedReflection(int w, int h, int src_pitch,
+                                                                     int dst_pitch,
                                                                      uint64_t dst_size);
-    static bool checkPrerequisitesForShuffleADIColor(int w, int h, int first_pitch, int second_pitch,
-                                                     int third_pitch, int dst_pitch, uint64_t dst_size);
-    static bool checkPrerequisitesForShuffleADIColor16bit(int w, int h, int first_pitch, int second_pitch,
-                                                          int third_pitch, int dst_pitch, uint64_t dst_size);
+    static bool checkPrerequisitesForShuffleADIColor(int w, int h, int first_pitch,
+                                                     int second_pitch, int third_pitch,
+                                                     int dst_pitch, uint64_t dst_size);
+    static bool checkPrerequisitesForShuffleADIColor16bit(int w, int h, int first_pitch,
+                                                          int second_pitch, int third_pitch,
+                                                          int dst_pitch, uint64_t dst_size);
 };
 
 // Implementations: (source, source width, source height, source pitch, destination,
 // destination pitch, destination size in bytes) -> true when the image was written.
-#define CALIQO_POL_IMPL_ARGS                                                                                     \
-    const uint8_t *src, int width, int height, int src_pitch, uint8_t *dst, int dst_pitch, uint64_t dst_size
+#define CALIQO_POL_IMPL_ARGS                                                                       \
+    const uint8_t *src, int width, int height, int src_pitch, uint8_t *dst, int dst_pitch,         \
+        uint64_t dst_size
 
 struct TransformPolarizationPatternToReducedADI {
     static bool cImplementation(CALIQO_POL_IMPL_ARGS);
@@ -123,9 +128,9 @@ struct TransformADIToReducedReflection {
 
 // (first, first pitch, image A, A pitch, image B, B pitch, width, height, destination,
 // destination pitch, destination size): B goes to channels 1..3, A to channels 4..6.
-#define CALIQO_SHUFFLE_ARGS                                                                                      \
-    const uint8_t *first, int first_pitch, const uint8_t *a, int a_pitch, const uint8_t *b, int b_pitch, int width, \
-        int height, uint8_t *dst, int dst_pitch, uint64_t dst_size
+#define CALIQO_SHUFFLE_ARGS                                                                        \
+    const uint8_t *first, int first_pitch, const uint8_t *a, int a_pitch, const uint8_t *b,        \
+        int b_pitch, int width, int height, uint8_t *dst, int dst_pitch, uint64_t dst_size
 
 struct ShuffleADIColor {
     static bool referenceImplementation(CALIQO_SHUFFLE_ARGS);
@@ -141,9 +146,10 @@ struct ShuffleADIColor16bit {
 namespace img_filter::polarization {
 
 using transform_func = void (*)(img::img_descriptor dst, img::img_descriptor src);
-using vis_func = void (*)(img::img_descriptor dst, img::img_descriptor src, img::polarization_visualization mode);
-using accu_func = void (*)(img::img_descriptor dst, img::img_descriptor first, img::img_descriptor second,
-                           img::img_descriptor third);
+using vis_func = void (*)(img::img_descriptor dst, img::img_descriptor src,
+                          img::polarization_visualization mode);
+using accu_func = void (*)(img::img_descriptor dst, img::img_descriptor first,
+                           img::img_descriptor second, img::img_descriptor third);
 
 // Generic transform getters: source at least 2x2, destination exactly half its size; the
 // SSE4.1 getter also needs a source at least 16 wide.
@@ -173,10 +179,10 @@ void transform_polpattern_to_ADI16_planar(img::img_descriptor dst, img::img_desc
 void transform_polpattern_to_ANGLES_PACKED16(img::img_descriptor dst, img::img_descriptor src);
 void transform_polpattern_to_viz(img::img_descriptor dst, img::img_descriptor src,
                                  img::polarization_visualization mode);
-void transform_pol_accu_adi_rgb8_c(img::img_descriptor dst, img::img_descriptor first, img::img_descriptor second,
-                                   img::img_descriptor third);
-void transform_pol_accu_adi_rgb16_c(img::img_descriptor dst, img::img_descriptor first, img::img_descriptor second,
-                                    img::img_descriptor third);
+void transform_pol_accu_adi_rgb8_c(img::img_descriptor dst, img::img_descriptor first,
+                                   img::img_descriptor second, img::img_descriptor third);
+void transform_pol_accu_adi_rgb16_c(img::img_descriptor dst, img::img_descriptor first,
+                                    img::img_descriptor second, img::img_descriptor third);
 } // namespace c
 
 // Kernels of the SSE4.1 module.
@@ -189,10 +195,10 @@ void transform_polpattern_to_ADI16_planar(img::img_descriptor dst, img::img_desc
 void transform_polpattern_to_ANGLES_PACKED16(img::img_descriptor dst, img::img_descriptor src);
 void transform_polpattern_to_viz(img::img_descriptor dst, img::img_descriptor src,
                                  img::polarization_visualization mode);
-void transform_pol_accu_adi_rgb8_sse(img::img_descriptor dst, img::img_descriptor first, img::img_descriptor second,
-                                     img::img_descriptor third);
-void transform_pol_accu_adi_rgb16_sse(img::img_descriptor dst, img::img_descriptor first, img::img_descriptor second,
-                                      img::img_descriptor third);
+void transform_pol_accu_adi_rgb8_sse(img::img_descriptor dst, img::img_descriptor first,
+                                     img::img_descriptor second, img::img_descriptor third);
+void transform_pol_accu_adi_rgb16_sse(img::img_descriptor dst, img::img_descriptor first,
+                                      img::img_descriptor second, img::img_descriptor third);
 } // namespace sse41
 
 } // namespace img_filter::polarization

@@ -15,18 +15,16 @@ struct cell {
     int s() const { return ul + lr; }
 };
 
-template<typename T>
-inline cell read_cell(const uint8_t* l0, const uint8_t* l1, int j)
-{
+template <typename T>
+inline cell read_cell(const uint8_t* l0, const uint8_t* l1, int j) {
     const T* a = reinterpret_cast<const T*>(l0);
     const T* b = reinterpret_cast<const T*>(l1);
     return {a[2 * j], a[2 * j + 1], b[2 * j], b[2 * j + 1]};
 }
 
 // Calls fn(cell, cell line i, cell j) for every cell of the pattern.
-template<typename T, typename Fn>
-void for_each_cell(const uint8_t* src, int width, int height, int src_pitch, Fn fn)
-{
+template <typename T, typename Fn>
+void for_each_cell(const uint8_t* src, int width, int height, int src_pitch, Fn fn) {
     for (int i = 0; i < height / 2; ++i) {
         const uint8_t* l0 = src + static_cast<ptrdiff_t>(2 * i) * src_pitch;
         const uint8_t* l1 = l0 + src_pitch;
@@ -36,21 +34,19 @@ void for_each_cell(const uint8_t* src, int width, int height, int src_pitch, Fn 
     }
 }
 
-inline uint8_t* dst_line(uint8_t* dst, int pitch, int i)
-{
+inline uint8_t* dst_line(uint8_t* dst, int pitch, int i) {
     return dst + static_cast<ptrdiff_t>(i) * pitch;
 }
 
-template<typename T>
-inline void put(uint8_t* p, int index, int v)
-{
+template <typename T>
+inline void put(uint8_t* p, int index, int v) {
     reinterpret_cast<T*>(p)[index] = static_cast<T>(v);
 }
 
 // The four angles of every cell side by side: LR, UR, UL, LL.
-template<typename T>
-void four_angles(const uint8_t* src, int width, int height, int src_pitch, uint8_t* dst, int dst_pitch)
-{
+template <typename T>
+void four_angles(const uint8_t* src, int width, int height, int src_pitch, uint8_t* dst,
+                 int dst_pitch) {
     for_each_cell<T>(src, width, height, src_pitch, [&](const cell& c, int i, int j) {
         uint8_t* p = dst_line(dst, dst_pitch, i) + 4 * sizeof(T) * j;
         put<T>(p, 0, c.lr);
@@ -62,10 +58,10 @@ void four_angles(const uint8_t* src, int width, int height, int src_pitch, uint8
 
 // Colour ADI assembly with samples of type T: first, B's channels 2, 1, 0, A's channels 2, 1, 0
 // and a zero per pixel.
-template<typename T>
-void shuffle_adi_color(const uint8_t* first, int first_pitch, const uint8_t* a, int a_pitch, const uint8_t* b,
-                       int b_pitch, int width, int height, uint8_t* dst, int dst_pitch)
-{
+template <typename T>
+void shuffle_adi_color(const uint8_t* first, int first_pitch, const uint8_t* a, int a_pitch,
+                       const uint8_t* b, int b_pitch, int width, int height, uint8_t* dst,
+                       int dst_pitch) {
     for (int y = 0; y < height; ++y) {
         const auto* f = reinterpret_cast<const T*>(first + static_cast<ptrdiff_t>(y) * first_pitch);
         const auto* la = reinterpret_cast<const T*>(a + static_cast<ptrdiff_t>(y) * a_pitch);
@@ -87,11 +83,12 @@ void shuffle_adi_color(const uint8_t* first, int first_pitch, const uint8_t* a, 
 
 } // namespace
 
-bool TransformPolarizationPatternToReducedADI::cImplementation(const uint8_t* src, int width, int height, int src_pitch,
-                                                              uint8_t* dst, int dst_pitch, uint64_t dst_size)
-{
-    if (!H::checkPrerequisitesForTransformPolarizationPatternToReducedADI(width, height, src_pitch, dst_pitch,
-                                                                          dst_size)) {
+bool TransformPolarizationPatternToReducedADI::cImplementation(const uint8_t* src, int width,
+                                                               int height, int src_pitch,
+                                                               uint8_t* dst, int dst_pitch,
+                                                               uint64_t dst_size) {
+    if (!H::checkPrerequisitesForTransformPolarizationPatternToReducedADI(width, height, src_pitch,
+                                                                          dst_pitch, dst_size)) {
         return false;
     }
     for_each_cell<uint8_t>(src, width, height, src_pitch, [&](const cell& c, int i, int j) {
@@ -105,12 +102,12 @@ bool TransformPolarizationPatternToReducedADI::cImplementation(const uint8_t* sr
     return true;
 }
 
-bool TransformPolarizationPatternToReducedADIPlanar::cImplementation(const uint8_t* src, int width, int height,
-                                                                    int src_pitch, uint8_t* dst, int dst_pitch,
-                                                                    uint64_t dst_size)
-{
-    if (!H::checkPrerequisitesForTransformPolarizationPatternToReducedADIPlanar(width, height, src_pitch, dst_pitch,
-                                                                                dst_size)) {
+bool TransformPolarizationPatternToReducedADIPlanar::cImplementation(const uint8_t* src, int width,
+                                                                     int height, int src_pitch,
+                                                                     uint8_t* dst, int dst_pitch,
+                                                                     uint64_t dst_size) {
+    if (!H::checkPrerequisitesForTransformPolarizationPatternToReducedADIPlanar(
+            width, height, src_pitch, dst_pitch, dst_size)) {
         return false;
     }
     const ptrdiff_t plane = static_cast<ptrdiff_t>(dst_pitch) * (height / 2);
@@ -125,25 +122,22 @@ bool TransformPolarizationPatternToReducedADIPlanar::cImplementation(const uint8
     return true;
 }
 
-bool TransformPolarizationPatternToReduced4ChannelImage::referenceImplementation(const uint8_t* src, int width,
-                                                                                int height, int src_pitch,
-                                                                                uint8_t* dst, int dst_pitch,
-                                                                                uint64_t dst_size)
-{
-    if (!H::checkPrerequisitesForTransformPolarizationPatternToReduced4ChannelImage(width, height, src_pitch,
-                                                                                    dst_pitch, dst_size)) {
+bool TransformPolarizationPatternToReduced4ChannelImage::referenceImplementation(
+    const uint8_t* src, int width, int height, int src_pitch, uint8_t* dst, int dst_pitch,
+    uint64_t dst_size) {
+    if (!H::checkPrerequisitesForTransformPolarizationPatternToReduced4ChannelImage(
+            width, height, src_pitch, dst_pitch, dst_size)) {
         return false;
     }
     four_angles<uint8_t>(src, width, height, src_pitch, dst, dst_pitch);
     return true;
 }
 
-bool TransformPolarizationPatternToReducedADI16bit::referenceImplementation(const uint8_t* src, int width, int height,
-                                                                           int src_pitch, uint8_t* dst, int dst_pitch,
-                                                                           uint64_t dst_size)
-{
-    if (!H::checkPrerequisitesForTransformPolarizationPatternToReducedADI16bit(width, height, src_pitch, dst_pitch,
-                                                                               dst_size)) {
+bool TransformPolarizationPatternToReducedADI16bit::referenceImplementation(
+    const uint8_t* src, int width, int height, int src_pitch, uint8_t* dst, int dst_pitch,
+    uint64_t dst_size) {
+    if (!H::checkPrerequisitesForTransformPolarizationPatternToReducedADI16bit(
+            width, height, src_pitch, dst_pitch, dst_size)) {
         return false;
     }
     for_each_cell<uint16_t>(src, width, height, src_pitch, [&](const cell& c, int i, int j) {
@@ -156,13 +150,11 @@ bool TransformPolarizationPatternToReducedADI16bit::referenceImplementation(cons
     return true;
 }
 
-bool TransformPolarizationPatternToReducedADIPlanar16bit::referenceImplementation(const uint8_t* src, int width,
-                                                                                 int height, int src_pitch,
-                                                                                 uint8_t* dst, int dst_pitch,
-                                                                                 uint64_t dst_size)
-{
-    if (!H::checkPrerequisitesForTransformPolarizationPatternToReducedADIPlanar16bit(width, height, src_pitch,
-                                                                                     dst_pitch, dst_size)) {
+bool TransformPolarizationPatternToReducedADIPlanar16bit::referenceImplementation(
+    const uint8_t* src, int width, int height, int src_pitch, uint8_t* dst, int dst_pitch,
+    uint64_t dst_size) {
+    if (!H::checkPrerequisitesForTransformPolarizationPatternToReducedADIPlanar16bit(
+            width, height, src_pitch, dst_pitch, dst_size)) {
         return false;
     }
     const ptrdiff_t plane = static_cast<ptrdiff_t>(dst_pitch) * (height / 2);
@@ -176,25 +168,24 @@ bool TransformPolarizationPatternToReducedADIPlanar16bit::referenceImplementatio
     return true;
 }
 
-bool TransformPolarizationPatternToReduced4ChannelImage16bit::referenceImplementation(const uint8_t* src, int width,
-                                                                                     int height, int src_pitch,
-                                                                                     uint8_t* dst, int dst_pitch,
-                                                                                     uint64_t dst_size)
-{
-    if (!H::checkPrerequisitesForTransformPolarizationPatternToReduced4ChannelImage16bit(width, height, src_pitch,
-                                                                                         dst_pitch, dst_size)) {
+bool TransformPolarizationPatternToReduced4ChannelImage16bit::referenceImplementation(
+    const uint8_t* src, int width, int height, int src_pitch, uint8_t* dst, int dst_pitch,
+    uint64_t dst_size) {
+    if (!H::checkPrerequisitesForTransformPolarizationPatternToReduced4ChannelImage16bit(
+            width, height, src_pitch, dst_pitch, dst_size)) {
         return false;
     }
     four_angles<uint16_t>(src, width, height, src_pitch, dst, dst_pitch);
     return true;
 }
 
-bool TransformPolarizationPatternToReducedADx::referenceImplementation(const uint8_t* src, int width, int height,
-                                                                      int src_pitch, uint8_t* dst, int dst_pitch,
-                                                                      uint64_t dst_size)
-{
-    if (!H::checkPrerequisitesForTransformPolarizationPatternToReducedADI(width, height, src_pitch, dst_pitch,
-                                                                          dst_size)) {
+bool TransformPolarizationPatternToReducedADx::referenceImplementation(const uint8_t* src,
+                                                                       int width, int height,
+                                                                       int src_pitch, uint8_t* dst,
+                                                                       int dst_pitch,
+                                                                       uint64_t dst_size) {
+    if (!H::checkPrerequisitesForTransformPolarizationPatternToReducedADI(width, height, src_pitch,
+                                                                          dst_pitch, dst_size)) {
         return false;
     }
     for_each_cell<uint8_t>(src, width, height, src_pitch, [&](const cell& c, int i, int j) {
@@ -207,12 +198,12 @@ bool TransformPolarizationPatternToReducedADx::referenceImplementation(const uin
     return true;
 }
 
-bool TransformPolarizationPatternToMinimum::referenceImplementation(const uint8_t* src, int width, int height,
-                                                                   int src_pitch, uint8_t* dst, int dst_pitch,
-                                                                   uint64_t dst_size)
-{
-    if (!H::checkPrerequisitesForTransformPolarizationPatternToMinimum(width, height, src_pitch, dst_pitch,
-                                                                       dst_size)) {
+bool TransformPolarizationPatternToMinimum::referenceImplementation(const uint8_t* src, int width,
+                                                                    int height, int src_pitch,
+                                                                    uint8_t* dst, int dst_pitch,
+                                                                    uint64_t dst_size) {
+    if (!H::checkPrerequisitesForTransformPolarizationPatternToMinimum(width, height, src_pitch,
+                                                                       dst_pitch, dst_size)) {
         return false;
     }
     for_each_cell<uint8_t>(src, width, height, src_pitch, [&](const cell& c, int i, int j) {
@@ -224,11 +215,12 @@ bool TransformPolarizationPatternToMinimum::referenceImplementation(const uint8_
     return true;
 }
 
-bool TransformADIToReducedReflection::referenceImplementation(const uint8_t* src, int width, int height,
-                                                             int src_pitch, uint8_t* dst, int dst_pitch,
-                                                             uint64_t dst_size)
-{
-    if (!H::checkPrerequisitesForTransformADIToReducedReflection(width, height, src_pitch, dst_pitch, dst_size)) {
+bool TransformADIToReducedReflection::referenceImplementation(const uint8_t* src, int width,
+                                                              int height, int src_pitch,
+                                                              uint8_t* dst, int dst_pitch,
+                                                              uint64_t dst_size) {
+    if (!H::checkPrerequisitesForTransformADIToReducedReflection(width, height, src_pitch,
+                                                                 dst_pitch, dst_size)) {
         return false;
     }
     for (int y = 0; y < height; ++y) {
@@ -243,26 +235,29 @@ bool TransformADIToReducedReflection::referenceImplementation(const uint8_t* src
     return true;
 }
 
-bool ShuffleADIColor::referenceImplementation(const uint8_t* first, int first_pitch, const uint8_t* a, int a_pitch,
-                                             const uint8_t* b, int b_pitch, int width, int height, uint8_t* dst,
-                                             int dst_pitch, uint64_t dst_size)
-{
-    if (!H::checkPrerequisitesForShuffleADIColor(width, height, first_pitch, b_pitch, a_pitch, dst_pitch, dst_size)) {
+bool ShuffleADIColor::referenceImplementation(const uint8_t* first, int first_pitch,
+                                              const uint8_t* a, int a_pitch, const uint8_t* b,
+                                              int b_pitch, int width, int height, uint8_t* dst,
+                                              int dst_pitch, uint64_t dst_size) {
+    if (!H::checkPrerequisitesForShuffleADIColor(width, height, first_pitch, b_pitch, a_pitch,
+                                                 dst_pitch, dst_size)) {
         return false;
     }
-    shuffle_adi_color<uint8_t>(first, first_pitch, a, a_pitch, b, b_pitch, width, height, dst, dst_pitch);
+    shuffle_adi_color<uint8_t>(first, first_pitch, a, a_pitch, b, b_pitch, width, height, dst,
+                               dst_pitch);
     return true;
 }
 
-bool ShuffleADIColor16bit::referenceImplementation(const uint8_t* first, int first_pitch, const uint8_t* a,
-                                                  int a_pitch, const uint8_t* b, int b_pitch, int width, int height,
-                                                  uint8_t* dst, int dst_pitch, uint64_t dst_size)
-{
-    if (!H::checkPrerequisitesForShuffleADIColor16bit(width, height, first_pitch, b_pitch, a_pitch, dst_pitch,
-                                                      dst_size)) {
+bool ShuffleADIColor16bit::referenceImplementation(const uint8_t* first, int first_pitch,
+                                                   const uint8_t* a, int a_pitch, const uint8_t* b,
+                                                   int b_pitch, int width, int height, uint8_t* dst,
+                                                   int dst_pitch, uint64_t dst_size) {
+    if (!H::checkPrerequisitesForShuffleADIColor16bit(width, height, first_pitch, b_pitch, a_pitch,
+                                                      dst_pitch, dst_size)) {
         return false;
     }
-    shuffle_adi_color<uint16_t>(first, first_pitch, a, a_pitch, b, b_pitch, width, height, dst, dst_pitch);
+    shuffle_adi_color<uint16_t>(first, first_pitch, a, a_pitch, b, b_pitch, width, height, dst,
+                                dst_pitch);
     return true;
 }
 
@@ -274,16 +269,15 @@ using img::fourcc;
 
 using impl_fn = bool (*)(const uint8_t*, int, int, int, uint8_t*, int, uint64_t);
 
-inline void run(impl_fn impl, const img::img_descriptor& dst, const img::img_descriptor& src)
-{
-    impl(src.planes[0].data, src.dim.cx, src.dim.cy, src.planes[0].pitch, dst.planes[0].data, dst.planes[0].pitch,
-         dst.buffer_length);
+inline void run(impl_fn impl, const img::img_descriptor& dst, const img::img_descriptor& src) {
+    impl(src.planes[0].data, src.dim.cx, src.dim.cy, src.planes[0].pitch, dst.planes[0].data,
+         dst.planes[0].pitch, dst.buffer_length);
 }
 
 // Runs the implementation of one visualisation mode (of one module); other modes write nothing.
-inline void run_viz(impl_fn angle, impl_fn minimum, impl_fn reduced_reflection, const img::img_descriptor& dst,
-                    const img::img_descriptor& src, img::polarization_visualization mode)
-{
+inline void run_viz(impl_fn angle, impl_fn minimum, impl_fn reduced_reflection,
+                    const img::img_descriptor& dst, const img::img_descriptor& src,
+                    img::polarization_visualization mode) {
     switch (mode) {
     case img::polarization_visualization::angle_of_linear_polarization:
         run(angle, dst, src);
@@ -299,21 +293,21 @@ inline void run_viz(impl_fn angle, impl_fn minimum, impl_fn reduced_reflection, 
     }
 }
 
-using shuffle_fn = bool (*)(const uint8_t*, int, const uint8_t*, int, const uint8_t*, int, int, int, uint8_t*, int,
-                            uint64_t);
+using shuffle_fn = bool (*)(const uint8_t*, int, const uint8_t*, int, const uint8_t*, int, int, int,
+                            uint8_t*, int, uint64_t);
 
 // Width and height come from the first source; the colour images must be at least as large.
-inline void run_shuffle(shuffle_fn impl, const img::img_descriptor& dst, const img::img_descriptor& first,
-                        const img::img_descriptor& second, const img::img_descriptor& third)
-{
+inline void run_shuffle(shuffle_fn impl, const img::img_descriptor& dst,
+                        const img::img_descriptor& first, const img::img_descriptor& second,
+                        const img::img_descriptor& third) {
     const int w = first.dim.cx;
     const int h = first.dim.cy;
     if (second.dim.cx < w || second.dim.cy < h || third.dim.cx < w || third.dim.cy < h) {
         return;
     }
     impl(first.planes[0].data, first.planes[0].pitch, third.planes[0].data, third.planes[0].pitch,
-         second.planes[0].data, second.planes[0].pitch, w, h, dst.planes[0].data, dst.planes[0].pitch,
-         dst.buffer_length);
+         second.planes[0].data, second.planes[0].pitch, w, h, dst.planes[0].data,
+         dst.planes[0].pitch, dst.buffer_length);
 }
 
 struct kernel_set {
@@ -325,9 +319,9 @@ struct kernel_set {
     transform_func packed16;
 };
 
-transform_func pick(const kernel_set& k, const img::img_type& dst, const img::img_type& src)
-{
-    if (src.dim.cx < 2 || src.dim.cy < 2 || dst.dim.cx != src.dim.cx / 2 || dst.dim.cy != src.dim.cy / 2) {
+transform_func pick(const kernel_set& k, const img::img_type& dst, const img::img_type& src) {
+    if (src.dim.cx < 2 || src.dim.cy < 2 || dst.dim.cx != src.dim.cx / 2 ||
+        dst.dim.cy != src.dim.cy / 2) {
         return nullptr;
     }
     const fourcc s = src.type;
@@ -353,8 +347,7 @@ transform_func pick(const kernel_set& k, const img::img_type& dst, const img::im
     return nullptr;
 }
 
-bool is_vis_source(fourcc f)
-{
+bool is_vis_source(fourcc f) {
     return f == fourcc::P180 || f == fourcc::P280 || f == fourcc::ADI1 || f == fourcc::ADC1;
 }
 
@@ -362,48 +355,40 @@ bool is_vis_source(fourcc f)
 
 namespace c {
 
-void transform_polpattern_to_ADI_MONO8(img::img_descriptor dst, img::img_descriptor src)
-{
+void transform_polpattern_to_ADI_MONO8(img::img_descriptor dst, img::img_descriptor src) {
     run(&TransformPolarizationPatternToReducedADI::cImplementation, dst, src);
 }
-void transform_polpattern_to_ADI8_planar(img::img_descriptor dst, img::img_descriptor src)
-{
+void transform_polpattern_to_ADI8_planar(img::img_descriptor dst, img::img_descriptor src) {
     run(&TransformPolarizationPatternToReducedADIPlanar::cImplementation, dst, src);
 }
-void transform_polpattern_to_ANGLES_PACKED8(img::img_descriptor dst, img::img_descriptor src)
-{
+void transform_polpattern_to_ANGLES_PACKED8(img::img_descriptor dst, img::img_descriptor src) {
     run(&TransformPolarizationPatternToReduced4ChannelImage::referenceImplementation, dst, src);
 }
-void transform_polpattern_to_ADI_MONO16(img::img_descriptor dst, img::img_descriptor src)
-{
+void transform_polpattern_to_ADI_MONO16(img::img_descriptor dst, img::img_descriptor src) {
     run(&TransformPolarizationPatternToReducedADI16bit::referenceImplementation, dst, src);
 }
-void transform_polpattern_to_ADI16_planar(img::img_descriptor dst, img::img_descriptor src)
-{
+void transform_polpattern_to_ADI16_planar(img::img_descriptor dst, img::img_descriptor src) {
     run(&TransformPolarizationPatternToReducedADIPlanar16bit::referenceImplementation, dst, src);
 }
-void transform_polpattern_to_ANGLES_PACKED16(img::img_descriptor dst, img::img_descriptor src)
-{
-    run(&TransformPolarizationPatternToReduced4ChannelImage16bit::referenceImplementation, dst, src);
+void transform_polpattern_to_ANGLES_PACKED16(img::img_descriptor dst, img::img_descriptor src) {
+    run(&TransformPolarizationPatternToReduced4ChannelImage16bit::referenceImplementation, dst,
+        src);
 }
 
 void transform_polpattern_to_viz(img::img_descriptor dst, img::img_descriptor src,
-                                 img::polarization_visualization mode)
-{
+                                 img::polarization_visualization mode) {
     run_viz(&TransformPolarizationPatternToReducedADx::referenceImplementation,
             &TransformPolarizationPatternToMinimum::referenceImplementation,
             &TransformADIToReducedReflection::referenceImplementation, dst, src, mode);
 }
 
-void transform_pol_accu_adi_rgb8_c(img::img_descriptor dst, img::img_descriptor first, img::img_descriptor second,
-                                   img::img_descriptor third)
-{
+void transform_pol_accu_adi_rgb8_c(img::img_descriptor dst, img::img_descriptor first,
+                                   img::img_descriptor second, img::img_descriptor third) {
     run_shuffle(&ShuffleADIColor::referenceImplementation, dst, first, second, third);
 }
 
-void transform_pol_accu_adi_rgb16_c(img::img_descriptor dst, img::img_descriptor first, img::img_descriptor second,
-                                    img::img_descriptor third)
-{
+void transform_pol_accu_adi_rgb16_c(img::img_descriptor dst, img::img_descriptor first,
+                                    img::img_descriptor second, img::img_descriptor third) {
     run_shuffle(&ShuffleADIColor16bit::referenceImplementation, dst, first, second, third);
 }
 
@@ -412,62 +397,52 @@ void transform_pol_accu_adi_rgb16_c(img::img_descriptor dst, img::img_descriptor
 namespace sse41 {
 // Kernels of the SSE4.1 module that only wrap an implementation (the implementations are
 // defined in the SSE4.1 file).
-void transform_polpattern_to_ADI_MONO8(img::img_descriptor dst, img::img_descriptor src)
-{
+void transform_polpattern_to_ADI_MONO8(img::img_descriptor dst, img::img_descriptor src) {
     run(&TransformPolarizationPatternToReducedADI::SSSE3Implementation, dst, src);
 }
-void transform_polpattern_to_ADI8_planar(img::img_descriptor dst, img::img_descriptor src)
-{
+void transform_polpattern_to_ADI8_planar(img::img_descriptor dst, img::img_descriptor src) {
     run(&TransformPolarizationPatternToReducedADIPlanar::SSSE3Implementation, dst, src);
 }
-void transform_polpattern_to_ANGLES_PACKED8(img::img_descriptor dst, img::img_descriptor src)
-{
+void transform_polpattern_to_ANGLES_PACKED8(img::img_descriptor dst, img::img_descriptor src) {
     run(&TransformPolarizationPatternToReduced4ChannelImage::SSSE3Implementation, dst, src);
 }
-void transform_polpattern_to_ADI_MONO16(img::img_descriptor dst, img::img_descriptor src)
-{
+void transform_polpattern_to_ADI_MONO16(img::img_descriptor dst, img::img_descriptor src) {
     run(&TransformPolarizationPatternToReducedADI16bit::SSE41Implementation, dst, src);
 }
-void transform_polpattern_to_ADI16_planar(img::img_descriptor dst, img::img_descriptor src)
-{
+void transform_polpattern_to_ADI16_planar(img::img_descriptor dst, img::img_descriptor src) {
     run(&TransformPolarizationPatternToReducedADIPlanar16bit::SSE41Implementation, dst, src);
 }
-void transform_polpattern_to_ANGLES_PACKED16(img::img_descriptor dst, img::img_descriptor src)
-{
+void transform_polpattern_to_ANGLES_PACKED16(img::img_descriptor dst, img::img_descriptor src) {
     run(&TransformPolarizationPatternToReduced4ChannelImage16bit::SSSE3Implementation, dst, src);
 }
 
 void transform_polpattern_to_viz(img::img_descriptor dst, img::img_descriptor src,
-                                 img::polarization_visualization mode)
-{
+                                 img::polarization_visualization mode) {
     run_viz(&TransformPolarizationPatternToReducedADx::SSSE3Implementation,
             &TransformPolarizationPatternToMinimum::SSSE3Implementation,
             &TransformADIToReducedReflection::SSSE3Implementation, dst, src, mode);
 }
 
-void transform_pol_accu_adi_rgb8_sse(img::img_descriptor dst, img::img_descriptor first, img::img_descriptor second,
-                                     img::img_descriptor third)
-{
+void transform_pol_accu_adi_rgb8_sse(img::img_descriptor dst, img::img_descriptor first,
+                                     img::img_descriptor second, img::img_descriptor third) {
     run_shuffle(&ShuffleADIColor::SSSE3Implementation, dst, first, second, third);
 }
 
-void transform_pol_accu_adi_rgb16_sse(img::img_descriptor dst, img::img_descriptor first, img::img_descriptor second,
-                                      img::img_descriptor third)
-{
+void transform_pol_accu_adi_rgb16_sse(img::img_descriptor dst, img::img_descriptor first,
+                                      img::img_descriptor second, img::img_descriptor third) {
     run_shuffle(&ShuffleADIColor16bit::SSSE3Implementation, dst, first, second, third);
 }
 } // namespace sse41
 
-transform_func get_transform_func_c(const img::img_type& dst, const img::img_type& src)
-{
-    static constexpr kernel_set k{&c::transform_polpattern_to_ADI_MONO8,     &c::transform_polpattern_to_ADI8_planar,
-                                  &c::transform_polpattern_to_ANGLES_PACKED8, &c::transform_polpattern_to_ADI_MONO16,
-                                  &c::transform_polpattern_to_ADI16_planar,  &c::transform_polpattern_to_ANGLES_PACKED16};
+transform_func get_transform_func_c(const img::img_type& dst, const img::img_type& src) {
+    static constexpr kernel_set k{
+        &c::transform_polpattern_to_ADI_MONO8,      &c::transform_polpattern_to_ADI8_planar,
+        &c::transform_polpattern_to_ANGLES_PACKED8, &c::transform_polpattern_to_ADI_MONO16,
+        &c::transform_polpattern_to_ADI16_planar,   &c::transform_polpattern_to_ANGLES_PACKED16};
     return pick(k, dst, src);
 }
 
-transform_func get_transform_func_sse41(const img::img_type& dst, const img::img_type& src)
-{
+transform_func get_transform_func_sse41(const img::img_type& dst, const img::img_type& src) {
     static constexpr kernel_set k{&sse41::transform_polpattern_to_ADI_MONO8,
                                   &sse41::transform_polpattern_to_ADI8_planar,
                                   &sse41::transform_polpattern_to_ANGLES_PACKED8,
@@ -480,20 +455,18 @@ transform_func get_transform_func_sse41(const img::img_type& dst, const img::img
     return pick(k, dst, src);
 }
 
-vis_func get_transform_vis_func_c(img::img_type, img::img_type src)
-{
+vis_func get_transform_vis_func_c(img::img_type, img::img_type src) {
     return is_vis_source(src.type) ? &c::transform_polpattern_to_viz : nullptr;
 }
 
-vis_func get_transform_vis_func_sse41(img::img_type, img::img_type src)
-{
+vis_func get_transform_vis_func_sse41(img::img_type, img::img_type src) {
     // The vector implementations need 16 (angle), 32 (minimum) or 64 (reduced reflection)
     // samples a line; narrower sources go to the portable module.
-    return is_vis_source(src.type) && src.dim.cx >= 64 ? &sse41::transform_polpattern_to_viz : nullptr;
+    return is_vis_source(src.type) && src.dim.cx >= 64 ? &sse41::transform_polpattern_to_viz
+                                                       : nullptr;
 }
 
-accu_func get_transform_pol_accu_c(img::img_type dst)
-{
+accu_func get_transform_pol_accu_c(img::img_type dst) {
     if (dst.type == fourcc::ADC1) {
         return &c::transform_pol_accu_adi_rgb8_c;
     }
@@ -503,8 +476,7 @@ accu_func get_transform_pol_accu_c(img::img_type dst)
     return nullptr;
 }
 
-accu_func get_transform_pol_accu_sse41(img::img_type dst)
-{
+accu_func get_transform_pol_accu_sse41(img::img_type dst) {
     if (dst.type == fourcc::ADC1 && dst.dim.cx >= 4) {
         return &sse41::transform_pol_accu_adi_rgb8_sse;
     }

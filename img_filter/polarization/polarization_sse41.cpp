@@ -13,21 +13,18 @@ using H = PolarizationToADIHelper;
 namespace {
 namespace sse41 {
 
-inline __m128i load(const uint8_t* p)
-{
+inline __m128i load(const uint8_t* p) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
 }
 
-inline void store(uint8_t* p, __m128i v)
-{
+inline void store(uint8_t* p, __m128i v) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
 }
 
 // Calls step(sample offset) for full steps of `n` samples over a line of `width` samples and
 // one last step ending at the line's end.
-template<typename Step>
-inline void steps(int width, int n, Step step)
-{
+template <typename Step>
+inline void steps(int width, int n, Step step) {
     int x = 0;
     for (; x + n <= width; x += n) {
         step(x);
@@ -44,8 +41,7 @@ struct cells8 {
     alignas(16) uint8_t intensity[16];
 };
 
-inline void load_cells8(const uint8_t* l0, const uint8_t* l1, cells8& c)
-{
+inline void load_cells8(const uint8_t* l0, const uint8_t* l1, cells8& c) {
     const __m128i a = load(l0);
     const __m128i b = load(l1);
     const __m128i lo_mask = _mm_set1_epi16(0x00ff);
@@ -58,9 +54,11 @@ inline void load_cells8(const uint8_t* l0, const uint8_t* l1, cells8& c)
     const __m128i y = _mm_add_epi16(_mm_sub_epi16(ur, ll), off);
     const __m128i s = _mm_add_epi16(ul, lr);
     // (x + 256) * 512 + (y + 256) in 32-bit lanes
-    const __m128i k = _mm_set1_epi32(0x00010200);   // pairs (512, 1)
-    _mm_store_si128(reinterpret_cast<__m128i*>(c.index), _mm_madd_epi16(_mm_unpacklo_epi16(x, y), k));
-    _mm_store_si128(reinterpret_cast<__m128i*>(c.index + 4), _mm_madd_epi16(_mm_unpackhi_epi16(x, y), k));
+    const __m128i k = _mm_set1_epi32(0x00010200); // pairs (512, 1)
+    _mm_store_si128(reinterpret_cast<__m128i*>(c.index),
+                    _mm_madd_epi16(_mm_unpacklo_epi16(x, y), k));
+    _mm_store_si128(reinterpret_cast<__m128i*>(c.index + 4),
+                    _mm_madd_epi16(_mm_unpackhi_epi16(x, y), k));
     _mm_store_si128(reinterpret_cast<__m128i*>(c.s), s);
     const __m128i inten = _mm_srli_epi16(_mm_add_epi16(s, _mm_set1_epi16(1)), 1);
     _mm_store_si128(reinterpret_cast<__m128i*>(c.intensity), _mm_packus_epi16(inten, inten));
@@ -71,28 +69,25 @@ struct cells16 {
     __m128i ul, ur, ll, lr;
 };
 
-inline cells16 load_cells16(const uint8_t* l0, const uint8_t* l1)
-{
+inline cells16 load_cells16(const uint8_t* l0, const uint8_t* l1) {
     const __m128i a = load(l0);
     const __m128i b = load(l1);
     const __m128i m = _mm_set1_epi32(0xffff);
     return {_mm_and_si128(a, m), _mm_srli_epi32(a, 16), _mm_and_si128(b, m), _mm_srli_epi32(b, 16)};
 }
 
-inline __m128 refined_rcp(__m128 x)
-{
+inline __m128 refined_rcp(__m128 x) {
     const __m128 r = _mm_rcp_ps(x);
     return _mm_sub_ps(_mm_add_ps(r, r), _mm_mul_ps(_mm_mul_ps(x, r), r));
 }
 
-inline __m128 select(__m128 mask, __m128 a, __m128 b)   // mask ? a : b
+inline __m128 select(__m128 mask, __m128 a, __m128 b) // mask ? a : b
 {
     return _mm_blendv_ps(b, a, mask);
 }
 
 // Angle (32768 + 10430.378 * phi, low 16 bits), DoLP and intensity of 4 cells.
-inline void adi16(const cells16& c, __m128i& angle, __m128i& dolp, __m128i& intensity)
-{
+inline void adi16(const cells16& c, __m128i& angle, __m128i& dolp, __m128i& intensity) {
     const __m128i xi = _mm_sub_epi32(c.lr, c.ul);
     const __m128i yi = _mm_sub_epi32(c.ur, c.ll);
     const __m128i si = _mm_add_epi32(c.ul, c.lr);
@@ -111,7 +106,8 @@ inline void adi16(const cells16& c, __m128i& angle, __m128i& dolp, __m128i& inte
     const __m128 z_big = _mm_xor_ps(refined_rcp(t), sign_bit);
     const __m128 z_mid = _mm_mul_ps(_mm_sub_ps(t, one), refined_rcp(_mm_add_ps(t, one)));
     __m128 z = select(big, z_big, select(mid, z_mid, t));
-    const __m128 base = select(big, _mm_set1_ps(1.5707964f), select(mid, _mm_set1_ps(0.78539819f), zero));
+    const __m128 base =
+        select(big, _mm_set1_ps(1.5707964f), select(mid, _mm_set1_ps(0.78539819f), zero));
     const __m128 w = _mm_mul_ps(z, z);
     __m128 p = _mm_sub_ps(_mm_mul_ps(_mm_set1_ps(0.080537446f), w), _mm_set1_ps(0.13877685f));
     p = _mm_add_ps(_mm_mul_ps(p, w), _mm_set1_ps(0.19977711f));
@@ -134,7 +130,8 @@ inline void adi16(const cells16& c, __m128i& angle, __m128i& dolp, __m128i& inte
     phi = select(_mm_and_ps(y0, xneg), pi, phi);
     phi = select(x0, _mm_or_ps(half_pi, _mm_and_ps(y, sign_bit)), phi);
     phi = select(_mm_and_ps(x0, y0), zero, phi);
-    angle = _mm_and_si128(_mm_cvtps_epi32(_mm_add_ps(_mm_set1_ps(32768.0f), _mm_mul_ps(_mm_set1_ps(10430.378f), phi))),
+    angle = _mm_and_si128(_mm_cvtps_epi32(_mm_add_ps(_mm_set1_ps(32768.0f),
+                                                     _mm_mul_ps(_mm_set1_ps(10430.378f), phi))),
                           _mm_set1_epi32(0xffff));
 
     const __m128 len = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)));
@@ -144,23 +141,20 @@ inline void adi16(const cells16& c, __m128i& angle, __m128i& dolp, __m128i& inte
     intensity = _mm_srli_epi32(_mm_add_epi32(si, _mm_set1_epi32(1)), 1);
 }
 
-inline uint8_t* line(uint8_t* p, int pitch, int i)
-{
+inline uint8_t* line(uint8_t* p, int pitch, int i) {
     return p + static_cast<ptrdiff_t>(i) * pitch;
 }
-inline const uint8_t* line(const uint8_t* p, int pitch, int i)
-{
+inline const uint8_t* line(const uint8_t* p, int pitch, int i) {
     return p + static_cast<ptrdiff_t>(i) * pitch;
 }
 
 // Interleaved angle, DoLP, third channel, 0 of an 8-bit pattern: the third channel is the
 // intensity, or 255 for the angle visualisation (FullThird).
-template<bool FullThird>
-inline bool adi8_interleaved(const uint8_t* src, int width, int height, int src_pitch, uint8_t* dst, int dst_pitch,
-                             uint64_t dst_size)
-{
-    if (width < 16 || !H::checkPrerequisitesForTransformPolarizationPatternToReducedADI(width, height, src_pitch,
-                                                                                        dst_pitch, dst_size)) {
+template <bool FullThird>
+inline bool adi8_interleaved(const uint8_t* src, int width, int height, int src_pitch, uint8_t* dst,
+                             int dst_pitch, uint64_t dst_size) {
+    if (width < 16 || !H::checkPrerequisitesForTransformPolarizationPatternToReducedADI(
+                          width, height, src_pitch, dst_pitch, dst_size)) {
         return false;
     }
     const H::AngleLinearityLUTEntry* angle_lut = H::angleLinearityLUTData();
@@ -187,10 +181,9 @@ inline bool adi8_interleaved(const uint8_t* src, int width, int height, int src_
 
 // The four angles of every cell side by side, samples of `Bytes` bytes: both lines'
 // samples interleaved, then put in order by `order`.
-template<int Bytes>
-inline void four_angles(const uint8_t* src, int width, int height, int src_pitch, uint8_t* dst, int dst_pitch,
-                        __m128i order)
-{
+template <int Bytes>
+inline void four_angles(const uint8_t* src, int width, int height, int src_pitch, uint8_t* dst,
+                        int dst_pitch, __m128i order) {
     for (int i = 0; i < height / 2; ++i) {
         const uint8_t* l0 = line(src, src_pitch, 2 * i);
         const uint8_t* l1 = l0 + src_pitch;
@@ -212,11 +205,10 @@ inline void four_angles(const uint8_t* src, int width, int height, int src_pitch
 // Colour ADI assembly with samples of `Bytes` bytes: a step covers 4 bytes of the first
 // image and writes two vectors, the first from the lower halves of the sources and the second
 // from the upper halves, each through the masks mf, mb, ma.
-template<int Bytes>
-inline void shuffle_adi_color(const uint8_t* first, int first_pitch, const uint8_t* a, int a_pitch, const uint8_t* b,
-                              int b_pitch, int width, int height, uint8_t* dst, int dst_pitch, __m128i mf, __m128i mb,
-                              __m128i ma)
-{
+template <int Bytes>
+inline void shuffle_adi_color(const uint8_t* first, int first_pitch, const uint8_t* a, int a_pitch,
+                              const uint8_t* b, int b_pitch, int width, int height, uint8_t* dst,
+                              int dst_pitch, __m128i mf, __m128i mb, __m128i ma) {
     for (int y = 0; y < height; ++y) {
         const uint8_t* f = line(first, first_pitch, y);
         const uint8_t* la = line(a, a_pitch, y);
@@ -228,11 +220,13 @@ inline void shuffle_adi_color(const uint8_t* first, int first_pitch, const uint8
             const __m128i vf = _mm_cvtsi32_si128(f4);
             const __m128i vb = load(lb + 4 * Bytes * x);
             const __m128i va = load(la + 4 * Bytes * x);
-            const __m128i lo = _mm_or_si128(_mm_shuffle_epi8(vf, mf),
-                                            _mm_or_si128(_mm_shuffle_epi8(vb, mb), _mm_shuffle_epi8(va, ma)));
-            const __m128i hi = _mm_or_si128(
-                _mm_shuffle_epi8(_mm_srli_si128(vf, 2), mf),
-                _mm_or_si128(_mm_shuffle_epi8(_mm_srli_si128(vb, 8), mb), _mm_shuffle_epi8(_mm_srli_si128(va, 8), ma)));
+            const __m128i lo =
+                _mm_or_si128(_mm_shuffle_epi8(vf, mf),
+                             _mm_or_si128(_mm_shuffle_epi8(vb, mb), _mm_shuffle_epi8(va, ma)));
+            const __m128i hi =
+                _mm_or_si128(_mm_shuffle_epi8(_mm_srli_si128(vf, 2), mf),
+                             _mm_or_si128(_mm_shuffle_epi8(_mm_srli_si128(vb, 8), mb),
+                                          _mm_shuffle_epi8(_mm_srli_si128(va, 8), ma)));
             store(d + 8 * Bytes * x, lo);
             store(d + 8 * Bytes * x + 16, hi);
         });
@@ -242,17 +236,16 @@ inline void shuffle_adi_color(const uint8_t* first, int first_pitch, const uint8
 } // namespace sse41
 } // namespace
 
-bool TransformPolarizationPatternToReducedADI::SSSE3Implementation(const uint8_t* src, int width, int height,
-                                                                  int src_pitch, uint8_t* dst, int dst_pitch,
-                                                                  uint64_t dst_size)
-{
+bool TransformPolarizationPatternToReducedADI::SSSE3Implementation(const uint8_t* src, int width,
+                                                                   int height, int src_pitch,
+                                                                   uint8_t* dst, int dst_pitch,
+                                                                   uint64_t dst_size) {
     return sse41::adi8_interleaved<false>(src, width, height, src_pitch, dst, dst_pitch, dst_size);
 }
 
-bool TransformPolarizationPatternToReducedADIPlanar::SSSE3Implementation(const uint8_t* src, int width, int height,
-                                                                        int src_pitch, uint8_t* dst, int dst_pitch,
-                                                                        uint64_t dst_size)
-{
+bool TransformPolarizationPatternToReducedADIPlanar::SSSE3Implementation(
+    const uint8_t* src, int width, int height, int src_pitch, uint8_t* dst, int dst_pitch,
+    uint64_t dst_size) {
     if (width < 16 || !H::checkPrerequisitesForTransformPolarizationPatternToReducedADIPlanar(
                           width, height, src_pitch, dst_pitch, dst_size)) {
         return false;
@@ -281,17 +274,16 @@ bool TransformPolarizationPatternToReducedADIPlanar::SSSE3Implementation(const u
     return true;
 }
 
-bool TransformPolarizationPatternToReducedADx::SSSE3Implementation(const uint8_t* src, int width, int height,
-                                                                  int src_pitch, uint8_t* dst, int dst_pitch,
-                                                                  uint64_t dst_size)
-{
+bool TransformPolarizationPatternToReducedADx::SSSE3Implementation(const uint8_t* src, int width,
+                                                                   int height, int src_pitch,
+                                                                   uint8_t* dst, int dst_pitch,
+                                                                   uint64_t dst_size) {
     return sse41::adi8_interleaved<true>(src, width, height, src_pitch, dst, dst_pitch, dst_size);
 }
 
-bool TransformPolarizationPatternToReduced4ChannelImage::SSSE3Implementation(const uint8_t* src, int width,
-                                                                            int height, int src_pitch, uint8_t* dst,
-                                                                            int dst_pitch, uint64_t dst_size)
-{
+bool TransformPolarizationPatternToReduced4ChannelImage::SSSE3Implementation(
+    const uint8_t* src, int width, int height, int src_pitch, uint8_t* dst, int dst_pitch,
+    uint64_t dst_size) {
     if (width < 16 || !H::checkPrerequisitesForTransformPolarizationPatternToReduced4ChannelImage(
                           width, height, src_pitch, dst_pitch, dst_size)) {
         return false;
@@ -302,13 +294,12 @@ bool TransformPolarizationPatternToReduced4ChannelImage::SSSE3Implementation(con
     return true;
 }
 
-bool TransformPolarizationPatternToReduced4ChannelImage16bit::SSSE3Implementation(const uint8_t* src, int width,
-                                                                                 int height, int src_pitch,
-                                                                                 uint8_t* dst, int dst_pitch,
-                                                                                 uint64_t dst_size)
-{
-    if (width < 16 || !H::checkPrerequisitesForTransformPolarizationPatternToReduced4ChannelImage16bit(
-                          width, height, src_pitch, dst_pitch, dst_size)) {
+bool TransformPolarizationPatternToReduced4ChannelImage16bit::SSSE3Implementation(
+    const uint8_t* src, int width, int height, int src_pitch, uint8_t* dst, int dst_pitch,
+    uint64_t dst_size) {
+    if (width < 16 ||
+        !H::checkPrerequisitesForTransformPolarizationPatternToReduced4ChannelImage16bit(
+            width, height, src_pitch, dst_pitch, dst_size)) {
         return false;
     }
     const __m128i order = _mm_setr_epi8(6, 7, 4, 5, 0, 1, 2, 3, 14, 15, 12, 13, 8, 9, 10, 11);
@@ -316,10 +307,11 @@ bool TransformPolarizationPatternToReduced4ChannelImage16bit::SSSE3Implementatio
     return true;
 }
 
-bool TransformPolarizationPatternToReducedADI16bit::SSE41Implementation(const uint8_t* src, int width, int height,
-                                                                       int src_pitch, uint8_t* dst, int dst_pitch,
-                                                                       uint64_t dst_size)
-{
+bool TransformPolarizationPatternToReducedADI16bit::SSE41Implementation(const uint8_t* src,
+                                                                        int width, int height,
+                                                                        int src_pitch, uint8_t* dst,
+                                                                        int dst_pitch,
+                                                                        uint64_t dst_size) {
     if (width < 16 || !H::checkPrerequisitesForTransformPolarizationPatternToReducedADI16bit(
                           width, height, src_pitch, dst_pitch, dst_size)) {
         return false;
@@ -334,10 +326,11 @@ bool TransformPolarizationPatternToReducedADI16bit::SSE41Implementation(const ui
             __m128i inten;
             sse41::adi16(sse41::load_cells16(l0 + 2 * x, l1 + 2 * x), angle, dolp, inten);
             // pixels: angle, dolp, intensity, 0 as 16-bit words
-            const __m128i ad = _mm_packus_epi32(angle, dolp);   // a0 a1 a2 a3 d0 d1 d2 d3
-            const __m128i iz = _mm_packus_epi32(inten, _mm_setzero_si128());   // i0..i3 0 0 0 0
-            const __m128i adlo = _mm_unpacklo_epi16(ad, _mm_srli_si128(ad, 8));   // a0 d0 a1 d1 a2 d2 a3 d3
-            const __m128i iz2 = _mm_unpacklo_epi16(iz, _mm_setzero_si128());     // i0 0 i1 0 i2 0 i3 0
+            const __m128i ad = _mm_packus_epi32(angle, dolp); // a0 a1 a2 a3 d0 d1 d2 d3
+            const __m128i iz = _mm_packus_epi32(inten, _mm_setzero_si128()); // i0..i3 0 0 0 0
+            const __m128i adlo =
+                _mm_unpacklo_epi16(ad, _mm_srli_si128(ad, 8)); // a0 d0 a1 d1 a2 d2 a3 d3
+            const __m128i iz2 = _mm_unpacklo_epi16(iz, _mm_setzero_si128()); // i0 0 i1 0 i2 0 i3 0
             sse41::store(d + 4 * x, _mm_unpacklo_epi32(adlo, iz2));
             sse41::store(d + 4 * x + 16, _mm_unpackhi_epi32(adlo, iz2));
         });
@@ -345,10 +338,9 @@ bool TransformPolarizationPatternToReducedADI16bit::SSE41Implementation(const ui
     return true;
 }
 
-bool TransformPolarizationPatternToReducedADIPlanar16bit::SSE41Implementation(const uint8_t* src, int width,
-                                                                             int height, int src_pitch, uint8_t* dst,
-                                                                             int dst_pitch, uint64_t dst_size)
-{
+bool TransformPolarizationPatternToReducedADIPlanar16bit::SSE41Implementation(
+    const uint8_t* src, int width, int height, int src_pitch, uint8_t* dst, int dst_pitch,
+    uint64_t dst_size) {
     if (width < 16 || !H::checkPrerequisitesForTransformPolarizationPatternToReducedADIPlanar16bit(
                           width, height, src_pitch, dst_pitch, dst_size)) {
         return false;
@@ -363,22 +355,23 @@ bool TransformPolarizationPatternToReducedADIPlanar16bit::SSE41Implementation(co
             __m128i dolp;
             __m128i inten;
             sse41::adi16(sse41::load_cells16(l0 + 2 * x, l1 + 2 * x), angle, dolp, inten);
-            uint8_t* p = d + x;   // 4 cells of 2 bytes at cell x / 2
+            uint8_t* p = d + x; // 4 cells of 2 bytes at cell x / 2
             _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi32(angle, angle));
             _mm_storel_epi64(reinterpret_cast<__m128i*>(p + plane), _mm_packus_epi32(dolp, dolp));
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(p + 2 * plane), _mm_packus_epi32(inten, inten));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(p + 2 * plane),
+                             _mm_packus_epi32(inten, inten));
             _mm_storel_epi64(reinterpret_cast<__m128i*>(p + 3 * plane), _mm_setzero_si128());
         });
     }
     return true;
 }
 
-bool TransformPolarizationPatternToMinimum::SSSE3Implementation(const uint8_t* src, int width, int height,
-                                                               int src_pitch, uint8_t* dst, int dst_pitch,
-                                                               uint64_t dst_size)
-{
-    if (width < 32 || !H::checkPrerequisitesForTransformPolarizationPatternToMinimum(width, height, src_pitch,
-                                                                                     dst_pitch, dst_size)) {
+bool TransformPolarizationPatternToMinimum::SSSE3Implementation(const uint8_t* src, int width,
+                                                                int height, int src_pitch,
+                                                                uint8_t* dst, int dst_pitch,
+                                                                uint64_t dst_size) {
+    if (width < 32 || !H::checkPrerequisitesForTransformPolarizationPatternToMinimum(
+                          width, height, src_pitch, dst_pitch, dst_size)) {
         return false;
     }
     const __m128i lo_mask = _mm_set1_epi16(0x00ff);
@@ -397,11 +390,11 @@ bool TransformPolarizationPatternToMinimum::SSSE3Implementation(const uint8_t* s
     return true;
 }
 
-bool TransformADIToReducedReflection::SSSE3Implementation(const uint8_t* src, int width, int height, int src_pitch,
-                                                         uint8_t* dst, int dst_pitch, uint64_t dst_size)
-{
-    if (width < 64 ||
-        !H::checkPrerequisitesForTransformADIToReducedReflection(width, height, src_pitch, dst_pitch, dst_size)) {
+bool TransformADIToReducedReflection::SSSE3Implementation(const uint8_t* src, int width, int height,
+                                                          int src_pitch, uint8_t* dst,
+                                                          int dst_pitch, uint64_t dst_size) {
+    if (width < 64 || !H::checkPrerequisitesForTransformADIToReducedReflection(
+                          width, height, src_pitch, dst_pitch, dst_size)) {
         return false;
     }
     const __m128i byte = _mm_set1_epi32(0xff);
@@ -426,30 +419,30 @@ bool TransformADIToReducedReflection::SSSE3Implementation(const uint8_t* src, in
     return true;
 }
 
-bool ShuffleADIColor::SSSE3Implementation(const uint8_t* first, int first_pitch, const uint8_t* a, int a_pitch,
-                                         const uint8_t* b, int b_pitch, int width, int height, uint8_t* dst,
-                                         int dst_pitch, uint64_t dst_size)
-{
-    if (width < 4 ||
-        !H::checkPrerequisitesForShuffleADIColor(width, height, first_pitch, b_pitch, a_pitch, dst_pitch, dst_size)) {
+bool ShuffleADIColor::SSSE3Implementation(const uint8_t* first, int first_pitch, const uint8_t* a,
+                                          int a_pitch, const uint8_t* b, int b_pitch, int width,
+                                          int height, uint8_t* dst, int dst_pitch,
+                                          uint64_t dst_size) {
+    if (width < 4 || !H::checkPrerequisitesForShuffleADIColor(width, height, first_pitch, b_pitch,
+                                                              a_pitch, dst_pitch, dst_size)) {
         return false;
     }
-    const int8_t z = -128;   // zero the byte
+    const int8_t z = -128; // zero the byte
     // Pixels 0, 1 of a step of 4 (pixels 2, 3 use the same masks on the upper halves).
     const __m128i mf = _mm_setr_epi8(0, z, z, z, z, z, z, z, 1, z, z, z, z, z, z, z);
     const __m128i mb = _mm_setr_epi8(z, 2, 1, 0, z, z, z, z, z, 6, 5, 4, z, z, z, z);
     const __m128i ma = _mm_setr_epi8(z, z, z, z, 2, 1, 0, z, z, z, z, z, 6, 5, 4, z);
-    sse41::shuffle_adi_color<1>(first, first_pitch, a, a_pitch, b, b_pitch, width, height, dst, dst_pitch, mf, mb,
-                                ma);
+    sse41::shuffle_adi_color<1>(first, first_pitch, a, a_pitch, b, b_pitch, width, height, dst,
+                                dst_pitch, mf, mb, ma);
     return true;
 }
 
-bool ShuffleADIColor16bit::SSSE3Implementation(const uint8_t* first, int first_pitch, const uint8_t* a, int a_pitch,
-                                              const uint8_t* b, int b_pitch, int width, int height, uint8_t* dst,
-                                              int dst_pitch, uint64_t dst_size)
-{
-    if (width < 2 || !H::checkPrerequisitesForShuffleADIColor16bit(width, height, first_pitch, b_pitch, a_pitch,
-                                                                   dst_pitch, dst_size)) {
+bool ShuffleADIColor16bit::SSSE3Implementation(const uint8_t* first, int first_pitch,
+                                               const uint8_t* a, int a_pitch, const uint8_t* b,
+                                               int b_pitch, int width, int height, uint8_t* dst,
+                                               int dst_pitch, uint64_t dst_size) {
+    if (width < 2 || !H::checkPrerequisitesForShuffleADIColor16bit(
+                         width, height, first_pitch, b_pitch, a_pitch, dst_pitch, dst_size)) {
         return false;
     }
     const int8_t z = -128;
@@ -457,7 +450,7 @@ bool ShuffleADIColor16bit::SSSE3Implementation(const uint8_t* first, int first_p
     const __m128i mf = _mm_setr_epi8(0, 1, z, z, z, z, z, z, z, z, z, z, z, z, z, z);
     const __m128i mb = _mm_setr_epi8(z, z, 4, 5, 2, 3, 0, 1, z, z, z, z, z, z, z, z);
     const __m128i ma = _mm_setr_epi8(z, z, z, z, z, z, z, z, 4, 5, 2, 3, 0, 1, z, z);
-    sse41::shuffle_adi_color<2>(first, first_pitch, a, a_pitch, b, b_pitch, width, height, dst, dst_pitch, mf, mb,
-                                ma);
+    sse41::shuffle_adi_color<2>(first, first_pitch, a, a_pitch, b, b_pitch, width, height, dst,
+                                dst_pitch, mf, mb, ma);
     return true;
 }

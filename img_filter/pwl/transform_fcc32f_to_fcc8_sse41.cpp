@@ -12,8 +12,7 @@ namespace img_filter::transform::pwl::sse41 {
 namespace {
 
 // 16 samples: v * M, at least 0 (not-a-number too) and at most 255, rounded to nearest even.
-inline __m128i float16_to_u8(const float* s, __m128 m) noexcept
-{
+inline __m128i float16_to_u8(const float* s, __m128 m) noexcept {
     const __m128 lo = _mm_setzero_ps();
     const __m128 hi = _mm_set1_ps(255.f);
     __m128i w[4];
@@ -27,8 +26,7 @@ inline __m128i float16_to_u8(const float* s, __m128 m) noexcept
 // 16 samples a step; a line whose width is not a multiple of 16 ends with one step over its
 // last 16 samples (the getter asks for a width of at least 16).
 void transform_fcc32f_to_fcc8_sse41_v0(img::img_descriptor dst, img::img_descriptor src,
-                                       const img::pwl_transform_params& params)
-{
+                                       const img::pwl_transform_params& params) {
     const __m128 m = _mm_set1_ps(fccfloat_to_fcc8_scale(params.gain_db));
     const int width = dst.dim.cx;
     for (int y = 0; y < dst.dim.cy; ++y) {
@@ -46,9 +44,11 @@ void transform_fcc32f_to_fcc8_sse41_v0(img::img_descriptor dst, img::img_descrip
 
 namespace img_filter::transform::pwl {
 
-fccfloat_to_fcc8_func get_transform_fccfloat_to_fcc8_sse41_v0(img::img_type dst, img::img_type src)
-{
-    if (dst.dim.cx < 16 || !fccfloat_to_fcc8_pair(dst, src)) return nullptr;
+fccfloat_to_fcc8_func get_transform_fccfloat_to_fcc8_sse41_v0(img::img_type dst,
+                                                              img::img_type src) {
+    if (dst.dim.cx < 16 || !fccfloat_to_fcc8_pair(dst, src)) {
+        return nullptr;
+    }
     return &sse41::transform_fcc32f_to_fcc8_sse41_v0;
 }
 

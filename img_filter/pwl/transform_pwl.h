@@ -48,7 +48,7 @@ struct pwl12_to_fcc8_wb_map_data {
     float b = 1.f;
     float gb = 1.f;
     float gain_db = -std::numeric_limits<float>::infinity();
-    uint8_t maps[4][4096] = {};  // R, green of red lines, B, green of blue lines
+    uint8_t maps[4][4096] = {}; // R, green of red lines, B, green of blue lines
 };
 
 // Parameters of the conversions with parameters (kernel-getter slot 14).
@@ -63,7 +63,8 @@ struct bayer_pattern_parameters {
     float gains[4] = {};
 
     bayer_pattern_parameters() = default;
-    bayer_pattern_parameters(img::by_transform::by_pattern pattern, const img::whitebalance_params& wb) noexcept;
+    bayer_pattern_parameters(img::by_transform::by_pattern pattern,
+                             const img::whitebalance_params& wb) noexcept;
 };
 
 } // namespace img_filter
@@ -71,31 +72,36 @@ struct bayer_pattern_parameters {
 namespace img_filter::transform::pwl {
 
 using pwl_transform_func = void (*)(img::img_descriptor dst, img::img_descriptor src);
-using pwl_transform_param_func = void (*)(const img::img_descriptor& dst, const img::img_descriptor& src,
+using pwl_transform_param_func = void (*)(const img::img_descriptor& dst,
+                                          const img::img_descriptor& src,
                                           img_filter::filter_params& params);
 using fccfloat_to_fcc8_func = void (*)(img::img_descriptor dst, img::img_descriptor src,
                                        const img::pwl_transform_params& params);
 
 // Readers of single samples (line pointer, sample index), decompanded through the table.
-float calc_pwl12_mipi_pixel_to_float(const uint8_t* line, int x) noexcept;  // "PWL1"
-float calc_pwl12_pixel_to_float(const uint8_t* line, int x) noexcept;       // "PWL2"
-float calc_pwl16H12_pixel_to_float(const uint8_t* line, int x) noexcept;    // "PWL3"
+float calc_pwl12_mipi_pixel_to_float(const uint8_t* line, int x) noexcept; // "PWL1"
+float calc_pwl12_pixel_to_float(const uint8_t* line, int x) noexcept;      // "PWL2"
+float calc_pwl16H12_pixel_to_float(const uint8_t* line, int x) noexcept;   // "PWL3"
 
 // Rebuilds the maps when the gain, the white-balance flag or a gain changed: with `wb.apply`
 // the gains r, gr, b, gb clamped to 0..4, else all 1; maps[ch][c] = trunc(255 * gain * G *
 // value(c) + 0.5) limited to 0..255 with G = 10^(gain_db / 20).
-void update_pwl12_to_fcc8_wb_map_data(pwl12_to_fcc8_wb_map_data& data, const img::pwl_transform_params& params,
+void update_pwl12_to_fcc8_wb_map_data(pwl12_to_fcc8_wb_map_data& data,
+                                      const img::pwl_transform_params& params,
                                       const img::whitebalance_params& wb);
 
 // "RGf0" <- "PWL1"/"PWL2"/"PWL3" of the same size.
-pwl_transform_func get_transform_pwl_to_fccfloat_c(const img::img_type& dst, const img::img_type& src);
+pwl_transform_func get_transform_pwl_to_fccfloat_c(const img::img_type& dst,
+                                                   const img::img_type& src);
 // The same pairs, with the white balance of the parameters (when `wb.apply` is set).
-pwl_transform_param_func get_transform_pwl_to_fccfloat_wb_c(const img::img_type& dst, const img::img_type& src);
+pwl_transform_param_func get_transform_pwl_to_fccfloat_wb_c(const img::img_type& dst,
+                                                            const img::img_type& src);
 // "RGGB" <- "PWL1"/"PWL2"/"PWL3" of the same size through the parameters' maps.
-pwl_transform_param_func get_transform_pwl12_to_fcc8_c(const img::img_type& dst, const img::img_type& src);
+pwl_transform_param_func get_transform_pwl12_to_fcc8_c(const img::img_type& dst,
+                                                       const img::img_type& src);
 
-// Float Bayer/mono/raw to the 8-bit code of the same colour order, scaled by 255 * 10^(gain_db / 20).
-// Portable: trunc(v * M + 0.5); SSE4.1 (width at least 16): rounded to nearest, ties to even.
+// Float Bayer/mono/raw to the 8-bit code of the same colour order, scaled by 255 * 10^(gain_db /
+// 20). Portable: trunc(v * M + 0.5); SSE4.1 (width at least 16): rounded to nearest, ties to even.
 fccfloat_to_fcc8_func get_transform_fccfloat_to_fcc8_c(img::img_type dst, img::img_type src);
 fccfloat_to_fcc8_func get_transform_fccfloat_to_fcc8_sse41_v0(img::img_type dst, img::img_type src);
 // AVX2 kernel library only: the same pairs from width 32 on.

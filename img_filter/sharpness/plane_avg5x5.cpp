@@ -1,34 +1,35 @@
 #include "img_filter/sharpness/sharpness_denoise.h"
 
+#include "img/img_helper.h"
 #include "img_filter/sharpness/window_rows.h"
 #include "img_filter/yuv_adjust/yuv_planar.h"
-#include "img/img_helper.h"
 
 namespace img_filter::sharpness_denoise::detail {
 
 namespace {
 
 // 5x5 mean S / 25 of one plane (rounded down), borders by the window rules.
-template<typename T>
-void avg_5x5_onplane_c(img::img_descriptor dst, img::img_descriptor src)
-{
+template <typename T>
+void avg_5x5_onplane_c(img::img_descriptor dst, img::img_descriptor src) {
     const int w = src.dim.cx;
     const int h = src.dim.cy;
     if (w <= 0 || h <= 0 || dst.dim.cx != w || dst.dim.cy != h) {
         return;
     }
     const window_rows rows = calc_window_rows(src.flags, h);
-    copy_window_borders(dst.planes[0].data, dst.planes[0].pitch, src.planes[0].data, src.planes[0].pitch, w, h,
-                        static_cast<int>(sizeof(T)), rows);
+    copy_window_borders(dst.planes[0].data, dst.planes[0].pitch, src.planes[0].data,
+                        src.planes[0].pitch, w, h, static_cast<int>(sizeof(T)), rows);
     if (w < 5) {
         return;
     }
     for (int y = rows.first; y < rows.end; ++y) {
         const T* l[5];
         for (int i = 0; i < 5; ++i) {
-            l[i] = reinterpret_cast<const T*>(src.planes[0].data + static_cast<ptrdiff_t>(y - 2 + i) * src.planes[0].pitch);
+            l[i] = reinterpret_cast<const T*>(
+                src.planes[0].data + static_cast<ptrdiff_t>(y - 2 + i) * src.planes[0].pitch);
         }
-        T* out = reinterpret_cast<T*>(dst.planes[0].data + static_cast<ptrdiff_t>(y) * dst.planes[0].pitch);
+        T* out = reinterpret_cast<T*>(dst.planes[0].data +
+                                      static_cast<ptrdiff_t>(y) * dst.planes[0].pitch);
         for (int x = 2; x < w - 2; ++x) {
             unsigned s = 0;
             for (int i = 0; i < 5; ++i) {
@@ -41,8 +42,7 @@ void avg_5x5_onplane_c(img::img_descriptor dst, img::img_descriptor src)
 
 } // namespace
 
-bool apply_plane_5x5_avg_small_image(img::img_descriptor dst, img::img_descriptor src)
-{
+bool apply_plane_5x5_avg_small_image(img::img_descriptor dst, img::img_descriptor src) {
     if (dst.dim.cx > 4) {
         return false;
     }
@@ -58,10 +58,9 @@ namespace {
 
 // The mean of a single-plane image ("single" or "raw"), or of both colour planes of a planar
 // YUV image ("planar", planes viewed as "raw").
-template<typename T>
-void plane_5x5_avg_c(img::img_descriptor dst, img::img_descriptor src, img::fourcc single, img::fourcc raw,
-                     img::fourcc planar)
-{
+template <typename T>
+void plane_5x5_avg_c(img::img_descriptor dst, img::img_descriptor src, img::fourcc single,
+                     img::fourcc raw, img::fourcc planar) {
     if (src.type == single || src.type == raw) {
         if (!apply_plane_5x5_avg_small_image(dst, src)) {
             avg_5x5_onplane_c<T>(dst, src);
@@ -76,13 +75,11 @@ void plane_5x5_avg_c(img::img_descriptor dst, img::img_descriptor src, img::four
 
 } // namespace
 
-void apply_y8_plane_5x5_avg_c(img::img_descriptor dst, img::img_descriptor src)
-{
+void apply_y8_plane_5x5_avg_c(img::img_descriptor dst, img::img_descriptor src) {
     plane_5x5_avg_c<uint8_t>(dst, src, img::fourcc::Y800, img::fourcc::RAW1, img::fourcc::YU8p);
 }
 
-void apply_y16_plane_5x5_avg_c(img::img_descriptor dst, img::img_descriptor src)
-{
+void apply_y16_plane_5x5_avg_c(img::img_descriptor dst, img::img_descriptor src) {
     plane_5x5_avg_c<uint16_t>(dst, src, img::fourcc::Y16, img::fourcc::RAW2, img::fourcc::YUGp);
 }
 

@@ -10,7 +10,8 @@
 
 namespace img_filter::sharpness_denoise {
 
-using kernel_func = void (*)(img::img_descriptor dst, img::img_descriptor src, int sharpness, int denoise);
+using kernel_func = void (*)(img::img_descriptor dst, img::img_descriptor src, int sharpness,
+                             int denoise);
 
 // Portable module: "Y800"/"YU8p" and "Y16 "/"YUGp" of any size; destination and source
 // must have equal fourcc, width and height.
@@ -22,14 +23,14 @@ kernel_func get_sharpness_denoise_avx2(img::img_type dst, img::img_type src);
 
 namespace detail {
 
-struct alg_params2 {      // 8-bit kernels
-    int denoise_gain;     // 64 = 1.0
-    int denoise_bias;     // on the 0..255 scale
-    int sharpen_center;   // Q12
-    int sharpen_sum;      // Q12
+struct alg_params2 {    // 8-bit kernels
+    int denoise_gain;   // 64 = 1.0
+    int denoise_bias;   // on the 0..255 scale
+    int sharpen_center; // Q12
+    int sharpen_sum;    // Q12
 };
 
-struct alg_params_f32 {   // 16-bit kernels
+struct alg_params_f32 { // 16-bit kernels
     float denoise_strength;
     float denoise_bias;
     float sharpen_center;
@@ -54,16 +55,21 @@ int sharpness_denoise_y8_apply_c(int c, int e, int s, const alg_params2& params)
 
 void apply_y8_c_v0(img::img_descriptor dst, img::img_descriptor src, int sharpness, int denoise);
 void apply_y16_c_v0(img::img_descriptor dst, img::img_descriptor src, int sharpness, int denoise);
-void apply_y8_sse4_1_v0(img::img_descriptor dst, img::img_descriptor src, int sharpness, int denoise);
-void apply_y16_sse4_1_v0(img::img_descriptor dst, img::img_descriptor src, int sharpness, int denoise);
-void apply_y16_avx2_v0(img::img_descriptor dst, img::img_descriptor src, int sharpness, int denoise);
+void apply_y8_sse4_1_v0(img::img_descriptor dst, img::img_descriptor src, int sharpness,
+                        int denoise);
+void apply_y16_sse4_1_v0(img::img_descriptor dst, img::img_descriptor src, int sharpness,
+                         int denoise);
+void apply_y16_avx2_v0(img::img_descriptor dst, img::img_descriptor src, int sharpness,
+                       int denoise);
 
 // 5x5 box mean of a plane ("Y800"/"RAW1", "Y16 "/"RAW2") or of the U and V planes of
 // "YU8p"/"YUGp". The format is the source's fourcc; other formats are left alone.
 void apply_y8_plane_5x5_avg_c(img::img_descriptor dst, img::img_descriptor src);
 void apply_y16_plane_5x5_avg_c(img::img_descriptor dst, img::img_descriptor src);
-void apply_y8_plane_5x5_avg_ssse3_v0(img::img_descriptor dst, img::img_descriptor src);      // width >= 16
-void apply_y16_plane_5x5_avg_sse4_1_v0(img::img_descriptor dst, img::img_descriptor src);    // width >= 8
+void apply_y8_plane_5x5_avg_ssse3_v0(img::img_descriptor dst,
+                                     img::img_descriptor src); // width >= 16
+void apply_y16_plane_5x5_avg_sse4_1_v0(img::img_descriptor dst,
+                                       img::img_descriptor src); // width >= 8
 
 // For a destination at most 4 wide: copies (U and V of planar formats, else the whole
 // image) and returns true; returns false for wider images.

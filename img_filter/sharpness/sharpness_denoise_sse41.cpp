@@ -15,26 +15,24 @@ namespace sse41 {
 
 // Start of line y of a plane (kept local: inline helpers shared with portable code would be
 // compiled with this file's instruction set too).
-inline uint8_t* row_of(const img::img_plane& plane, int y)
-{
+inline uint8_t* row_of(const img::img_plane& plane, int y) {
     return plane.data + static_cast<ptrdiff_t>(y) * plane.pitch;
 }
-inline __m128i load16(const uint8_t* p)
-{
+inline __m128i load16(const uint8_t* p) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
 }
 
 // Copies the border lines and columns of a plane with samples of `sample_size` bytes and calls
 // `line(l, out)` for every filtered line, l[0..4] pointing at the source lines y - 2 .. y + 2
 // and out at destination line y.
-template<typename Line>
-void window_lines(const img::img_descriptor& dst, const img::img_descriptor& src, int sample_size, Line line)
-{
+template <typename Line>
+void window_lines(const img::img_descriptor& dst, const img::img_descriptor& src, int sample_size,
+                  Line line) {
     const int w = src.dim.cx;
     const int h = src.dim.cy;
     const window_rows rows = calc_window_rows(src.flags, h);
-    copy_window_borders(dst.planes[0].data, dst.planes[0].pitch, src.planes[0].data, src.planes[0].pitch, w, h,
-                        sample_size, rows);
+    copy_window_borders(dst.planes[0].data, dst.planes[0].pitch, src.planes[0].data,
+                        src.planes[0].pitch, w, h, sample_size, rows);
     for (int y = rows.first; y < rows.end; ++y) {
         const uint8_t* l[5];
         for (int i = 0; i < 5; ++i) {
@@ -50,21 +48,19 @@ void window_lines(const img::img_descriptor& dst, const img::img_descriptor& src
 // block at the end of the line, whose 16 bytes are loaded 4 bytes earlier and shifted so
 // that nothing past the line is read.
 struct cols8 {
-    __m128i lo;   // x - 2 .. x + 5
-    __m128i hi;   // x + 6 .. x + 13
+    __m128i lo; // x - 2 .. x + 5
+    __m128i hi; // x + 6 .. x + 13
 };
 
-inline cols8 load_cols8(const uint8_t* line, int x, bool tail)
-{
+inline cols8 load_cols8(const uint8_t* line, int x, bool tail) {
     __m128i v = tail ? _mm_srli_si128(load16(line + x - 6), 4) : load16(line + x - 2);
     const __m128i zero = _mm_setzero_si128();
     return {_mm_unpacklo_epi8(v, zero), _mm_unpackhi_epi8(v, zero)};
 }
 
 // Lanes for columns x - 2 + k .. x + 5 + k.
-template<int K>
-inline __m128i at16(const cols8& c)
-{
+template <int K>
+inline __m128i at16(const cols8& c) {
     if constexpr (K == 0) {
         return c.lo;
     } else {
@@ -72,19 +68,17 @@ inline __m128i at16(const cols8& c)
     }
 }
 
-inline cols8 add(const cols8& a, const cols8& b)
-{
+inline cols8 add(const cols8& a, const cols8& b) {
     return {_mm_add_epi16(a.lo, b.lo), _mm_add_epi16(a.hi, b.hi)};
 }
 
-inline __m128i sum5_16(const cols8& v)
-{
-    return _mm_add_epi16(_mm_add_epi16(_mm_add_epi16(at16<0>(v), at16<1>(v)), _mm_add_epi16(at16<2>(v), at16<3>(v))),
-                         at16<4>(v));
+inline __m128i sum5_16(const cols8& v) {
+    return _mm_add_epi16(
+        _mm_add_epi16(_mm_add_epi16(at16<0>(v), at16<1>(v)), _mm_add_epi16(at16<2>(v), at16<3>(v))),
+        at16<4>(v));
 }
 
-inline __m128i sum3_16(const cols8& v)
-{
+inline __m128i sum3_16(const cols8& v) {
     return _mm_add_epi16(_mm_add_epi16(at16<1>(v), at16<2>(v)), at16<3>(v));
 }
 
@@ -94,8 +88,7 @@ struct terms8 {
     __m128i e;
 };
 
-inline terms8 window_terms8(const uint8_t* const* l, int x, bool tail)
-{
+inline terms8 window_terms8(const uint8_t* const* l, int x, bool tail) {
     const cols8 r0 = load_cols8(l[0], x, tail);
     const cols8 r1 = load_cols8(l[1], x, tail);
     const cols8 r2 = load_cols8(l[2], x, tail);
@@ -110,8 +103,7 @@ inline terms8 window_terms8(const uint8_t* const* l, int x, bool tail)
     return {at16<2>(r2), sum5_16(v5), e};
 }
 
-inline __m128i clamp255(__m128i v)
-{
+inline __m128i clamp255(__m128i v) {
     return _mm_min_epi16(_mm_max_epi16(v, _mm_setzero_si128()), _mm_set1_epi16(255));
 }
 
@@ -120,33 +112,34 @@ struct params8 {
     bool sharpen;
     __m128i gain;
     __m128i bias;
-    __m128i center;    // sharpen_center (Q12, used as Q15 with 8 * d)
-    __m128i sum8;      // 8 * sharpen_sum
+    __m128i center; // sharpen_center (Q12, used as Q15 with 8 * d)
+    __m128i sum8;   // 8 * sharpen_sum
 };
 
-inline __m128i filter8(const terms8& t, const params8& p)
-{
+inline __m128i filter8(const terms8& t, const params8& p) {
     __m128i d = t.c;
     if (p.denoise) {
         const __m128i m = _mm_mulhrs_epi16(t.s, _mm_set1_epi16(1310));
-        __m128i w = _mm_srai_epi16(_mm_mullo_epi16(_mm_sub_epi16(_mm_set1_epi16(255), t.e), p.gain), 6);
+        __m128i w =
+            _mm_srai_epi16(_mm_mullo_epi16(_mm_sub_epi16(_mm_set1_epi16(255), t.e), p.gain), 6);
         w = clamp255(_mm_add_epi16(w, p.bias));
         d = _mm_add_epi16(t.c, _mm_mulhrs_epi16(_mm_sub_epi16(m, t.c), _mm_slli_epi16(w, 7)));
     }
     if (!p.sharpen) {
         return clamp255(d);
     }
-    __m128i h = _mm_sub_epi16(_mm_mulhrs_epi16(_mm_slli_epi16(d, 3), p.center), _mm_mulhrs_epi16(t.s, p.sum8));
+    __m128i h = _mm_sub_epi16(_mm_mulhrs_epi16(_mm_slli_epi16(d, 3), p.center),
+                              _mm_mulhrs_epi16(t.s, p.sum8));
     h = clamp255(h);
-    const __m128i out = _mm_add_epi16(d, _mm_mulhrs_epi16(_mm_sub_epi16(h, d), _mm_slli_epi16(t.e, 7)));
+    const __m128i out =
+        _mm_add_epi16(d, _mm_mulhrs_epi16(_mm_sub_epi16(h, d), _mm_slli_epi16(t.e, 7)));
     return clamp255(out);
 }
 
 // Runs `block(lines, x, tail) -> 8 outputs` over the filtered part of an 8-bit plane of
 // width >= 16, border lines and columns copied.
-template<typename Block>
-void run8(const img::img_descriptor& dst, const img::img_descriptor& src, Block block)
-{
+template <typename Block>
+void run8(const img::img_descriptor& dst, const img::img_descriptor& src, Block block) {
     const int w = src.dim.cx;
     window_lines(dst, src, 1, [&](const uint8_t* const* l, uint8_t* out) {
         auto store = [out](int x, __m128i v) {
@@ -165,20 +158,18 @@ void run8(const img::img_descriptor& dst, const img::img_descriptor& src, Block 
 // ---- 16-bit samples: 4 outputs a block, 32-bit lanes -------------------------------------
 
 struct cols16 {
-    __m128i lo;   // x - 2 .. x + 1
-    __m128i hi;   // x + 2 .. x + 5
+    __m128i lo; // x - 2 .. x + 1
+    __m128i hi; // x + 2 .. x + 5
 };
 
-inline cols16 load_cols16(const uint8_t* line, int x)
-{
+inline cols16 load_cols16(const uint8_t* line, int x) {
     const __m128i v = load16(line + 2 * (x - 2));
     const __m128i zero = _mm_setzero_si128();
     return {_mm_unpacklo_epi16(v, zero), _mm_unpackhi_epi16(v, zero)};
 }
 
-template<int K>
-inline __m128i at32(const cols16& c)
-{
+template <int K>
+inline __m128i at32(const cols16& c) {
     if constexpr (K == 0) {
         return c.lo;
     } else if constexpr (K == 4) {
@@ -188,19 +179,17 @@ inline __m128i at32(const cols16& c)
     }
 }
 
-inline cols16 add(const cols16& a, const cols16& b)
-{
+inline cols16 add(const cols16& a, const cols16& b) {
     return {_mm_add_epi32(a.lo, b.lo), _mm_add_epi32(a.hi, b.hi)};
 }
 
-inline __m128i sum5_32(const cols16& v)
-{
-    return _mm_add_epi32(_mm_add_epi32(_mm_add_epi32(at32<0>(v), at32<1>(v)), _mm_add_epi32(at32<2>(v), at32<3>(v))),
-                         at32<4>(v));
+inline __m128i sum5_32(const cols16& v) {
+    return _mm_add_epi32(
+        _mm_add_epi32(_mm_add_epi32(at32<0>(v), at32<1>(v)), _mm_add_epi32(at32<2>(v), at32<3>(v))),
+        at32<4>(v));
 }
 
-inline __m128i sum3_32(const cols16& v)
-{
+inline __m128i sum3_32(const cols16& v) {
     return _mm_add_epi32(_mm_add_epi32(at32<1>(v), at32<2>(v)), at32<3>(v));
 }
 
@@ -210,8 +199,7 @@ struct terms16 {
     __m128i e;
 };
 
-inline terms16 window_terms16(const uint8_t* const* l, int x)
-{
+inline terms16 window_terms16(const uint8_t* const* l, int x) {
     const cols16 r0 = load_cols16(l[0], x);
     const cols16 r1 = load_cols16(l[1], x);
     const cols16 r2 = load_cols16(l[2], x);
@@ -235,8 +223,7 @@ struct params16 {
     __m128 sum;
 };
 
-inline __m128i filter16(const terms16& t, const params16& p)
-{
+inline __m128i filter16(const terms16& t, const params16& p) {
     const __m128 a = _mm_mul_ps(_mm_cvtepi32_ps(t.e), _mm_set1_ps(1.0f / 65535.0f));
     const __m128 c = _mm_cvtepi32_ps(t.c);
     const __m128 s = _mm_cvtepi32_ps(t.s);
@@ -256,9 +243,8 @@ inline __m128i filter16(const terms16& t, const params16& p)
 }
 
 // Runs `block(lines, x) -> 4 outputs (32-bit lanes)` over a 16-bit plane of width >= 8.
-template<typename Block>
-void run16(const img::img_descriptor& dst, const img::img_descriptor& src, Block block)
-{
+template <typename Block>
+void run16(const img::img_descriptor& dst, const img::img_descriptor& src, Block block) {
     const int w = src.dim.cx;
     window_lines(dst, src, 2, [&](const uint8_t* const* l, uint8_t* out) {
         auto store = [out](int x, __m128i v) {
@@ -276,8 +262,7 @@ void run16(const img::img_descriptor& dst, const img::img_descriptor& src, Block
 
 // ---- 5x5 plane means --------------------------------------------------------------------
 
-void y8_plane_5x5_avg(const img::img_descriptor& dst, const img::img_descriptor& src)
-{
+void y8_plane_5x5_avg(const img::img_descriptor& dst, const img::img_descriptor& src) {
     run8(dst, src, [](const uint8_t* const* l, int x, bool tail) {
         cols8 v = load_cols8(l[0], x, tail);
         for (int i = 1; i < 5; ++i) {
@@ -287,8 +272,7 @@ void y8_plane_5x5_avg(const img::img_descriptor& dst, const img::img_descriptor&
     });
 }
 
-void y16_plane_5x5_avg(const img::img_descriptor& dst, const img::img_descriptor& src)
-{
+void y16_plane_5x5_avg(const img::img_descriptor& dst, const img::img_descriptor& src) {
     run16(dst, src, [](const uint8_t* const* l, int x) {
         cols16 v = load_cols16(l[0], x);
         for (int i = 1; i < 5; ++i) {
@@ -304,35 +288,38 @@ void y16_plane_5x5_avg(const img::img_descriptor& dst, const img::img_descriptor
 } // namespace sse41
 } // namespace
 
-void apply_y8_plane_5x5_avg_ssse3_v0(img::img_descriptor dst, img::img_descriptor src)
-{
+void apply_y8_plane_5x5_avg_ssse3_v0(img::img_descriptor dst, img::img_descriptor src) {
     if (dst.dim.cx < 16 || src.dim.cx != dst.dim.cx || src.dim.cy != dst.dim.cy) {
         return;
     }
     if (src.type == img::fourcc::Y800) {
         sse41::y8_plane_5x5_avg(dst, src);
     } else if (src.type == img::fourcc::YU8p) {
-        sse41::y8_plane_5x5_avg(make_plane_view(dst, 1, img::fourcc::RAW1), make_plane_view(src, 1, img::fourcc::RAW1));
-        sse41::y8_plane_5x5_avg(make_plane_view(dst, 2, img::fourcc::RAW1), make_plane_view(src, 2, img::fourcc::RAW1));
+        sse41::y8_plane_5x5_avg(make_plane_view(dst, 1, img::fourcc::RAW1),
+                                make_plane_view(src, 1, img::fourcc::RAW1));
+        sse41::y8_plane_5x5_avg(make_plane_view(dst, 2, img::fourcc::RAW1),
+                                make_plane_view(src, 2, img::fourcc::RAW1));
     }
 }
 
-void apply_y16_plane_5x5_avg_sse4_1_v0(img::img_descriptor dst, img::img_descriptor src)
-{
+void apply_y16_plane_5x5_avg_sse4_1_v0(img::img_descriptor dst, img::img_descriptor src) {
     if (dst.dim.cx < 8 || src.dim.cx != dst.dim.cx || src.dim.cy != dst.dim.cy) {
         return;
     }
     if (src.type == img::fourcc::Y16) {
         sse41::y16_plane_5x5_avg(dst, src);
     } else if (src.type == img::fourcc::YUGp) {
-        sse41::y16_plane_5x5_avg(make_plane_view(dst, 1, img::fourcc::RAW2), make_plane_view(src, 1, img::fourcc::RAW2));
-        sse41::y16_plane_5x5_avg(make_plane_view(dst, 2, img::fourcc::RAW2), make_plane_view(src, 2, img::fourcc::RAW2));
+        sse41::y16_plane_5x5_avg(make_plane_view(dst, 1, img::fourcc::RAW2),
+                                 make_plane_view(src, 1, img::fourcc::RAW2));
+        sse41::y16_plane_5x5_avg(make_plane_view(dst, 2, img::fourcc::RAW2),
+                                 make_plane_view(src, 2, img::fourcc::RAW2));
     }
 }
 
-void apply_y8_sse4_1_v0(img::img_descriptor dst, img::img_descriptor src, int sharpness, int denoise)
-{
-    if (src.dim.cx < 32 || src.dim.cy <= 0 || dst.dim.cx != src.dim.cx || dst.dim.cy != src.dim.cy) {
+void apply_y8_sse4_1_v0(img::img_descriptor dst, img::img_descriptor src, int sharpness,
+                        int denoise) {
+    if (src.dim.cx < 32 || src.dim.cy <= 0 || dst.dim.cx != src.dim.cx ||
+        dst.dim.cy != src.dim.cy) {
         return;
     }
     const alg_params2 ap = calc_alg_params2_y8(denoise, sharpness);
@@ -354,18 +341,16 @@ void apply_y8_sse4_1_v0(img::img_descriptor dst, img::img_descriptor src, int sh
     }
 }
 
-void apply_y16_sse4_1_v0(img::img_descriptor dst, img::img_descriptor src, int sharpness, int denoise)
-{
+void apply_y16_sse4_1_v0(img::img_descriptor dst, img::img_descriptor src, int sharpness,
+                         int denoise) {
     if (src.dim.cx < 8 || src.dim.cy <= 0 || dst.dim.cx != src.dim.cx || dst.dim.cy != src.dim.cy) {
         return;
     }
     const alg_params_f32 ap = calc_alg_params(denoise, sharpness);
-    const sse41::params16 p{ap.denoise_strength != 0.0f,
-                            ap.sharpen_center != 0.0f,
-                            _mm_set1_ps(ap.denoise_strength),
-                            _mm_set1_ps(ap.denoise_strength + ap.denoise_bias),
-                            _mm_set1_ps(ap.sharpen_center),
-                            _mm_set1_ps(ap.sharpen_sum)};
+    const sse41::params16 p{
+        ap.denoise_strength != 0.0f,      ap.sharpen_center != 0.0f,
+        _mm_set1_ps(ap.denoise_strength), _mm_set1_ps(ap.denoise_strength + ap.denoise_bias),
+        _mm_set1_ps(ap.sharpen_center),   _mm_set1_ps(ap.sharpen_sum)};
     sse41::run16(dst, src, [&p](const uint8_t* const* l, int x) {
         return sse41::filter16(sse41::window_terms16(l, x), p);
     });

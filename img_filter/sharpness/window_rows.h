@@ -20,8 +20,8 @@ window_rows calc_window_rows(uint32_t flags, int height);
 
 // Copies every line outside `rows` in full and, in the filtered lines, columns 0, 1, w - 2
 // and w - 1 (the whole line when w < 5). Sample size in bytes.
-void copy_window_borders(uint8_t* dst, int dst_pitch, const uint8_t* src, int src_pitch,
-                         int width, int height, int sample_size, window_rows rows);
+void copy_window_borders(uint8_t* dst, int dst_pitch, const uint8_t* src, int src_pitch, int width,
+                         int height, int sample_size, window_rows rows);
 
 // A single plane of a planar image as an image of its own, carrying the slice flags of `of`.
 img::img_descriptor make_plane_view(const img::img_descriptor& of, int plane, img::fourcc type);

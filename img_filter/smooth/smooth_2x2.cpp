@@ -2,8 +2,7 @@
 
 namespace img_filter::smooth_2x2 {
 
-void apply_y8_c(img::img_descriptor img)
-{
+void apply_y8_c(img::img_descriptor img) {
     const int w = img.dim.cx;
     const int h = img.dim.cy;
     for (int y = 0; y + 1 < h; ++y) {

@@ -14,12 +14,12 @@
 namespace img_filter::tonemapping {
 
 struct tonemapping_factors {
-    float intensity;           // clamped to [-8, 8]; the table's scale is exp(-intensity)
-    float global_brightness;   // clamped to [0, 1]: weight of the frame mean against La
-    float adaptation_level;    // normalised mean of the frame
-    float contrast_power;      // exponent of the table
-    float scale;               // 1 / (max - min) of the smoothed range of V
-    float offset;              // -min / (max - min)
+    float intensity;         // clamped to [-8, 8]; the table's scale is exp(-intensity)
+    float global_brightness; // clamped to [0, 1]: weight of the frame mean against La
+    float adaptation_level;  // normalised mean of the frame
+    float contrast_power;    // exponent of the table
+    float scale;             // 1 / (max - min) of the smoothed range of V
+    float offset;            // -min / (max - min)
 };
 
 namespace detail {
@@ -29,7 +29,12 @@ struct pow_table_color8_lum_lut {
     uint8_t lum[256];
 };
 
-enum precalc_kind : int { precalc_mono8 = 0, precalc_mono16 = 1, precalc_color8 = 2, precalc_color16 = 3 };
+enum precalc_kind : int {
+    precalc_mono8 = 0,
+    precalc_mono16 = 1,
+    precalc_color8 = 2,
+    precalc_color16 = 3
+};
 
 struct pow_lookup_table {
     // The four inputs `table` was built for.
@@ -81,48 +86,49 @@ img_factors calc_img_factors_for_tonemapping(const img::img_descriptor& img);
 min_max calc_min_and_max_for_formula(const img::img_descriptor& img, const pow_lookup_table& table);
 
 // Drops the oldest of the N entries, appends `value` and returns the median of the list.
-template<int N>
+template <int N>
 float add_to_list_and_get_median(float value, float (&list)[N], int count);
 
-tonemapping_factors calc_tonemapping_apply_factors(alg_context& ctx, const img::img_descriptor& img, float intensity,
-                                                   float global_brightness);
+tonemapping_factors calc_tonemapping_apply_factors(alg_context& ctx, const img::img_descriptor& img,
+                                                   float intensity, float global_brightness);
 
 // Fills `table` with the polynomial power approximation, four entries a step.
 void generate_pow_table_sse41(pow_lookup_table& table, float intensity, float contrast_power,
                               float global_brightness, float adaptation_level);
 // The same entries with exact exp and pow.
-void generate_pow_table_c(pow_lookup_table& table, float intensity, float contrast_power, float global_brightness,
-                          float adaptation_level);
+void generate_pow_table_c(pow_lookup_table& table, float intensity, float contrast_power,
+                          float global_brightness, float adaptation_level);
 // Rebuilds `table` when any of its four inputs differs from the factors' (NaN compares equal).
 void update_pow_table(pow_lookup_table& table, const tonemapping_factors& factors);
 
 // Derived tables, computed on demand into the precalc area (rebuilding the power table first
 // when the factors changed it).
 const float* get_pow_precalc_color16(pow_lookup_table& table, const tonemapping_factors& factors);
-const pow_table_color8_lum_lut* get_pow_precalc_color8(pow_lookup_table& table, const tonemapping_factors& factors);
+const pow_table_color8_lum_lut* get_pow_precalc_color8(pow_lookup_table& table,
+                                                       const tonemapping_factors& factors);
 const uint8_t* get_pow_precalc_mono8(pow_lookup_table& table, const tonemapping_factors& factors);
 const uint16_t* get_pow_precalc_mono16(pow_lookup_table& table, const tonemapping_factors& factors);
 
 using kernel_func = void (*)(const img::img_descriptor& img, const tonemapping_factors& factors,
                              pow_lookup_table& table, void* scratch, uint64_t scratch_size);
 
-void apply_pix_mono8_c_v0(const img::img_descriptor& img, const tonemapping_factors& factors, pow_lookup_table& table,
-                          void* scratch, uint64_t scratch_size);
-void apply_pix_mono16_c_v0(const img::img_descriptor& img, const tonemapping_factors& factors, pow_lookup_table& table,
-                           void* scratch, uint64_t scratch_size);
-void apply_pix8_c_v0(const img::img_descriptor& img, const tonemapping_factors& factors, pow_lookup_table& table,
-                     void* scratch, uint64_t scratch_size);
-void apply_pix16_c_v0(const img::img_descriptor& img, const tonemapping_factors& factors, pow_lookup_table& table,
-                      void* scratch, uint64_t scratch_size);
-void apply_byfloat_c_v0(const img::img_descriptor& img, const tonemapping_factors& factors, pow_lookup_table& table,
-                        void* scratch, uint64_t scratch_size);
+void apply_pix_mono8_c_v0(const img::img_descriptor& img, const tonemapping_factors& factors,
+                          pow_lookup_table& table, void* scratch, uint64_t scratch_size);
+void apply_pix_mono16_c_v0(const img::img_descriptor& img, const tonemapping_factors& factors,
+                           pow_lookup_table& table, void* scratch, uint64_t scratch_size);
+void apply_pix8_c_v0(const img::img_descriptor& img, const tonemapping_factors& factors,
+                     pow_lookup_table& table, void* scratch, uint64_t scratch_size);
+void apply_pix16_c_v0(const img::img_descriptor& img, const tonemapping_factors& factors,
+                      pow_lookup_table& table, void* scratch, uint64_t scratch_size);
+void apply_byfloat_c_v0(const img::img_descriptor& img, const tonemapping_factors& factors,
+                        pow_lookup_table& table, void* scratch, uint64_t scratch_size);
 void apply_pix16_sse4_1_v0(const img::img_descriptor& img, const tonemapping_factors& factors,
                            pow_lookup_table& table, void* scratch, uint64_t scratch_size);
 void apply_byfloat_sse41_v0(const img::img_descriptor& img, const tonemapping_factors& factors,
                             pow_lookup_table& table, void* scratch, uint64_t scratch_size);
 // AVX2 kernel library only: 16-bit Bayer, at least 16 x 2.
-void apply_by16_avx2_v0(const img::img_descriptor& img, const tonemapping_factors& factors, pow_lookup_table& table,
-                        void* scratch, uint64_t scratch_size);
+void apply_by16_avx2_v0(const img::img_descriptor& img, const tonemapping_factors& factors,
+                        pow_lookup_table& table, void* scratch, uint64_t scratch_size);
 
 // True when the lines of this Bayer format start with a green sample on even lines.
 bool green_first_on_even_lines(img::fourcc type);
@@ -134,8 +140,9 @@ bool is_bayer_float_format(img::fourcc type);
 
 // Clamps intensity to [-8, 8] and global brightness to [0, 1], updates the context's series
 // and rebuilds its power table; all six factors 0 when the frame yields nothing usable.
-tonemapping_factors calc_tonemapping_factors(const img::img_descriptor& img, detail::alg_context& ctx,
-                                             float intensity, float global_brightness);
+tonemapping_factors calc_tonemapping_factors(const img::img_descriptor& img,
+                                             detail::alg_context& ctx, float intensity,
+                                             float global_brightness);
 // The next factor calculation starts the series afresh.
 void mark_reset_context(detail::alg_context& ctx);
 

@@ -25,13 +25,12 @@ using img::is_bayer8;
 using img::is_bayer_float;
 
 // 10/12-bit formats (in 16-bit words or packed): mono or Bayer, and their layout.
-bool deep_format(fourcc f, packed_layout& layout, bool& mono)
-{
+bool deep_format(fourcc f, packed_layout& layout, bool& mono) {
     if (!img_filter::transform::fcc1x_packed::find_packed_layout(img::to_uint(f), layout)) {
         return false;
     }
-    mono = f == fourcc::Y10 || f == fourcc::Y12 || f == fourcc::Y10P || f == fourcc::Y12P || f == fourcc::Y1DP ||
-           f == fourcc::Y10p || f == fourcc::Y12p;
+    mono = f == fourcc::Y10 || f == fourcc::Y12 || f == fourcc::Y10P || f == fourcc::Y12P ||
+           f == fourcc::Y1DP || f == fourcc::Y10p || f == fourcc::Y12p;
     return true;
 }
 
@@ -41,8 +40,7 @@ struct stat_grid {
     int cols;
 };
 
-stat_grid make_stat_grid(const img::img_descriptor& img)
-{
+stat_grid make_stat_grid(const img::img_descriptor& img) {
     const int w = img.dim.cx;
     const int h = img.dim.cy;
     if (h < 4 || w < 5) {
@@ -51,15 +49,17 @@ stat_grid make_stat_grid(const img::img_descriptor& img)
     return {(h - 4) / 8 + 1, (w - 5) / 8 + 1};
 }
 
-template<packed_layout L>
-bool sum_deep(const img::img_descriptor& img, stat_grid g, bool mono, uint64_t& total, uint64_t& n)
-{
+template <packed_layout L>
+bool sum_deep(const img::img_descriptor& img, stat_grid g, bool mono, uint64_t& total,
+              uint64_t& n) {
     using namespace img_filter::packed_samples;
     constexpr int gs = layout_group_samples(L);
     constexpr int gb = layout_group_bytes(L);
     const int64_t line_bytes = layout_line_bytes(L, img.dim.cx);
     // A sample is read only when its whole group lies within the line.
-    const auto readable = [&](int x) { return static_cast<int64_t>(x / gs + 1) * gb <= line_bytes; };
+    const auto readable = [&](int x) {
+        return static_cast<int64_t>(x / gs + 1) * gb <= line_bytes;
+    };
     for (int i = 0; i < g.lines; ++i) {
         const int r = 2 + 8 * i;
         const uint8_t* l0 = img::line_ptr(img.planes[0], r);
@@ -79,18 +79,31 @@ bool sum_deep(const img::img_descriptor& img, stat_grid g, bool mono, uint64_t& 
     return true;
 }
 
-float deep_mean(const img::img_descriptor& img, stat_grid g, packed_layout layout, bool mono)
-{
+float deep_mean(const img::img_descriptor& img, stat_grid g, packed_layout layout, bool mono) {
     uint64_t total = 0;
     uint64_t n = 0;
     switch (layout) {
-    case packed_layout::p10_in16: sum_deep<packed_layout::p10_in16>(img, g, mono, total, n); break;
-    case packed_layout::p12_in16: sum_deep<packed_layout::p12_in16>(img, g, mono, total, n); break;
-    case packed_layout::p10_mipi: sum_deep<packed_layout::p10_mipi>(img, g, mono, total, n); break;
-    case packed_layout::p12_packed: sum_deep<packed_layout::p12_packed>(img, g, mono, total, n); break;
-    case packed_layout::p12_mipi: sum_deep<packed_layout::p12_mipi>(img, g, mono, total, n); break;
-    case packed_layout::p10_stream: sum_deep<packed_layout::p10_stream>(img, g, mono, total, n); break;
-    case packed_layout::p12_stream: sum_deep<packed_layout::p12_stream>(img, g, mono, total, n); break;
+    case packed_layout::p10_in16:
+        sum_deep<packed_layout::p10_in16>(img, g, mono, total, n);
+        break;
+    case packed_layout::p12_in16:
+        sum_deep<packed_layout::p12_in16>(img, g, mono, total, n);
+        break;
+    case packed_layout::p10_mipi:
+        sum_deep<packed_layout::p10_mipi>(img, g, mono, total, n);
+        break;
+    case packed_layout::p12_packed:
+        sum_deep<packed_layout::p12_packed>(img, g, mono, total, n);
+        break;
+    case packed_layout::p12_mipi:
+        sum_deep<packed_layout::p12_mipi>(img, g, mono, total, n);
+        break;
+    case packed_layout::p10_stream:
+        sum_deep<packed_layout::p10_stream>(img, g, mono, total, n);
+        break;
+    case packed_layout::p12_stream:
+        sum_deep<packed_layout::p12_stream>(img, g, mono, total, n);
+        break;
     }
     if (n == 0) {
         return 0.0f;
@@ -101,9 +114,8 @@ float deep_mean(const img::img_descriptor& img, stat_grid g, packed_layout layou
     return static_cast<float>(total) / (4.0f * 65535.0f) / static_cast<float>(n);
 }
 
-template<typename T>
-uint64_t sum_pairs(const img::img_descriptor& img, stat_grid g)
-{
+template <typename T>
+uint64_t sum_pairs(const img::img_descriptor& img, stat_grid g) {
     uint64_t total = 0;
     for (int i = 0; i < g.lines; ++i) {
         const T* l = img::line_ptr_as<const T>(img.planes[0], 2 + 8 * i);
@@ -115,25 +127,23 @@ uint64_t sum_pairs(const img::img_descriptor& img, stat_grid g)
     return total;
 }
 
-template<typename T, typename Acc>
-Acc sum_cells(const img::img_descriptor& img, stat_grid g)
-{
+template <typename T, typename Acc>
+Acc sum_cells(const img::img_descriptor& img, stat_grid g) {
     Acc total = 0;
     for (int i = 0; i < g.lines; ++i) {
         const T* l0 = img::line_ptr_as<const T>(img.planes[0], 2 + 8 * i);
         const T* l1 = img::line_ptr_as<const T>(img.planes[0], 3 + 8 * i);
         for (int j = 0; j < g.cols; ++j) {
             const int c = 2 + 8 * j;
-            total += static_cast<Acc>(l0[c]) + static_cast<Acc>(l0[c + 1]) + static_cast<Acc>(l1[c]) +
-                     static_cast<Acc>(l1[c + 1]);
+            total += static_cast<Acc>(l0[c]) + static_cast<Acc>(l0[c + 1]) +
+                     static_cast<Acc>(l1[c]) + static_cast<Acc>(l1[c + 1]);
         }
     }
     return total;
 }
 
 // Index into the power table from a float, limited to 0..65535 (NaN gives 0).
-inline int table_index(float f)
-{
+inline int table_index(float f) {
     if (!(f > 0.0f)) {
         return 0;
     }
@@ -143,8 +153,7 @@ inline int table_index(float f)
     return static_cast<int>(f);
 }
 
-inline void track(min_max& mm, float v)
-{
+inline void track(min_max& mm, float v) {
     if (v < mm.min) {
         mm.min = v;
     }
@@ -155,8 +164,7 @@ inline void track(min_max& mm, float v)
 
 // Runs one value through a smoothed series: the first value seeds it; once 21 values are
 // kept, each new one is replaced by the median of the last 21.
-void add_to_series(float v, float& avg, float (&list)[21], int32_t& count)
-{
+void add_to_series(float v, float& avg, float (&list)[21], int32_t& count) {
     if (count <= 0) {
         avg = v;
         list[0] = v;
@@ -172,31 +180,27 @@ void add_to_series(float v, float& avg, float (&list)[21], int32_t& count)
     avg = avg + 0.2f * (v - avg);
 }
 
-float clamp_intensity(float v)
-{
+float clamp_intensity(float v) {
     if (std::isnan(v)) {
         return 0.0f;
     }
     return std::clamp(v, -8.0f, 8.0f);
 }
 
-float clamp_unit(float v)
-{
+float clamp_unit(float v) {
     if (std::isnan(v)) {
         return 0.0f;
     }
     return std::clamp(v, 0.0f, 1.0f);
 }
 
-bool same_param(float built, float wanted)
-{
+bool same_param(float built, float wanted) {
     return built == wanted || std::isnan(built) || std::isnan(wanted);
 }
 
 } // namespace
 
-bool green_first_on_even_lines(img::fourcc f)
-{
+bool green_first_on_even_lines(img::fourcc f) {
     switch (f) {
     case fourcc::BA81:
     case fourcc::RGGB:
@@ -210,18 +214,15 @@ bool green_first_on_even_lines(img::fourcc f)
     }
 }
 
-bool is_bayer16_format(img::fourcc f)
-{
+bool is_bayer16_format(img::fourcc f) {
     return img::is_bayer16(f);
 }
 
-bool is_bayer_float_format(img::fourcc f)
-{
+bool is_bayer_float_format(img::fourcc f) {
     return img::is_bayer_float(f);
 }
 
-img_factors calc_img_factors_for_tonemapping(const img::img_descriptor& img)
-{
+img_factors calc_img_factors_for_tonemapping(const img::img_descriptor& img) {
     const fourcc f = img.type;
     const stat_grid g = make_stat_grid(img);
     const float n = static_cast<float>(g.lines) * static_cast<float>(g.cols);
@@ -233,9 +234,13 @@ img_factors calc_img_factors_for_tonemapping(const img::img_descriptor& img)
     } else if (f == fourcc::Y800) {
         mean = n > 0 ? static_cast<float>(sum_pairs<uint8_t>(img, g) >> 1) / 255.0f / n : 0.0f;
     } else if (is_bayer8(f)) {
-        mean = n > 0 ? static_cast<float>(sum_cells<uint8_t, uint64_t>(img, g)) / (4.0f * 255.0f) / n : 0.0f;
+        mean = n > 0
+                   ? static_cast<float>(sum_cells<uint8_t, uint64_t>(img, g)) / (4.0f * 255.0f) / n
+                   : 0.0f;
     } else if (is_bayer16(f)) {
-        mean = n > 0 ? static_cast<float>(sum_cells<uint16_t, uint64_t>(img, g)) / (4.0f * 65535.0f) / n : 0.0f;
+        mean = n > 0 ? static_cast<float>(sum_cells<uint16_t, uint64_t>(img, g)) /
+                           (4.0f * 65535.0f) / n
+                     : 0.0f;
     } else if (is_bayer_float(f)) {
         mean = n > 0 ? sum_cells<float, float>(img, g) * 0.25f / n : 0.0f;
     } else if (deep_format(f, layout, mono)) {
@@ -253,8 +258,8 @@ img_factors calc_img_factors_for_tonemapping(const img::img_descriptor& img)
     return {0.3f, mean};
 }
 
-min_max calc_min_and_max_for_formula(const img::img_descriptor& img, const pow_lookup_table& table)
-{
+min_max calc_min_and_max_for_formula(const img::img_descriptor& img,
+                                     const pow_lookup_table& table) {
     const fourcc f = img.type;
     min_max mm{1000000.0f, -1000000.0f};
     const int w = img.dim.cx;
@@ -308,9 +313,8 @@ min_max calc_min_and_max_for_formula(const img::img_descriptor& img, const pow_l
     return mm;
 }
 
-template<int N>
-float add_to_list_and_get_median(float value, float (&list)[N], int count)
-{
+template <int N>
+float add_to_list_and_get_median(float value, float (&list)[N], int count) {
     std::memmove(list, list + 1, sizeof(float) * (N - 1));
     list[N - 1] = value;
     float sorted[N];
@@ -321,9 +325,8 @@ float add_to_list_and_get_median(float value, float (&list)[N], int count)
 
 template float add_to_list_and_get_median<21>(float, float (&)[21], int);
 
-tonemapping_factors calc_tonemapping_apply_factors(alg_context& ctx, const img::img_descriptor& img, float intensity,
-                                                   float global_brightness)
-{
+tonemapping_factors calc_tonemapping_apply_factors(alg_context& ctx, const img::img_descriptor& img,
+                                                   float intensity, float global_brightness) {
     if (!ctx.initialised) {
         ctx.power_avg = 0.5f;
         ctx.min_avg = 0.0f;
@@ -344,7 +347,8 @@ tonemapping_factors calc_tonemapping_apply_factors(alg_context& ctx, const img::
     ctx.pow_table.global_brightness = global_brightness;
     ctx.pow_table.adaptation_level = f.mean;
     ctx.pow_table.contrast_power = ctx.power_avg;
-    std::fill(std::begin(ctx.pow_table.precalc_valid), std::end(ctx.pow_table.precalc_valid), false);
+    std::fill(std::begin(ctx.pow_table.precalc_valid), std::end(ctx.pow_table.precalc_valid),
+              false);
     ctx.pow_table.table_built = true;
 
     const min_max mm = calc_min_and_max_for_formula(img, ctx.pow_table);
@@ -355,12 +359,12 @@ tonemapping_factors calc_tonemapping_apply_factors(alg_context& ctx, const img::
     if (!(range > 0.0f)) {
         return {};
     }
-    return {intensity, global_brightness, f.mean, ctx.power_avg, 1.0f / range, -ctx.min_avg / range};
+    return {intensity,     global_brightness, f.mean,
+            ctx.power_avg, 1.0f / range,      -ctx.min_avg / range};
 }
 
 void generate_pow_table_sse41(pow_lookup_table& table, float intensity, float contrast_power,
-                              float global_brightness, float adaptation_level)
-{
+                              float global_brightness, float adaptation_level) {
     // SSE2 only (part of every x86-64 processor): the pipeline calls this directly.
     const float g = std::exp(-clamp_intensity(intensity));
     const float a = (1.0f - global_brightness) * inv65535;
@@ -374,8 +378,8 @@ void generate_pow_table_sse41(pow_lookup_table& table, float intensity, float co
     const __m128i one_bits = _mm_set1_epi32(0x3f800000);
     const __m128 one = _mm_set1_ps(1.0f);
     for (int k = 1; k <= 65536; k += 4) {
-        const __m128 kf = _mm_setr_ps(static_cast<float>(k), static_cast<float>(k + 1), static_cast<float>(k + 2),
-                                      static_cast<float>(k + 3));
+        const __m128 kf = _mm_setr_ps(static_cast<float>(k), static_cast<float>(k + 1),
+                                      static_cast<float>(k + 2), static_cast<float>(k + 3));
         const __m128 x = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(va, kf), vb), vg);
         const __m128i bits = _mm_castps_si128(x);
         // log2 x = e + (m - 1) * p(m)
@@ -395,7 +399,8 @@ void generate_pow_table_sse41(pow_lookup_table& table, float intensity, float co
         __m128 q = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(0.07802452f), f), _mm_set1_ps(0.22606716f));
         q = _mm_add_ps(_mm_mul_ps(q, f), _mm_set1_ps(0.69583356f));
         q = _mm_add_ps(_mm_mul_ps(q, f), _mm_set1_ps(0.9999252f));
-        const __m128 two_t = _mm_castsi128_ps(_mm_slli_epi32(_mm_add_epi32(t, _mm_set1_epi32(127)), 23));
+        const __m128 two_t =
+            _mm_castsi128_ps(_mm_slli_epi32(_mm_add_epi32(t, _mm_set1_epi32(127)), 23));
         const __m128 r = _mm_mul_ps(q, two_t);
         // k runs to 65536 inclusive: the last step stores only its first lane.
         if (k + 3 <= 65536) {
@@ -407,9 +412,8 @@ void generate_pow_table_sse41(pow_lookup_table& table, float intensity, float co
     table.table[0] = table.table[1];
 }
 
-void generate_pow_table_c(pow_lookup_table& table, float intensity, float contrast_power, float global_brightness,
-                          float adaptation_level)
-{
+void generate_pow_table_c(pow_lookup_table& table, float intensity, float contrast_power,
+                          float global_brightness, float adaptation_level) {
     const float g = std::exp(-clamp_intensity(intensity));
     const float a = (1.0f - global_brightness) * inv65535;
     const float b = adaptation_level * global_brightness;
@@ -420,15 +424,16 @@ void generate_pow_table_c(pow_lookup_table& table, float intensity, float contra
     table.table[0] = table.table[1];
 }
 
-void update_pow_table(pow_lookup_table& table, const tonemapping_factors& f)
-{
+void update_pow_table(pow_lookup_table& table, const tonemapping_factors& f) {
     if (table.table_built && same_param(table.intensity, f.intensity) &&
         same_param(table.global_brightness, f.global_brightness) &&
-        same_param(table.adaptation_level, f.adaptation_level) && same_param(table.contrast_power, f.contrast_power)) {
+        same_param(table.adaptation_level, f.adaptation_level) &&
+        same_param(table.contrast_power, f.contrast_power)) {
         return;
     }
     std::fill(std::begin(table.precalc_valid), std::end(table.precalc_valid), false);
-    generate_pow_table_sse41(table, f.intensity, f.contrast_power, f.global_brightness, f.adaptation_level);
+    generate_pow_table_sse41(table, f.intensity, f.contrast_power, f.global_brightness,
+                             f.adaptation_level);
     table.intensity = f.intensity;
     table.global_brightness = f.global_brightness;
     table.adaptation_level = f.adaptation_level;
@@ -440,20 +445,18 @@ void update_pow_table(pow_lookup_table& table, const tonemapping_factors& f)
 
 namespace img_filter::tonemapping {
 
-tonemapping_factors calc_tonemapping_factors(const img::img_descriptor& img, detail::alg_context& ctx,
-                                             float intensity, float global_brightness)
-{
+tonemapping_factors calc_tonemapping_factors(const img::img_descriptor& img,
+                                             detail::alg_context& ctx, float intensity,
+                                             float global_brightness) {
     return detail::calc_tonemapping_apply_factors(ctx, img, detail::clamp_intensity(intensity),
                                                   detail::clamp_unit(global_brightness));
 }
 
-void mark_reset_context(detail::alg_context& ctx)
-{
+void mark_reset_context(detail::alg_context& ctx) {
     ctx.initialised = false;
 }
 
-uint64_t get_scratch_space_size(const img::img_type& type)
-{
+uint64_t get_scratch_space_size(const img::img_type& type) {
     if (type.type == img::fourcc::Y800 || type.type == img::fourcc::Y16 || type.dim.cx <= 0) {
         return 0;
     }
@@ -461,13 +464,11 @@ uint64_t get_scratch_space_size(const img::img_type& type)
     return 2 * static_cast<uint64_t>(static_cast<int64_t>(type.dim.cx) * bits / 8);
 }
 
-uint64_t get_scratch_space_size(const img::img_descriptor& img)
-{
+uint64_t get_scratch_space_size(const img::img_descriptor& img) {
     return get_scratch_space_size(img.get_type());
 }
 
-bool can_calc_tonemapping_factors(const img::img_type& type)
-{
+bool can_calc_tonemapping_factors(const img::img_type& type) {
     using img::fourcc;
     const fourcc f = type.type;
     img_filter::transform::fcc1x_packed::packed_layout layout{};
@@ -476,8 +477,7 @@ bool can_calc_tonemapping_factors(const img::img_type& type)
            img::is_bayer_float(f) || detail::deep_format(f, layout, mono);
 }
 
-bool can_apply_tonemapping(const img::img_type& type)
-{
+bool can_apply_tonemapping(const img::img_type& type) {
     using img::fourcc;
     const fourcc f = type.type;
     return f == fourcc::Y16 || f == fourcc::Y800 || img::is_bayer8(f) || img::is_bayer16(f) ||

@@ -16,8 +16,7 @@ constexpr float inv255 = 1.0f / 255.0f;
 constexpr float inv65535 = 1.0f / 65535.0f;
 
 // Truncation of f limited to 0..hi; negative values and NaN give 0.
-inline int to_range(float f, float hi)
-{
+inline int to_range(float f, float hi) {
     if (!(f > 0.0f)) {
         return 0;
     }
@@ -29,27 +28,24 @@ inline int to_range(float f, float hi)
 
 // Makes sure `kind` is in the precalc area for these factors. Returns false when it has to
 // be computed (the caller then fills it).
-bool precalc_current(pow_lookup_table& table, const tonemapping_factors& f, precalc_kind kind)
-{
+bool precalc_current(pow_lookup_table& table, const tonemapping_factors& f, precalc_kind kind) {
     update_pow_table(table, f);
     const bool uses_scale_offset = kind != precalc_color16;
-    if (table.precalc_valid[kind] &&
-        (!uses_scale_offset || (table.precalc_scale == f.scale && table.precalc_offset == f.offset))) {
+    if (table.precalc_valid[kind] && (!uses_scale_offset || (table.precalc_scale == f.scale &&
+                                                             table.precalc_offset == f.offset))) {
         return true;
     }
     return false;
 }
 
-void mark_precalc(pow_lookup_table& table, const tonemapping_factors& f, precalc_kind kind)
-{
+void mark_precalc(pow_lookup_table& table, const tonemapping_factors& f, precalc_kind kind) {
     std::fill(std::begin(table.precalc_valid), std::end(table.precalc_valid), false);
     table.precalc_valid[kind] = true;
     table.precalc_scale = f.scale;
     table.precalc_offset = f.offset;
 }
 
-inline bool scratch_ok(const img::img_descriptor& img, const void* scratch, uint64_t size)
-{
+inline bool scratch_ok(const img::img_descriptor& img, const void* scratch, uint64_t size) {
     return scratch != nullptr && size >= get_scratch_space_size(img);
 }
 
@@ -57,9 +53,8 @@ inline bool scratch_ok(const img::img_descriptor& img, const void* scratch, uint
 // s = v + n + q of its right (or, in the last column, left) neighbour n and the non-green
 // sample q of the reference line, all from before the call. `scratch` holds two lines: the
 // copy of line h - 2 (reference of the last line) and the copy of the current line.
-template<typename T, typename Fn>
-void run_bayer(const img::img_descriptor& img, void* scratch, Fn fn)
-{
+template <typename T, typename Fn>
+void run_bayer(const img::img_descriptor& img, void* scratch, Fn fn) {
     const int w = img.dim.cx;
     const int h = img.dim.cy;
     T* saved = static_cast<T*>(scratch);
@@ -83,8 +78,7 @@ void run_bayer(const img::img_descriptor& img, void* scratch, Fn fn)
 
 } // namespace
 
-const float* get_pow_precalc_color16(pow_lookup_table& table, const tonemapping_factors& f)
-{
+const float* get_pow_precalc_color16(pow_lookup_table& table, const tonemapping_factors& f) {
     auto* out = reinterpret_cast<float*>(table.precalc);
     if (!precalc_current(table, f, precalc_color16)) {
         for (int k = 0; k < 65536; ++k) {
@@ -95,8 +89,8 @@ const float* get_pow_precalc_color16(pow_lookup_table& table, const tonemapping_
     return out;
 }
 
-const pow_table_color8_lum_lut* get_pow_precalc_color8(pow_lookup_table& table, const tonemapping_factors& f)
-{
+const pow_table_color8_lum_lut* get_pow_precalc_color8(pow_lookup_table& table,
+                                                       const tonemapping_factors& f) {
     auto* out = reinterpret_cast<pow_table_color8_lum_lut*>(table.precalc);
     if (!precalc_current(table, f, precalc_color8)) {
         for (int v = 0; v < 256; ++v) {
@@ -111,8 +105,7 @@ const pow_table_color8_lum_lut* get_pow_precalc_color8(pow_lookup_table& table, 
     return out;
 }
 
-const uint8_t* get_pow_precalc_mono8(pow_lookup_table& table, const tonemapping_factors& f)
-{
+const uint8_t* get_pow_precalc_mono8(pow_lookup_table& table, const tonemapping_factors& f) {
     auto* out = reinterpret_cast<uint8_t*>(table.precalc);
     if (!precalc_current(table, f, precalc_mono8)) {
         for (int v = 0; v < 256; ++v) {
@@ -125,8 +118,7 @@ const uint8_t* get_pow_precalc_mono8(pow_lookup_table& table, const tonemapping_
     return out;
 }
 
-const uint16_t* get_pow_precalc_mono16(pow_lookup_table& table, const tonemapping_factors& f)
-{
+const uint16_t* get_pow_precalc_mono16(pow_lookup_table& table, const tonemapping_factors& f) {
     auto* out = reinterpret_cast<uint16_t*>(table.precalc);
     if (!precalc_current(table, f, precalc_mono16)) {
         // Four entries a step; the division is an approximate reciprocal refined by one
@@ -135,8 +127,8 @@ const uint16_t* get_pow_precalc_mono16(pow_lookup_table& table, const tonemappin
         const __m128 offset = _mm_set1_ps(f.offset);
         const __m128 k65535 = _mm_set1_ps(65535.0f);
         for (int k = 0; k < 65536; k += 4) {
-            const __m128 kf = _mm_setr_ps(static_cast<float>(k), static_cast<float>(k + 1), static_cast<float>(k + 2),
-                                          static_cast<float>(k + 3));
+            const __m128 kf = _mm_setr_ps(static_cast<float>(k), static_cast<float>(k + 1),
+                                          static_cast<float>(k + 2), static_cast<float>(k + 3));
             const __m128 d = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(table.table + k), k65535), kf);
             __m128 r = _mm_rcp_ps(d);
             r = _mm_sub_ps(_mm_add_ps(r, r), _mm_mul_ps(_mm_mul_ps(d, r), r));
@@ -152,9 +144,8 @@ const uint16_t* get_pow_precalc_mono16(pow_lookup_table& table, const tonemappin
     return out;
 }
 
-void apply_pix_mono8_c_v0(const img::img_descriptor& img, const tonemapping_factors& factors, pow_lookup_table& table,
-                          void*, uint64_t)
-{
+void apply_pix_mono8_c_v0(const img::img_descriptor& img, const tonemapping_factors& factors,
+                          pow_lookup_table& table, void*, uint64_t) {
     if (img.type != fourcc::Y800) {
         return;
     }
@@ -168,8 +159,7 @@ void apply_pix_mono8_c_v0(const img::img_descriptor& img, const tonemapping_fact
 }
 
 void apply_pix_mono16_c_v0(const img::img_descriptor& img, const tonemapping_factors& factors,
-                           pow_lookup_table& table, void*, uint64_t)
-{
+                           pow_lookup_table& table, void*, uint64_t) {
     if (img.type != fourcc::Y16) {
         return;
     }
@@ -182,10 +172,10 @@ void apply_pix_mono16_c_v0(const img::img_descriptor& img, const tonemapping_fac
     }
 }
 
-void apply_pix8_c_v0(const img::img_descriptor& img, const tonemapping_factors& factors, pow_lookup_table& table,
-                     void* scratch, uint64_t scratch_size)
-{
-    if (img.dim.cx < 2 || img.dim.cy < 2 || !img::is_bayer8(img.type) || !scratch_ok(img, scratch, scratch_size)) {
+void apply_pix8_c_v0(const img::img_descriptor& img, const tonemapping_factors& factors,
+                     pow_lookup_table& table, void* scratch, uint64_t scratch_size) {
+    if (img.dim.cx < 2 || img.dim.cy < 2 || !img::is_bayer8(img.type) ||
+        !scratch_ok(img, scratch, scratch_size)) {
         return;
     }
     const pow_table_color8_lum_lut* lut = get_pow_precalc_color8(table, factors);
@@ -194,10 +184,10 @@ void apply_pix8_c_v0(const img::img_descriptor& img, const tonemapping_factors& 
     });
 }
 
-void apply_pix16_c_v0(const img::img_descriptor& img, const tonemapping_factors& factors, pow_lookup_table& table,
-                      void* scratch, uint64_t scratch_size)
-{
-    if (img.dim.cx < 2 || img.dim.cy < 2 || !img::is_bayer16(img.type) || !scratch_ok(img, scratch, scratch_size)) {
+void apply_pix16_c_v0(const img::img_descriptor& img, const tonemapping_factors& factors,
+                      pow_lookup_table& table, void* scratch, uint64_t scratch_size) {
+    if (img.dim.cx < 2 || img.dim.cy < 2 || !img::is_bayer16(img.type) ||
+        !scratch_ok(img, scratch, scratch_size)) {
         return;
     }
     update_pow_table(table, factors);
@@ -212,9 +202,8 @@ void apply_pix16_c_v0(const img::img_descriptor& img, const tonemapping_factors&
     });
 }
 
-void apply_byfloat_c_v0(const img::img_descriptor& img, const tonemapping_factors& factors, pow_lookup_table& table,
-                        void* scratch, uint64_t scratch_size)
-{
+void apply_byfloat_c_v0(const img::img_descriptor& img, const tonemapping_factors& factors,
+                        pow_lookup_table& table, void* scratch, uint64_t scratch_size) {
     if (img.dim.cx < 2 || img.dim.cy < 2 || !img::is_bayer_float(img.type) ||
         !scratch_ok(img, scratch, scratch_size)) {
         return;
@@ -238,8 +227,7 @@ void apply_byfloat_c_v0(const img::img_descriptor& img, const tonemapping_factor
 
 namespace img_filter::tonemapping {
 
-detail::kernel_func get_transform_function_c(img::img_type type)
-{
+detail::kernel_func get_transform_function_c(img::img_type type) {
     using img::fourcc;
     if (type.type == fourcc::Y800) {
         return &detail::apply_pix_mono8_c_v0;
@@ -262,8 +250,7 @@ detail::kernel_func get_transform_function_c(img::img_type type)
     return nullptr;
 }
 
-detail::kernel_func get_transform_function_sse41_v0(img::img_type type)
-{
+detail::kernel_func get_transform_function_sse41_v0(img::img_type type) {
     if (type.dim.cx < 16 || type.dim.cy < 2) {
         return nullptr;
     }

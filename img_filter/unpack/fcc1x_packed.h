@@ -34,12 +34,16 @@ bool packed_is_dst8(uint32_t fcc) noexcept;  // "Y800", "RAW1" and the 8-bit Bay
 
 // Portable getters: same width and height; destination "Y16 ", "RAW2", "BA16", "GB16", "BG16",
 // "RG16" (16-bit) or "Y800", "BA81", "RAW1", "RGGB", "GRBG", "GBRG" (8-bit).
-transform_func get_transform_fcc10or12_packed_to_fcc16_c(const img::img_type& dst, const img::img_type& src);
-transform_func get_transform_fcc10or12_packed_to_fcc8_c(const img::img_type& dst, const img::img_type& src);
+transform_func get_transform_fcc10or12_packed_to_fcc16_c(const img::img_type& dst,
+                                                         const img::img_type& src);
+transform_func get_transform_fcc10or12_packed_to_fcc8_c(const img::img_type& dst,
+                                                        const img::img_type& src);
 
 // Vector getters: the 16-bit one needs a width of at least 8 and has no kernel for 10-bit
 // MIPI; the 8-bit one serves only the 12-bit packed, 12-bit MIPI and both stream layouts.
-transform_func get_transform_fcc10or12_packed_to_fcc16_ssse3(const img::img_type& dst, const img::img_type& src);
-transform_func get_transform_fcc10or12_packed_to_fcc8_ssse3(const img::img_type& dst, const img::img_type& src);
+transform_func get_transform_fcc10or12_packed_to_fcc16_ssse3(const img::img_type& dst,
+                                                             const img::img_type& src);
+transform_func get_transform_fcc10or12_packed_to_fcc8_ssse3(const img::img_type& dst,
+                                                            const img::img_type& src);
 
 } // namespace img_filter::transform::fcc1x_packed

@@ -7,9 +7,11 @@ namespace img_filter::transform::fcc1x_packed {
 
 using fmt::fcc;
 
-bool find_packed_layout(uint32_t c, packed_layout& layout) noexcept
-{
-    struct entry { uint32_t code; packed_layout layout; };
+bool find_packed_layout(uint32_t c, packed_layout& layout) noexcept {
+    struct entry {
+        uint32_t code;
+        packed_layout layout;
+    };
     static constexpr entry table[] = {
         {fcc("Y10 "), packed_layout::p10_in16},   {fcc("BA10"), packed_layout::p10_in16},
         {fcc("GB10"), packed_layout::p10_in16},   {fcc("BG10"), packed_layout::p10_in16},
@@ -39,80 +41,121 @@ bool find_packed_layout(uint32_t c, packed_layout& layout) noexcept
     return false;
 }
 
-bool packed_is_dst16(uint32_t c) noexcept
-{
-    return c == fcc("Y16 ") || c == fcc("RAW2") || c == fcc("BA16") || c == fcc("GB16") || c == fcc("BG16") ||
-           c == fcc("RG16");
+bool packed_is_dst16(uint32_t c) noexcept {
+    return c == fcc("Y16 ") || c == fcc("RAW2") || c == fcc("BA16") || c == fcc("GB16") ||
+           c == fcc("BG16") || c == fcc("RG16");
 }
 
-bool packed_is_dst8(uint32_t c) noexcept
-{
-    return c == fcc("Y800") || c == fcc("BA81") || c == fcc("RAW1") || c == fcc("RGGB") || c == fcc("GRBG") ||
-           c == fcc("GBRG");
+bool packed_is_dst8(uint32_t c) noexcept {
+    return c == fcc("Y800") || c == fcc("BA81") || c == fcc("RAW1") || c == fcc("RGGB") ||
+           c == fcc("GRBG") || c == fcc("GBRG");
 }
 
 namespace {
 
-template<packed_layout L, typename TDst>
-void convert_image(const img::img_descriptor& dst, const img::img_descriptor& src) noexcept
-{
+template <packed_layout L, typename TDst>
+void convert_image(const img::img_descriptor& dst, const img::img_descriptor& src) noexcept {
     const int width = src.dim.cx;
     for (int y = 0; y < src.dim.cy; ++y) {
-        img_filter::packed_samples::convert_line_tail<L>(fmt::line_ptr<TDst>(dst, y), fmt::line_ptr<const uint8_t>(src, y), 0,
-                                                    width);
+        img_filter::packed_samples::convert_line_tail<L>(
+            fmt::line_ptr<TDst>(dst, y), fmt::line_ptr<const uint8_t>(src, y), 0, width);
     }
 }
 
-void transform_fcc10_to_fcc16_c_v0(img::img_descriptor dst, img::img_descriptor src) { convert_image<packed_layout::p10_in16, uint16_t>(dst, src); }
-void transform_fcc12_to_fcc16_c_v0(img::img_descriptor dst, img::img_descriptor src) { convert_image<packed_layout::p12_in16, uint16_t>(dst, src); }
-void transform_fcc10_mipi_to_dst_c_v0(img::img_descriptor dst, img::img_descriptor src) { convert_image<packed_layout::p10_mipi, uint16_t>(dst, src); }
-void transform_fcc12_packed_to_dst_c_v0(img::img_descriptor dst, img::img_descriptor src) { convert_image<packed_layout::p12_packed, uint16_t>(dst, src); }
-void transform_fcc12_mipi_to_dst_c_v0(img::img_descriptor dst, img::img_descriptor src) { convert_image<packed_layout::p12_mipi, uint16_t>(dst, src); }
-void transform_fcc10_spacked_to_dst_c_v0(img::img_descriptor dst, img::img_descriptor src) { convert_image<packed_layout::p10_stream, uint16_t>(dst, src); }
-void transform_fcc12_spacked_to_dst_c_v0(img::img_descriptor dst, img::img_descriptor src) { convert_image<packed_layout::p12_stream, uint16_t>(dst, src); }
+void transform_fcc10_to_fcc16_c_v0(img::img_descriptor dst, img::img_descriptor src) {
+    convert_image<packed_layout::p10_in16, uint16_t>(dst, src);
+}
+void transform_fcc12_to_fcc16_c_v0(img::img_descriptor dst, img::img_descriptor src) {
+    convert_image<packed_layout::p12_in16, uint16_t>(dst, src);
+}
+void transform_fcc10_mipi_to_dst_c_v0(img::img_descriptor dst, img::img_descriptor src) {
+    convert_image<packed_layout::p10_mipi, uint16_t>(dst, src);
+}
+void transform_fcc12_packed_to_dst_c_v0(img::img_descriptor dst, img::img_descriptor src) {
+    convert_image<packed_layout::p12_packed, uint16_t>(dst, src);
+}
+void transform_fcc12_mipi_to_dst_c_v0(img::img_descriptor dst, img::img_descriptor src) {
+    convert_image<packed_layout::p12_mipi, uint16_t>(dst, src);
+}
+void transform_fcc10_spacked_to_dst_c_v0(img::img_descriptor dst, img::img_descriptor src) {
+    convert_image<packed_layout::p10_stream, uint16_t>(dst, src);
+}
+void transform_fcc12_spacked_to_dst_c_v0(img::img_descriptor dst, img::img_descriptor src) {
+    convert_image<packed_layout::p12_stream, uint16_t>(dst, src);
+}
 
-void transform_fcc10_to_dst8_c(img::img_descriptor dst, img::img_descriptor src) { convert_image<packed_layout::p10_in16, uint8_t>(dst, src); }
-void transform_fcc12_to_dst8_c(img::img_descriptor dst, img::img_descriptor src) { convert_image<packed_layout::p12_in16, uint8_t>(dst, src); }
-void transform_fcc10_packed_mipi_to_dst8_c(img::img_descriptor dst, img::img_descriptor src) { convert_image<packed_layout::p10_mipi, uint8_t>(dst, src); }
-void transform_fcc12_packed_to_dst8_c(img::img_descriptor dst, img::img_descriptor src) { convert_image<packed_layout::p12_packed, uint8_t>(dst, src); }
-void transform_fcc12_packed_mipi_to_dst8_c(img::img_descriptor dst, img::img_descriptor src) { convert_image<packed_layout::p12_mipi, uint8_t>(dst, src); }
-void transform_fcc10_spacked_to_dst8_c(img::img_descriptor dst, img::img_descriptor src) { convert_image<packed_layout::p10_stream, uint8_t>(dst, src); }
-void transform_fcc12_spacked_to_dst8_c(img::img_descriptor dst, img::img_descriptor src) { convert_image<packed_layout::p12_stream, uint8_t>(dst, src); }
+void transform_fcc10_to_dst8_c(img::img_descriptor dst, img::img_descriptor src) {
+    convert_image<packed_layout::p10_in16, uint8_t>(dst, src);
+}
+void transform_fcc12_to_dst8_c(img::img_descriptor dst, img::img_descriptor src) {
+    convert_image<packed_layout::p12_in16, uint8_t>(dst, src);
+}
+void transform_fcc10_packed_mipi_to_dst8_c(img::img_descriptor dst, img::img_descriptor src) {
+    convert_image<packed_layout::p10_mipi, uint8_t>(dst, src);
+}
+void transform_fcc12_packed_to_dst8_c(img::img_descriptor dst, img::img_descriptor src) {
+    convert_image<packed_layout::p12_packed, uint8_t>(dst, src);
+}
+void transform_fcc12_packed_mipi_to_dst8_c(img::img_descriptor dst, img::img_descriptor src) {
+    convert_image<packed_layout::p12_mipi, uint8_t>(dst, src);
+}
+void transform_fcc10_spacked_to_dst8_c(img::img_descriptor dst, img::img_descriptor src) {
+    convert_image<packed_layout::p10_stream, uint8_t>(dst, src);
+}
+void transform_fcc12_spacked_to_dst8_c(img::img_descriptor dst, img::img_descriptor src) {
+    convert_image<packed_layout::p12_stream, uint8_t>(dst, src);
+}
 
 } // namespace
 
-transform_func get_transform_fcc10or12_packed_to_fcc16_c(const img::img_type& dst, const img::img_type& src)
-{
+transform_func get_transform_fcc10or12_packed_to_fcc16_c(const img::img_type& dst,
+                                                         const img::img_type& src) {
     packed_layout layout;
-    if (!fmt::same_size(dst, src) || !packed_is_dst16(fmt::code(dst)) || !find_packed_layout(fmt::code(src), layout)) {
+    if (!fmt::same_size(dst, src) || !packed_is_dst16(fmt::code(dst)) ||
+        !find_packed_layout(fmt::code(src), layout)) {
         return nullptr;
     }
     switch (layout) {
-    case packed_layout::p10_in16: return &transform_fcc10_to_fcc16_c_v0;
-    case packed_layout::p12_in16: return &transform_fcc12_to_fcc16_c_v0;
-    case packed_layout::p10_mipi: return &transform_fcc10_mipi_to_dst_c_v0;
-    case packed_layout::p12_packed: return &transform_fcc12_packed_to_dst_c_v0;
-    case packed_layout::p12_mipi: return &transform_fcc12_mipi_to_dst_c_v0;
-    case packed_layout::p10_stream: return &transform_fcc10_spacked_to_dst_c_v0;
-    case packed_layout::p12_stream: return &transform_fcc12_spacked_to_dst_c_v0;
+    case packed_layout::p10_in16:
+        return &transform_fcc10_to_fcc16_c_v0;
+    case packed_layout::p12_in16:
+        return &transform_fcc12_to_fcc16_c_v0;
+    case packed_layout::p10_mipi:
+        return &transform_fcc10_mipi_to_dst_c_v0;
+    case packed_layout::p12_packed:
+        return &transform_fcc12_packed_to_dst_c_v0;
+    case packed_layout::p12_mipi:
+        return &transform_fcc12_mipi_to_dst_c_v0;
+    case packed_layout::p10_stream:
+        return &transform_fcc10_spacked_to_dst_c_v0;
+    case packed_layout::p12_stream:
+        return &transform_fcc12_spacked_to_dst_c_v0;
     }
     return nullptr;
 }
 
-transform_func get_transform_fcc10or12_packed_to_fcc8_c(const img::img_type& dst, const img::img_type& src)
-{
+transform_func get_transform_fcc10or12_packed_to_fcc8_c(const img::img_type& dst,
+                                                        const img::img_type& src) {
     packed_layout layout;
-    if (!fmt::same_size(dst, src) || !packed_is_dst8(fmt::code(dst)) || !find_packed_layout(fmt::code(src), layout)) {
+    if (!fmt::same_size(dst, src) || !packed_is_dst8(fmt::code(dst)) ||
+        !find_packed_layout(fmt::code(src), layout)) {
         return nullptr;
     }
     switch (layout) {
-    case packed_layout::p10_in16: return &transform_fcc10_to_dst8_c;
-    case packed_layout::p12_in16: return &transform_fcc12_to_dst8_c;
-    case packed_layout::p10_mipi: return &transform_fcc10_packed_mipi_to_dst8_c;
-    case packed_layout::p12_packed: return &transform_fcc12_packed_to_dst8_c;
-    case packed_layout::p12_mipi: return &transform_fcc12_packed_mipi_to_dst8_c;
-    case packed_layout::p10_stream: return &transform_fcc10_spacked_to_dst8_c;
-    case packed_layout::p12_stream: return &transform_fcc12_spacked_to_dst8_c;
+    case packed_layout::p10_in16:
+        return &transform_fcc10_to_dst8_c;
+    case packed_layout::p12_in16:
+        return &transform_fcc12_to_dst8_c;
+    case packed_layout::p10_mipi:
+        return &transform_fcc10_packed_mipi_to_dst8_c;
+    case packed_layout::p12_packed:
+        return &transform_fcc12_packed_to_dst8_c;
+    case packed_layout::p12_mipi:
+        return &transform_fcc12_packed_mipi_to_dst8_c;
+    case packed_layout::p10_stream:
+        return &transform_fcc10_spacked_to_dst8_c;
+    case packed_layout::p12_stream:
+        return &transform_fcc12_spacked_to_dst8_c;
     }
     return nullptr;
 }

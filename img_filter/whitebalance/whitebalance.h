@@ -11,7 +11,8 @@
 
 namespace img_filter::whitebalance {
 
-using apply_wb_func = void (*)(const img::img_descriptor& image, const img::whitebalance_params& params);
+using apply_wb_func = void (*)(const img::img_descriptor& image,
+                               const img::whitebalance_params& params);
 
 // Float gain to gain byte: int(min(g * 64, 255)), 0 for negative or not-a-number gains.
 uint8_t to_gain_byte(float gain) noexcept;
@@ -21,19 +22,23 @@ namespace detail {
 // Bodies called with the gain bytes in the order r, gr, b, gb. A format outside the body's own
 // list leaves the image unchanged.
 void apply_wb_by8_c(const img::img_descriptor& image, uint8_t r, uint8_t gr, uint8_t b, uint8_t gb);
-void apply_wb_by16_c(const img::img_descriptor& image, uint8_t r, uint8_t gr, uint8_t b, uint8_t gb);
-void apply_wb_by8_sse2(const img::img_descriptor& image, uint8_t r, uint8_t gr, uint8_t b, uint8_t gb);
-void apply_wb_by16_sse4_1(const img::img_descriptor& image, uint8_t r, uint8_t gr, uint8_t b, uint8_t gb);
+void apply_wb_by16_c(const img::img_descriptor& image, uint8_t r, uint8_t gr, uint8_t b,
+                     uint8_t gb);
+void apply_wb_by8_sse2(const img::img_descriptor& image, uint8_t r, uint8_t gr, uint8_t b,
+                       uint8_t gb);
+void apply_wb_by16_sse4_1(const img::img_descriptor& image, uint8_t r, uint8_t gr, uint8_t b,
+                          uint8_t gb);
 
 // "RGf0" only: v = min(1, v * g), no lower bound.
 void apply_wb_byfloat_c(const img::img_descriptor& image, const img::whitebalance_params& params);
 
 } // namespace detail
 
-template<void (*Body)(const img::img_descriptor&, uint8_t, uint8_t, uint8_t, uint8_t)>
-void wrap_apply_func_to_u8(const img::img_descriptor& image, const img::whitebalance_params& params)
-{
-    Body(image, to_gain_byte(params.r), to_gain_byte(params.gr), to_gain_byte(params.b), to_gain_byte(params.gb));
+template <void (*Body)(const img::img_descriptor&, uint8_t, uint8_t, uint8_t, uint8_t)>
+void wrap_apply_func_to_u8(const img::img_descriptor& image,
+                           const img::whitebalance_params& params) {
+    Body(image, to_gain_byte(params.r), to_gain_byte(params.gr), to_gain_byte(params.b),
+         to_gain_byte(params.gb));
 }
 
 // Scalar getter: 8-bit, 16-bit Bayer and "RGf0"; no size condition.

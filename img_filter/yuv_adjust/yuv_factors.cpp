@@ -7,8 +7,7 @@ namespace img::yuv::detail {
 namespace {
 
 // Limits v to lo..hi; NaN is treated as below the range.
-float limit(float v, float lo, float hi)
-{
+float limit(float v, float lo, float hi) {
     if (!(v >= lo)) {
         return lo;
     }
@@ -17,8 +16,7 @@ float limit(float v, float lo, float hi)
 
 } // namespace
 
-y_factors calc_y_factors(float brightness, float contrast)
-{
+y_factors calc_y_factors(float brightness, float contrast) {
     const float b = limit(brightness, -1.0f, 1.0f);
     const float c = limit(contrast, -2.0f, 2.0f);
     if (c > 0.0f) {
@@ -30,8 +28,7 @@ y_factors calc_y_factors(float brightness, float contrast)
     return {1.0f, b};
 }
 
-uv_factors calc_uv_factors(float saturation, float hue)
-{
+uv_factors calc_uv_factors(float saturation, float hue) {
     constexpr float pi = 3.1415927f;
     const float a = pi * hue;
     const float direct = saturation * std::cos(a);

@@ -6,17 +6,17 @@
 
 namespace img::yuv {
 
-void copy_yuv_uv_planes(img::img_descriptor dst, img::img_descriptor src)
-{
+void copy_yuv_uv_planes(img::img_descriptor dst, img::img_descriptor src) {
     const int bytes = dst.dim.cx * (dst.type == img::fourcc::YUGp ? 2 : 1);
     if (bytes <= 0) {
         return;
     }
     for (int plane = 1; plane <= 2; ++plane) {
         for (int y = 0; y < dst.dim.cy; ++y) {
-            std::memcpy(dst.planes[plane].data + static_cast<ptrdiff_t>(y) * dst.planes[plane].pitch,
-                        src.planes[plane].data + static_cast<ptrdiff_t>(y) * src.planes[plane].pitch,
-                        static_cast<size_t>(bytes));
+            std::memcpy(
+                dst.planes[plane].data + static_cast<ptrdiff_t>(y) * dst.planes[plane].pitch,
+                src.planes[plane].data + static_cast<ptrdiff_t>(y) * src.planes[plane].pitch,
+                static_cast<size_t>(bytes));
         }
     }
 }
@@ -27,14 +27,13 @@ namespace img_filter::yuv_planar::detail {
 
 namespace {
 
-template<typename T>
-inline T* line_of(const img::img_descriptor& img, int plane, int y)
-{
-    return reinterpret_cast<T*>(img.planes[plane].data + static_cast<ptrdiff_t>(y) * img.planes[plane].pitch);
+template <typename T>
+inline T* line_of(const img::img_descriptor& img, int plane, int y) {
+    return reinterpret_cast<T*>(img.planes[plane].data +
+                                static_cast<ptrdiff_t>(y) * img.planes[plane].pitch);
 }
 
-float limit_saturation(float s)
-{
+float limit_saturation(float s) {
     if (!(s >= 0.0f)) {
         return 0.0f;
     }
@@ -42,14 +41,12 @@ float limit_saturation(float s)
 }
 
 // The caller keeps hue within -1..1; a value that is not finite would give NaN weights.
-float finite_hue(float hue)
-{
+float finite_hue(float hue) {
     return std::isfinite(hue) ? hue : 0.0f;
 }
 
-template<typename T, int Max>
-void apply_y_c(const img::img_descriptor& img, const y_params_fixed& p)
-{
+template <typename T, int Max>
+void apply_y_c(const img::img_descriptor& img, const y_params_fixed& p) {
     for (int y = 0; y < img.dim.cy; ++y) {
         T* line = line_of<T>(img, 0, y);
         for (int x = 0; x < img.dim.cx; ++x) {
@@ -59,9 +56,8 @@ void apply_y_c(const img::img_descriptor& img, const y_params_fixed& p)
     }
 }
 
-template<typename T, int Max, int K>
-void apply_uv_c(const img::img_descriptor& img, const uv_params_fixed& p)
-{
+template <typename T, int Max, int K>
+void apply_uv_c(const img::img_descriptor& img, const uv_params_fixed& p) {
     for (int y = 0; y < img.dim.cy; ++y) {
         T* lu = line_of<T>(img, 1, y);
         T* lv = line_of<T>(img, 2, y);
@@ -78,60 +74,53 @@ void apply_uv_c(const img::img_descriptor& img, const uv_params_fixed& p)
 
 } // namespace
 
-y_params_fixed calc_y_params_y8(float brightness, float contrast)
-{
+y_params_fixed calc_y_params_y8(float brightness, float contrast) {
     const img::yuv::detail::y_factors f = img::yuv::detail::calc_y_factors(brightness, contrast);
     return {static_cast<int>(f.gain * 64.0f), static_cast<int>(f.offset * 256.0f)};
 }
 
-y_params_fixed calc_y_params_y16(float brightness, float contrast)
-{
+y_params_fixed calc_y_params_y16(float brightness, float contrast) {
     const img::yuv::detail::y_factors f = img::yuv::detail::calc_y_factors(brightness, contrast);
     return {static_cast<int>(f.gain * 64.0f), static_cast<int>(f.offset * 65536.0f)};
 }
 
-uv_params_fixed calc_uv_params_y8(float saturation, float hue)
-{
+uv_params_fixed calc_uv_params_y8(float saturation, float hue) {
     const img::yuv::detail::uv_factors f =
         img::yuv::detail::calc_uv_factors(limit_saturation(saturation), finite_hue(hue));
     return {std::clamp(static_cast<int>(f.direct * 32.0f), -128, 127),
-            std::clamp(static_cast<int>(f.cross * 32.0f), -128, 127), static_cast<int>(f.offset * 256.0f)};
+            std::clamp(static_cast<int>(f.cross * 32.0f), -128, 127),
+            static_cast<int>(f.offset * 256.0f)};
 }
 
-uv_params_fixed calc_uv_params_y16(float saturation, float hue)
-{
+uv_params_fixed calc_uv_params_y16(float saturation, float hue) {
     const img::yuv::detail::uv_factors f =
         img::yuv::detail::calc_uv_factors(limit_saturation(saturation), finite_hue(hue));
     return {static_cast<int>(f.direct * 64.0f), static_cast<int>(f.cross * 64.0f),
             static_cast<int>(f.offset * 65536.0f)};
 }
 
-void apply_y_params_y8_c(img::img_descriptor img, float brightness, float contrast)
-{
+void apply_y_params_y8_c(img::img_descriptor img, float brightness, float contrast) {
     if (brightness == 0.0f && contrast == 0.0f) {
         return;
     }
     apply_y_c<uint8_t, 255>(img, calc_y_params_y8(brightness, contrast));
 }
 
-void apply_y_params_y16_c(img::img_descriptor img, float brightness, float contrast)
-{
+void apply_y_params_y16_c(img::img_descriptor img, float brightness, float contrast) {
     if (brightness == 0.0f && contrast == 0.0f) {
         return;
     }
     apply_y_c<uint16_t, 65535>(img, calc_y_params_y16(brightness, contrast));
 }
 
-void apply_uv_params_y8_c(img::img_descriptor img, float saturation, float hue)
-{
+void apply_uv_params_y8_c(img::img_descriptor img, float saturation, float hue) {
     if (saturation == 1.0f && hue == 0.0f) {
         return;
     }
     apply_uv_c<uint8_t, 255, 32>(img, calc_uv_params_y8(saturation, hue));
 }
 
-void apply_uv_params_y16_c(img::img_descriptor img, float saturation, float hue)
-{
+void apply_uv_params_y16_c(img::img_descriptor img, float saturation, float hue) {
     if (saturation == 1.0f && hue == 0.0f) {
         return;
     }
@@ -142,8 +131,7 @@ void apply_uv_params_y16_c(img::img_descriptor img, float saturation, float hue)
 
 namespace img_filter::yuv_planar {
 
-apply_y_func get_apply_y_params_c(img::img_type type)
-{
+apply_y_func get_apply_y_params_c(img::img_type type) {
     switch (type.type) {
     case img::fourcc::Y800:
     case img::fourcc::YU8p:
@@ -156,8 +144,7 @@ apply_y_func get_apply_y_params_c(img::img_type type)
     }
 }
 
-apply_uv_func get_apply_uv_params_c(img::img_type type)
-{
+apply_uv_func get_apply_uv_params_c(img::img_type type) {
     switch (type.type) {
     case img::fourcc::YU8p:
         return &detail::apply_uv_params_y8_c;
@@ -168,8 +155,7 @@ apply_uv_func get_apply_uv_params_c(img::img_type type)
     }
 }
 
-apply_y_func get_apply_y_params_sse4_1(img::img_type type)
-{
+apply_y_func get_apply_y_params_sse4_1(img::img_type type) {
     if (type.dim.cx < 16) {
         return nullptr;
     }
@@ -185,8 +171,7 @@ apply_y_func get_apply_y_params_sse4_1(img::img_type type)
     }
 }
 
-apply_uv_func get_apply_uv_params_sse4_1(img::img_type type)
-{
+apply_uv_func get_apply_uv_params_sse4_1(img::img_type type) {
     if (type.dim.cx < 16) {
         return nullptr;
     }

@@ -29,20 +29,20 @@ namespace detail {
 
 // Fixed-point forms of the factors as the kernels use them.
 struct y_params_fixed {
-    int gain;     // 6 fractional bits
-    int offset;   // in samples
+    int gain;   // 6 fractional bits
+    int offset; // in samples
 };
 struct uv_params_fixed {
     int direct;
     int cross;
-    int offset;   // in samples
+    int offset; // in samples
 };
 
 y_params_fixed calc_y_params_y8(float brightness, float contrast);
 y_params_fixed calc_y_params_y16(float brightness, float contrast);
 // Saturation limited to 0..3.99999 first.
-uv_params_fixed calc_uv_params_y8(float saturation, float hue);    // weights with 5 fractional bits
-uv_params_fixed calc_uv_params_y16(float saturation, float hue);   // weights with 6 fractional bits
+uv_params_fixed calc_uv_params_y8(float saturation, float hue);  // weights with 5 fractional bits
+uv_params_fixed calc_uv_params_y16(float saturation, float hue); // weights with 6 fractional bits
 
 void apply_y_params_y8_c(img::img_descriptor img, float brightness, float contrast);
 void apply_y_params_y16_c(img::img_descriptor img, float brightness, float contrast);

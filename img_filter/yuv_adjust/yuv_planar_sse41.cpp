@@ -11,14 +11,12 @@ namespace {
 
 namespace sse41 {
 
-inline uint8_t* line8(const img::img_descriptor& img, int plane, int y)
-{
+inline uint8_t* line8(const img::img_descriptor& img, int plane, int y) {
     return img.planes[plane].data + static_cast<ptrdiff_t>(y) * img.planes[plane].pitch;
 }
 
 // 16 luma samples: (v * G) >> 6 + O, limited to 0..255.
-inline __m128i y8_step(__m128i v, __m128i gain, __m128i offset)
-{
+inline __m128i y8_step(__m128i v, __m128i gain, __m128i offset) {
     const __m128i zero = _mm_setzero_si128();
     __m128i lo = _mm_unpacklo_epi8(v, zero);
     __m128i hi = _mm_unpackhi_epi8(v, zero);
@@ -30,8 +28,7 @@ inline __m128i y8_step(__m128i v, __m128i gain, __m128i offset)
 }
 
 // 8 luma samples of 16 bits: (v * G) >> 6 + O, limited to 0..65535.
-inline __m128i y16_step(__m128i v, __m128i gain, __m128i offset)
-{
+inline __m128i y16_step(__m128i v, __m128i gain, __m128i offset) {
     const __m128i zero = _mm_setzero_si128();
     __m128i lo = _mm_unpacklo_epi16(v, zero);
     __m128i hi = _mm_unpackhi_epi16(v, zero);
@@ -41,15 +38,14 @@ inline __m128i y16_step(__m128i v, __m128i gain, __m128i offset)
 }
 
 // 8 chroma pairs in 16-bit lanes: O + floor(D*a/32) + floor(X*b/32).
-inline __m128i uv8_half(__m128i a, __m128i b, __m128i d, __m128i x, __m128i o)
-{
+inline __m128i uv8_half(__m128i a, __m128i b, __m128i d, __m128i x, __m128i o) {
     const __m128i da = _mm_srai_epi16(_mm_mullo_epi16(a, d), 5);
     const __m128i xb = _mm_srai_epi16(_mm_mullo_epi16(b, x), 5);
     return _mm_adds_epi16(_mm_adds_epi16(da, xb), o);
 }
 
-inline void uv8_step(__m128i u, __m128i v, __m128i d, __m128i x, __m128i o, __m128i& nu, __m128i& nv)
-{
+inline void uv8_step(__m128i u, __m128i v, __m128i d, __m128i x, __m128i o, __m128i& nu,
+                     __m128i& nv) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i ulo = _mm_unpacklo_epi8(u, zero);
     const __m128i uhi = _mm_unpackhi_epi8(u, zero);
@@ -60,14 +56,13 @@ inline void uv8_step(__m128i u, __m128i v, __m128i d, __m128i x, __m128i o, __m1
 }
 
 // 4 chroma pairs in 32-bit lanes: O + ((D*a + X*b) >> 6).
-inline __m128i uv16_quarter(__m128i a, __m128i b, __m128i d, __m128i x, __m128i o)
-{
+inline __m128i uv16_quarter(__m128i a, __m128i b, __m128i d, __m128i x, __m128i o) {
     const __m128i sum = _mm_add_epi32(_mm_mullo_epi32(a, d), _mm_mullo_epi32(b, x));
     return _mm_add_epi32(_mm_srai_epi32(sum, 6), o);
 }
 
-inline void uv16_step(__m128i u, __m128i v, __m128i d, __m128i x, __m128i o, __m128i& nu, __m128i& nv)
-{
+inline void uv16_step(__m128i u, __m128i v, __m128i d, __m128i x, __m128i o, __m128i& nu,
+                      __m128i& nv) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i ulo = _mm_unpacklo_epi16(u, zero);
     const __m128i uhi = _mm_unpackhi_epi16(u, zero);
@@ -77,21 +72,18 @@ inline void uv16_step(__m128i u, __m128i v, __m128i d, __m128i x, __m128i o, __m
     nv = _mm_packus_epi32(uv16_quarter(vlo, ulo, d, x, o), uv16_quarter(vhi, uhi, d, x, o));
 }
 
-inline __m128i load(const uint8_t* p)
-{
+inline __m128i load(const uint8_t* p) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
 }
 
-inline void store(uint8_t* p, __m128i v)
-{
+inline void store(uint8_t* p, __m128i v) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
 }
 
 // Runs `step` over n samples of `bytes_per_sample` starting at p (one plane): full 16-byte
 // steps, then one last step over the final 16 bytes, loaded before any write.
-template<typename Step>
-inline void run_line(uint8_t* p, int n_bytes, Step step)
-{
+template <typename Step>
+inline void run_line(uint8_t* p, int n_bytes, Step step) {
     const __m128i tail = load(p + n_bytes - 16);
     int i = 0;
     for (; i + 16 <= n_bytes; i += 16) {
@@ -102,9 +94,8 @@ inline void run_line(uint8_t* p, int n_bytes, Step step)
     }
 }
 
-template<typename Step>
-inline void run_pair(uint8_t* pu, uint8_t* pv, int n_bytes, Step step)
-{
+template <typename Step>
+inline void run_pair(uint8_t* pu, uint8_t* pv, int n_bytes, Step step) {
     const __m128i tu = load(pu + n_bytes - 16);
     const __m128i tv = load(pv + n_bytes - 16);
     int i = 0;
@@ -126,8 +117,7 @@ inline void run_pair(uint8_t* pu, uint8_t* pv, int n_bytes, Step step)
 
 } // namespace
 
-void apply_y_params_y8_sse4_1(img::img_descriptor img, float brightness, float contrast)
-{
+void apply_y_params_y8_sse4_1(img::img_descriptor img, float brightness, float contrast) {
     if (brightness == 0.0f && contrast == 0.0f) {
         return;
     }
@@ -143,8 +133,7 @@ void apply_y_params_y8_sse4_1(img::img_descriptor img, float brightness, float c
     }
 }
 
-void apply_y_params_y16_sse4_1(img::img_descriptor img, float brightness, float contrast)
-{
+void apply_y_params_y16_sse4_1(img::img_descriptor img, float brightness, float contrast) {
     if (brightness == 0.0f && contrast == 0.0f) {
         return;
     }
@@ -160,8 +149,7 @@ void apply_y_params_y16_sse4_1(img::img_descriptor img, float brightness, float 
     }
 }
 
-void apply_uv_params_y8_sse4_1(img::img_descriptor img, float saturation, float hue)
-{
+void apply_uv_params_y8_sse4_1(img::img_descriptor img, float saturation, float hue) {
     if (saturation == 1.0f && hue == 0.0f) {
         return;
     }
@@ -174,12 +162,13 @@ void apply_uv_params_y8_sse4_1(img::img_descriptor img, float saturation, float 
     const __m128i o = _mm_set1_epi16(static_cast<short>(p.offset));
     for (int y = 0; y < img.dim.cy; ++y) {
         sse41::run_pair(sse41::line8(img, 1, y), sse41::line8(img, 2, y), img.dim.cx,
-                        [&](__m128i u, __m128i v, __m128i& nu, __m128i& nv) { sse41::uv8_step(u, v, d, x, o, nu, nv); });
+                        [&](__m128i u, __m128i v, __m128i& nu, __m128i& nv) {
+                            sse41::uv8_step(u, v, d, x, o, nu, nv);
+                        });
     }
 }
 
-void apply_uv_params_y16_sse4_1(img::img_descriptor img, float saturation, float hue)
-{
+void apply_uv_params_y16_sse4_1(img::img_descriptor img, float saturation, float hue) {
     if (saturation == 1.0f && hue == 0.0f) {
         return;
     }
@@ -190,9 +179,12 @@ void apply_uv_params_y16_sse4_1(img::img_descriptor img, float saturation, float
     const __m128i d = _mm_set1_epi32(p.direct);
     const __m128i x = _mm_set1_epi32(p.cross);
     const __m128i o = _mm_set1_epi32(p.offset);
-    auto step = [&](__m128i u, __m128i v, __m128i& nu, __m128i& nv) { sse41::uv16_step(u, v, d, x, o, nu, nv); };
+    auto step = [&](__m128i u, __m128i v, __m128i& nu, __m128i& nv) {
+        sse41::uv16_step(u, v, d, x, o, nu, nv);
+    };
     const int line_bytes = 2 * img.dim.cx;
-    if (img.planes[0].pitch == line_bytes && img.planes[1].pitch == line_bytes && img.planes[2].pitch == line_bytes) {
+    if (img.planes[0].pitch == line_bytes && img.planes[1].pitch == line_bytes &&
+        img.planes[2].pitch == line_bytes) {
         // Lines stored back to back: each chroma plane is one run of width * height samples.
         const int64_t total = static_cast<int64_t>(line_bytes) * img.dim.cy;
         if (total > 0 && total <= INT32_MAX) {

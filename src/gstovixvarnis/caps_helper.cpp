@@ -16,89 +16,88 @@ constexpr std::string_view raw = "video/x-raw";
 constexpr std::string_view bayer = "video/x-bayer";
 constexpr std::string_view zor = "video/zor";
 
-constexpr std::array<ovix_gst_caps_info, 78> table = { {
-    { make_fourcc("BGR4"), raw, "BGRx" },
-    { make_fourcc("BGR3"), raw, "BGR" },
-    { make_fourcc("RGB6"), raw, "RGBx64" },
-    { make_fourcc("Y800"), raw, "GRAY8" },
-    { make_fourcc("Y10 "), raw, "GRAY10" },
-    { make_fourcc("Y10p"), raw, "GRAY10sp" },
-    { make_fourcc("Y10P"), raw, "GRAY10m" },
-    { make_fourcc("Y12 "), raw, "GRAY12" },
-    { make_fourcc("Y12P"), raw, "GRAY12p" },
-    { make_fourcc("Y12p"), raw, "GRAY12sp" },
-    { make_fourcc("Y1DP"), raw, "GRAY12m" },
-    { make_fourcc("Y16 "), raw, "GRAY16_LE" },
-    { make_fourcc("GRBG"), bayer, "grbg" },
-    { make_fourcc("RGGB"), bayer, "rggb" },
-    { make_fourcc("GBRG"), bayer, "gbrg" },
-    { make_fourcc("BA81"), bayer, "bggr" },
-    { make_fourcc("GB10"), bayer, "gbrg10" },
-    { make_fourcc("BG10"), bayer, "bggr10" },
-    { make_fourcc("BA10"), bayer, "grbg10" },
-    { make_fourcc("RG10"), bayer, "rggb10" },
-    { make_fourcc("GBAp"), bayer, "gbrg10sp" },
-    { make_fourcc("BGAp"), bayer, "bggr10sp" },
-    { make_fourcc("GRAp"), bayer, "grbg10sp" },
-    { make_fourcc("RGAp"), bayer, "rggb10sp" },
-    { make_fourcc("GBAP"), bayer, "gbrg10m" },
-    { make_fourcc("BGAP"), bayer, "bggr10m" },
-    { make_fourcc("GRAP"), bayer, "grbg10m" },
-    { make_fourcc("RGAP"), bayer, "rggb10m" },
-    { make_fourcc("GB12"), bayer, "gbrg12" },
-    { make_fourcc("BG12"), bayer, "bggr12" },
-    { make_fourcc("BA12"), bayer, "grbg12" },
-    { make_fourcc("RG12"), bayer, "rggb12" },
-    { make_fourcc("GBCP"), bayer, "gbrg12p" },
-    { make_fourcc("BGCP"), bayer, "bggr12p" },
-    { make_fourcc("GRCP"), bayer, "grbg12p" },
-    { make_fourcc("RGCP"), bayer, "rggb12p" },
-    { make_fourcc("GBCp"), bayer, "gbrg12sp" },
-    { make_fourcc("BGCp"), bayer, "bggr12sp" },
-    { make_fourcc("GRCp"), bayer, "grbg12sp" },
-    { make_fourcc("RGCp"), bayer, "rggb12sp" },
-    { make_fourcc("GBDP"), bayer, "gbrg12m" },
-    { make_fourcc("BGDP"), bayer, "bggr12m" },
-    { make_fourcc("GRDP"), bayer, "grbg12m" },
-    { make_fourcc("RGDP"), bayer, "rggb12m" },
-    { make_fourcc("GB16"), bayer, "gbrg16" },
-    { make_fourcc("BG16"), bayer, "bggr16" },
-    { make_fourcc("BA16"), bayer, "grbg16" },
-    { make_fourcc("RG16"), bayer, "rggb16" },
-    { make_fourcc("GBf0"), bayer, "gbrgf" },
-    { make_fourcc("BGf0"), bayer, "bggrf" },
-    { make_fourcc("BAf0"), bayer, "grbgf" },
-    { make_fourcc("RGf0"), bayer, "rggbf" },
-    { make_fourcc("YUY2"), raw, "YUY2" },
-    { make_fourcc("UYVY"), raw, "UYVY" },
-    { make_fourcc("Y411"), raw, "IYU1" },
-    { make_fourcc("MJPG"), "image/jpeg", "" },
-    { make_fourcc("NV12"), raw, "NV12" },
-    { make_fourcc("YV12"), raw, "YV12" },
-    { make_fourcc("P180"), raw, "polarized-GRAY8-v0" },
-    { make_fourcc("P1CP"), raw, "polarized-GRAY12p-v0" },
-    { make_fourcc("P1Cp"), raw, "polarized-GRAY12sp-v0" },
-    { make_fourcc("P116"), raw, "polarized-GRAY16-v0" },
-    { make_fourcc("P280"), bayer, "polarized-bggr8-v0" },
-    { make_fourcc("P2Cp"), bayer, "polarized-bggr12sp-v0" },
-    { make_fourcc("P2CP"), bayer, "polarized-bggr12p-v0" },
-    { make_fourcc("P216"), bayer, "polarized-bggr16-v0" },
-    { make_fourcc("ADI1"), zor, "polarized-ADI-GRAY8" },
-    { make_fourcc("ADI2"), zor, "polarized-ADI-GRAY16" },
-    { make_fourcc("ADC1"), zor, "polarized-ADI-RGB8" },
-    { make_fourcc("ADC2"), zor, "polarized-ADI-RGB16" },
-    { make_fourcc("PPM1"), raw, "polarized-packed-GRAY8" },
-    { make_fourcc("PPM2"), raw, "polarized-packed-GRAY16" },
-    { make_fourcc("PPB1"), bayer, "polarized-packed-bggr8" },
-    { make_fourcc("PPB2"), bayer, "polarized-packed-bggr16" },
-    { make_fourcc("PWL1"), bayer, "pwl-rggb12m" },
-    { make_fourcc("PWL2"), bayer, "pwl-rggb12" },
-    { make_fourcc("PWL3"), bayer, "pwl-rggb16H12" },
-    { make_fourcc("MONf"), raw, "GREYf" },
-} };
+constexpr std::array<ovix_gst_caps_info, 78> table = {{
+    {make_fourcc("BGR4"), raw, "BGRx"},
+    {make_fourcc("BGR3"), raw, "BGR"},
+    {make_fourcc("RGB6"), raw, "RGBx64"},
+    {make_fourcc("Y800"), raw, "GRAY8"},
+    {make_fourcc("Y10 "), raw, "GRAY10"},
+    {make_fourcc("Y10p"), raw, "GRAY10sp"},
+    {make_fourcc("Y10P"), raw, "GRAY10m"},
+    {make_fourcc("Y12 "), raw, "GRAY12"},
+    {make_fourcc("Y12P"), raw, "GRAY12p"},
+    {make_fourcc("Y12p"), raw, "GRAY12sp"},
+    {make_fourcc("Y1DP"), raw, "GRAY12m"},
+    {make_fourcc("Y16 "), raw, "GRAY16_LE"},
+    {make_fourcc("GRBG"), bayer, "grbg"},
+    {make_fourcc("RGGB"), bayer, "rggb"},
+    {make_fourcc("GBRG"), bayer, "gbrg"},
+    {make_fourcc("BA81"), bayer, "bggr"},
+    {make_fourcc("GB10"), bayer, "gbrg10"},
+    {make_fourcc("BG10"), bayer, "bggr10"},
+    {make_fourcc("BA10"), bayer, "grbg10"},
+    {make_fourcc("RG10"), bayer, "rggb10"},
+    {make_fourcc("GBAp"), bayer, "gbrg10sp"},
+    {make_fourcc("BGAp"), bayer, "bggr10sp"},
+    {make_fourcc("GRAp"), bayer, "grbg10sp"},
+    {make_fourcc("RGAp"), bayer, "rggb10sp"},
+    {make_fourcc("GBAP"), bayer, "gbrg10m"},
+    {make_fourcc("BGAP"), bayer, "bggr10m"},
+    {make_fourcc("GRAP"), bayer, "grbg10m"},
+    {make_fourcc("RGAP"), bayer, "rggb10m"},
+    {make_fourcc("GB12"), bayer, "gbrg12"},
+    {make_fourcc("BG12"), bayer, "bggr12"},
+    {make_fourcc("BA12"), bayer, "grbg12"},
+    {make_fourcc("RG12"), bayer, "rggb12"},
+    {make_fourcc("GBCP"), bayer, "gbrg12p"},
+    {make_fourcc("BGCP"), bayer, "bggr12p"},
+    {make_fourcc("GRCP"), bayer, "grbg12p"},
+    {make_fourcc("RGCP"), bayer, "rggb12p"},
+    {make_fourcc("GBCp"), bayer, "gbrg12sp"},
+    {make_fourcc("BGCp"), bayer, "bggr12sp"},
+    {make_fourcc("GRCp"), bayer, "grbg12sp"},
+    {make_fourcc("RGCp"), bayer, "rggb12sp"},
+    {make_fourcc("GBDP"), bayer, "gbrg12m"},
+    {make_fourcc("BGDP"), bayer, "bggr12m"},
+    {make_fourcc("GRDP"), bayer, "grbg12m"},
+    {make_fourcc("RGDP"), bayer, "rggb12m"},
+    {make_fourcc("GB16"), bayer, "gbrg16"},
+    {make_fourcc("BG16"), bayer, "bggr16"},
+    {make_fourcc("BA16"), bayer, "grbg16"},
+    {make_fourcc("RG16"), bayer, "rggb16"},
+    {make_fourcc("GBf0"), bayer, "gbrgf"},
+    {make_fourcc("BGf0"), bayer, "bggrf"},
+    {make_fourcc("BAf0"), bayer, "grbgf"},
+    {make_fourcc("RGf0"), bayer, "rggbf"},
+    {make_fourcc("YUY2"), raw, "YUY2"},
+    {make_fourcc("UYVY"), raw, "UYVY"},
+    {make_fourcc("Y411"), raw, "IYU1"},
+    {make_fourcc("MJPG"), "image/jpeg", ""},
+    {make_fourcc("NV12"), raw, "NV12"},
+    {make_fourcc("YV12"), raw, "YV12"},
+    {make_fourcc("P180"), raw, "polarized-GRAY8-v0"},
+    {make_fourcc("P1CP"), raw, "polarized-GRAY12p-v0"},
+    {make_fourcc("P1Cp"), raw, "polarized-GRAY12sp-v0"},
+    {make_fourcc("P116"), raw, "polarized-GRAY16-v0"},
+    {make_fourcc("P280"), bayer, "polarized-bggr8-v0"},
+    {make_fourcc("P2Cp"), bayer, "polarized-bggr12sp-v0"},
+    {make_fourcc("P2CP"), bayer, "polarized-bggr12p-v0"},
+    {make_fourcc("P216"), bayer, "polarized-bggr16-v0"},
+    {make_fourcc("ADI1"), zor, "polarized-ADI-GRAY8"},
+    {make_fourcc("ADI2"), zor, "polarized-ADI-GRAY16"},
+    {make_fourcc("ADC1"), zor, "polarized-ADI-RGB8"},
+    {make_fourcc("ADC2"), zor, "polarized-ADI-RGB16"},
+    {make_fourcc("PPM1"), raw, "polarized-packed-GRAY8"},
+    {make_fourcc("PPM2"), raw, "polarized-packed-GRAY16"},
+    {make_fourcc("PPB1"), bayer, "polarized-packed-bggr8"},
+    {make_fourcc("PPB2"), bayer, "polarized-packed-bggr16"},
+    {make_fourcc("PWL1"), bayer, "pwl-rggb12m"},
+    {make_fourcc("PWL2"), bayer, "pwl-rggb12"},
+    {make_fourcc("PWL3"), bayer, "pwl-rggb16H12"},
+    {make_fourcc("MONf"), raw, "GREYf"},
+}};
 
-const ovix_gst_caps_info* find_row(std::uint32_t fcc) noexcept
-{
+const ovix_gst_caps_info* find_row(std::uint32_t fcc) noexcept {
     for (const auto& row : table) {
         if (img::to_uint(row.fcc) == fcc) {
             return &row;
@@ -109,13 +108,12 @@ const ovix_gst_caps_info* find_row(std::uint32_t fcc) noexcept
 
 } // namespace
 
-std::span<const ovix_gst_caps_info> caps_table() noexcept
-{
+std::span<const ovix_gst_caps_info> caps_table() noexcept {
     return table;
 }
 
-std::uint32_t gst_caps_string_to_fourcc(std::string_view media_type, std::string_view format) noexcept
-{
+std::uint32_t gst_caps_string_to_fourcc(std::string_view media_type,
+                                        std::string_view format) noexcept {
     for (const auto& row : table) {
         if (row.media_type != media_type) {
             continue;
@@ -131,16 +129,14 @@ std::uint32_t gst_caps_string_to_fourcc(std::string_view media_type, std::string
     return 0;
 }
 
-caps_descr fourcc_to_gst_caps_descr(std::uint32_t fcc) noexcept
-{
+caps_descr fourcc_to_gst_caps_descr(std::uint32_t fcc) noexcept {
     if (const auto* row = find_row(fcc)) {
-        return { row->media_type, row->format };
+        return {row->media_type, row->format};
     }
     return {};
 }
 
-std::string fourcc_to_gst_caps_string(std::uint32_t fcc)
-{
+std::string fourcc_to_gst_caps_string(std::uint32_t fcc) {
     const auto* row = find_row(fcc);
     if (row == nullptr) {
         return {};
@@ -153,8 +149,7 @@ std::string fourcc_to_gst_caps_string(std::uint32_t fcc)
     return text;
 }
 
-std::string fourcc_to_gst_caps_string(img::fourcc fcc)
-{
+std::string fourcc_to_gst_caps_string(img::fourcc fcc) {
     return fourcc_to_gst_caps_string(img::to_uint(fcc));
 }
 
@@ -162,19 +157,17 @@ std::string fourcc_to_gst_caps_string(img::fourcc fcc)
 
 namespace gst_helper {
 
-std::optional<img::dim> get_gst_struct_image_dim(const GstStructure* structure)
-{
+std::optional<img::dim> get_gst_struct_image_dim(const GstStructure* structure) {
     gint width = 0;
     gint height = 0;
-    if (structure == nullptr || !gst_structure_get_int(structure, "width", &width)
-        || !gst_structure_get_int(structure, "height", &height)) {
+    if (structure == nullptr || !gst_structure_get_int(structure, "width", &width) ||
+        !gst_structure_get_int(structure, "height", &height)) {
         return std::nullopt;
     }
-    return img::dim { width, height };
+    return img::dim{width, height};
 }
 
-std::uint32_t get_gst_struct_fcc(const GstStructure* structure)
-{
+std::uint32_t get_gst_struct_fcc(const GstStructure* structure) {
     if (structure == nullptr) {
         return 0;
     }
@@ -185,8 +178,7 @@ std::uint32_t get_gst_struct_fcc(const GstStructure* structure)
     return img_lib::gst::gst_caps_string_to_fourcc(gst_structure_get_name(structure), format);
 }
 
-img::img_type get_gst_struct_image_type(const GstStructure* structure)
-{
+img::img_type get_gst_struct_image_type(const GstStructure* structure) {
     const auto dim = get_gst_struct_image_dim(structure);
     if (!dim) {
         return {};
@@ -198,34 +190,31 @@ img::img_type get_gst_struct_image_type(const GstStructure* structure)
     return img::make_img_type(static_cast<img::fourcc>(fcc), *dim);
 }
 
-img::img_type get_img_type_from_fixated_gstcaps(const GstCaps* caps)
-{
+img::img_type get_img_type_from_fixated_gstcaps(const GstCaps* caps) {
     if (caps == nullptr || gst_caps_get_size(caps) == 0) {
         return {};
     }
     return get_gst_struct_image_type(gst_caps_get_structure(caps, 0));
 }
 
-std::optional<double> get_gst_struct_framerate(const GstStructure* structure)
-{
+std::optional<double> get_gst_struct_framerate(const GstStructure* structure) {
     gint num = 0;
     gint den = 0;
-    if (structure == nullptr || !gst_structure_get_fraction(structure, "framerate", &num, &den) || den == 0) {
+    if (structure == nullptr || !gst_structure_get_fraction(structure, "framerate", &num, &den) ||
+        den == 0) {
         return std::nullopt;
     }
     return static_cast<double>(num) / static_cast<double>(den);
 }
 
-void set_gst_struct_framerate(GstStructure* structure, double rate)
-{
+void set_gst_struct_framerate(GstStructure* structure, double rate) {
     gint num = 0;
     gint den = 1;
     gst_util_double_to_fraction(rate, &num, &den);
     gst_structure_set(structure, "framerate", GST_TYPE_FRACTION, num, den, nullptr);
 }
 
-std::vector<img::fourcc> convert_GstStructure_to_fcc_list(const GstStructure* structure)
-{
+std::vector<img::fourcc> convert_GstStructure_to_fcc_list(const GstStructure* structure) {
     std::vector<img::fourcc> result;
     if (structure == nullptr) {
         return result;
@@ -253,7 +242,8 @@ std::vector<img::fourcc> convert_GstStructure_to_fcc_list(const GstStructure* st
             if (!G_VALUE_HOLDS_STRING(entry) || g_value_get_string(entry) == nullptr) {
                 continue;
             }
-            if (auto fcc = img_lib::gst::gst_caps_string_to_fourcc(name, g_value_get_string(entry)); fcc != 0) {
+            if (auto fcc = img_lib::gst::gst_caps_string_to_fourcc(name, g_value_get_string(entry));
+                fcc != 0) {
                 result.push_back(static_cast<img::fourcc>(fcc));
             }
         }
@@ -261,8 +251,7 @@ std::vector<img::fourcc> convert_GstStructure_to_fcc_list(const GstStructure* st
     return result;
 }
 
-std::vector<img::fourcc> convert_GstCaps_to_fcc_list(const GstCaps* caps)
-{
+std::vector<img::fourcc> convert_GstCaps_to_fcc_list(const GstCaps* caps) {
     std::vector<img::fourcc> result;
     if (caps == nullptr) {
         return result;
@@ -282,8 +271,7 @@ std::vector<img::fourcc> convert_GstCaps_to_fcc_list(const GstCaps* caps)
     return result;
 }
 
-GstCaps* generate_caps_with_dim(const std::vector<img::fourcc>& fccs)
-{
+GstCaps* generate_caps_with_dim(const std::vector<img::fourcc>& fccs) {
     std::map<std::string, std::vector<std::string_view>> groups;
     for (auto fcc : fccs) {
         const auto descr = img_lib::gst::fourcc_to_gst_caps_descr(img::to_uint(fcc));
@@ -305,8 +293,8 @@ GstCaps* generate_caps_with_dim(const std::vector<img::fourcc>& fccs)
         }
         GstStructure* structure = gst_structure_new_empty(media_type.c_str());
         gst_structure_take_value(structure, "format", &list);
-        gst_structure_set(structure, "width", GST_TYPE_INT_RANGE, 1, G_MAXINT, "height", GST_TYPE_INT_RANGE, 1,
-            G_MAXINT, nullptr);
+        gst_structure_set(structure, "width", GST_TYPE_INT_RANGE, 1, G_MAXINT, "height",
+                          GST_TYPE_INT_RANGE, 1, G_MAXINT, nullptr);
         gst_caps_append_structure(caps, structure);
     }
     return caps;

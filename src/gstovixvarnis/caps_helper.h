@@ -19,19 +19,20 @@ namespace img_lib::gst {
 struct ovix_gst_caps_info {
     img::fourcc fcc;
     std::string_view media_type;
-    std::string_view format;  // empty: the media type has no format field
+    std::string_view format; // empty: the media type has no format field
 };
 
 // The 78 rows, searched from the top; the first match wins.
 std::span<const ovix_gst_caps_info> caps_table() noexcept;
 
 struct caps_descr {
-    std::string_view media_type;  // empty when the fourcc has no row
+    std::string_view media_type; // empty when the fourcc has no row
     std::string_view format;
 };
 
 // Fourcc of a media type and format; 0 when no row matches (comparisons are case-sensitive).
-std::uint32_t gst_caps_string_to_fourcc(std::string_view media_type, std::string_view format) noexcept;
+std::uint32_t gst_caps_string_to_fourcc(std::string_view media_type,
+                                        std::string_view format) noexcept;
 
 caps_descr fourcc_to_gst_caps_descr(std::uint32_t fcc) noexcept;
 

@@ -23,7 +23,7 @@ enum {
     PROP_0,
     PROP_SHOW_OVERLAY = 1,
     PROP_MAX_CONCURRENCY = 2,
-    PROP_OVIX_PROPERTIES = 3,  // "prop-init" (write only) and "ovix-properties"
+    PROP_OVIX_PROPERTIES = 3, // "prop-init" (write only) and "ovix-properties"
     PROP_FORCE_BAYER_INPUT = 4,
 };
 
@@ -31,36 +31,30 @@ constexpr gboolean DEFAULT_PROP_FORCE_BAYER_INPUT = FALSE;
 
 GstBaseTransformClass* parent_class = nullptr;
 
-GstOvixVarnis* as_varnis(gpointer p)
-{
+GstOvixVarnis* as_varnis(gpointer p) {
     return reinterpret_cast<GstOvixVarnis*>(p);
 }
 
-ovixvarnis::varnis_state& state_of(gpointer p)
-{
+ovixvarnis::varnis_state& state_of(gpointer p) {
     return *as_varnis(p)->state;
 }
 
 // Default of "show-overlay": OVIX_SHOW_OVERLAY read as a decimal number, non-zero is on.
-gboolean show_overlay_default()
-{
+gboolean show_overlay_default() {
     const char* text = std::getenv("OVIX_SHOW_OVERLAY");
     return text != nullptr && static_cast<std::int32_t>(std::strtol(text, nullptr, 10)) != 0;
 }
 
 // Default of "max-concurrency": OVIX_VARNIS_MAX_CONCURRENCY clamped into the property's range.
-gint max_concurrency_default()
-{
+gint max_concurrency_default() {
     return parallel_varni::parse_concurrency(std::getenv("OVIX_VARNIS_MAX_CONCURRENCY"));
 }
 
-bool is_valid(const img::img_type& t)
-{
+bool is_valid(const img::img_type& t) {
     return t.type != img::fourcc::none && t.dim.cx != 0 && t.dim.cy != 0;
 }
 
-void dump_caps_to_gst_debug(GstBaseTransform* trans, const char* name, GstCaps* caps)
-{
+void dump_caps_to_gst_debug(GstBaseTransform* trans, const char* name, GstCaps* caps) {
     if (gst_debug_category_get_threshold(GST_CAT_DEFAULT) < GST_LEVEL_DEBUG) {
         return;
     }
@@ -75,8 +69,8 @@ void dump_caps_to_gst_debug(GstBaseTransform* trans, const char* name, GstCaps* 
 
 // ---- properties --------------------------------------------------------------------------------
 
-void gst_ovixvarnis_set_property(GObject* object, guint property_id, const GValue* value, GParamSpec* pspec)
-{
+void gst_ovixvarnis_set_property(GObject* object, guint property_id, const GValue* value,
+                                 GParamSpec* pspec) {
     auto& state = state_of(object);
     switch (property_id) {
     case PROP_SHOW_OVERLAY:
@@ -97,8 +91,8 @@ void gst_ovixvarnis_set_property(GObject* object, guint property_id, const GValu
     }
 }
 
-void gst_ovixvarnis_get_property(GObject* object, guint property_id, GValue* value, GParamSpec* pspec)
-{
+void gst_ovixvarnis_get_property(GObject* object, guint property_id, GValue* value,
+                                 GParamSpec* pspec) {
     auto& state = state_of(object);
     switch (property_id) {
     case PROP_SHOW_OVERLAY:
@@ -126,18 +120,15 @@ void gst_ovixvarnis_get_property(GObject* object, guint property_id, GValue* val
 
 // ---- life cycle --------------------------------------------------------------------------------
 
-void gst_ovixvarnis_sink_pad_linked(GstPad*, GstPad*, gpointer user_data)
-{
+void gst_ovixvarnis_sink_pad_linked(GstPad*, GstPad*, gpointer user_data) {
     state_of(user_data).on_input_pad_linked();
 }
 
-void gst_ovixvarnis_sink_pad_unlinked(GstPad*, GstPad*, gpointer user_data)
-{
+void gst_ovixvarnis_sink_pad_unlinked(GstPad*, GstPad*, gpointer user_data) {
     state_of(user_data).on_input_pad_unlinked();
 }
 
-void gst_ovixvarnis_init(GTypeInstance* instance, gpointer)
-{
+void gst_ovixvarnis_init(GTypeInstance* instance, gpointer) {
     auto* self = as_varnis(instance);
     self->state = new ovixvarnis::varnis_state(GST_ELEMENT(self));
     gst_base_transform_set_in_place(GST_BASE_TRANSFORM(self), FALSE);
@@ -150,8 +141,7 @@ void gst_ovixvarnis_init(GTypeInstance* instance, gpointer)
     }
 }
 
-void gst_ovixvarnis_dispose(GObject* object)
-{
+void gst_ovixvarnis_dispose(GObject* object) {
     auto* self = as_varnis(object);
     if (GstPad* sink = gst_element_get_static_pad(GST_ELEMENT(self), "sink")) {
         g_signal_handlers_disconnect_by_data(sink, self);
@@ -163,24 +153,24 @@ void gst_ovixvarnis_dispose(GObject* object)
     G_OBJECT_CLASS(parent_class)->dispose(object);
 }
 
-void gst_ovixvarnis_finalize(GObject* object)
-{
+void gst_ovixvarnis_finalize(GObject* object) {
     auto* self = as_varnis(object);
     delete self->state;
     self->state = nullptr;
     G_OBJECT_CLASS(parent_class)->finalize(object);
 }
 
-GstStateChangeReturn gst_ovixvarnis_change_state(GstElement* element, GstStateChange transition)
-{
+GstStateChangeReturn gst_ovixvarnis_change_state(GstElement* element, GstStateChange transition) {
     auto& state = state_of(element);
     if (transition == GST_STATE_CHANGE_READY_TO_PAUSED) {
-        if (gst_helper::has_connected_element_upstream(element) && !state.ensure_connected_to_source()) {
+        if (gst_helper::has_connected_element_upstream(element) &&
+            !state.ensure_connected_to_source()) {
             const std::string reason = state.connect_failure();
             GST_ELEMENT_ERROR(element, CORE, STATE_CHANGE,
-                ("ovixvarnis needs a camera source upstream (such as ovixsrc) that offers the camera stack's "
-                 "property provider and the 'device-open'/'device-close' signals."),
-                ("%s", reason.c_str()));
+                              ("ovixvarnis needs a camera source upstream (such as ovixsrc) that "
+                               "offers the camera stack's "
+                               "property provider and the 'device-open'/'device-close' signals."),
+                              ("%s", reason.c_str()));
             return GST_STATE_CHANGE_FAILURE;
         }
         return GST_ELEMENT_CLASS(parent_class)->change_state(element, transition);
@@ -197,9 +187,8 @@ GstStateChangeReturn gst_ovixvarnis_change_state(GstElement* element, GstStateCh
 
 // ---- caps --------------------------------------------------------------------------------------
 
-GstCaps* gst_ovixvarnis_transform_caps(GstBaseTransform* trans, GstPadDirection direction, GstCaps* caps,
-    GstCaps* filter)
-{
+GstCaps* gst_ovixvarnis_transform_caps(GstBaseTransform* trans, GstPadDirection direction,
+                                       GstCaps* caps, GstCaps* filter) {
     auto& state = state_of(trans);
     const bool from_src = direction == GST_PAD_SRC;
     const bool bayer_only = from_src && state.force_bayer_input.load();
@@ -211,8 +200,9 @@ GstCaps* gst_ovixvarnis_transform_caps(GstBaseTransform* trans, GstPadDirection 
         const auto fccs = gst_helper::convert_GstStructure_to_fcc_list(structure);
         if (fccs.empty()) {
             gchar* text = gst_structure_to_string(structure);
-            GST_INFO_OBJECT(trans, "Caps entry #%d does not contain compatible fourccs GstStructure=%s.",
-                static_cast<int>(i), text);
+            GST_INFO_OBJECT(trans,
+                            "Caps entry #%d does not contain compatible fourccs GstStructure=%s.",
+                            static_cast<int>(i), text);
             g_free(text);
             continue;
         }
@@ -228,11 +218,13 @@ GstCaps* gst_ovixvarnis_transform_caps(GstBaseTransform* trans, GstPadDirection 
                 partners = img_pipe::get_transform_pipe_dst_fccs(fcc);
             }
 
-            // Polarization camera frames hold four angles in 2x2 cells: the picture has half the size.
+            // Polarization camera frames hold four angles in 2x2 cells: the picture has half the
+            // size.
             gint width = 0;
             gint height = 0;
-            const bool resize = img::is_polarization_cam_format(fcc) && gst_structure_get_int(structure, "width", &width)
-                && gst_structure_get_int(structure, "height", &height);
+            const bool resize = img::is_polarization_cam_format(fcc) &&
+                                gst_structure_get_int(structure, "width", &width) &&
+                                gst_structure_get_int(structure, "height", &height);
             if (resize) {
                 width = from_src ? width * 2 : width / 2;
                 height = from_src ? height * 2 : height / 2;
@@ -246,10 +238,12 @@ GstCaps* gst_ovixvarnis_transform_caps(GstBaseTransform* trans, GstPadDirection 
                 GstStructure* copy = gst_structure_copy(structure);
                 gst_structure_set_name(copy, std::string(descr.media_type).c_str());
                 if (!descr.format.empty()) {
-                    gst_structure_set(copy, "format", G_TYPE_STRING, std::string(descr.format).c_str(), nullptr);
+                    gst_structure_set(copy, "format", G_TYPE_STRING,
+                                      std::string(descr.format).c_str(), nullptr);
                 }
                 if (resize) {
-                    gst_structure_set(copy, "width", G_TYPE_INT, width, "height", G_TYPE_INT, height, nullptr);
+                    gst_structure_set(copy, "width", G_TYPE_INT, width, "height", G_TYPE_INT,
+                                      height, nullptr);
                 }
                 gst_caps_append_structure(result, copy);
             }
@@ -267,38 +261,41 @@ GstCaps* gst_ovixvarnis_transform_caps(GstBaseTransform* trans, GstPadDirection 
     return result;
 }
 
-gboolean gst_ovixvarnis_get_unit_size(GstBaseTransform* trans, GstCaps* caps, gsize* size)
-{
+gboolean gst_ovixvarnis_get_unit_size(GstBaseTransform* trans, GstCaps* caps, gsize* size) {
     if (caps == nullptr || gst_caps_get_size(caps) == 0) {
-        GST_ELEMENT_ERROR(trans, CORE, NEGOTIATION, ("Incomplete caps, no structure present."), (nullptr));
+        GST_ELEMENT_ERROR(trans, CORE, NEGOTIATION, ("Incomplete caps, no structure present."),
+                          (nullptr));
         return FALSE;
     }
     const auto type = gst_helper::get_gst_struct_image_type(gst_caps_get_structure(caps, 0));
     if (!is_valid(type)) {
-        GST_ELEMENT_ERROR(trans, CORE, NEGOTIATION, ("Incomplete caps, some required field missing."), (nullptr));
+        GST_ELEMENT_ERROR(trans, CORE, NEGOTIATION,
+                          ("Incomplete caps, some required field missing."), (nullptr));
         return FALSE;
     }
     if (type.buffer_length == 0) {
         GST_ELEMENT_ERROR(trans, CORE, NEGOTIATION,
-            ("Incomplete caps, unable to compute image size from format and dim."), (nullptr));
+                          ("Incomplete caps, unable to compute image size from format and dim."),
+                          (nullptr));
         return FALSE;
     }
     *size = type.buffer_length;
     return TRUE;
 }
 
-gboolean gst_ovixvarnis_transform_size(GstBaseTransform* trans, GstPadDirection, GstCaps*, gsize, GstCaps* othercaps,
-    gsize* othersize)
-{
+gboolean gst_ovixvarnis_transform_size(GstBaseTransform* trans, GstPadDirection, GstCaps*, gsize,
+                                       GstCaps* othercaps, gsize* othersize) {
     return gst_ovixvarnis_get_unit_size(trans, othercaps, othersize);
 }
 
-gboolean gst_ovixvarnis_set_caps(GstBaseTransform* trans, GstCaps* incaps, GstCaps* outcaps)
-{
-    const GstStructure* in = gst_caps_get_size(incaps) > 0 ? gst_caps_get_structure(incaps, 0) : nullptr;
-    const GstStructure* out = gst_caps_get_size(outcaps) > 0 ? gst_caps_get_structure(outcaps, 0) : nullptr;
+gboolean gst_ovixvarnis_set_caps(GstBaseTransform* trans, GstCaps* incaps, GstCaps* outcaps) {
+    const GstStructure* in =
+        gst_caps_get_size(incaps) > 0 ? gst_caps_get_structure(incaps, 0) : nullptr;
+    const GstStructure* out =
+        gst_caps_get_size(outcaps) > 0 ? gst_caps_get_structure(outcaps, 0) : nullptr;
     if (in == nullptr || out == nullptr) {
-        GST_ELEMENT_ERROR(trans, CORE, NEGOTIATION, ("Incomplete caps, no structure present."), (nullptr));
+        GST_ELEMENT_ERROR(trans, CORE, NEGOTIATION, ("Incomplete caps, no structure present."),
+                          (nullptr));
         return FALSE;
     }
     const double fps = gst_helper::get_gst_struct_framerate(in).value_or(30.0);
@@ -315,8 +312,7 @@ gboolean gst_ovixvarnis_set_caps(GstBaseTransform* trans, GstCaps* incaps, GstCa
     return TRUE;
 }
 
-gboolean gst_ovixvarnis_decide_allocation(GstBaseTransform* trans, GstQuery* query)
-{
+gboolean gst_ovixvarnis_decide_allocation(GstBaseTransform* trans, GstQuery* query) {
     if (gst_query_get_n_allocation_params(query) > 0) {
         GST_DEBUG_OBJECT(trans, "Query already contains at least 1 allocation-param.");
         return TRUE;
@@ -327,8 +323,9 @@ gboolean gst_ovixvarnis_decide_allocation(GstBaseTransform* trans, GstQuery* que
         GST_DEBUG_OBJECT(trans, "Query does not contain GstCaps for this allocator request.");
         return FALSE;
     }
-    const auto type = gst_caps_get_size(caps) > 0 ? gst_helper::get_gst_struct_image_type(gst_caps_get_structure(caps, 0))
-                                                  : img::img_type {};
+    const auto type = gst_caps_get_size(caps) > 0
+                          ? gst_helper::get_gst_struct_image_type(gst_caps_get_structure(caps, 0))
+                          : img::img_type{};
     if (type.type == img::fourcc::none || type.buffer_length == 0) {
         GST_DEBUG_OBJECT(trans, "Query does not contain a valid img_type.");
         return FALSE;
@@ -358,17 +355,15 @@ gboolean gst_ovixvarnis_decide_allocation(GstBaseTransform* trans, GstQuery* que
 // One buffer mapping, unmapped on scope exit.
 struct buffer_map {
     GstBuffer* buffer = nullptr;
-    GstMapInfo info {};
+    GstMapInfo info{};
     bool mapped = false;
 
-    bool map(GstBuffer* b, GstMapFlags flags)
-    {
+    bool map(GstBuffer* b, GstMapFlags flags) {
         buffer = b;
         mapped = gst_buffer_map(b, &info, flags) != FALSE;
         return mapped;
     }
-    ~buffer_map()
-    {
+    ~buffer_map() {
         if (mapped) {
             gst_buffer_unmap(buffer, &info);
         }
@@ -378,9 +373,8 @@ struct buffer_map {
 // The image in a mapped buffer: with video meta, every plane at the meta's offset and stride;
 // without, where the negotiated layout puts the planes (GStreamer's own layout for planar YUV,
 // img::calc_linear_layout). False when the buffer is too small for the layout.
-bool describe_mapped_image(const img::img_type& type, const GstVideoMeta* meta, const GstMapInfo& map,
-    img::img_descriptor& image)
-{
+bool describe_mapped_image(const img::img_type& type, const GstVideoMeta* meta,
+                           const GstMapInfo& map, img::img_descriptor& image) {
     if (meta == nullptr || meta->stride[0] == 0) {
         if (map.size < type.buffer_length) {
             return false;
@@ -388,7 +382,7 @@ bool describe_mapped_image(const img::img_type& type, const GstVideoMeta* meta, 
         image = img::make_img_desc_from_linear_memory(type, map.data);
         return true;
     }
-    image = img::img_descriptor {};
+    image = img::img_descriptor{};
     static_cast<img::img_type&>(image) = type;
     const bool planar = img::is_planar(type.type);
     const int planes = img::get_plane_count(type.type);
@@ -399,28 +393,29 @@ bool describe_mapped_image(const img::img_type& type, const GstVideoMeta* meta, 
     for (int i = 0; i < planes; ++i) {
         const auto& plane = layout[static_cast<std::size_t>(i)];
         const std::int64_t stride = meta->stride[i];
-        const std::int64_t line_bytes
-            = planar ? img::calc_plane_line_bytes(plane, type.dim.cx) : img::calc_line_bytes(type.type, type.dim.cx);
-        const std::int64_t lines = planar ? (type.dim.cy + plane.vdiv - 1) / plane.vdiv : type.dim.cy;
+        const std::int64_t line_bytes = planar ? img::calc_plane_line_bytes(plane, type.dim.cx)
+                                               : img::calc_line_bytes(type.type, type.dim.cx);
+        const std::int64_t lines =
+            planar ? (type.dim.cy + plane.vdiv - 1) / plane.vdiv : type.dim.cy;
         const std::int64_t offset = static_cast<std::int64_t>(meta->offset[i]);
         const std::int64_t needed = offset + (lines > 0 ? (lines - 1) * stride + line_bytes : 0);
-        if (stride < line_bytes || stride > std::numeric_limits<std::int32_t>::max()
-            || needed > static_cast<std::int64_t>(map.size)) {
+        if (stride < line_bytes || stride > std::numeric_limits<std::int32_t>::max() ||
+            needed > static_cast<std::int64_t>(map.size)) {
             return false;
         }
-        image.planes[static_cast<std::size_t>(i)] = { map.data + offset, static_cast<std::int32_t>(stride) };
+        image.planes[static_cast<std::size_t>(i)] = {map.data + offset,
+                                                     static_cast<std::int32_t>(stride)};
     }
     return true;
 }
 
-GstFlowReturn drop_frame(GstBaseTransform* trans, const char* text)
-{
+GstFlowReturn drop_frame(GstBaseTransform* trans, const char* text) {
     GST_ELEMENT_WARNING(trans, STREAM, FAILED, ("%s", text), (nullptr));
     return GST_BASE_TRANSFORM_FLOW_DROPPED;
 }
 
-GstFlowReturn gst_ovixvarnis_transform(GstBaseTransform* trans, GstBuffer* inbuf, GstBuffer* outbuf)
-{
+GstFlowReturn gst_ovixvarnis_transform(GstBaseTransform* trans, GstBuffer* inbuf,
+                                       GstBuffer* outbuf) {
     auto& state = state_of(trans);
     const auto [src_type, dst_type] = state.stream_types();
     if (!is_valid(src_type)) {
@@ -428,7 +423,8 @@ GstFlowReturn gst_ovixvarnis_transform(GstBaseTransform* trans, GstBuffer* inbuf
         return GST_FLOW_NOT_NEGOTIATED;
     }
     if (!is_valid(dst_type)) {
-        GST_ELEMENT_WARNING(trans, STREAM, FAILED, ("No destination format set for stream"), (nullptr));
+        GST_ELEMENT_WARNING(trans, STREAM, FAILED, ("No destination format set for stream"),
+                            (nullptr));
         return GST_FLOW_NOT_NEGOTIATED;
     }
 
@@ -438,9 +434,10 @@ GstFlowReturn gst_ovixvarnis_transform(GstBaseTransform* trans, GstBuffer* inbuf
 
     // A shared input (after a tee, say) is only read: stages copy before working in place.
     buffer_map in;
-    bool read_only = !gst_buffer_is_writable(inbuf) || GST_MINI_OBJECT_FLAG_IS_SET(inbuf, GST_MINI_OBJECT_FLAG_LOCK_READONLY);
+    bool read_only = !gst_buffer_is_writable(inbuf) ||
+                     GST_MINI_OBJECT_FLAG_IS_SET(inbuf, GST_MINI_OBJECT_FLAG_LOCK_READONLY);
     for (guint i = 0, n = gst_buffer_n_memory(inbuf); i < n && !read_only; ++i) {
-        read_only = GST_MEMORY_IS_READONLY(gst_buffer_peek_memory(inbuf, i));  // e.g. a mapped file
+        read_only = GST_MEMORY_IS_READONLY(gst_buffer_peek_memory(inbuf, i)); // e.g. a mapped file
     }
     if (read_only || !in.map(inbuf, GST_MAP_READWRITE)) {
         read_only = true;
@@ -457,8 +454,9 @@ GstFlowReturn gst_ovixvarnis_transform(GstBaseTransform* trans, GstBuffer* inbuf
     img::img_descriptor src;
     const GstVideoMeta* in_meta = gst_buffer_get_video_meta(inbuf);
     if (!describe_mapped_image(src_type, in_meta, in.info, src)) {
-        return drop_frame(trans, in_meta != nullptr ? "Input buffer smaller than its video layout, skipping."
-                                                    : "Input buffer smaller than the negotiated frame, skipping.");
+        return drop_frame(trans, in_meta != nullptr
+                                     ? "Input buffer smaller than its video layout, skipping."
+                                     : "Input buffer smaller than the negotiated frame, skipping.");
     }
     if (read_only) {
         src.flags |= img::desc_flags::read_only;
@@ -466,44 +464,45 @@ GstFlowReturn gst_ovixvarnis_transform(GstBaseTransform* trans, GstBuffer* inbuf
     img::img_descriptor dst;
     const GstVideoMeta* out_meta = gst_buffer_get_video_meta(outbuf);
     if (!describe_mapped_image(dst_type, out_meta, out.info, dst)) {
-        return drop_frame(trans, out_meta != nullptr ? "Output buffer smaller than its video layout, skipping."
-                                                     : "Output buffer smaller than the negotiated frame, skipping.");
+        return drop_frame(trans,
+                          out_meta != nullptr
+                              ? "Output buffer smaller than its video layout, skipping."
+                              : "Output buffer smaller than the negotiated frame, skipping.");
     }
 
     state.transform_and_auto(src, dst);
     return GST_FLOW_OK;
 }
 
-gboolean foreach_metadata(GstBuffer* inbuf, GstMeta** meta, gpointer user_data)
-{
+gboolean foreach_metadata(GstBuffer* inbuf, GstMeta** meta, gpointer user_data) {
     auto* outbuf = static_cast<GstBuffer*>(user_data);
     const GstMetaInfo* info = (*meta)->info;
     if (gst_meta_api_type_has_tag(info->api, g_quark_from_static_string(GST_META_TAG_MEMORY_STR))) {
         return TRUE;
     }
     if (info->transform_func != nullptr) {
-        GstMetaTransformCopy copy_data = { FALSE, 0, static_cast<gsize>(-1) };
+        GstMetaTransformCopy copy_data = {FALSE, 0, static_cast<gsize>(-1)};
         (void)info->transform_func(outbuf, *meta, inbuf, _gst_meta_transform_copy, &copy_data);
     }
     return TRUE;
 }
 
-gboolean gst_ovixvarnis_copy_metadata(GstBaseTransform* trans, GstBuffer* inbuf, GstBuffer* outbuf)
-{
+gboolean gst_ovixvarnis_copy_metadata(GstBaseTransform* trans, GstBuffer* inbuf,
+                                      GstBuffer* outbuf) {
     if (!gst_buffer_is_writable(outbuf)) {
         GST_WARNING_OBJECT(trans, "buffer %p not writable", static_cast<void*>(outbuf));
         return FALSE;
     }
-    gst_buffer_copy_into(outbuf, inbuf, GstBufferCopyFlags(GST_BUFFER_COPY_FLAGS | GST_BUFFER_COPY_TIMESTAMPS), 0,
-        static_cast<gsize>(-1));
+    gst_buffer_copy_into(outbuf, inbuf,
+                         GstBufferCopyFlags(GST_BUFFER_COPY_FLAGS | GST_BUFFER_COPY_TIMESTAMPS), 0,
+                         static_cast<gsize>(-1));
     gst_buffer_foreach_meta(inbuf, foreach_metadata, outbuf);
     return TRUE;
 }
 
 // ---- class -------------------------------------------------------------------------------------
 
-void gst_ovixvarnis_class_intern_init(gpointer klass, gpointer)
-{
+void gst_ovixvarnis_class_intern_init(gpointer klass, gpointer) {
     parent_class = static_cast<GstBaseTransformClass*>(g_type_class_peek_parent(klass));
     auto* gobject_class = G_OBJECT_CLASS(klass);
     auto* element_class = GST_ELEMENT_CLASS(klass);
@@ -514,43 +513,57 @@ void gst_ovixvarnis_class_intern_init(gpointer klass, gpointer)
     gobject_class->dispose = gst_ovixvarnis_dispose;
     gobject_class->finalize = gst_ovixvarnis_finalize;
 
-    gst_element_class_set_static_metadata(element_class, "Closed source algorithms collection of Quorvane",
-        "Filter/Converter/Video", "Converts video/x-bayer to video/x-raw",
-        "Quorvane Optics <support@quorvane.example>");
+    gst_element_class_set_static_metadata(
+        element_class, "Closed source algorithms collection of Quorvane", "Filter/Converter/Video",
+        "Converts video/x-bayer to video/x-raw", "Quorvane Optics <support@quorvane.example>");
 
     const auto rw = GParamFlags(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS);
-    g_object_class_install_property(gobject_class, PROP_SHOW_OVERLAY,
-        g_param_spec_boolean("show-overlay", "Show overlay", "Enable/Disable info overlay.", show_overlay_default(),
-            GParamFlags(rw | G_PARAM_CONSTRUCT)));
-    g_object_class_install_property(gobject_class, PROP_MAX_CONCURRENCY,
+    g_object_class_install_property(
+        gobject_class, PROP_SHOW_OVERLAY,
+        g_param_spec_boolean("show-overlay", "Show overlay", "Enable/Disable info overlay.",
+                             show_overlay_default(), GParamFlags(rw | G_PARAM_CONSTRUCT)));
+    g_object_class_install_property(
+        gobject_class, PROP_MAX_CONCURRENCY,
         g_param_spec_int("max-concurrency", "Max concurrency used",
-            "Sets the max concurrency used in the transformation function. 0 ^= count of hardware threads.", 0,
-            parallel_varni::max_concurrency, max_concurrency_default(), GParamFlags(rw | G_PARAM_CONSTRUCT)));
-    g_object_class_install_property(gobject_class, PROP_OVIX_PROPERTIES,
+                         "Sets the max concurrency used in the transformation function. 0 ^= count "
+                         "of hardware threads.",
+                         0, parallel_varni::max_concurrency, max_concurrency_default(),
+                         GParamFlags(rw | G_PARAM_CONSTRUCT)));
+    g_object_class_install_property(
+        gobject_class, PROP_OVIX_PROPERTIES,
         g_param_spec_boxed("prop-init", "Property init structure",
-            "Sets the initial values for ovixprop properties. (e.g.: 'ovixvarnis "
-            "prop-init=init,ExposureAuto=false,GainAuto=false')Names and types are the ones found in the ovixprop "
-            "interface.",
-            GST_TYPE_STRUCTURE, GParamFlags(G_PARAM_WRITABLE | G_PARAM_STATIC_STRINGS)));
-    g_object_class_install_property(gobject_class, PROP_OVIX_PROPERTIES,
+                           "Sets the initial values for ovixprop properties. (e.g.: 'ovixvarnis "
+                           "prop-init=init,ExposureAuto=false,GainAuto=false')Names and types are "
+                           "the ones found in the ovixprop "
+                           "interface.",
+                           GST_TYPE_STRUCTURE,
+                           GParamFlags(G_PARAM_WRITABLE | G_PARAM_STATIC_STRINGS)));
+    g_object_class_install_property(
+        gobject_class, PROP_OVIX_PROPERTIES,
         g_param_spec_boxed("ovix-properties", "Properties via GstStructure",
-            "In GST_STATE_NULL, sets the initial values for ovix-property 1.0 properties.In GST_STATE_READY, sets "
-            "the current properties of the device, or reads the current state of all propertiesNames and types are "
-            "the ones found in the ovix-property 1.0 interface.(Usage e.g.: 'gst-launch-1.0 ... ! ovixvarnis "
-            "ovix-properties=ovix,Saturation=0.0 ! ...')",
-            GST_TYPE_STRUCTURE, rw));
-    g_object_class_install_property(gobject_class, PROP_FORCE_BAYER_INPUT,
+                           "In GST_STATE_NULL, sets the initial values for ovix-property 1.0 "
+                           "properties.In GST_STATE_READY, sets "
+                           "the current properties of the device, or reads the current state of "
+                           "all propertiesNames and types are "
+                           "the ones found in the ovix-property 1.0 interface.(Usage e.g.: "
+                           "'gst-launch-1.0 ... ! ovixvarnis "
+                           "ovix-properties=ovix,Saturation=0.0 ! ...')",
+                           GST_TYPE_STRUCTURE, rw));
+    g_object_class_install_property(
+        gobject_class, PROP_FORCE_BAYER_INPUT,
         g_param_spec_boolean("force-bayer-input", "Force the sink pad caps to bayer formats",
-            "Force the sink pad caps to only list bayer formats when queried.", DEFAULT_PROP_FORCE_BAYER_INPUT,
-            GParamFlags(rw | G_PARAM_CONSTRUCT)));
+                             "Force the sink pad caps to only list bayer formats when queried.",
+                             DEFAULT_PROP_FORCE_BAYER_INPUT, GParamFlags(rw | G_PARAM_CONSTRUCT)));
 
-    GstCaps* src_caps = gst_helper::generate_caps_with_dim(img_pipe::get_transform_pipe_dst_fccs(img::fourcc::none));
-    gst_element_class_add_pad_template(element_class,
-        gst_pad_template_new("src", GST_PAD_SRC, GST_PAD_ALWAYS, src_caps));
+    GstCaps* src_caps = gst_helper::generate_caps_with_dim(
+        img_pipe::get_transform_pipe_dst_fccs(img::fourcc::none));
+    gst_element_class_add_pad_template(
+        element_class, gst_pad_template_new("src", GST_PAD_SRC, GST_PAD_ALWAYS, src_caps));
     gst_caps_unref(src_caps);
-    GstCaps* sink_caps = gst_helper::generate_caps_with_dim(img_pipe::get_transform_pipe_src_fccs(img::fourcc::none));
-    gst_element_class_add_pad_template(element_class,
-        gst_pad_template_new("sink", GST_PAD_SINK, GST_PAD_ALWAYS, sink_caps));
+    GstCaps* sink_caps = gst_helper::generate_caps_with_dim(
+        img_pipe::get_transform_pipe_src_fccs(img::fourcc::none));
+    gst_element_class_add_pad_template(
+        element_class, gst_pad_template_new("sink", GST_PAD_SINK, GST_PAD_ALWAYS, sink_caps));
     gst_caps_unref(sink_caps);
 
     element_class->change_state = gst_ovixvarnis_change_state;
@@ -564,23 +577,22 @@ void gst_ovixvarnis_class_intern_init(gpointer klass, gpointer)
     trans_class->passthrough_on_same_caps = FALSE;
 
     if (gst_ovixvarnis_debug_category == nullptr) {
-        GST_DEBUG_CATEGORY_INIT(gst_ovixvarnis_debug_category, "ovixvarnis", 0, "ovixvarnis element");
+        GST_DEBUG_CATEGORY_INIT(gst_ovixvarnis_debug_category, "ovixvarnis", 0,
+                                "ovixvarnis element");
     }
 }
 
-ovixprop1_gobj::ovix_property_provider* get_provider(OvixPropertyProvider* instance)
-{
+ovixprop1_gobj::ovix_property_provider* get_provider(OvixPropertyProvider* instance) {
     auto* self = as_varnis(instance);
     return self != nullptr && self->state != nullptr ? &self->state->provider() : nullptr;
 }
 
-void ovixvarnis_init_OvixPropProvider(gpointer g_iface, gpointer)
-{
-    ovixprop1_gobj::fill_provider_interface<get_provider>(static_cast<OvixPropertyProviderInterface*>(g_iface));
+void ovixvarnis_init_OvixPropProvider(gpointer g_iface, gpointer) {
+    ovixprop1_gobj::fill_provider_interface<get_provider>(
+        static_cast<OvixPropertyProviderInterface*>(g_iface));
 }
 
-gboolean plugin_init(GstPlugin* plugin)
-{
+gboolean plugin_init(GstPlugin* plugin) {
     return ovixvarnis::register_ovixvarnis_element(plugin);
 }
 
@@ -598,13 +610,12 @@ const GstPluginDesc plugin_desc = {
     "ovixvarnis",
     OVIXVARNIS_ORIGIN,
     nullptr,
-    { nullptr },
+    {nullptr},
 };
 
 } // namespace
 
-GType gst_ovixvarnis_get_type(void)
-{
+GType gst_ovixvarnis_get_type(void) {
     static gsize type_id = 0;
     if (g_once_init_enter(&type_id)) {
         const GTypeInfo info = {
@@ -619,8 +630,9 @@ GType gst_ovixvarnis_get_type(void)
             gst_ovixvarnis_init,
             nullptr,
         };
-        const GType type = g_type_register_static(GST_TYPE_BASE_TRANSFORM, "GstOvixVarnis", &info, GTypeFlags(0));
-        const GInterfaceInfo provider_info = { ovixvarnis_init_OvixPropProvider, nullptr, nullptr };
+        const GType type =
+            g_type_register_static(GST_TYPE_BASE_TRANSFORM, "GstOvixVarnis", &info, GTypeFlags(0));
+        const GInterfaceInfo provider_info = {ovixvarnis_init_OvixPropProvider, nullptr, nullptr};
         g_type_add_interface_static(type, ovix_property_provider_get_type(), &provider_info);
         g_once_init_leave(&type_id, type);
     }
@@ -629,16 +641,14 @@ GType gst_ovixvarnis_get_type(void)
 
 namespace ovixvarnis {
 
-varnis_state* get_varnis_state(GstElement* element)
-{
+varnis_state* get_varnis_state(GstElement* element) {
     if (element == nullptr || !G_TYPE_CHECK_INSTANCE_TYPE(element, gst_ovixvarnis_get_type())) {
         return nullptr;
     }
     return as_varnis(element)->state;
 }
 
-gboolean register_ovixvarnis_element(GstPlugin* plugin)
-{
+gboolean register_ovixvarnis_element(GstPlugin* plugin) {
     return gst_element_register(plugin, "ovixvarnis", GST_RANK_NONE, gst_ovixvarnis_get_type());
 }
 
@@ -646,16 +656,14 @@ gboolean register_ovixvarnis_element(GstPlugin* plugin)
 
 extern "C" {
 
-const GstPluginDesc* gst_plugin_ovixvarnis_get_desc(void)
-{
+const GstPluginDesc* gst_plugin_ovixvarnis_get_desc(void) {
     return &plugin_desc;
 }
 
-gboolean gst_plugin_ovixvarnis_register(void)
-{
-    return gst_plugin_register_static(plugin_desc.major_version, plugin_desc.minor_version, plugin_desc.name,
+gboolean gst_plugin_ovixvarnis_register(void) {
+    return gst_plugin_register_static(
+        plugin_desc.major_version, plugin_desc.minor_version, plugin_desc.name,
         plugin_desc.description, plugin_desc.plugin_init, plugin_desc.version, plugin_desc.license,
         plugin_desc.source, plugin_desc.package, plugin_desc.origin);
 }
-
 }

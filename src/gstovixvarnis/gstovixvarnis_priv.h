@@ -7,7 +7,7 @@
 
 struct GstOvixVarnis {
     GstBaseTransform base;
-    ovixvarnis::varnis_state* state;  // owned; created in instance init, destroyed in finalize
+    ovixvarnis::varnis_state* state; // owned; created in instance init, destroyed in finalize
 };
 
 namespace ovixvarnis {

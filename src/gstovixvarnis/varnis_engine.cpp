@@ -18,8 +18,7 @@ namespace ovixvarnis {
 namespace {
 
 // Truncates toward zero into int32, saturating (NaN gives 0).
-std::int32_t to_int32(double v) noexcept
-{
+std::int32_t to_int32(double v) noexcept {
     if (std::isnan(v)) {
         return 0;
     }
@@ -42,8 +41,8 @@ struct device_values {
 };
 
 template <class Handle>
-auto read_value(const Handle& handle) -> std::optional<std::remove_cvref_t<decltype(handle->get_property_value().value())>>
-{
+auto read_value(const Handle& handle)
+    -> std::optional<std::remove_cvref_t<decltype(handle->get_property_value().value())>> {
     if (!handle) {
         return std::nullopt;
     }
@@ -56,47 +55,41 @@ auto read_value(const Handle& handle) -> std::optional<std::remove_cvref_t<declt
 
 } // namespace
 
-std::int64_t wall_clock_us() noexcept
-{
+std::int64_t wall_clock_us() noexcept {
     using namespace std::chrono;
     return duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count() / 1000;
 }
 
-void VarnisEngine::transform_state_deleter::operator()(img_pipe::transform_state* s) const noexcept
-{
+void VarnisEngine::transform_state_deleter::operator()(
+    img_pipe::transform_state* s) const noexcept {
     img_pipe::deallocate_transform_state(s);
 }
 
-void VarnisEngine::auto_state_deleter::operator()(auto_alg::detail::auto_pass_state* s) const noexcept
-{
+void VarnisEngine::auto_state_deleter::operator()(
+    auto_alg::detail::auto_pass_state* s) const noexcept {
     auto_alg::deallocate_auto_pass_state(s);
 }
 
-void VarnisEngine::profiler_deleter::operator()(img_pipe::profiler_instance* p) const noexcept
-{
+void VarnisEngine::profiler_deleter::operator()(img_pipe::profiler_instance* p) const noexcept {
     img_pipe::deallocate_profiler(p);
 }
 
 VarnisEngine::VarnisEngine(const varnis_environment& env, std::mutex& env_mutex)
-    : VarnisImpl(env)
-    , env_mutex_(env_mutex)
-{
+    : VarnisImpl(env), env_mutex_(env_mutex) {
     auto_state_.reset(auto_alg::allocate_auto_pass_state(auto_timing));
     transform_state_.reset(img_pipe::allocate_transform_state());
 }
 
 VarnisEngine::~VarnisEngine() = default;
 
-void VarnisEngine::reset_statistics() noexcept
-{
+void VarnisEngine::reset_statistics() noexcept {
     frame_counter_ = 0;
     stat_start_time_ = -1;
     stat_total_time_ = 0;
     stat_fps_ = 0.0;
 }
 
-void VarnisEngine::start_stream(const img::img_type& src, const img::img_type& dst, double fps)
-{
+void VarnisEngine::start_stream(const img::img_type& src, const img::img_type& dst, double fps) {
     std::lock_guard stream_lock(stream_mutex_);
     src_type_ = src;
     dst_type_ = dst;
@@ -115,8 +108,8 @@ void VarnisEngine::start_stream(const img::img_type& src, const img::img_type& d
     if (transform_state_) {
         img_pipe::setup_transform_pipe(*transform_state_, dst, src);
     }
-    const auto support = img_pipe::get_transform_pipe_support_info(dst.type, src.type).value_or(
-        img::transform_params_support {});
+    const auto support = img_pipe::get_transform_pipe_support_info(dst.type, src.type)
+                             .value_or(img::transform_params_support{});
     {
         // The white-balance rule reads the camera environment.
         std::lock_guard env_lock(env_mutex_);
@@ -125,8 +118,7 @@ void VarnisEngine::start_stream(const img::img_type& src, const img::img_type& d
     reset_varnis_contexts();
 }
 
-void VarnisEngine::reset_varnis_contexts()
-{
+void VarnisEngine::reset_varnis_contexts() {
     if (auto_state_) {
         auto_alg::reset_auto_pass_context(*auto_state_, auto_timing);
     }
@@ -136,22 +128,20 @@ void VarnisEngine::reset_varnis_contexts()
     reset_statistics();
 }
 
-void VarnisEngine::stop_stream()
-{
+void VarnisEngine::stop_stream() {
     std::lock_guard stream_lock(stream_mutex_);
     leave_streaming();
     dst_type_ = {};
     src_type_ = {};
 }
 
-std::pair<img::img_type, img::img_type> VarnisEngine::stream_types()
-{
+std::pair<img::img_type, img::img_type> VarnisEngine::stream_types() {
     std::lock_guard stream_lock(stream_mutex_);
-    return { src_type_, dst_type_ };
+    return {src_type_, dst_type_};
 }
 
-void VarnisEngine::transform_and_auto(const img::img_descriptor& src, const img::img_descriptor& dst)
-{
+void VarnisEngine::transform_and_auto(const img::img_descriptor& src,
+                                      const img::img_descriptor& dst) {
     const bool overlay = show_overlay.load(std::memory_order_relaxed);
     const bool timing = print_timing.load(std::memory_order_relaxed);
     if (overlay || timing) {
@@ -159,14 +149,12 @@ void VarnisEngine::transform_and_auto(const img::img_descriptor& src, const img:
     }
 
     struct profiler_scope {
-        explicit profiler_scope(img_pipe::profiler_instance* p) : active(p != nullptr)
-        {
+        explicit profiler_scope(img_pipe::profiler_instance* p) : active(p != nullptr) {
             if (active) {
                 img_pipe::profiler_set_current(p);
             }
         }
-        ~profiler_scope()
-        {
+        ~profiler_scope() {
             if (active) {
                 img_pipe::profiler_set_current(nullptr);
             }
@@ -235,16 +223,17 @@ void VarnisEngine::transform_and_auto(const img::img_descriptor& src, const img:
     ++frame_counter_;
 }
 
-void VarnisEngine::auto_pass(const img::img_descriptor& src)
-{
+void VarnisEngine::auto_pass(const img::img_descriptor& src) {
     if (!auto_state_) {
         return;
     }
     {
         std::lock_guard lock(settings_mutex_);
-        auto_params_.wb_factors = auto_params_.wb_in_software
-            ? auto_alg::wb_channel_factors { balance_white_[0], balance_white_[1], balance_white_[2] }
-            : auto_alg::wb_channel_factors {};
+        auto_params_.wb_factors =
+            auto_params_.wb_in_software
+                ? auto_alg::wb_channel_factors{balance_white_[0], balance_white_[1],
+                                               balance_white_[2]}
+                : auto_alg::wb_channel_factors{};
         auto_params_.frame_number = static_cast<std::uint64_t>(frame_counter_);
         auto_params_.time_us = static_cast<std::uint64_t>(wall_clock_us());
         if (!auto_alg::should_prepare_auto_pass_step(*auto_state_, auto_params_)) {
@@ -252,7 +241,8 @@ void VarnisEngine::auto_pass(const img::img_descriptor& src)
         }
         auto_params_.clrmtx.use_color_matrix = color_transformation_enable_;
         if (color_transformation_enable_) {
-            std::copy(color_transformation_.begin(), color_transformation_.end(), auto_params_.clrmtx.color_matrix);
+            std::copy(color_transformation_.begin(), color_transformation_.end(),
+                      auto_params_.clrmtx.color_matrix);
         }
     }
 
@@ -299,8 +289,7 @@ void VarnisEngine::auto_pass(const img::img_descriptor& src)
     write_camera_locked(results);
 }
 
-void VarnisEngine::update_autopass_properties_locked(const auto_alg::auto_pass_results& results)
-{
+void VarnisEngine::update_autopass_properties_locked(const auto_alg::auto_pass_results& results) {
     if (results.exposure_changed) {
         auto_params_.exposure.value = results.exposure;
     }
@@ -312,7 +301,7 @@ void VarnisEngine::update_autopass_properties_locked(const auto_alg::auto_pass_r
     }
     if (results.wb_changed) {
         auto_params_.wb_factors = results.wb_factors;
-        balance_white_ = { results.wb_factors.r, results.wb_factors.g, results.wb_factors.b };
+        balance_white_ = {results.wb_factors.r, results.wb_factors.g, results.wb_factors.b};
         auto_params_.wb_one_push = results.wb_one_push_running;
     }
     auto& wb = transform_params_.whitebalance;
@@ -326,8 +315,7 @@ void VarnisEngine::update_autopass_properties_locked(const auto_alg::auto_pass_r
     }
 }
 
-void VarnisEngine::write_camera_locked(const auto_alg::auto_pass_results& results)
-{
+void VarnisEngine::write_camera_locked(const auto_alg::auto_pass_results& results) {
     // Failed writes are ignored: the next pass tries again.
     if (results.exposure_changed && env_.exposure_time) {
         (void)env_.exposure_time->set_property_value(static_cast<double>(results.exposure));
@@ -343,8 +331,7 @@ void VarnisEngine::write_camera_locked(const auto_alg::auto_pass_results& result
     }
 }
 
-void VarnisEngine::transform(const img::img_descriptor& src, const img::img_descriptor& dst)
-{
+void VarnisEngine::transform(const img::img_descriptor& src, const img::img_descriptor& dst) {
     if (!transform_state_) {
         return;
     }
@@ -353,7 +340,8 @@ void VarnisEngine::transform(const img::img_descriptor& src, const img::img_desc
         std::lock_guard lock(settings_mutex_);
         transform_params_.color_matrix_is_float = true;
         transform_params_.apply_color_matrix = color_transformation_enable_;
-        std::copy(color_transformation_.begin(), color_transformation_.end(), transform_params_.color_matrix.f);
+        std::copy(color_transformation_.begin(), color_transformation_.end(),
+                  transform_params_.color_matrix.f);
         params = transform_params_;
     }
     params.concurrency = max_concurrency.load(std::memory_order_relaxed);
@@ -367,8 +355,7 @@ void VarnisEngine::transform(const img::img_descriptor& src, const img::img_desc
     }
 }
 
-void VarnisEngine::update_statistics(const img::img_descriptor& dst)
-{
+void VarnisEngine::update_statistics(const img::img_descriptor& dst) {
     const bool overlay = show_overlay.load(std::memory_order_relaxed);
     const bool timing = print_timing.load(std::memory_order_relaxed);
 
@@ -386,7 +373,8 @@ void VarnisEngine::update_statistics(const img::img_descriptor& dst)
         if (now - stat_start_time_ > 2999999) {
             new_interval = true;
             stat_avg_time_ = stat_total_time_ / stat_frames_;
-            stat_fps_ = static_cast<double>(stat_frames_) * 1000000.0 / static_cast<double>(now - stat_start_time_);
+            stat_fps_ = static_cast<double>(stat_frames_) * 1000000.0 /
+                        static_cast<double>(now - stat_start_time_);
             stat_total_time_ = 0;
             stat_frames_ = 0;
             stat_start_time_ = now;
@@ -396,8 +384,8 @@ void VarnisEngine::update_statistics(const img::img_descriptor& dst)
     if (!new_interval && !statistics_text_.empty() && !overlay) {
         return;
     }
-    statistics_text_ = fmt::format("ovixvarnis: counter={:6}, trans-time={:6}, fps={:6.3}", frame_counter_,
-        stat_avg_time_, stat_fps_);
+    statistics_text_ = fmt::format("ovixvarnis: counter={:6}, trans-time={:6}, fps={:6.3}",
+                                   frame_counter_, stat_avg_time_, stat_fps_);
 
     if (new_interval && timing) {
         fmt::print("{}\n", statistics_text_);
@@ -415,9 +403,11 @@ void VarnisEngine::update_statistics(const img::img_descriptor& dst)
 
     if (overlay) {
         const int w = dst.dim.cx;
-        const img::point pos { 10, 30 * (w / 1024) + 40 };
-        img_lib::overlay::render_text(dst, pos, w / 1024 + 1, statistics_text_.c_str(), statistics_text_.size(),
-            img::pixel_type::R8G8B8A8 { 255, 0, 0, 255 }, img::pixel_type::R8G8B8A8 { 255, 255, 255, 255 });
+        const img::point pos{10, 30 * (w / 1024) + 40};
+        img_lib::overlay::render_text(dst, pos, w / 1024 + 1, statistics_text_.c_str(),
+                                      statistics_text_.size(),
+                                      img::pixel_type::R8G8B8A8{255, 0, 0, 255},
+                                      img::pixel_type::R8G8B8A8{255, 255, 255, 255});
     }
 }
 

@@ -51,17 +51,17 @@ public:
     void reset_varnis_contexts();
 
     // Element properties and environment switches, read once per frame.
-    std::atomic<bool> show_overlay { false };
-    std::atomic<int> max_concurrency { 0 };
-    std::atomic<bool> print_timing { false };
-    std::atomic<bool> enable_profiler { false };
+    std::atomic<bool> show_overlay{false};
+    std::atomic<int> max_concurrency{0};
+    std::atomic<bool> print_timing{false};
+    std::atomic<bool> enable_profiler{false};
 
     // Streaming thread only.
     const std::string& statistics_text() const noexcept { return statistics_text_; }
     std::int64_t frame_counter() const noexcept { return frame_counter_; }
 
     // Timing of the passes the engine asks for.
-    static constexpr auto_alg::timing_params auto_timing { 2, 5, 100000 };
+    static constexpr auto_alg::timing_params auto_timing{2, 5, 100000};
 
 private:
     void auto_pass(const img::img_descriptor& src);
@@ -72,9 +72,9 @@ private:
     void update_statistics(const img::img_descriptor& dst);
     void reset_statistics() noexcept;
 
-    std::mutex& env_mutex_;  // the owner's: guards the camera handles of env_
+    std::mutex& env_mutex_; // the owner's: guards the camera handles of env_
 
-    std::mutex stream_mutex_;  // guards stream start and stop and the two types
+    std::mutex stream_mutex_; // guards stream start and stop and the two types
     img::img_type dst_type_;
     img::img_type src_type_;
 

@@ -18,10 +18,12 @@ enum class software_control_add : std::int32_t {
 };
 
 struct varnis_environment {
-    std::unique_ptr<ovixprop1::property_interface_float> exposure_time; // only without a camera "ExposureAuto"
-    std::unique_ptr<ovixprop1::property_interface_float> gain;          // only without a camera "GainAuto"
-    std::unique_ptr<ovixprop1::property_interface_integer> iris;        // only without a camera "IrisAuto"
-    std::unique_ptr<ovixprop1::property_interface_integer> focus;       // only without a camera "FocusAuto"
+    std::unique_ptr<ovixprop1::property_interface_float>
+        exposure_time; // only without a camera "ExposureAuto"
+    std::unique_ptr<ovixprop1::property_interface_float> gain;   // only without a camera "GainAuto"
+    std::unique_ptr<ovixprop1::property_interface_integer> iris; // only without a camera "IrisAuto"
+    std::unique_ptr<ovixprop1::property_interface_integer>
+        focus; // only without a camera "FocusAuto"
     std::unique_ptr<ovixprop1::property_interface_float> wb_red;
     std::unique_ptr<ovixprop1::property_interface_float> wb_green;
     std::unique_ptr<ovixprop1::property_interface_float> wb_blue;
@@ -42,7 +44,7 @@ struct varnis_environment {
     software_control_add ctrl_polarization = software_control_add::not_decided;
 
     // Back to the state of a camera that offers nothing.
-    void clear() { *this = varnis_environment {}; }
+    void clear() { *this = varnis_environment{}; }
 };
 
 } // namespace ovixvarnis

@@ -19,14 +19,13 @@ using ovixprop1::result;
 using ovixprop1::status;
 
 // Position of a ColorTransformation_Value_GainRC property in the row-major colour matrix.
-std::size_t color_matrix_index(varnis_prop id)
-{
-    return static_cast<std::size_t>(static_cast<int>(id) - static_cast<int>(varnis_prop::ColorTransformation_Value_Gain00));
+std::size_t color_matrix_index(varnis_prop id) {
+    return static_cast<std::size_t>(
+        static_cast<int>(id) - static_cast<int>(varnis_prop::ColorTransformation_Value_Gain00));
 }
 
 // Truncates toward zero, saturating at the int32 limits; NaN gives 0.
-std::int32_t saturate_to_int32(double v)
-{
+std::int32_t saturate_to_int32(double v) {
     if (std::isnan(v)) {
         return 0;
     }
@@ -40,8 +39,7 @@ std::int32_t saturate_to_int32(double v)
 }
 
 // Saturates at the float limits instead of overflowing to infinity.
-float to_float(double v)
-{
+float to_float(double v) {
     if (std::isnan(v)) {
         return 0.f;
     }
@@ -50,7 +48,7 @@ float to_float(double v)
 }
 
 // A camera property as the engine reads it on connecting; present when its range could be read.
-template<class Range, class Value>
+template <class Range, class Value>
 struct camera_reading {
     bool present = false;
     Range range;
@@ -59,9 +57,8 @@ struct camera_reading {
 
 // Reads range and value of a camera property (null: not offered); a value that cannot be
 // read stays 0.
-template<class Range, class Value, class Itf>
-camera_reading<Range, Value> read_camera(Itf* p)
-{
+template <class Range, class Value, class Itf>
+camera_reading<Range, Value> read_camera(Itf* p) {
     camera_reading<Range, Value> c;
     if (p == nullptr) {
         return c;
@@ -80,17 +77,17 @@ camera_reading<Range, Value> read_camera(Itf* p)
 
 // ---- forwarding property objects --------------------------------------------------------------
 
-template<class Itf>
+template <class Itf>
 class VarnisImplPropFwdBase : public Itf {
 public:
     VarnisImplPropFwdBase(VarnisImpl& engine, const varnis_prop_entry& row)
-        : engine_(engine), id_(map_to_varnis_prop(row.info)), info_(row.info)
-    {
-    }
+        : engine_(engine), id_(map_to_varnis_prop(row.info)), info_(row.info) {}
 
     std::string_view get_property_name() const override { return info_.name; }
     prop_static_info get_property_info() const override { return info_; }
-    result<prop_state> get_property_state(prop_flags) override { return engine_.get_property_state(id_); }
+    result<prop_state> get_property_state(prop_flags) override {
+        return engine_.get_property_state(id_);
+    }
 
 protected:
     VarnisImpl& engine_;
@@ -98,27 +95,27 @@ protected:
     prop_static_info info_;
 };
 
-class VarnisImplPropFwdInteger final : public VarnisImplPropFwdBase<ovixprop1::property_interface_integer> {
+class VarnisImplPropFwdInteger final
+    : public VarnisImplPropFwdBase<ovixprop1::property_interface_integer> {
 public:
     VarnisImplPropFwdInteger(VarnisImpl& engine, const varnis_prop_entry& row)
         : VarnisImplPropFwdBase(engine, row), unit_(row.unit), representation_(row.representation),
-          range_(std::get<prop_range_integer>(row.range)), default_value_(std::get<std::int64_t>(row.default_value))
-    {
-    }
+          range_(std::get<prop_range_integer>(row.range)),
+          default_value_(std::get<std::int64_t>(row.default_value)) {}
 
     result<prop_range_integer> get_property_range(prop_flags) override { return range_; }
     result<std::int64_t> get_property_default(prop_flags) override { return default_value_; }
-    result<std::int64_t> get_property_value(prop_flags) override { return engine_.get_property(id_).as_int(); }
-    std::error_code set_property_value(std::int64_t value, prop_flags) override
-    {
+    result<std::int64_t> get_property_value(prop_flags) override {
+        return engine_.get_property(id_).as_int();
+    }
+    std::error_code set_property_value(std::int64_t value, prop_flags) override {
         engine_.set_property(id_, prop_value::from_int(std::clamp(value, range_.min, range_.max)));
         return ovixprop1::success();
     }
     std::uint32_t get_representation() const override { return representation_; }
     std::string_view get_unit() const override { return unit_; }
 
-    void set_range(prop_range_integer range, std::int64_t def)
-    {
+    void set_range(prop_range_integer range, std::int64_t def) {
         range_ = range;
         default_value_ = def;
     }
@@ -130,19 +127,20 @@ private:
     std::int64_t default_value_;
 };
 
-class VarnisImplPropFwdFloat final : public VarnisImplPropFwdBase<ovixprop1::property_interface_float> {
+class VarnisImplPropFwdFloat final
+    : public VarnisImplPropFwdBase<ovixprop1::property_interface_float> {
 public:
     VarnisImplPropFwdFloat(VarnisImpl& engine, const varnis_prop_entry& row)
         : VarnisImplPropFwdBase(engine, row), unit_(row.unit), representation_(row.representation),
-          range_(std::get<prop_range_float>(row.range)), default_value_(std::get<double>(row.default_value))
-    {
-    }
+          range_(std::get<prop_range_float>(row.range)),
+          default_value_(std::get<double>(row.default_value)) {}
 
     result<prop_range_float> get_property_range(prop_flags) override { return range_; }
     result<double> get_property_default(prop_flags) override { return default_value_; }
-    result<double> get_property_value(prop_flags) override { return engine_.get_property(id_).as_double(); }
-    std::error_code set_property_value(double value, prop_flags) override
-    {
+    result<double> get_property_value(prop_flags) override {
+        return engine_.get_property(id_).as_double();
+    }
+    std::error_code set_property_value(double value, prop_flags) override {
         if (std::isnan(value)) {
             return make_error_code(status::parameter_out_of_range);
         }
@@ -153,8 +151,7 @@ public:
     std::uint32_t get_representation() const override { return representation_; }
     std::string_view get_unit() const override { return unit_; }
 
-    void set_range(prop_range_float range, double def)
-    {
+    void set_range(prop_range_float range, double def) {
         range_ = range;
         default_value_ = def;
     }
@@ -166,17 +163,17 @@ private:
     double default_value_;
 };
 
-class VarnisImplPropFwdBoolean final : public VarnisImplPropFwdBase<ovixprop1::property_interface_boolean> {
+class VarnisImplPropFwdBoolean final
+    : public VarnisImplPropFwdBase<ovixprop1::property_interface_boolean> {
 public:
     VarnisImplPropFwdBoolean(VarnisImpl& engine, const varnis_prop_entry& row)
-        : VarnisImplPropFwdBase(engine, row), default_value_(std::get<bool>(row.default_value))
-    {
-    }
+        : VarnisImplPropFwdBase(engine, row), default_value_(std::get<bool>(row.default_value)) {}
 
     result<bool> get_property_default(prop_flags) override { return default_value_; }
-    result<bool> get_property_value(prop_flags) override { return engine_.get_property(id_).as_bool(); }
-    std::error_code set_property_value(bool value, prop_flags) override
-    {
+    result<bool> get_property_value(prop_flags) override {
+        return engine_.get_property(id_).as_bool();
+    }
+    std::error_code set_property_value(bool value, prop_flags) override {
         engine_.set_property(id_, prop_value::from_bool(value));
         return ovixprop1::success();
     }
@@ -189,8 +186,8 @@ class VarnisImplPropFwdEnumeration final
     : public VarnisImplPropFwdBase<ovixprop1::property_interface_enumeration> {
 public:
     VarnisImplPropFwdEnumeration(VarnisImpl& engine, const varnis_prop_entry& row)
-        : VarnisImplPropFwdBase(engine, row), default_index_(static_cast<std::int32_t>(std::get<std::int64_t>(row.default_value)))
-    {
+        : VarnisImplPropFwdBase(engine, row),
+          default_index_(static_cast<std::int32_t>(std::get<std::int64_t>(row.default_value))) {
         for (std::string_view e : row.entries) {
             if (e.empty()) {
                 break;
@@ -200,23 +197,20 @@ public:
     }
 
     result<std::vector<std::string>> get_property_range(prop_flags) override { return entries_; }
-    result<std::string_view> get_property_default(prop_flags) override
-    {
+    result<std::string_view> get_property_default(prop_flags) override {
         if (default_index_ < 0 || static_cast<std::size_t>(default_index_) >= entries_.size()) {
             return std::string_view();
         }
         return std::string_view(entries_[static_cast<std::size_t>(default_index_)]);
     }
-    result<std::string_view> get_property_value(prop_flags) override
-    {
+    result<std::string_view> get_property_value(prop_flags) override {
         const std::int64_t index = engine_.get_property(id_).as_int();
         if (index < 0 || static_cast<std::size_t>(index) >= entries_.size()) {
             return make_error_code(status::parameter_out_of_range);
         }
         return std::string_view(entries_[static_cast<std::size_t>(index)]);
     }
-    std::error_code set_property_value(std::string_view entry, prop_flags) override
-    {
+    std::error_code set_property_value(std::string_view entry, prop_flags) override {
         for (std::size_t i = 0; i < entries_.size(); ++i) {
             if (entries_[i] == entry) {
                 engine_.set_property(id_, prop_value::from_index(static_cast<std::int64_t>(i)));
@@ -232,28 +226,30 @@ private:
 };
 
 // Availability of a property group that depends on the run state.
-prop_state make_flags(VarnisImpl::run_state state, software_control_add add, bool available, bool locked)
-{
+prop_state make_flags(VarnisImpl::run_state state, software_control_add add, bool available,
+                      bool locked) {
     if (add != software_control_add::not_decided && add != software_control_add::offered) {
         return {};
     }
     switch (state) {
-    case VarnisImpl::run_state::not_connected: return {};
-    case VarnisImpl::run_state::connected: return {true, true, locked, false};
-    case VarnisImpl::run_state::streaming: return {true, available, locked, false};
+    case VarnisImpl::run_state::not_connected:
+        return {};
+    case VarnisImpl::run_state::connected:
+        return {true, true, locked, false};
+    case VarnisImpl::run_state::streaming:
+        return {true, available, locked, false};
     }
     return {};
 }
 
 } // namespace
 
-img::img_transform_params default_transform_params()
-{
-    img::img_transform_params p {};
+img::img_transform_params default_transform_params() {
+    img::img_transform_params p{};
     p.color_matrix_is_float = false;
     const std::int16_t q6[9] = {90, -13, -13, -13, 90, -13, -13, -13, 90};
     std::copy(std::begin(q6), std::end(q6), p.color_matrix.q6);
-    p.whitebalance = img::whitebalance_params {false, 1.f, 1.f, 1.f, 1.f};
+    p.whitebalance = img::whitebalance_params{false, 1.f, 1.f, 1.f, 1.f};
     p.saturation = 1.f;
     p.hue = 0.f;
     p.gamma = 1.f;
@@ -261,15 +257,14 @@ img::img_transform_params default_transform_params()
     return p;
 }
 
-auto_alg::auto_pass_params default_auto_params()
-{
+auto_alg::auto_pass_params default_auto_params() {
     // The record's own defaults are the engine's starting values.
-    return auto_alg::auto_pass_params {};
+    return auto_alg::auto_pass_params{};
 }
 
 VarnisImpl::VarnisImpl(const varnis_environment& env)
-    : transform_params_(default_transform_params()), auto_params_(default_auto_params()), env_(env)
-{
+    : transform_params_(default_transform_params()), auto_params_(default_auto_params()),
+      env_(env) {
     properties_.reserve(varnis_prop_map.size());
     for (const auto& row : varnis_prop_map) {
         switch (row.type) {
@@ -293,8 +288,7 @@ VarnisImpl::VarnisImpl(const varnis_environment& env)
 
 VarnisImpl::~VarnisImpl() = default;
 
-std::vector<std::string_view> VarnisImpl::get_property_list()
-{
+std::vector<std::string_view> VarnisImpl::get_property_list() {
     std::vector<std::string_view> names;
     names.reserve(properties_.size());
     for (const auto& p : properties_) {
@@ -303,8 +297,7 @@ std::vector<std::string_view> VarnisImpl::get_property_list()
     return names;
 }
 
-ovixprop1::property_interface* VarnisImpl::find_property(std::string_view name)
-{
+ovixprop1::property_interface* VarnisImpl::find_property(std::string_view name) {
     for (const auto& p : properties_) {
         if (p->get_property_name() == name) {
             return p.get();
@@ -313,26 +306,22 @@ ovixprop1::property_interface* VarnisImpl::find_property(std::string_view name)
     return nullptr;
 }
 
-prop_value VarnisImpl::get_property(varnis_prop id)
-{
+prop_value VarnisImpl::get_property(varnis_prop id) {
     std::lock_guard lock(settings_mutex_);
     return get_property_locked(id);
 }
 
-void VarnisImpl::set_property(varnis_prop id, prop_value value)
-{
+void VarnisImpl::set_property(varnis_prop id, prop_value value) {
     std::lock_guard lock(settings_mutex_);
     set_property_locked(id, value);
 }
 
-ovixprop1::prop_state VarnisImpl::get_property_state(varnis_prop id)
-{
+ovixprop1::prop_state VarnisImpl::get_property_state(varnis_prop id) {
     std::lock_guard lock(settings_mutex_);
     return get_property_state_locked(id);
 }
 
-int VarnisImpl::exposure_upper_limit_locked() const
-{
+int VarnisImpl::exposure_upper_limit_locked() const {
     const std::int32_t max = auto_params_.exposure.max;
     if (!exposure_upper_limit_auto_) {
         return max;
@@ -341,38 +330,63 @@ int VarnisImpl::exposure_upper_limit_locked() const
     return saturate_to_int32(std::min(static_cast<double>(max), by_rate));
 }
 
-prop_value VarnisImpl::get_property_locked(varnis_prop id)
-{
+prop_value VarnisImpl::get_property_locked(varnis_prop id) {
     using P = varnis_prop;
     const auto& tp = transform_params_;
     const auto& ap = auto_params_;
     switch (id) {
-    case P::ExposureAuto: return prop_value::from_index(ap.exposure.auto_enabled ? 1 : 0);
-    case P::ExposureAutoLowerLimit: return prop_value::from_double(ap.exposure.min);
-    case P::ExposureAutoUpperLimit: return prop_value::from_double(exposure_upper_limit_locked());
-    case P::ExposureAutoReference: return prop_value::from_int(ap.exposure_reference);
-    case P::ExposureAutoUpperLimitAuto: return prop_value::from_bool(exposure_upper_limit_auto_);
-    case P::ExposureAutoHighlightReduction: return prop_value::from_bool(ap.highlight_reduction);
-    case P::GainAuto: return prop_value::from_index(ap.gain.auto_enabled ? 1 : 0);
-    case P::GainAutoLowerLimit: return prop_value::from_double(ap.gain.min);
-    case P::GainAutoUpperLimit: return prop_value::from_double(ap.gain.max);
-    case P::IrisAuto: return prop_value::from_index(ap.iris.auto_enabled ? 1 : 0);
-    case P::FocusAuto: return prop_value::from_index(0);
-    case P::BalanceWhiteAuto: return prop_value::from_index(ap.wb_continuous ? 1 : (ap.wb_one_push ? 2 : 0));
-    case P::BalanceWhiteRed: return prop_value::from_double(balance_white_[0]);
-    case P::BalanceWhiteGreen: return prop_value::from_double(balance_white_[1]);
-    case P::BalanceWhiteBlue: return prop_value::from_double(balance_white_[2]);
-    case P::Denoise: return prop_value::from_int(tp.denoise);
-    case P::Sharpness: return prop_value::from_int(tp.sharpness);
-    case P::SoftwareBrightness: return prop_value::from_double(tp.brightness);
-    case P::Contrast: return prop_value::from_int(tp.contrast);
-    case P::Saturation: return prop_value::from_double(static_cast<double>(100.f * tp.saturation));
-    case P::Hue: return prop_value::from_double(static_cast<double>(180.f * tp.hue));
-    case P::Gamma: return prop_value::from_double(tp.gamma);
-    case P::TonemappingEnable: return prop_value::from_bool(tp.tonemapping_enable);
-    case P::TonemappingGlobalBrightness: return prop_value::from_double(tp.tonemapping_global_brightness);
-    case P::TonemappingIntensity: return prop_value::from_double(tp.tonemapping_intensity);
-    case P::ColorTransformationEnable: return prop_value::from_bool(color_transformation_enable_);
+    case P::ExposureAuto:
+        return prop_value::from_index(ap.exposure.auto_enabled ? 1 : 0);
+    case P::ExposureAutoLowerLimit:
+        return prop_value::from_double(ap.exposure.min);
+    case P::ExposureAutoUpperLimit:
+        return prop_value::from_double(exposure_upper_limit_locked());
+    case P::ExposureAutoReference:
+        return prop_value::from_int(ap.exposure_reference);
+    case P::ExposureAutoUpperLimitAuto:
+        return prop_value::from_bool(exposure_upper_limit_auto_);
+    case P::ExposureAutoHighlightReduction:
+        return prop_value::from_bool(ap.highlight_reduction);
+    case P::GainAuto:
+        return prop_value::from_index(ap.gain.auto_enabled ? 1 : 0);
+    case P::GainAutoLowerLimit:
+        return prop_value::from_double(ap.gain.min);
+    case P::GainAutoUpperLimit:
+        return prop_value::from_double(ap.gain.max);
+    case P::IrisAuto:
+        return prop_value::from_index(ap.iris.auto_enabled ? 1 : 0);
+    case P::FocusAuto:
+        return prop_value::from_index(0);
+    case P::BalanceWhiteAuto:
+        return prop_value::from_index(ap.wb_continuous ? 1 : (ap.wb_one_push ? 2 : 0));
+    case P::BalanceWhiteRed:
+        return prop_value::from_double(balance_white_[0]);
+    case P::BalanceWhiteGreen:
+        return prop_value::from_double(balance_white_[1]);
+    case P::BalanceWhiteBlue:
+        return prop_value::from_double(balance_white_[2]);
+    case P::Denoise:
+        return prop_value::from_int(tp.denoise);
+    case P::Sharpness:
+        return prop_value::from_int(tp.sharpness);
+    case P::SoftwareBrightness:
+        return prop_value::from_double(tp.brightness);
+    case P::Contrast:
+        return prop_value::from_int(tp.contrast);
+    case P::Saturation:
+        return prop_value::from_double(static_cast<double>(100.f * tp.saturation));
+    case P::Hue:
+        return prop_value::from_double(static_cast<double>(180.f * tp.hue));
+    case P::Gamma:
+        return prop_value::from_double(tp.gamma);
+    case P::TonemappingEnable:
+        return prop_value::from_bool(tp.tonemapping_enable);
+    case P::TonemappingGlobalBrightness:
+        return prop_value::from_double(tp.tonemapping_global_brightness);
+    case P::TonemappingIntensity:
+        return prop_value::from_double(tp.tonemapping_intensity);
+    case P::ColorTransformationEnable:
+        return prop_value::from_bool(color_transformation_enable_);
     case P::ColorTransformation_Value_Gain00:
     case P::ColorTransformation_Value_Gain01:
     case P::ColorTransformation_Value_Gain02:
@@ -385,51 +399,95 @@ prop_value VarnisImpl::get_property_locked(varnis_prop id)
         const auto i = color_matrix_index(id);
         return prop_value::from_double(color_transformation_[i]);
     }
-    case P::PolarizationVisualizationMode: return prop_value::from_index(tp.polarization_mode);
+    case P::PolarizationVisualizationMode:
+        return prop_value::from_index(tp.polarization_mode);
     }
     return prop_value::from_int(0);
 }
 
-void VarnisImpl::set_property_locked(varnis_prop id, prop_value value)
-{
+void VarnisImpl::set_property_locked(varnis_prop id, prop_value value) {
     using P = varnis_prop;
     auto& tp = transform_params_;
     auto& ap = auto_params_;
     // Integer fields take the low 32 bits of integers and saturate doubles.
     const auto int32_of = [&](prop_value v) -> std::int32_t {
-        return v.is_double() ? saturate_to_int32(v.as_double()) : static_cast<std::int32_t>(v.as_int());
+        return v.is_double() ? saturate_to_int32(v.as_double())
+                             : static_cast<std::int32_t>(v.as_int());
     };
     switch (id) {
-    case P::ExposureAuto: ap.exposure.auto_enabled = value.as_bool(); break;
-    case P::ExposureAutoLowerLimit: ap.exposure.min = saturate_to_int32(value.as_double()); break;
-    case P::ExposureAutoUpperLimit: ap.exposure.max = saturate_to_int32(value.as_double()); break;
-    case P::ExposureAutoReference: ap.exposure_reference = int32_of(value); break;
-    case P::ExposureAutoUpperLimitAuto: exposure_upper_limit_auto_ = value.as_bool(); break;
-    case P::ExposureAutoHighlightReduction: ap.highlight_reduction = value.as_bool(); break;
-    case P::GainAuto: ap.gain.auto_enabled = value.as_bool(); break;
-    case P::GainAutoLowerLimit: ap.gain.min = to_float(value.as_double()); break;
-    case P::GainAutoUpperLimit: ap.gain.max = to_float(value.as_double()); break;
-    case P::IrisAuto: ap.iris.auto_enabled = value.as_bool(); break;
-    case P::FocusAuto: ap.focus.run = value.as_bool(); break;
+    case P::ExposureAuto:
+        ap.exposure.auto_enabled = value.as_bool();
+        break;
+    case P::ExposureAutoLowerLimit:
+        ap.exposure.min = saturate_to_int32(value.as_double());
+        break;
+    case P::ExposureAutoUpperLimit:
+        ap.exposure.max = saturate_to_int32(value.as_double());
+        break;
+    case P::ExposureAutoReference:
+        ap.exposure_reference = int32_of(value);
+        break;
+    case P::ExposureAutoUpperLimitAuto:
+        exposure_upper_limit_auto_ = value.as_bool();
+        break;
+    case P::ExposureAutoHighlightReduction:
+        ap.highlight_reduction = value.as_bool();
+        break;
+    case P::GainAuto:
+        ap.gain.auto_enabled = value.as_bool();
+        break;
+    case P::GainAutoLowerLimit:
+        ap.gain.min = to_float(value.as_double());
+        break;
+    case P::GainAutoUpperLimit:
+        ap.gain.max = to_float(value.as_double());
+        break;
+    case P::IrisAuto:
+        ap.iris.auto_enabled = value.as_bool();
+        break;
+    case P::FocusAuto:
+        ap.focus.run = value.as_bool();
+        break;
     case P::BalanceWhiteAuto:
         switch (value.as_int()) {
-        case 0: ap.wb_continuous = false; break;
-        case 1: ap.wb_continuous = true; break;
+        case 0:
+            ap.wb_continuous = false;
+            break;
+        case 1:
+            ap.wb_continuous = true;
+            break;
         case 2:
             ap.wb_continuous = false;
             ap.wb_one_push = true;
             break;
-        default: break;
+        default:
+            break;
         }
         break;
-    case P::BalanceWhiteRed: balance_white_[0] = to_float(value.as_double()); break;
-    case P::BalanceWhiteGreen: balance_white_[1] = to_float(value.as_double()); break;
-    case P::BalanceWhiteBlue: balance_white_[2] = to_float(value.as_double()); break;
-    case P::Denoise: tp.denoise = int32_of(value); break;
-    case P::Sharpness: tp.sharpness = int32_of(value); break;
-    case P::SoftwareBrightness: tp.brightness = saturate_to_int32(value.as_double()); break;
-    case P::Contrast: tp.contrast = int32_of(value); break;
-    case P::Saturation: tp.saturation = to_float(value.as_double() * 0.01); break;
+    case P::BalanceWhiteRed:
+        balance_white_[0] = to_float(value.as_double());
+        break;
+    case P::BalanceWhiteGreen:
+        balance_white_[1] = to_float(value.as_double());
+        break;
+    case P::BalanceWhiteBlue:
+        balance_white_[2] = to_float(value.as_double());
+        break;
+    case P::Denoise:
+        tp.denoise = int32_of(value);
+        break;
+    case P::Sharpness:
+        tp.sharpness = int32_of(value);
+        break;
+    case P::SoftwareBrightness:
+        tp.brightness = saturate_to_int32(value.as_double());
+        break;
+    case P::Contrast:
+        tp.contrast = int32_of(value);
+        break;
+    case P::Saturation:
+        tp.saturation = to_float(value.as_double() * 0.01);
+        break;
     case P::Hue: {
         const double h = value.as_double();
         if (!std::isnan(h)) {
@@ -445,10 +503,18 @@ void VarnisImpl::set_property_locked(varnis_prop id, prop_value value)
         }
         break;
     }
-    case P::TonemappingEnable: tp.tonemapping_enable = value.as_bool(); break;
-    case P::TonemappingGlobalBrightness: tp.tonemapping_global_brightness = to_float(value.as_double()); break;
-    case P::TonemappingIntensity: tp.tonemapping_intensity = to_float(value.as_double()); break;
-    case P::ColorTransformationEnable: color_transformation_enable_ = value.as_bool(); break;
+    case P::TonemappingEnable:
+        tp.tonemapping_enable = value.as_bool();
+        break;
+    case P::TonemappingGlobalBrightness:
+        tp.tonemapping_global_brightness = to_float(value.as_double());
+        break;
+    case P::TonemappingIntensity:
+        tp.tonemapping_intensity = to_float(value.as_double());
+        break;
+    case P::ColorTransformationEnable:
+        color_transformation_enable_ = value.as_bool();
+        break;
     case P::ColorTransformation_Value_Gain00:
     case P::ColorTransformation_Value_Gain01:
     case P::ColorTransformation_Value_Gain02:
@@ -462,14 +528,17 @@ void VarnisImpl::set_property_locked(varnis_prop id, prop_value value)
         color_transformation_[i] = to_float(value.as_double());
         break;
     }
-    case P::PolarizationVisualizationMode: tp.polarization_mode = int32_of(value); break;
+    case P::PolarizationVisualizationMode:
+        tp.polarization_mode = int32_of(value);
+        break;
     }
 }
 
-ovixprop1::prop_state VarnisImpl::get_property_state_locked(varnis_prop id)
-{
+ovixprop1::prop_state VarnisImpl::get_property_state_locked(varnis_prop id) {
     using P = varnis_prop;
-    const auto simple = [](bool implemented) { return prop_state {implemented, implemented, false, false}; };
+    const auto simple = [](bool implemented) {
+        return prop_state{implemented, implemented, false, false};
+    };
     const auto add2 = software_control_add::offered;
     const bool wb = env_.auto_whitebalance_in_software;
     switch (id) {
@@ -477,29 +546,43 @@ ovixprop1::prop_state VarnisImpl::get_property_state_locked(varnis_prop id)
     case P::ExposureAutoLowerLimit:
     case P::ExposureAutoUpperLimit:
     case P::ExposureAutoReference:
-    case P::ExposureAutoUpperLimitAuto: return simple(exposure_auto_in_software_);
+    case P::ExposureAutoUpperLimitAuto:
+        return simple(exposure_auto_in_software_);
     case P::ExposureAutoHighlightReduction:
         return simple(exposure_auto_in_software_ && env_.highlight_reduction_in_software);
     case P::GainAuto:
     case P::GainAutoLowerLimit:
-    case P::GainAutoUpperLimit: return simple(gain_auto_in_software_);
-    case P::IrisAuto: return simple(iris_auto_in_software_);
-    case P::FocusAuto: return simple(focus_auto_in_software_);
-    case P::BalanceWhiteAuto: return {wb, wb && support_.whitebalance, false, false};
+    case P::GainAutoUpperLimit:
+        return simple(gain_auto_in_software_);
+    case P::IrisAuto:
+        return simple(iris_auto_in_software_);
+    case P::FocusAuto:
+        return simple(focus_auto_in_software_);
+    case P::BalanceWhiteAuto:
+        return {wb, wb && support_.whitebalance, false, false};
     case P::BalanceWhiteRed:
     case P::BalanceWhiteGreen:
-    case P::BalanceWhiteBlue: return {wb, wb && support_.whitebalance, wb && auto_params_.wb_continuous, false};
+    case P::BalanceWhiteBlue:
+        return {wb, wb && support_.whitebalance, wb && auto_params_.wb_continuous, false};
     case P::Denoise:
-    case P::Sharpness: return make_flags(state_, add2, support_.sharpness_denoise, false);
-    case P::SoftwareBrightness: return make_flags(state_, env_.ctrl_brightness, support_.brightness_contrast, false);
-    case P::Contrast: return make_flags(state_, env_.ctrl_contrast, support_.brightness_contrast, false);
-    case P::Saturation: return make_flags(state_, env_.ctrl_saturation, support_.saturation_hue, false);
-    case P::Hue: return make_flags(state_, env_.ctrl_hue, support_.saturation_hue, false);
-    case P::Gamma: return make_flags(state_, env_.ctrl_gamma, support_.gamma, false);
-    case P::TonemappingEnable: return make_flags(state_, add2, support_.tonemapping, false);
+    case P::Sharpness:
+        return make_flags(state_, add2, support_.sharpness_denoise, false);
+    case P::SoftwareBrightness:
+        return make_flags(state_, env_.ctrl_brightness, support_.brightness_contrast, false);
+    case P::Contrast:
+        return make_flags(state_, env_.ctrl_contrast, support_.brightness_contrast, false);
+    case P::Saturation:
+        return make_flags(state_, env_.ctrl_saturation, support_.saturation_hue, false);
+    case P::Hue:
+        return make_flags(state_, env_.ctrl_hue, support_.saturation_hue, false);
+    case P::Gamma:
+        return make_flags(state_, env_.ctrl_gamma, support_.gamma, false);
+    case P::TonemappingEnable:
+        return make_flags(state_, add2, support_.tonemapping, false);
     case P::TonemappingGlobalBrightness:
     case P::TonemappingIntensity:
-        return make_flags(state_, add2, support_.tonemapping, !transform_params_.tonemapping_enable);
+        return make_flags(state_, add2, support_.tonemapping,
+                          !transform_params_.tonemapping_enable);
     case P::ColorTransformationEnable:
         return make_flags(state_, env_.ctrl_color_transformation, support_.color_matrix, false);
     case P::ColorTransformation_Value_Gain00:
@@ -515,13 +598,13 @@ ovixprop1::prop_state VarnisImpl::get_property_state_locked(varnis_prop id)
                           !color_transformation_enable_);
     case P::PolarizationVisualizationMode:
         return make_flags(state_, env_.ctrl_polarization,
-                          support_.pol_color_visualization || support_.pol_mono_visualization, false);
+                          support_.pol_color_visualization || support_.pol_mono_visualization,
+                          false);
     }
     return {};
 }
 
-void VarnisImpl::connect_to_camera(const varnis_environment& env)
-{
+void VarnisImpl::connect_to_camera(const varnis_environment& env) {
     // Read the camera first; the settings mutex is only held for the writes.
     const auto exposure = read_camera<prop_range_float, double>(env.exposure_time.get());
     const auto gain = read_camera<prop_range_float, double>(env.gain.get());
@@ -583,14 +666,13 @@ void VarnisImpl::connect_to_camera(const varnis_environment& env)
     }
 }
 
-void VarnisImpl::disconnect()
-{
+void VarnisImpl::disconnect() {
     std::lock_guard lock(settings_mutex_);
     state_ = run_state::not_connected;
 }
 
-void VarnisImpl::init_transform_properties(const varnis_environment& env, const img::transform_params_support& support)
-{
+void VarnisImpl::init_transform_properties(const varnis_environment& env,
+                                           const img::transform_params_support& support) {
     std::lock_guard lock(settings_mutex_);
     support_ = support;
     const bool apply = support.whitebalance && env.whitebalance_in_software;
@@ -599,57 +681,50 @@ void VarnisImpl::init_transform_properties(const varnis_environment& env, const 
     auto_params_.wb_continuous = support.whitebalance && env.auto_whitebalance_in_software;
 }
 
-void VarnisImpl::enter_streaming(const img::transform_params_support& support, double fps)
-{
+void VarnisImpl::enter_streaming(const img::transform_params_support& support, double fps) {
     init_transform_properties(env_, support);
     std::lock_guard lock(settings_mutex_);
     fps_ = fps > 0.0 ? fps : 30.0;
     state_ = run_state::streaming;
 }
 
-void VarnisImpl::leave_streaming()
-{
+void VarnisImpl::leave_streaming() {
     std::lock_guard lock(settings_mutex_);
     if (state_ == run_state::streaming) {
         state_ = run_state::connected;
     }
 }
 
-int VarnisImpl::get_exposure_auto_upper_limit_value()
-{
+int VarnisImpl::get_exposure_auto_upper_limit_value() {
     std::lock_guard lock(settings_mutex_);
     return exposure_upper_limit_locked();
 }
 
-void VarnisImpl::set_float_prop_range(std::string_view name, ovixprop1::prop_range_float range, double default_value)
-{
+void VarnisImpl::set_float_prop_range(std::string_view name, ovixprop1::prop_range_float range,
+                                      double default_value) {
     if (auto* p = dynamic_cast<VarnisImplPropFwdFloat*>(find_property(name))) {
         p->set_range(range, default_value);
     }
 }
 
 void VarnisImpl::set_integer_prop_range(std::string_view name, ovixprop1::prop_range_integer range,
-                                        std::int64_t default_value)
-{
+                                        std::int64_t default_value) {
     if (auto* p = dynamic_cast<VarnisImplPropFwdInteger*>(find_property(name))) {
         p->set_range(range, default_value);
     }
 }
 
-VarnisImpl::run_state VarnisImpl::state()
-{
+VarnisImpl::run_state VarnisImpl::state() {
     std::lock_guard lock(settings_mutex_);
     return state_;
 }
 
-img::img_transform_params VarnisImpl::transform_params_copy()
-{
+img::img_transform_params VarnisImpl::transform_params_copy() {
     std::lock_guard lock(settings_mutex_);
     return transform_params_;
 }
 
-auto_alg::auto_pass_params VarnisImpl::auto_params_copy()
-{
+auto_alg::auto_pass_params VarnisImpl::auto_params_copy() {
     std::lock_guard lock(settings_mutex_);
     return auto_params_;
 }

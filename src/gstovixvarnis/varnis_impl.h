@@ -57,13 +57,15 @@ public:
     // State 2 becomes 1.
     void leave_streaming();
     // White-balance flags from the environment and the path's support.
-    void init_transform_properties(const varnis_environment& env, const img::transform_params_support& support);
+    void init_transform_properties(const varnis_environment& env,
+                                   const img::transform_params_support& support);
 
     // Exposure maximum, or min(maximum, 1e6 / fps) while it follows the frame rate.
     int get_exposure_auto_upper_limit_value();
 
     // Replace range and default of a named forwarding object (only while not published).
-    void set_float_prop_range(std::string_view name, ovixprop1::prop_range_float range, double default_value);
+    void set_float_prop_range(std::string_view name, ovixprop1::prop_range_float range,
+                              double default_value);
     void set_integer_prop_range(std::string_view name, ovixprop1::prop_range_integer range,
                                 std::int64_t default_value);
 
@@ -83,14 +85,14 @@ protected:
     bool iris_auto_in_software_ = false;
     bool focus_auto_in_software_ = false;
     bool color_transformation_enable_ = false;
-    std::array<float, 9> color_transformation_ {1.f, 0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 1.f};
-    std::array<float, 3> balance_white_ {1.f, 1.f, 1.f};
+    std::array<float, 9> color_transformation_{1.f, 0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 1.f};
+    std::array<float, 3> balance_white_{1.f, 1.f, 1.f};
     bool exposure_upper_limit_auto_ = false;
     run_state state_ = run_state::not_connected;
 
     std::vector<std::unique_ptr<ovixprop1::property_interface>> properties_;
     const varnis_environment& env_;
-    img::transform_params_support support_ {};
+    img::transform_params_support support_{};
     double fps_ = 30.0;
 
 private:

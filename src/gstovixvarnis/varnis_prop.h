@@ -62,7 +62,9 @@ class prop_value {
 public:
     constexpr prop_value() noexcept = default;
 
-    static constexpr prop_value from_bool(bool v) noexcept { return prop_value(std::int64_t(v ? 1 : 0)); }
+    static constexpr prop_value from_bool(bool v) noexcept {
+        return prop_value(std::int64_t(v ? 1 : 0));
+    }
     static constexpr prop_value from_int(std::int64_t v) noexcept { return prop_value(v); }
     static constexpr prop_value from_index(std::int64_t v) noexcept { return prop_value(v); }
     static constexpr prop_value from_double(double v) noexcept { return prop_value(v); }
@@ -70,9 +72,10 @@ public:
     constexpr bool is_double() const noexcept { return std::holds_alternative<double>(v_); }
     // Integer views truncate a double toward zero, saturating at the int64 limits (NaN reads 0).
     std::int64_t as_int() const noexcept;
-    bool as_bool() const noexcept { return is_double() ? std::get<double>(v_) != 0.0 : std::get<std::int64_t>(v_) != 0; }
-    double as_double() const noexcept
-    {
+    bool as_bool() const noexcept {
+        return is_double() ? std::get<double>(v_) != 0.0 : std::get<std::int64_t>(v_) != 0;
+    }
+    double as_double() const noexcept {
         return is_double() ? std::get<double>(v_) : static_cast<double>(std::get<std::int64_t>(v_));
     }
 
@@ -80,7 +83,7 @@ private:
     constexpr explicit prop_value(std::int64_t v) noexcept : v_(v) {}
     constexpr explicit prop_value(double v) noexcept : v_(v) {}
 
-    std::variant<std::int64_t, double> v_ {std::int64_t(0)};
+    std::variant<std::int64_t, double> v_{std::int64_t(0)};
 };
 
 inline constexpr std::size_t varnis_prop_max_entries = 5;
@@ -88,10 +91,10 @@ inline constexpr std::size_t varnis_prop_max_entries = 5;
 struct varnis_prop_entry {
     ovixprop1::prop_type type = ovixprop1::prop_type::boolean;
     ovixprop1::prop_static_info info;
-    std::string_view unit;             // integer and float rows
-    std::uint32_t representation = 0;  // integer and float rows, passed to clients unchanged
+    std::string_view unit;            // integer and float rows
+    std::uint32_t representation = 0; // integer and float rows, passed to clients unchanged
     std::variant<ovixprop1::prop_range_integer, ovixprop1::prop_range_float> range;
-    std::array<std::string_view, varnis_prop_max_entries> entries {}; // ends at the first empty view
+    std::array<std::string_view, varnis_prop_max_entries> entries{}; // ends at the first empty view
     // bool, int64 (integers and the default entry index of enumerations) or double
     std::variant<bool, std::int64_t, double> default_value;
 };

@@ -14,27 +14,25 @@ using ovixprop1::prop_type;
 
 constexpr std::uint32_t write_only = 2;
 
-constexpr prop_static_info info(std::string_view name, std::string_view category, std::string_view display_name,
-                                std::string_view description, std::uint32_t visibility)
-{
+constexpr prop_static_info info(std::string_view name, std::string_view category,
+                                std::string_view display_name, std::string_view description,
+                                std::uint32_t visibility) {
     return {name, category, display_name, description, visibility, write_only};
 }
 
 constexpr varnis_prop_entry enumeration(prop_static_info i, std::array<std::string_view, 5> entries,
-                                        std::int64_t default_index)
-{
+                                        std::int64_t default_index) {
     varnis_prop_entry e;
     e.type = prop_type::enumeration;
     e.info = i;
-    e.range = prop_range_integer {0, 0, 1};
+    e.range = prop_range_integer{0, 0, 1};
     e.entries = entries;
     e.default_value = default_index;
     return e;
 }
 
 constexpr varnis_prop_entry floating(prop_static_info i, std::string_view unit, std::uint32_t repr,
-                                     prop_range_float range, double def)
-{
+                                     prop_range_float range, double def) {
     varnis_prop_entry e;
     e.type = prop_type::floating;
     e.info = i;
@@ -46,8 +44,7 @@ constexpr varnis_prop_entry floating(prop_static_info i, std::string_view unit, 
 }
 
 constexpr varnis_prop_entry integer(prop_static_info i, std::string_view unit, std::uint32_t repr,
-                                    prop_range_integer range, std::int64_t def)
-{
+                                    prop_range_integer range, std::int64_t def) {
     varnis_prop_entry e;
     e.type = prop_type::integer;
     e.info = i;
@@ -58,34 +55,33 @@ constexpr varnis_prop_entry integer(prop_static_info i, std::string_view unit, s
     return e;
 }
 
-constexpr varnis_prop_entry boolean(prop_static_info i, bool def)
-{
+constexpr varnis_prop_entry boolean(prop_static_info i, bool def) {
     varnis_prop_entry e;
     e.type = prop_type::boolean;
     e.info = i;
-    e.range = prop_range_integer {0, 0, 1};
+    e.range = prop_range_integer{0, 0, 1};
     e.default_value = def;
     return e;
 }
 
 constexpr std::string_view desc_ctm = "Changes the color transformation for one factor on a pixel.";
 
-constexpr varnis_prop_entry ctm(std::string_view name, std::string_view display, double def)
-{
-    return floating(info(name, "Color Correction", display, desc_ctm, 2), "", 0, {-1.0, 3.99, 0.01}, def);
+constexpr varnis_prop_entry ctm(std::string_view name, std::string_view display, double def) {
+    return floating(info(name, "Color Correction", display, desc_ctm, 2), "", 0, {-1.0, 3.99, 0.01},
+                    def);
 }
 
 // The three white balance channel gains share category, range and default.
 constexpr varnis_prop_entry balance_white(std::string_view name, std::string_view display,
-                                          std::string_view description)
-{
+                                          std::string_view description) {
     return floating(info(name, "Color", display, description, 0), "", 0, {0.0, 4.0, 0.1}, 1.0);
 }
 
 } // namespace
 
 const std::array<varnis_prop_entry, varnis_prop_map_size> varnis_prop_map = {{
-    enumeration(info("ExposureAuto", "Exposure", "Exposure Auto", "Sets the automatic exposure control mode.", 0),
+    enumeration(info("ExposureAuto", "Exposure", "Exposure Auto",
+                     "Sets the automatic exposure control mode.", 0),
                 {"Off", "Continuous"}, 1),
     floating(info("ExposureAutoLowerLimit", "Exposure", "Exposure Auto Lower Limit",
                   "Lower limit of the ExposureAuto function.", 2),
@@ -94,56 +90,70 @@ const std::array<varnis_prop_entry, varnis_prop_map_size> varnis_prop_map = {{
                   "Upper limit of the ExposureAuto function.", 0),
              "\xC2\xB5s", 1, {0.0, 0.0, 1.0}, 0.0),
     integer(info("ExposureAutoReference", "Exposure", "Exposure Auto Reference",
-                 "Configures the target image brightness of the ExposureAuto/GainAuto algorithm.", 0),
+                 "Configures the target image brightness of the ExposureAuto/GainAuto algorithm.",
+                 0),
             "", 0, {0, 255, 1}, 128),
     boolean(info("ExposureAutoHighlightReduction", "Exposure", "Exposure Auto Highlight Reduction",
                  "Lets the ExposureAuto/GainAuto algorithm try to avoid over-exposures.", 0),
             false),
     enumeration(info("GainAuto", "Exposure", "Gain Auto",
-                     "Sets the automatic gain control (AGC) mode. The exact algorithm used to implement AGC is "
+                     "Sets the automatic gain control (AGC) mode. The exact algorithm used to "
+                     "implement AGC is "
                      "device-specific.",
                      0),
                 {"Off", "Continuous"}, 1),
-    floating(info("GainAutoLowerLimit", "Exposure", "Gain Auto Lower Limit", "Lower limit of the GainAuto function.", 2),
+    floating(info("GainAutoLowerLimit", "Exposure", "Gain Auto Lower Limit",
+                  "Lower limit of the GainAuto function.", 2),
              "dB", 0, {0.0, 0.0, 1.0}, 0.0),
-    floating(info("GainAutoUpperLimit", "Exposure", "Gain Auto Upper Limit", "Upper limit of the GainAuto function.", 1),
+    floating(info("GainAutoUpperLimit", "Exposure", "Gain Auto Upper Limit",
+                  "Upper limit of the GainAuto function.", 1),
              "dB", 0, {0.0, 0.0, 1.0}, 0.0),
-    enumeration(info("IrisAuto", "Lens", "Auto Iris", "Enables the automatic Iris setting selection.", 0),
-                {"Off", "Continuous"}, 1),
-    enumeration(info("FocusAuto", "Lens", "Auto Focus", "Enables the automatic Focus control.", 0), {"Off", "Once"},
-                0),
-    enumeration(info("BalanceWhiteAuto", "Color", "Auto White Balance",
-                     "Controls the mode for automatic white balancing between the color channels. The white "
-                     "balancing ratios are automatically adjusted.",
-                     0),
-                {"Off", "Continuous", "Once"}, 1),
+    enumeration(
+        info("IrisAuto", "Lens", "Auto Iris", "Enables the automatic Iris setting selection.", 0),
+        {"Off", "Continuous"}, 1),
+    enumeration(info("FocusAuto", "Lens", "Auto Focus", "Enables the automatic Focus control.", 0),
+                {"Off", "Once"}, 0),
+    enumeration(
+        info(
+            "BalanceWhiteAuto", "Color", "Auto White Balance",
+            "Controls the mode for automatic white balancing between the color channels. The white "
+            "balancing ratios are automatically adjusted.",
+            0),
+        {"Off", "Continuous", "Once"}, 1),
     balance_white("BalanceWhiteRed", "White Balance Red",
                   "Adjusts the White Balance for the Red color channel."),
     balance_white("BalanceWhiteGreen", "White Balance Green",
                   "Adjusts the White Balance for the Green color channel."),
     balance_white("BalanceWhiteBlue", "White Balance Blue",
                   "Adjusts the White Balance for the Blue color channel."),
-    integer(info("Denoise", "Image", "Denoise", "Controls the strength of the denoise algorithm.", 0), "", 0,
-            {0, 25, 1}, 0),
-    integer(info("Sharpness", "Image", "Sharpness", "Controls the strength of the sharpness algorithm.", 0), "", 0,
-            {0, 14, 1}, 0),
+    integer(
+        info("Denoise", "Image", "Denoise", "Controls the strength of the denoise algorithm.", 0),
+        "", 0, {0, 25, 1}, 0),
+    integer(info("Sharpness", "Image", "Sharpness",
+                 "Controls the strength of the sharpness algorithm.", 0),
+            "", 0, {0, 14, 1}, 0),
     floating(info("SoftwareBrightness", "Image", "Software Brightness",
                   "Controls the value which gets added to the digital brightness.", 0),
              "", 0, {0.0, 255.0, 1.0}, 0.0),
-    integer(info("Contrast", "Image", "Contrast", "Controls the strength of the contrast algorithm.", 0), "", 0,
-            {-64, 255, 1}, 0),
+    integer(info("Contrast", "Image", "Contrast",
+                 "Controls the strength of the contrast algorithm.", 0),
+            "", 0, {-64, 255, 1}, 0),
     floating(info("Gamma", "Image", "Gamma",
-                  "Controls the gamma correction of pixel intensity. This is typically used to compensate for "
+                  "Controls the gamma correction of pixel intensity. This is typically used to "
+                  "compensate for "
                   "non-linearity of the display system (such as CRT).",
                   0),
              "", 0, {0.01, 4.0, 0.01}, 1.0),
-    floating(info("Saturation", "Color", "Saturation", "Controls the saturation of the image.", 0), "%", 0,
-             {0.0, 400.0, 1.0}, 100.0),
-    floating(info("Hue", "Color", "Hue", "Controls the hue of the image.", 0), "\xC2\xB0", 0, {-180.0, 180.0, 1.0},
-             0.0),
-    boolean(info("TonemappingEnable", "WDR", "Tonemapping Enable", "Enables the tonemapping algorithm.", 0), false),
+    floating(info("Saturation", "Color", "Saturation", "Controls the saturation of the image.", 0),
+             "%", 0, {0.0, 400.0, 1.0}, 100.0),
+    floating(info("Hue", "Color", "Hue", "Controls the hue of the image.", 0), "\xC2\xB0", 0,
+             {-180.0, 180.0, 1.0}, 0.0),
+    boolean(info("TonemappingEnable", "WDR", "Tonemapping Enable",
+                 "Enables the tonemapping algorithm.", 0),
+            false),
     floating(info("TonemappingGlobalBrightness", "WDR", "Tonemapping Global Brightness",
-                  "Changes the brightness reference used for a individual pixel, which is interpolated between "
+                  "Changes the brightness reference used for a individual pixel, which is "
+                  "interpolated between "
                   "local and global.",
                   0),
              "", 0, {0.0, 1.0, 0.01}, 0.0),
@@ -162,7 +172,8 @@ const std::array<varnis_prop_entry, varnis_prop_map_size> varnis_prop_map = {{
     ctm("ColorTransformation_Value_Gain20", "Color Transformation Value Gain20", 0.0),
     ctm("ColorTransformation_Value_Gain21", "Color Transformation Value Gain21", 0.0),
     ctm("ColorTransformation_Value_Gain22", "Color Transformation Value Gain22", 1.0),
-    enumeration(info("PolarizationVisualizationMode", "Polarization", "PolarizationVisualizationMode",
+    enumeration(info("PolarizationVisualizationMode", "Polarization",
+                     "PolarizationVisualizationMode",
                      "Select the output image type when a visualization format is selected.", 0),
                 {"Intensity", "DoLP", "AoLP", "Minimum", "Reduced Reflection"}, 0),
 }};
@@ -210,14 +221,13 @@ constexpr std::array<std::string_view, varnis_prop_count> prop_names = {
 
 } // namespace
 
-std::string_view to_name(varnis_prop id) noexcept
-{
+std::string_view to_name(varnis_prop id) noexcept {
     const auto i = static_cast<int>(id);
-    return i >= 0 && i < varnis_prop_count ? prop_names[static_cast<std::size_t>(i)] : std::string_view();
+    return i >= 0 && i < varnis_prop_count ? prop_names[static_cast<std::size_t>(i)]
+                                           : std::string_view();
 }
 
-varnis_prop map_to_varnis_prop(const ovixprop1::prop_static_info& i) noexcept
-{
+varnis_prop map_to_varnis_prop(const ovixprop1::prop_static_info& i) noexcept {
     for (int id = 0; id < varnis_prop_count; ++id) {
         if (prop_names[static_cast<std::size_t>(id)] == i.name) {
             return static_cast<varnis_prop>(id);
@@ -226,8 +236,7 @@ varnis_prop map_to_varnis_prop(const ovixprop1::prop_static_info& i) noexcept
     return varnis_prop::ExposureAuto;
 }
 
-std::int64_t prop_value::as_int() const noexcept
-{
+std::int64_t prop_value::as_int() const noexcept {
     if (!is_double()) {
         return std::get<std::int64_t>(v_);
     }

@@ -16,20 +16,19 @@ GST_DEBUG_CATEGORY_EXTERN(gst_ovixvarnis_debug_category);
 
 namespace gst_helper {
 
-gst_device_connect_signal::~gst_device_connect_signal()
-{
+gst_device_connect_signal::~gst_device_connect_signal() {
     disconnect();
 }
 
-bool gst_device_connect_signal::connect(GstElement* element, const char* signal, handler fn)
-{
+bool gst_device_connect_signal::connect(GstElement* element, const char* signal, handler fn) {
     if (handler_id_ != 0) {
         return false;
     }
     // The handler is in place before GLib can call it.
     fn_ = std::move(fn);
-    const gulong id = g_signal_connect_data(element, signal, G_CALLBACK(&gst_device_connect_signal::fwd_func), this,
-        nullptr, GConnectFlags(0));
+    const gulong id =
+        g_signal_connect_data(element, signal, G_CALLBACK(&gst_device_connect_signal::fwd_func),
+                              this, nullptr, GConnectFlags(0));
     if (id == 0) {
         fn_ = nullptr;
         return false;
@@ -39,8 +38,7 @@ bool gst_device_connect_signal::connect(GstElement* element, const char* signal,
     return true;
 }
 
-void gst_device_connect_signal::disconnect()
-{
+void gst_device_connect_signal::disconnect() {
     if (handler_id_ != 0 && element_ != nullptr) {
         g_signal_handler_disconnect(element_, handler_id_);
     }
@@ -49,8 +47,7 @@ void gst_device_connect_signal::disconnect()
     fn_ = nullptr;
 }
 
-void gst_device_connect_signal::fwd_func(GstElement* element, gpointer user_data)
-{
+void gst_device_connect_signal::fwd_func(GstElement* element, gpointer user_data) {
     auto* self = static_cast<gst_device_connect_signal*>(user_data);
     if (self->fn_) {
         self->fn_(element);
@@ -66,8 +63,7 @@ namespace {
 constexpr const char* plugin_version = "1.0.1";
 
 template <class T>
-std::unique_ptr<T> fetch_typed(OvixPropertyProvider* provider, const char* name)
-{
+std::unique_ptr<T> fetch_typed(OvixPropertyProvider* provider, const char* name) {
     auto r = ovixprop1_consumer::get_property_interface(provider, name);
     if (!r || !r.value() || r.value()->get_property_type() != T::type) {
         return nullptr;
@@ -81,23 +77,20 @@ std::unique_ptr<T> fetch_typed(OvixPropertyProvider* provider, const char* name)
 }
 
 // Claims a camera function for software: true when the camera has the boolean and accepts true.
-bool claim(OvixPropertyProvider* provider, const char* name, bool& exists)
-{
+bool claim(OvixPropertyProvider* provider, const char* name, bool& exists) {
     auto handle = fetch_typed<ovixprop1::property_interface_boolean>(provider, name);
     exists = handle != nullptr;
     return handle && !handle->set_property_value(true, 0);
 }
 
-bool env_flag_from(const char* name)
-{
+bool env_flag_from(const char* name) {
     const char* text = std::getenv(name);
     return text != nullptr && static_cast<std::int32_t>(std::strtol(text, nullptr, 10)) != 0;
 }
 
 using sca = software_control_add;
 
-void decide(sca& field, bool camera_has)
-{
+void decide(sca& field, bool camera_has) {
     if (field == sca::not_decided) {
         field = camera_has ? sca::not_offered : sca::offered;
     }
@@ -105,19 +98,16 @@ void decide(sca& field, bool camera_has)
 
 } // namespace
 
-const char* get_ovixvarnis_version() noexcept
-{
+const char* get_ovixvarnis_version() noexcept {
     return plugin_version;
 }
 
-bool is_supported_yuv(img::fourcc fcc) noexcept
-{
+bool is_supported_yuv(img::fourcc fcc) noexcept {
     // "IYU1" is the caps name of "Y411": test the fourcc.
     return fcc == img::fourcc::YUY2 || fcc == img::fourcc::Y411;
 }
 
-bool is_gst_ovixsrc(GstElement* element)
-{
+bool is_gst_ovixsrc(GstElement* element) {
     GstElementFactory* factory = element != nullptr ? gst_element_get_factory(element) : nullptr;
     if (factory == nullptr) {
         return false;
@@ -127,8 +117,8 @@ bool is_gst_ovixsrc(GstElement* element)
     return name != nullptr && std::string_view(name) == "GstOvixSrc";
 }
 
-void init_env_from_ovix_camera2(GstElement* source, OvixPropertyProvider* provider, varnis_environment& env)
-{
+void init_env_from_ovix_camera2(GstElement* source, OvixPropertyProvider* provider,
+                                varnis_environment& env) {
     env.clear();
 
     // Formats of the camera.
@@ -144,7 +134,8 @@ void init_env_from_ovix_camera2(GstElement* source, OvixPropertyProvider* provid
                     env.ctrl_hue = sca::not_offered;
                 }
             }
-            env.ctrl_polarization = any(img::is_polarization_cam_format) ? sca::offered : sca::not_offered;
+            env.ctrl_polarization =
+                any(img::is_polarization_cam_format) ? sca::offered : sca::not_offered;
             gst_caps_unref(caps);
         }
         gst_object_unref(pad);
@@ -156,8 +147,8 @@ void init_env_from_ovix_camera2(GstElement* source, OvixPropertyProvider* provid
             env.auto_whitebalance_in_software = true;
             env.ctrl_whitebalance = sca::offered;
         }
-        for (auto* field : { &env.ctrl_brightness, &env.ctrl_contrast, &env.ctrl_saturation, &env.ctrl_hue,
-                 &env.ctrl_gamma, &env.ctrl_color_transformation }) {
+        for (auto* field : {&env.ctrl_brightness, &env.ctrl_contrast, &env.ctrl_saturation,
+                            &env.ctrl_hue, &env.ctrl_gamma, &env.ctrl_color_transformation}) {
             if (*field == sca::not_decided) {
                 *field = sca::offered;
             }
@@ -166,11 +157,14 @@ void init_env_from_ovix_camera2(GstElement* source, OvixPropertyProvider* provid
         return;
     }
 
-    const auto has = [&](const char* name) { return ovixprop1_consumer::has_property_interface(provider, name); };
+    const auto has = [&](const char* name) {
+        return ovixprop1_consumer::has_property_interface(provider, name);
+    };
 
     // Auto functions the camera lacks run in software on the camera's values.
     if (!has("ExposureAuto")) {
-        env.exposure_time = fetch_typed<ovixprop1::property_interface_float>(provider, "ExposureTime");
+        env.exposure_time =
+            fetch_typed<ovixprop1::property_interface_float>(provider, "ExposureTime");
     }
     if (!has("GainAuto")) {
         env.gain = fetch_typed<ovixprop1::property_interface_float>(provider, "Gain");
@@ -187,9 +181,12 @@ void init_env_from_ovix_camera2(GstElement* source, OvixPropertyProvider* provid
     const bool claimed = claim(provider, "ClaimBalanceWhiteSoftware", claim_exists);
     if (claim_exists) {
         if (claimed) {
-            env.wb_red = fetch_typed<ovixprop1::property_interface_float>(provider, "BalanceWhiteRed");
-            env.wb_green = fetch_typed<ovixprop1::property_interface_float>(provider, "BalanceWhiteGreen");
-            env.wb_blue = fetch_typed<ovixprop1::property_interface_float>(provider, "BalanceWhiteBlue");
+            env.wb_red =
+                fetch_typed<ovixprop1::property_interface_float>(provider, "BalanceWhiteRed");
+            env.wb_green =
+                fetch_typed<ovixprop1::property_interface_float>(provider, "BalanceWhiteGreen");
+            env.wb_blue =
+                fetch_typed<ovixprop1::property_interface_float>(provider, "BalanceWhiteBlue");
             if (env.wb_red && env.wb_green && env.wb_blue) {
                 env.whitebalance_in_software = true;
                 env.auto_whitebalance_in_software = false;
@@ -215,17 +212,14 @@ void init_env_from_ovix_camera2(GstElement* source, OvixPropertyProvider* provid
     decide(env.ctrl_gamma, has("Gamma"));
     decide(env.ctrl_color_transformation, has("ColorTransformationEnable"));
 
-    env.highlight_reduction_in_software = env.exposure_time != nullptr && !has("ExposureAutoHighlightReduction");
+    env.highlight_reduction_in_software =
+        env.exposure_time != nullptr && !has("ExposureAutoHighlightReduction");
 }
 
 varnis_state::varnis_state(GstElement* element)
-    : VarnisEngine(env_data_, env_mutex_)
-    , element_(element)
-{
-}
+    : VarnisEngine(env_data_, env_mutex_), element_(element) {}
 
-varnis_state::~varnis_state()
-{
+varnis_state::~varnis_state() {
     provider_.clear_list();
     device_close_.disconnect();
     device_open_.disconnect();
@@ -236,26 +230,22 @@ varnis_state::~varnis_state()
     env_data_.clear();
 }
 
-bool varnis_state::has_source()
-{
+bool varnis_state::has_source() {
     std::lock_guard lock(binding_mutex_);
     return static_cast<bool>(source_);
 }
 
-void varnis_state::device_set(GstElement* element)
-{
+void varnis_state::device_set(GstElement* element) {
     source_ = gobject_helper::gobject_ptr<GstElement>::adopt(element);
     source_provider_ = ovixprop1_consumer::get_OvixPropertyProvider(element);
 }
 
-void varnis_state::device_clear()
-{
+void varnis_state::device_clear() {
     source_.reset();
     source_provider_ = nullptr;
 }
 
-bool varnis_state::try_connect_to_source(bool report)
-{
+bool varnis_state::try_connect_to_source(bool report) {
     std::lock_guard lock(binding_mutex_);
     if (!gst_helper::has_connected_element_upstream(element_)) {
         return false;
@@ -277,21 +267,25 @@ bool varnis_state::try_connect_to_source(bool report)
         int major = 0;
         int minor = 0;
         int patch = 0;
-        if (version.empty() || std::sscanf(version.c_str(), "%d.%d.%d", &major, &minor, &patch) != 3) {
+        if (version.empty() ||
+            std::sscanf(version.c_str(), "%d.%d.%d", &major, &minor, &patch) != 3) {
             GST_ERROR_OBJECT(element_, "Failed to get version from source filter");
             connect_failure_ = "the camera source's plug-in version cannot be read";
             return false;
         }
         if (major < 1) {
-            GST_WARNING_OBJECT(element_, "Version mismatch ovixvarnis='%s', camera='%s", get_ovixvarnis_version(),
-                version.c_str());
-            connect_failure_ = "the camera source's plug-in version " + version + " is older than 1.0.0";
+            GST_WARNING_OBJECT(element_, "Version mismatch ovixvarnis='%s', camera='%s",
+                               get_ovixvarnis_version(), version.c_str());
+            connect_failure_ =
+                "the camera source's plug-in version " + version + " is older than 1.0.0";
             return false;
         }
     }
 
     if (g_signal_lookup("device-open", G_OBJECT_TYPE(found.get())) == 0) {
-        GST_ERROR_OBJECT(element_, "Source element does not have 'device-open'/'device-close' events. Failing connect");
+        GST_ERROR_OBJECT(
+            element_,
+            "Source element does not have 'device-open'/'device-close' events. Failing connect");
         connect_failure_ = "the source element has no 'device-open'/'device-close' signals";
         return false;
     }
@@ -302,12 +296,14 @@ bool varnis_state::try_connect_to_source(bool report)
         device_close_.disconnect();
         device_clear();
     }
-    if (!device_open_.connect(found.get(), "device-open", [this](GstElement*) { on_device_opened(); })) {
+    if (!device_open_.connect(found.get(), "device-open",
+                              [this](GstElement*) { on_device_opened(); })) {
         GST_ERROR_OBJECT(element_, "Failed to register 'device-open' signal");
         connect_failure_ = "the source's 'device-open' signal cannot be connected";
         return false;
     }
-    if (!device_close_.connect(found.get(), "device-close", [this](GstElement*) { on_device_closed(); })) {
+    if (!device_close_.connect(found.get(), "device-close",
+                               [this](GstElement*) { on_device_closed(); })) {
         GST_ERROR_OBJECT(element_, "Failed to register 'device-close' signal");
         connect_failure_ = "the source's 'device-close' signal cannot be connected";
         return false;
@@ -316,21 +312,20 @@ bool varnis_state::try_connect_to_source(bool report)
 
     GstState current = GST_STATE_VOID_PENDING;
     const auto ret = gst_element_get_state(source_.get(), &current, nullptr, 0);
-    if (ret != GST_STATE_CHANGE_FAILURE
-        && (current == GST_STATE_READY || current == GST_STATE_PAUSED || current == GST_STATE_PLAYING)) {
+    if (ret != GST_STATE_CHANGE_FAILURE &&
+        (current == GST_STATE_READY || current == GST_STATE_PAUSED ||
+         current == GST_STATE_PLAYING)) {
         init_from_source_locked();
     }
     return true;
 }
 
-std::string varnis_state::connect_failure()
-{
+std::string varnis_state::connect_failure() {
     std::lock_guard lock(binding_mutex_);
     return connect_failure_;
 }
 
-bool varnis_state::ensure_connected_to_source()
-{
+bool varnis_state::ensure_connected_to_source() {
     std::lock_guard lock(binding_mutex_);
     if (!source_ && !try_connect_to_source(true)) {
         return false;
@@ -342,14 +337,12 @@ bool varnis_state::ensure_connected_to_source()
     return true;
 }
 
-void varnis_state::init_from_source()
-{
+void varnis_state::init_from_source() {
     std::lock_guard lock(binding_mutex_);
     init_from_source_locked();
 }
 
-void varnis_state::init_from_source_locked()
-{
+void varnis_state::init_from_source_locked() {
     // A list still published from an earlier open is withdrawn before the environment changes.
     provider_.clear_list();
     {
@@ -362,13 +355,11 @@ void varnis_state::init_from_source_locked()
     connected_ = true;
 }
 
-void varnis_state::on_device_opened()
-{
+void varnis_state::on_device_opened() {
     init_from_source();
 }
 
-void varnis_state::close_device_locked()
-{
+void varnis_state::close_device_locked() {
     connected_ = false;
     // Withdraw the list first (waits for property calls in flight), then let the handles go;
     // the streaming thread uses them only under env_mutex_.
@@ -380,19 +371,16 @@ void varnis_state::close_device_locked()
     disconnect();
 }
 
-void varnis_state::on_device_closed()
-{
+void varnis_state::on_device_closed() {
     std::lock_guard lock(binding_mutex_);
     close_device_locked();
 }
 
-void varnis_state::on_input_pad_linked()
-{
+void varnis_state::on_input_pad_linked() {
     try_connect_to_source(false);
 }
 
-void varnis_state::on_input_pad_unlinked()
-{
+void varnis_state::on_input_pad_unlinked() {
     std::lock_guard lock(binding_mutex_);
     close_device_locked();
     device_open_.disconnect();
@@ -400,8 +388,7 @@ void varnis_state::on_input_pad_unlinked()
     device_clear();
 }
 
-void varnis_state::release_source()
-{
+void varnis_state::release_source() {
     std::lock_guard lock(binding_mutex_);
     // Disconnect while the reference is still held, so the source is never touched after it went.
     device_open_.disconnect();
@@ -409,8 +396,7 @@ void varnis_state::release_source()
     device_clear();
 }
 
-void varnis_state::assign_init_struct_params()
-{
+void varnis_state::assign_init_struct_params() {
     print_timing = env_flag_from("OVIX_VARNIS_PRINT_TIMING_DATA");
     enable_profiler = env_flag_from("OVIX_VARNIS_ENABLE_PROFILER");
     if (init_structure_ != nullptr) {
@@ -418,17 +404,16 @@ void varnis_state::assign_init_struct_params()
     }
 }
 
-void varnis_state::apply_properties(const GstStructure& structure)
-{
+void varnis_state::apply_properties(const GstStructure& structure) {
     auto* own = reinterpret_cast<OvixPropertyProvider*>(element_);
-    ovixprop1_gobj::apply_properties(own, structure, [](const GError& err, const std::string& name, const GValue*) {
-        GST_WARNING("Failed to init property named '%s' due to: '%s'", name.c_str(),
-            err.message != nullptr ? err.message : "");
-    });
+    ovixprop1_gobj::apply_properties(
+        own, structure, [](const GError& err, const std::string& name, const GValue*) {
+            GST_WARNING("Failed to init property named '%s' due to: '%s'", name.c_str(),
+                        err.message != nullptr ? err.message : "");
+        });
 }
 
-void varnis_state::set_properties(const GstStructure* structure)
-{
+void varnis_state::set_properties(const GstStructure* structure) {
     std::lock_guard lock(binding_mutex_);
     if (!connected_) {
         if (init_structure_ != nullptr) {
@@ -442,12 +427,12 @@ void varnis_state::set_properties(const GstStructure* structure)
     }
 }
 
-GstStructure* varnis_state::get_properties()
-{
+GstStructure* varnis_state::get_properties() {
     std::lock_guard lock(binding_mutex_);
     if (connected_) {
         GstStructure* structure = gst_structure_new_empty("ovixvarnis");
-        ovixprop1_gobj::serialize_properties(reinterpret_cast<OvixPropertyProvider*>(element_), *structure);
+        ovixprop1_gobj::serialize_properties(reinterpret_cast<OvixPropertyProvider*>(element_),
+                                             *structure);
         return structure;
     }
     return init_structure_ != nullptr ? gst_structure_copy(init_structure_) : nullptr;

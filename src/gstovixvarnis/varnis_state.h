@@ -44,7 +44,7 @@ public:
     static void fwd_func(GstElement* element, gpointer user_data);
 
 private:
-    GstElement* element_ = nullptr;  // not owned
+    GstElement* element_ = nullptr; // not owned
     gulong handler_id_ = 0;
     handler fn_;
 };
@@ -64,7 +64,8 @@ bool is_gst_ovixsrc(GstElement* element);
 
 // Decides which functions run in software for this camera and fetches the camera properties
 // the engine drives. Never logs or throws.
-void init_env_from_ovix_camera2(GstElement* source, OvixPropertyProvider* provider, varnis_environment& env);
+void init_env_from_ovix_camera2(GstElement* source, OvixPropertyProvider* provider,
+                                varnis_environment& env);
 
 class varnis_state : public VarnisEngine {
 public:
@@ -93,12 +94,12 @@ public:
 
     ovixprop1_gobj::ovix_property_provider& provider() noexcept { return provider_; }
     bool is_connected() const noexcept { return connected_.load(); }
-    bool has_source() ;
+    bool has_source();
 
-    std::atomic<bool> force_bayer_input { false };
+    std::atomic<bool> force_bayer_input{false};
 
 private:
-    void device_set(GstElement* element);  // takes over the reference
+    void device_set(GstElement* element); // takes over the reference
     void device_clear();
     void init_from_source_locked();
     void close_device_locked();
@@ -106,16 +107,16 @@ private:
     // Guards the binding: the source, the connections, the init structure and connected_.
     std::recursive_mutex binding_mutex_;
     gobject_helper::gobject_ptr<GstElement> source_;
-    OvixPropertyProvider* source_provider_ = nullptr;  // source_ viewed as provider
-    GstElement* element_;                              // the owning element (not owned)
-    std::mutex env_mutex_;                             // guards the camera handles of env_data_
+    OvixPropertyProvider* source_provider_ = nullptr; // source_ viewed as provider
+    GstElement* element_;                             // the owning element (not owned)
+    std::mutex env_mutex_;                            // guards the camera handles of env_data_
     varnis_environment env_data_;
     GstStructure* init_structure_ = nullptr;
     std::string connect_failure_;
     gst_helper::gst_device_connect_signal device_open_;
     gst_helper::gst_device_connect_signal device_close_;
     ovixprop1_gobj::ovix_property_provider provider_;
-    std::atomic<bool> connected_ { false };
+    std::atomic<bool> connected_{false};
 };
 
 } // namespace ovixvarnis

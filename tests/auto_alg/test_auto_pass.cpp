@@ -19,13 +19,11 @@ struct state_deleter {
 };
 using state_ptr = std::unique_ptr<detail::auto_pass_state, state_deleter>;
 
-state_ptr make_state()
-{
+state_ptr make_state() {
     return state_ptr(allocate_auto_pass_state({2, 5, 100000}));
 }
 
-auto_pass_params auto_exposure_params()
-{
+auto_pass_params auto_exposure_params() {
     auto_pass_params p;
     p.exposure.auto_enabled = true;
     p.exposure.min = 100;
@@ -39,9 +37,8 @@ auto_pass_params auto_exposure_params()
 }
 
 // Runs one pass as the element does: due check first, then the pass.
-auto_pass_results run_pass(detail::auto_pass_state& s, const img::img_descriptor& img, auto_pass_params p,
-                           uint64_t frame, uint64_t time_us)
-{
+auto_pass_results run_pass(detail::auto_pass_state& s, const img::img_descriptor& img,
+                           auto_pass_params p, uint64_t frame, uint64_t time_us) {
     p.frame_number = frame;
     p.time_us = time_us;
     EXPECT_TRUE(should_prepare_auto_pass_step(s, p));
@@ -50,14 +47,13 @@ auto_pass_results run_pass(detail::auto_pass_state& s, const img::img_descriptor
 
 } // namespace
 
-TEST(AutoPass, NothingAutomaticReturnsAtOnceButMarksThePass)
-{
+TEST(AutoPass, NothingAutomaticReturnsAtOnceButMarksThePass) {
     auto s = make_state();
     test_image im(fourcc::RGGB, 64, 64);
     auto_pass_params p;
     const auto_pass_results r = run_pass(*s, im.desc(), p, 10, 5000000);
-    EXPECT_FALSE(r.exposure_changed || r.gain_changed || r.iris_changed || r.wb_changed || r.focus_changed ||
-                 r.hdr_gain_changed);
+    EXPECT_FALSE(r.exposure_changed || r.gain_changed || r.iris_changed || r.wb_changed ||
+                 r.focus_changed || r.hdr_gain_changed);
     EXPECT_EQ(s->pass_frame, 10);
     EXPECT_EQ(s->pass_time_us, 5000000u);
     // so the next frame waits its full distance
@@ -66,8 +62,7 @@ TEST(AutoPass, NothingAutomaticReturnsAtOnceButMarksThePass)
     EXPECT_FALSE(should_prepare_auto_pass_step(*s, p));
 }
 
-TEST(AutoPass, MonoFloatSourceMeasuresHalf)
-{
+TEST(AutoPass, MonoFloatSourceMeasuresHalf) {
     auto s = make_state();
     test_image im(fourcc::MONf, 64, 64);
     const auto_pass_results r = run_pass(*s, im.desc(), auto_exposure_params(), 1, 1000);
@@ -75,14 +70,14 @@ TEST(AutoPass, MonoFloatSourceMeasuresHalf)
     EXPECT_FALSE(r.wb_changed);
 }
 
-TEST(AutoPass, UnsampledSourceChangesNothing)
-{
+TEST(AutoPass, UnsampledSourceChangesNothing) {
     auto s = make_state();
     test_image im(fourcc::YUY2, 64, 64);
     auto_pass_params p = auto_exposure_params();
     p.wb_continuous = true;
     const auto_pass_results r = run_pass(*s, im.desc(), p, 1, 1000);
-    EXPECT_FALSE(r.exposure_changed || r.gain_changed || r.iris_changed || r.wb_changed || r.hdr_gain_changed);
+    EXPECT_FALSE(r.exposure_changed || r.gain_changed || r.iris_changed || r.wb_changed ||
+                 r.hdr_gain_changed);
     EXPECT_EQ(r.brightness, 0.f);
 
     test_image tiny(fourcc::RGGB, 3, 64);
@@ -90,8 +85,7 @@ TEST(AutoPass, UnsampledSourceChangesNothing)
     EXPECT_FALSE(t.exposure_changed || t.gain_changed || t.wb_changed);
 }
 
-TEST(AutoPass, DarkImageRaisesTheExposure)
-{
+TEST(AutoPass, DarkImageRaisesTheExposure) {
     auto s = make_state();
     test_image im(fourcc::BA81, 128, 96);
     im.fill(32);
@@ -102,8 +96,7 @@ TEST(AutoPass, DarkImageRaisesTheExposure)
     EXPECT_NEAR(r.brightness, 31.f / 255.f, 1e-6); // luma of (32, 32, 32) is 31
 }
 
-TEST(AutoPass, ZeroOverExposureStillRunsTheHighlightReduction)
-{
+TEST(AutoPass, ZeroOverExposureStillRunsTheHighlightReduction) {
     auto s = make_state();
     s->highlight_factor = 100;
     s->highlight_factor_held = 100;
@@ -120,8 +113,7 @@ TEST(AutoPass, ZeroOverExposureStillRunsTheHighlightReduction)
     EXPECT_EQ(s->highlight_factor_held, 128);
 }
 
-TEST(AutoPass, RegionOfInterestIsMeasuredAlone)
-{
+TEST(AutoPass, RegionOfInterestIsMeasuredAlone) {
     auto s = make_state();
     test_image im(fourcc::RGGB, 256, 128);
     for (int y = 0; y < 128; ++y) {
@@ -136,8 +128,7 @@ TEST(AutoPass, RegionOfInterestIsMeasuredAlone)
     EXPECT_NEAR(r.brightness, 39.f / 255.f, 1e-6);
 }
 
-TEST(AutoPass, FocusStepRunsEvenWhenTheFrameIsNotDue)
-{
+TEST(AutoPass, FocusStepRunsEvenWhenTheFrameIsNotDue) {
     auto s = make_state();
     test_image im(fourcc::Y800, 256, 256);
     for (int y = 0; y < 256; ++y) {
@@ -164,8 +155,7 @@ TEST(AutoPass, FocusStepRunsEvenWhenTheFrameIsNotDue)
     EXPECT_EQ(s->pass_frame, 2);      // ... but the element's due check had recorded it
 }
 
-TEST(AutoPass, PwmIrisReplacesTheIrisStep)
-{
+TEST(AutoPass, PwmIrisReplacesTheIrisStep) {
     auto s = make_state();
     test_image im(fourcc::RGGB, 128, 96);
     im.fill(118);
@@ -194,8 +184,7 @@ struct camera_model {
     float cast[3] = {0.6f, 1.0f, 1.35f}; // R, G, B
     bool camera_applies_wb = true;
 
-    void render(test_image& im, const auto_pass_params& p, const wb_channel_factors& wb) const
-    {
+    void render(test_image& im, const auto_pass_params& p, const wb_channel_factors& wb) const {
         const double k = double(p.exposure.value) / 20000.0 * std::exp2(p.gain.value / 6.0);
         const bool deep = fcc == fourcc::RG16;
         for (int y = 0; y < h; ++y) {
@@ -222,8 +211,7 @@ struct loop_outcome {
 };
 
 // Drives repeated passes until exposure, gain and white balance stop changing.
-loop_outcome run_closed_loop(const camera_model& cam, int max_passes)
-{
+loop_outcome run_closed_loop(const camera_model& cam, int max_passes) {
     auto s = make_state();
     test_image im(cam.fcc, cam.w, cam.h);
     auto_pass_params p = auto_exposure_params();
@@ -233,26 +221,35 @@ loop_outcome run_closed_loop(const camera_model& cam, int max_passes)
     int quiet = 0;
     for (int pass = 0; pass < max_passes && quiet < 3; ++pass) {
         cam.render(im, p, p.wb_factors);
-        const auto_pass_results r = run_pass(*s, im.desc(), p, uint64_t(pass) * 10, 1000 + uint64_t(pass) * 200000);
+        const auto_pass_results r =
+            run_pass(*s, im.desc(), p, uint64_t(pass) * 10, 1000 + uint64_t(pass) * 200000);
         out.passes = pass + 1;
         out.brightness = r.brightness;
         const bool changed = r.exposure_changed || r.gain_changed || r.wb_changed;
         quiet = changed ? 0 : quiet + 1;
-        if (r.exposure_changed) p.exposure.value = r.exposure;
-        if (r.gain_changed) p.gain.value = r.gain;
-        if (r.wb_changed) p.wb_factors = r.wb_factors;
+        if (r.exposure_changed) {
+            p.exposure.value = r.exposure;
+        }
+        if (r.gain_changed) {
+            p.gain.value = r.gain;
+        }
+        if (r.wb_changed) {
+            p.wb_factors = r.wb_factors;
+        }
     }
     out.wb = p.wb_factors;
     // channel means of the balanced image
     cam.render(im, p, p.wb_factors);
-    const double gains[3] = {cam.camera_applies_wb ? 1.0 : p.wb_factors.r, cam.camera_applies_wb ? 1.0 : p.wb_factors.g,
+    const double gains[3] = {cam.camera_applies_wb ? 1.0 : p.wb_factors.r,
+                             cam.camera_applies_wb ? 1.0 : p.wb_factors.g,
                              cam.camera_applies_wb ? 1.0 : p.wb_factors.b};
     double sum[3] = {}, n[3] = {};
     for (int y = 0; y < cam.h; ++y) {
         for (int x = 0; x < cam.w; ++x) {
             const int c = (y & 1) ? ((x & 1) ? 2 : 1) : ((x & 1) ? 1 : 0);
             const uint8_t* l = im.line(y);
-            const double v = cam.fcc == fourcc::RG16 ? (l[2 * x] | (l[2 * x + 1] << 8)) / 65535.0 : l[x] / 255.0;
+            const double v =
+                cam.fcc == fourcc::RG16 ? (l[2 * x] | (l[2 * x + 1] << 8)) / 65535.0 : l[x] / 255.0;
             sum[c] += v * gains[c];
             n[c] += 1;
         }
@@ -267,8 +264,7 @@ loop_outcome run_closed_loop(const camera_model& cam, int max_passes)
 
 class ClosedLoop : public ::testing::TestWithParam<std::tuple<fourcc, bool>> {};
 
-TEST_P(ClosedLoop, ConvergesToTheReferenceAndNeutralGrey)
-{
+TEST_P(ClosedLoop, ConvergesToTheReferenceAndNeutralGrey) {
     camera_model cam;
     cam.fcc = std::get<0>(GetParam());
     cam.camera_applies_wb = std::get<1>(GetParam());
@@ -288,14 +284,14 @@ TEST_P(ClosedLoop, ConvergesToTheReferenceAndNeutralGrey)
 }
 
 INSTANTIATE_TEST_SUITE_P(CameraAndSoftwareBalance, ClosedLoop,
-                         ::testing::Combine(::testing::Values(fourcc::RGGB, fourcc::RG16), ::testing::Bool()));
+                         ::testing::Combine(::testing::Values(fourcc::RGGB, fourcc::RG16),
+                                            ::testing::Bool()));
 
 // --- HDR gain and profiling through the pass ------------------------------------------------
 
 #include "img/scope_profiler.h"
 
-TEST(AutoPass, PwlSourceWithAutomaticHdrGain)
-{
+TEST(AutoPass, PwlSourceWithAutomaticHdrGain) {
     auto s = make_state();
     test_image im(fourcc::PWL2, 128, 96);
     for (int y = 0; y < 96; ++y) {
@@ -314,8 +310,7 @@ TEST(AutoPass, PwlSourceWithAutomaticHdrGain)
     EXPECT_EQ(r.brightness, 0.f); // not measured: nothing automatic
 }
 
-TEST(AutoPass, ScopesGoToTheThreadsProfiler)
-{
+TEST(AutoPass, ScopesGoToTheThreadsProfiler) {
     auto profiler = scope_profiler::create_profiler();
     scope_profiler::register_threadlocal_profiler(profiler.get());
     auto s = make_state();

@@ -14,11 +14,14 @@ using img::fourcc;
 namespace {
 
 // Vertical stripes 8 columns wide around 128 with amplitude `a`.
-void draw_stripes(test_image& im, int a, int x0 = 0, int y0 = 0, int w = -1, int h = -1)
-{
+void draw_stripes(test_image& im, int a, int x0 = 0, int y0 = 0, int w = -1, int h = -1) {
     const img::dim d = im.desc().dim;
-    if (w < 0) w = d.cx;
-    if (h < 0) h = d.cy;
+    if (w < 0) {
+        w = d.cx;
+    }
+    if (h < 0) {
+        h = d.cy;
+    }
     for (int y = y0; y < y0 + h; ++y) {
         for (int x = x0; x < x0 + w; ++x) {
             im.set8(x, y, uint8_t(((x / 8) & 1) ? 128 + a : 128 - a));
@@ -26,8 +29,7 @@ void draw_stripes(test_image& im, int a, int x0 = 0, int y0 = 0, int w = -1, int
     }
 }
 
-auto_focus_params run_params(int value, int min, int max)
-{
+auto_focus_params run_params(int value, int min, int max) {
     auto_focus_params p;
     p.available = true;
     p.value = value;
@@ -41,8 +43,7 @@ auto_focus_params run_params(int value, int min, int max)
 
 } // namespace
 
-TEST(FocusContrast, StripesGiveTheBandRule)
-{
+TEST(FocusContrast, StripesGiveTheBandRule) {
     test_image im(fourcc::Y800, 128, 128);
     draw_stripes(im, 20);
     // 7 horizontal bands, each with the largest |(A >> 4) - (B >> 4)| = (32 * 40) >> 4 = 80;
@@ -53,8 +54,7 @@ TEST(FocusContrast, StripesGiveTheBandRule)
     EXPECT_EQ(autofocus_get_contrast(flat.desc(), {0, 0, 128, 128, 0, 0}), 0);
 }
 
-TEST(FocusContrast, TenAndTwelveBitWordsAreReadAsSixteenBitSamples)
-{
+TEST(FocusContrast, TenAndTwelveBitWordsAreReadAsSixteenBitSamples) {
     for (fourcc fcc : {fourcc::Y10, fourcc::Y12, fourcc::Y16, fourcc::RG12}) {
         test_image im(fcc, 128, 128);
         for (int y = 0; y < 128; ++y) {
@@ -63,12 +63,12 @@ TEST(FocusContrast, TenAndTwelveBitWordsAreReadAsSixteenBitSamples)
             }
         }
         // (32 * 600 >> 4) - (32 * 400 >> 4) = 400 per horizontal band
-        EXPECT_EQ(autofocus_get_contrast(im.desc(), {0, 0, 128, 128, 0, 0}), 7 * 400) << img::to_uint(fcc);
+        EXPECT_EQ(autofocus_get_contrast(im.desc(), {0, 0, 128, 128, 0, 0}), 7 * 400)
+            << img::to_uint(fcc);
     }
 }
 
-TEST(FocusProbe, ListedProbes)
-{
+TEST(FocusProbe, ListedProbes) {
     auto_focus f;
     f.divisor = 4;
     EXPECT_EQ(f.calc_next_focus(200, 0, 1000), 400);
@@ -78,8 +78,7 @@ TEST(FocusProbe, ListedProbes)
     EXPECT_EQ(f.calc_next_focus(11, 8, 12), 10);
 }
 
-TEST(FocusWait, ListedWait)
-{
+TEST(FocusWait, ListedWait) {
     auto_focus f;
     f.min = 0;
     f.max = 1000;
@@ -100,8 +99,7 @@ TEST(FocusWait, ListedWait)
     EXPECT_TRUE(f.check_wait_condition(1400001));
 }
 
-TEST(FocusRegion, GridOfA1280x960Frame)
-{
+TEST(FocusRegion, GridOfA1280x960Frame) {
     test_image im(fourcc::Y800, 1280, 960);
     im.fill(50);
     // contrast only in the cell of column 6, line 2 (x = 768, y = 32 + 256)
@@ -122,8 +120,7 @@ TEST(FocusRegion, GridOfA1280x960Frame)
     EXPECT_EQ(r.y, 32);
 }
 
-TEST(FocusRegion, RequestedRegionOf64IsUsedAnd63FallsBack)
-{
+TEST(FocusRegion, RequestedRegionOf64IsUsedAnd63FallsBack) {
     test_image im(fourcc::Y800, 256, 256);
     im.fill(50);
     auto_focus f;
@@ -147,8 +144,7 @@ TEST(FocusRegion, RequestedRegionOf64IsUsedAnd63FallsBack)
     EXPECT_EQ(f.requested_roi, img::rect{});
 }
 
-TEST(FocusRun, SmallFramesLeaveTheRunUntouched)
-{
+TEST(FocusRun, SmallFramesLeaveTheRunUntouched) {
     test_image big(fourcc::Y800, 256, 256);
     draw_stripes(big, 30);
     auto_focus f;
@@ -170,8 +166,7 @@ TEST(FocusRun, SmallFramesLeaveTheRunUntouched)
     EXPECT_FALSE(f.is_running());
 }
 
-TEST(FocusRun, SizeOrOffsetChangeEndsTheRun)
-{
+TEST(FocusRun, SizeOrOffsetChangeEndsTheRun) {
     test_image a(fourcc::Y800, 256, 256), b(fourcc::Y800, 384, 256);
     draw_stripes(a, 30);
     auto_focus f;
@@ -189,8 +184,7 @@ TEST(FocusRun, SizeOrOffsetChangeEndsTheRun)
     EXPECT_FALSE(f.is_running());
 }
 
-TEST(FocusRun, UnusableRunCommandsAreRefused)
-{
+TEST(FocusRun, UnusableRunCommandsAreRefused) {
     test_image im(fourcc::Y800, 256, 256);
     auto_focus f;
     int out = 5;
@@ -205,8 +199,7 @@ TEST(FocusRun, UnusableRunCommandsAreRefused)
 }
 
 // A lens over a scene whose sharpness peaks at focus 637: the search must find it.
-TEST(FocusRun, SearchOnASyntheticContrastCurveEndsWithASmallInterval)
-{
+TEST(FocusRun, SearchOnASyntheticContrastCurveEndsWithASmallInterval) {
     test_image im(fourcc::Y800, 256, 256);
     auto amplitude = [](int focus) { return std::max(0, 100 - std::abs(focus - 637) / 8); };
 
@@ -247,8 +240,7 @@ TEST(FocusRun, SearchOnASyntheticContrastCurveEndsWithASmallInterval)
     EXPECT_LT(probes.size(), 60u);
 }
 
-TEST(FocusRun, CoarseSweepOnAFlatSceneReturnsAndClimbs)
-{
+TEST(FocusRun, CoarseSweepOnAFlatSceneReturnsAndClimbs) {
     test_image im(fourcc::Y800, 256, 256);
     im.fill(80); // no contrast anywhere
     auto_focus f;
@@ -281,8 +273,7 @@ TEST(FocusRun, CoarseSweepOnAFlatSceneReturnsAndClimbs)
 
 namespace {
 
-int reference_contrast(const img::img_descriptor& f, const RegionInfo& r, bool words)
-{
+int reference_contrast(const img::img_descriptor& f, const RegionInfo& r, bool words) {
     auto s = [&](int i, int j) {
         const uint8_t* l = img::line_ptr(f.planes[0], r.y + j);
         return words ? int(l[2 * (r.x + i)] | (l[2 * (r.x + i) + 1] << 8)) : int(l[r.x + i]);
@@ -327,12 +318,11 @@ int reference_contrast(const img::img_descriptor& f, const RegionInfo& r, bool w
 
 } // namespace
 
-TEST(FocusContrast, EqualsThePlainBandRuleOnRandomImages)
-{
+TEST(FocusContrast, EqualsThePlainBandRuleOnRandomImages) {
     std::mt19937 rng(7);
-    const RegionInfo regions[] = {{0, 0, 128, 128, 0, 0}, {3, 5, 100, 70, 0, 0}, {10, 1, 17, 17, 0, 0},
-                                  {0, 0, 16, 200, 0, 0},  {7, 9, 201, 16, 0, 0}, {1, 2, 64, 64, 0, 0},
-                                  {0, 0, 255, 239, 0, 0}};
+    const RegionInfo regions[] = {
+        {0, 0, 128, 128, 0, 0}, {3, 5, 100, 70, 0, 0}, {10, 1, 17, 17, 0, 0}, {0, 0, 16, 200, 0, 0},
+        {7, 9, 201, 16, 0, 0},  {1, 2, 64, 64, 0, 0},  {0, 0, 255, 239, 0, 0}};
     for (fourcc fcc : {fourcc::Y800, fourcc::Y16, fourcc::BGR4}) {
         const bool words = fcc == fourcc::Y16;
         test_image im(fcc, 256, 240);
@@ -349,8 +339,7 @@ TEST(FocusContrast, EqualsThePlainBandRuleOnRandomImages)
     }
 }
 
-TEST(FocusRun, EqualContrastCountsAsBetter)
-{
+TEST(FocusRun, EqualContrastCountsAsBetter) {
     test_image im(fourcc::Y800, 256, 256);
     im.fill(90); // contrast 0 everywhere
     auto_focus f;
@@ -371,8 +360,7 @@ TEST(FocusRun, EqualContrastCountsAsBetter)
     EXPECT_EQ(out, 550);
 }
 
-TEST(FocusRun, SecondStartRestartsWithTheFullRange)
-{
+TEST(FocusRun, SecondStartRestartsWithTheFullRange) {
     test_image im(fourcc::Y800, 256, 256);
     im.fill(90);
     auto_focus f;

@@ -14,8 +14,7 @@ using img::fourcc;
 
 namespace {
 
-std::unique_ptr<image_sampling_points_rgbf> grey_points(float y, int n)
-{
+std::unique_ptr<image_sampling_points_rgbf> grey_points(float y, int n) {
     auto p = std::make_unique<image_sampling_points_rgbf>();
     p->cnt = n;
     for (int i = 0; i < n; ++i) {
@@ -38,8 +37,7 @@ struct hdr_case {
 
 class HdrGain : public ::testing::TestWithParam<hdr_case> {};
 
-TEST_P(HdrGain, ListedResults)
-{
+TEST_P(HdrGain, ListedResults) {
     const hdr_case& c = GetParam();
     hdr_gain_selection sel;
     sel.enabled = true;
@@ -62,12 +60,12 @@ INSTANTIATE_TEST_SUITE_P(
         // mean level 128 is the reference: no change
         hdr_case{"on target", 0.f, 0.5f, 128.f / 255.f, 50, false, 0.f},
         // 130 dB: limited to 120 as the start, the levels use 130 dB (all saturate at 255)
-        hdr_case{"above range", 130.f, 0.5f, 0.01f, 50, true, float(120.0 + 20.0 * std::log10(128.0 / 255.0))},
+        hdr_case{"above range", 130.f, 0.5f, 0.01f, 50, true,
+                 float(120.0 + 20.0 * std::log10(128.0 / 255.0))},
         // a negative gain starts from 0
         hdr_case{"negative", -10.f, 0.5f, 0.f, 5, true, 48.f}));
 
-TEST(HdrGain, NegativeLevelsAreNotCounted)
-{
+TEST(HdrGain, NegativeLevelsAreNotCounted) {
     auto p = grey_points(64.f / 255.f, 4);
     p->samples[3] = {-1.f, -1.f, -1.f};
     hdr_gain_selection sel;
@@ -79,12 +77,12 @@ TEST(HdrGain, NegativeLevelsAreNotCounted)
 
 // --- mono cell gains ----------------------------------------------------------------------
 
-TEST(MonoCellGains, UniformImageGivesOnes)
-{
+TEST(MonoCellGains, UniformImageGivesOnes) {
     test_image im(fourcc::Y800, 128, 96);
     im.fill(100);
     auto scratch = std::make_unique<auto_sample_points>();
-    const img::whitebalance_params wb = img_filter::empia_fix::calc_empia_wb_values(im.desc(), *scratch);
+    const img::whitebalance_params wb =
+        img_filter::empia_fix::calc_empia_wb_values(im.desc(), *scratch);
     EXPECT_TRUE(wb.apply);
     EXPECT_FLOAT_EQ(wb.r, 1.f);
     EXPECT_FLOAT_EQ(wb.gr, 1.f);
@@ -93,8 +91,7 @@ TEST(MonoCellGains, UniformImageGivesOnes)
     EXPECT_GT(scratch->cnt, 0);
 }
 
-TEST(MonoCellGains, BrightPositionGetsOneOthersCatchUp)
-{
+TEST(MonoCellGains, BrightPositionGetsOneOthersCatchUp) {
     for (fourcc fcc : {fourcc::Y800, fourcc::Y16}) {
         // pixels at even columns of odd lines twice as bright as the rest
         test_image im(fcc, 123, 93); // odd steps: cells at every parity
@@ -109,7 +106,8 @@ TEST(MonoCellGains, BrightPositionGetsOneOthersCatchUp)
             }
         }
         auto scratch = std::make_unique<auto_sample_points>();
-        const img::whitebalance_params wb = img_filter::empia_fix::calc_empia_wb_values(im.desc(), *scratch);
+        const img::whitebalance_params wb =
+            img_filter::empia_fix::calc_empia_wb_values(im.desc(), *scratch);
         EXPECT_TRUE(wb.apply);
         EXPECT_FLOAT_EQ(wb.gb, 1.f);
         EXPECT_FLOAT_EQ(wb.r, 2.f);
@@ -118,8 +116,7 @@ TEST(MonoCellGains, BrightPositionGetsOneOthersCatchUp)
     }
 }
 
-TEST(MonoCellGains, BlackPositionOrOtherFormatGivesNoCorrection)
-{
+TEST(MonoCellGains, BlackPositionOrOtherFormatGivesNoCorrection) {
     test_image im(fourcc::Y800, 128, 96);
     for (int y = 0; y < 96; ++y) {
         for (int x = 0; x < 128; ++x) {

@@ -12,8 +12,7 @@ namespace auto_alg_test {
 
 class test_image {
 public:
-    test_image(img::fourcc fcc, int w, int h, int pitch = 0)
-    {
+    test_image(img::fourcc fcc, int w, int h, int pitch = 0) {
         const int64_t line = img::calc_line_bytes(fcc, w);
         pitch_ = pitch > 0 ? pitch : int(line);
         data_.assign(size_t(pitch_) * size_t(h), 0);
@@ -27,8 +26,7 @@ public:
     uint8_t* line(int y) { return data_.data() + size_t(y) * size_t(pitch_); }
 
     void set8(int x, int y, uint8_t v) { line(y)[x] = v; }
-    void set16(int x, int y, uint16_t v)
-    {
+    void set16(int x, int y, uint16_t v) {
         uint8_t* p = line(y) + 2 * x;
         p[0] = uint8_t(v & 0xFF);
         p[1] = uint8_t(v >> 8);

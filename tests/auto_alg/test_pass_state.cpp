@@ -14,13 +14,11 @@ struct state_deleter {
 };
 using state_ptr = std::unique_ptr<detail::auto_pass_state, state_deleter>;
 
-state_ptr make_state()
-{
+state_ptr make_state() {
     return state_ptr(allocate_auto_pass_state({2, 5, 100000}));
 }
 
-bool ask(detail::auto_pass_state& s, uint64_t frame, uint64_t time_us)
-{
+bool ask(detail::auto_pass_state& s, uint64_t frame, uint64_t time_us) {
     auto_pass_params p;
     p.frame_number = frame;
     p.time_us = time_us;
@@ -28,16 +26,14 @@ bool ask(detail::auto_pass_state& s, uint64_t frame, uint64_t time_us)
 }
 
 // Marks a pass at (frame, time) as the pass would.
-void mark_pass(detail::auto_pass_state& s, uint64_t frame, uint64_t time_us)
-{
+void mark_pass(detail::auto_pass_state& s, uint64_t frame, uint64_t time_us) {
     s.pass_frame = int64_t(frame);
     s.pass_time_us = time_us;
 }
 
 } // namespace
 
-TEST(AutoPassState, AllocationInitialisesEverything)
-{
+TEST(AutoPassState, AllocationInitialisesEverything) {
     auto s = make_state();
     EXPECT_FLOAT_EQ(s->pid.kp, 0.4f);
     EXPECT_FLOAT_EQ(s->pid.ki, 2.0f);
@@ -56,8 +52,7 @@ TEST(AutoPassState, AllocationInitialisesEverything)
     EXPECT_EQ(s->sampling.points.cnt, 0);
 }
 
-TEST(AutoPassState, FirstFrameIsDueEvenWithNumberZero)
-{
+TEST(AutoPassState, FirstFrameIsDueEvenWithNumberZero) {
     auto s = make_state();
     EXPECT_TRUE(ask(*s, 0, 0));
     EXPECT_EQ(s->seen_frame, 0);
@@ -72,8 +67,7 @@ struct due_case {
 
 class DueRuleTimeline : public ::testing::TestWithParam<due_case> {};
 
-TEST_P(DueRuleTimeline, FollowsTheRule)
-{
+TEST_P(DueRuleTimeline, FollowsTheRule) {
     auto s = make_state();
     mark_pass(*s, 100, 1000000);
     const due_case c = GetParam();
@@ -83,20 +77,18 @@ TEST_P(DueRuleTimeline, FollowsTheRule)
 
 INSTANTIATE_TEST_SUITE_P(
     ElementTiming, DueRuleTimeline,
-    ::testing::Values(
-        due_case{100, 1000000, false},  // the pass frame itself
-        due_case{101, 1000000, false},  // right after a pass: never
-        due_case{101, 9000000, false},  // ... even much later
-        due_case{102, 1100000, false},  // 2nd frame, exactly 100000 us: not more than
-        due_case{102, 1100001, true},   // 2nd frame, more than 100000 us
-        due_case{105, 1050000, false},  // 5th frame, too early
-        due_case{105, 1100001, true},   // 5th frame, late enough
-        due_case{106, 1000001, true},   // 6th frame: in any case
-        due_case{99, 1200000, true},    // frame counter restarted
-        due_case{103, 999999, true}));  // clock set back
+    ::testing::Values(due_case{100, 1000000, false}, // the pass frame itself
+                      due_case{101, 1000000, false}, // right after a pass: never
+                      due_case{101, 9000000, false}, // ... even much later
+                      due_case{102, 1100000, false}, // 2nd frame, exactly 100000 us: not more than
+                      due_case{102, 1100001, true},  // 2nd frame, more than 100000 us
+                      due_case{105, 1050000, false}, // 5th frame, too early
+                      due_case{105, 1100001, true},  // 5th frame, late enough
+                      due_case{106, 1000001, true},  // 6th frame: in any case
+                      due_case{99, 1200000, true},   // frame counter restarted
+                      due_case{103, 999999, true})); // clock set back
 
-TEST(AutoPassState, ResetMakesTheNextFrameDueAndClearsControllers)
-{
+TEST(AutoPassState, ResetMakesTheNextFrameDueAndClearsControllers) {
     auto s = make_state();
     mark_pass(*s, 50, 5000000);
     s->seen_frame = 50;
@@ -122,8 +114,7 @@ TEST(AutoPassState, ResetMakesTheNextFrameDueAndClearsControllers)
     EXPECT_TRUE(ask(*s, 51, 5000001));
 }
 
-TEST(AutoPassState, RunningFocusMakesEveryFrameWanted)
-{
+TEST(AutoPassState, RunningFocusMakesEveryFrameWanted) {
     auto s = make_state();
     mark_pass(*s, 100, 1000000);
     auto_pass_params p;

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <string>
 #include <memory>
+#include <string>
 
 using namespace auto_alg;
 using namespace auto_alg::impl;
@@ -14,15 +14,13 @@ using img::fourcc;
 
 namespace {
 
-std::unique_ptr<image_sampling_data> make_data()
-{
+std::unique_ptr<image_sampling_data> make_data() {
     return std::make_unique<image_sampling_data>();
 }
 
 // Cell colours at (x, y) of a Bayer image whose first line starts with `first` (one of the
 // four patterns): returns 0 R, 1 green of the red line, 2 B, 3 green of the blue line.
-int colour_at(const char* first, int x, int y)
-{
+int colour_at(const char* first, int x, int y) {
     // first-line colour order, e.g. "BG" means B G / G R
     const bool red_line_first = first[0] == 'R' || first[1] == 'R';
     const bool on_red_line = ((y & 1) == 0) == red_line_first;
@@ -30,13 +28,34 @@ int colour_at(const char* first, int x, int y)
     //   BG: B G / G R   GB: G B / R G   GR: G R / B G   RG: R G / G B
     char l0[2], l1[2];
     const std::string p(first, 2);
-    if (p == "BG") { l0[0] = 'B'; l0[1] = 'G'; l1[0] = 'G'; l1[1] = 'R'; }
-    else if (p == "GB") { l0[0] = 'G'; l0[1] = 'B'; l1[0] = 'R'; l1[1] = 'G'; }
-    else if (p == "GR") { l0[0] = 'G'; l0[1] = 'R'; l1[0] = 'B'; l1[1] = 'G'; }
-    else { l0[0] = 'R'; l0[1] = 'G'; l1[0] = 'G'; l1[1] = 'B'; }
+    if (p == "BG") {
+        l0[0] = 'B';
+        l0[1] = 'G';
+        l1[0] = 'G';
+        l1[1] = 'R';
+    } else if (p == "GB") {
+        l0[0] = 'G';
+        l0[1] = 'B';
+        l1[0] = 'R';
+        l1[1] = 'G';
+    } else if (p == "GR") {
+        l0[0] = 'G';
+        l0[1] = 'R';
+        l1[0] = 'B';
+        l1[1] = 'G';
+    } else {
+        l0[0] = 'R';
+        l0[1] = 'G';
+        l1[0] = 'G';
+        l1[1] = 'B';
+    }
     const char col = ((y & 1) == 0) ? l0[x & 1] : l1[x & 1];
-    if (col == 'R') return 0;
-    if (col == 'B') return 2;
+    if (col == 'R') {
+        return 0;
+    }
+    if (col == 'B') {
+        return 2;
+    }
     return on_red_line ? 1 : 3;
 }
 
@@ -53,8 +72,7 @@ struct grid_case {
 
 class SamplingGrid : public ::testing::TestWithParam<grid_case> {};
 
-TEST_P(SamplingGrid, StepsAndPointCounts)
-{
+TEST_P(SamplingGrid, StepsAndPointCounts) {
     const grid_case c = GetParam();
     test_image im(fourcc::RGGB, c.w, c.h);
     const img::dim step = calc_image_sample_step_dim(im.desc());
@@ -66,20 +84,21 @@ TEST_P(SamplingGrid, StepsAndPointCounts)
     EXPECT_EQ(data->points.cnt, c.points);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, SamplingGrid,
-                         ::testing::Values(grid_case{1920, 1080, 46, 34, 1271}, grid_case{640, 480, 15, 15, 1302},
-                                           grid_case{3, 100, 0, 0, 0}, grid_case{100, 3, 0, 0, 0},
-                                           grid_case{4, 4, 1, 1, 4},
-                                           // 79 x 59 cells would not fit: stops at capacity
-                                           grid_case{81, 61, 1, 1, auto_sample_points::max_points}));
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, SamplingGrid,
+    ::testing::Values(grid_case{1920, 1080, 46, 34, 1271}, grid_case{640, 480, 15, 15, 1302},
+                      grid_case{3, 100, 0, 0, 0}, grid_case{100, 3, 0, 0, 0},
+                      grid_case{4, 4, 1, 1, 4},
+                      // 79 x 59 cells would not fit: stops at capacity
+                      grid_case{81, 61, 1, 1, auto_sample_points::max_points}));
 
-TEST(Sampling, FloatPointsStopAtCapacity)
-{
+TEST(Sampling, FloatPointsStopAtCapacity) {
     test_image im(fourcc::RGf0, 122, 92);
     auto data = make_data();
     ASSERT_TRUE(auto_sample_by_img(im.desc(), *data));
     EXPECT_TRUE(data->is_float);
-    EXPECT_EQ(data->points_float.cnt, image_sampling_points_rgbf::max_points); // 60 x 45 cells on the grid
+    EXPECT_EQ(data->points_float.cnt,
+              image_sampling_points_rgbf::max_points); // 60 x 45 cells on the grid
 }
 
 struct order_case {
@@ -89,8 +108,7 @@ struct order_case {
 
 class SamplingBayerOrder : public ::testing::TestWithParam<order_case> {};
 
-TEST_P(SamplingBayerOrder, EveryPointHoldsRGBGWhateverTheParity)
-{
+TEST_P(SamplingBayerOrder, EveryPointHoldsRGBGWhateverTheParity) {
     const order_case c = GetParam();
     // 123 x 93 gives steps (3, 3): cells start at odd and even columns and lines.
     test_image im(c.fcc, 123, 93);
@@ -112,8 +130,10 @@ TEST_P(SamplingBayerOrder, EveryPointHoldsRGBGWhateverTheParity)
 }
 
 INSTANTIATE_TEST_SUITE_P(Patterns, SamplingBayerOrder,
-                         ::testing::Values(order_case{fourcc::BA81, "BG"}, order_case{fourcc::GRBG, "GR"},
-                                           order_case{fourcc::RGGB, "RG"}, order_case{fourcc::GBRG, "GB"}));
+                         ::testing::Values(order_case{fourcc::BA81, "BG"},
+                                           order_case{fourcc::GRBG, "GR"},
+                                           order_case{fourcc::RGGB, "RG"},
+                                           order_case{fourcc::GBRG, "GB"}));
 
 // Deep and packed sources: the same colours written as 10-, 12- or 16-bit samples in each
 // layout must give the same byte points (the upper 8 bits).
@@ -125,24 +145,23 @@ struct deep_case {
 
 namespace {
 
-void put_le16(uint8_t* p, uint16_t v)
-{
+void put_le16(uint8_t* p, uint16_t v) {
     p[0] = uint8_t(v);
     p[1] = uint8_t(v >> 8);
 }
 
-void write_in16(uint8_t* line, int x, uint16_t v) { put_le16(line + 2 * x, v); }
+void write_in16(uint8_t* line, int x, uint16_t v) {
+    put_le16(line + 2 * x, v);
+}
 
-void write_mipi10(uint8_t* line, int x, uint16_t v)
-{
+void write_mipi10(uint8_t* line, int x, uint16_t v) {
     uint8_t* g = line + (x / 4) * 5;
     const int k = x % 4;
     g[k] = uint8_t(v >> 2);
     g[4] = uint8_t((g[4] & ~(3 << (2 * k))) | ((v & 3) << (2 * k)));
 }
 
-void write_packed12(uint8_t* line, int x, uint16_t v)
-{
+void write_packed12(uint8_t* line, int x, uint16_t v) {
     uint8_t* p = line + (x / 2) * 3;
     if (x & 1) {
         p[2] = uint8_t(v >> 4);
@@ -153,8 +172,7 @@ void write_packed12(uint8_t* line, int x, uint16_t v)
     }
 }
 
-void write_mipi12(uint8_t* line, int x, uint16_t v)
-{
+void write_mipi12(uint8_t* line, int x, uint16_t v) {
     uint8_t* p = line + (x / 2) * 3;
     if (x & 1) {
         p[1] = uint8_t(v >> 4);
@@ -165,8 +183,7 @@ void write_mipi12(uint8_t* line, int x, uint16_t v)
     }
 }
 
-void write_stream(uint8_t* line, int x, uint16_t v, int bits)
-{
+void write_stream(uint8_t* line, int x, uint16_t v, int bits) {
     const int64_t bit = int64_t(x) * bits;
     for (int i = 0; i < bits; ++i) {
         const int64_t b = bit + i;
@@ -180,8 +197,7 @@ void write_stream(uint8_t* line, int x, uint16_t v, int bits)
 
 class SamplingDeepFormats : public ::testing::TestWithParam<deep_case> {};
 
-TEST_P(SamplingDeepFormats, ReduceToTheUpperEightBits)
-{
+TEST_P(SamplingDeepFormats, ReduceToTheUpperEightBits) {
     const deep_case c = GetParam();
     const int w = 124, h = 8; // whole packing groups; step 3 starts cells at odd and even columns
     test_image im(c.fcc, w, h);
@@ -205,8 +221,7 @@ TEST_P(SamplingDeepFormats, ReduceToTheUpperEightBits)
     }
 }
 
-TEST_P(SamplingDeepFormats, PartialLastGroupIsNotReadPastTheImage)
-{
+TEST_P(SamplingDeepFormats, PartialLastGroupIsNotReadPastTheImage) {
     // Width 125 (= 4k + 1) with step 3 samples the last column, whose packing group is cut off
     // by the line length; the buffer ends with the last line (the sanitizer build checks reads).
     const deep_case c = GetParam();
@@ -219,14 +234,16 @@ TEST_P(SamplingDeepFormats, PartialLastGroupIsNotReadPastTheImage)
 
 INSTANTIATE_TEST_SUITE_P(
     Layouts, SamplingDeepFormats,
-    ::testing::Values(deep_case{fourcc::RG10, 10, write_in16}, deep_case{fourcc::RG12, 12, write_in16},
-                      deep_case{fourcc::RG16, 16, write_in16}, deep_case{fourcc::RGAP, 10, write_mipi10},
-                      deep_case{fourcc::RGCP, 12, write_packed12}, deep_case{fourcc::RGDP, 12, write_mipi12},
-                      deep_case{fourcc::RGAp, 10, [](uint8_t* l, int x, uint16_t v) { write_stream(l, x, v, 10); }},
-                      deep_case{fourcc::RGCp, 12, [](uint8_t* l, int x, uint16_t v) { write_stream(l, x, v, 12); }}));
+    ::testing::Values(
+        deep_case{fourcc::RG10, 10, write_in16}, deep_case{fourcc::RG12, 12, write_in16},
+        deep_case{fourcc::RG16, 16, write_in16}, deep_case{fourcc::RGAP, 10, write_mipi10},
+        deep_case{fourcc::RGCP, 12, write_packed12}, deep_case{fourcc::RGDP, 12, write_mipi12},
+        deep_case{fourcc::RGAp, 10,
+                  [](uint8_t* l, int x, uint16_t v) { write_stream(l, x, v, 10); }},
+        deep_case{fourcc::RGCp, 12,
+                  [](uint8_t* l, int x, uint16_t v) { write_stream(l, x, v, 12); }}));
 
-TEST(Sampling, BgrPixelsGiveRGBG)
-{
+TEST(Sampling, BgrPixelsGiveRGBG) {
     for (fourcc fcc : {fourcc::BGR3, fourcc::BGR4}) {
         const int bpp = fcc == fourcc::BGR3 ? 3 : 4;
         test_image im(fcc, 82, 62);
@@ -250,8 +267,7 @@ TEST(Sampling, BgrPixelsGiveRGBG)
     }
 }
 
-TEST(Sampling, FloatBayerAveragesTheGreens)
-{
+TEST(Sampling, FloatBayerAveragesTheGreens) {
     test_image im(fourcc::BGf0, 82, 62);
     for (int y = 0; y < 62; ++y) {
         for (int x = 0; x < 82; ++x) {
@@ -268,8 +284,7 @@ TEST(Sampling, FloatBayerAveragesTheGreens)
     EXPECT_FLOAT_EQ(p.b, 0.1f);
 }
 
-TEST(Sampling, UnsupportedFormatsGiveNoPoints)
-{
+TEST(Sampling, UnsupportedFormatsGiveNoPoints) {
     EXPECT_FALSE(can_auto_sample_by_img(fourcc::YUY2));
     EXPECT_FALSE(can_auto_sample_by_img(fourcc::Y800));
     EXPECT_TRUE(can_auto_sample_by_img(fourcc::PWL2));
@@ -284,8 +299,7 @@ TEST(Sampling, UnsupportedFormatsGiveNoPoints)
 
 namespace {
 
-void set_points(image_sampling_data& d, std::initializer_list<by_sample_point> pts)
-{
+void set_points(image_sampling_data& d, std::initializer_list<by_sample_point> pts) {
     d.is_float = false;
     d.points.cnt = 0;
     for (const auto& p : pts) {
@@ -295,8 +309,7 @@ void set_points(image_sampling_data& d, std::initializer_list<by_sample_point> p
 
 } // namespace
 
-TEST(Brightness, FullWhitePointHasLuma254AndIsOverExposed)
-{
+TEST(Brightness, FullWhitePointHasLuma254AndIsOverExposed) {
     auto d = make_data();
     set_points(*d, {{255, 255, 255, 255}, {0, 0, 0, 0}});
     const brightness_params b = calc_resulting_brightness_params(*d);
@@ -304,8 +317,7 @@ TEST(Brightness, FullWhitePointHasLuma254AndIsOverExposed)
     EXPECT_FLOAT_EQ(b.over_exposed, 0.5f);
 }
 
-TEST(Brightness, NoPointsMeansNotMeasured)
-{
+TEST(Brightness, NoPointsMeansNotMeasured) {
     auto d = make_data();
     set_points(*d, {});
     const brightness_params b = calc_resulting_brightness_params(*d);
@@ -313,8 +325,7 @@ TEST(Brightness, NoPointsMeansNotMeasured)
     EXPECT_EQ(b.over_exposed, -1.f);
 }
 
-TEST(Brightness, FloatPointsUseTheLumaWeights)
-{
+TEST(Brightness, FloatPointsUseTheLumaWeights) {
     auto d = make_data();
     d->is_float = true;
     d->points_float.cnt = 2;
@@ -331,15 +342,21 @@ struct mono_case {
     float brightness;
 };
 
-TEST(Brightness, MonoFormats)
-{
+TEST(Brightness, MonoFormats) {
     const mono_case cases[] = {
         {fourcc::Y800, [](test_image& im, int x, int y) { im.set8(x, y, 200); }, 200.f / 255.f},
-        {fourcc::Y16, [](test_image& im, int x, int y) { im.set16(x, y, 200 << 8 | 0xFF); }, 200.f / 255.f},
-        {fourcc::Y10, [](test_image& im, int x, int y) { im.set16(x, y, 200 << 2 | 3); }, 200.f / 255.f},
-        {fourcc::Y12, [](test_image& im, int x, int y) { im.set16(x, y, 200 << 4 | 15); }, 200.f / 255.f},
-        {fourcc::Y12P, [](test_image& im, int x, int y) { write_packed12(im.line(y), x, 200 << 4 | 15); }, 200.f / 255.f},
-        {fourcc::Y10p, [](test_image& im, int x, int y) { write_stream(im.line(y), x, 200 << 2 | 3, 10); }, 200.f / 255.f},
+        {fourcc::Y16, [](test_image& im, int x, int y) { im.set16(x, y, 200 << 8 | 0xFF); },
+         200.f / 255.f},
+        {fourcc::Y10, [](test_image& im, int x, int y) { im.set16(x, y, 200 << 2 | 3); },
+         200.f / 255.f},
+        {fourcc::Y12, [](test_image& im, int x, int y) { im.set16(x, y, 200 << 4 | 15); },
+         200.f / 255.f},
+        {fourcc::Y12P,
+         [](test_image& im, int x, int y) { write_packed12(im.line(y), x, 200 << 4 | 15); },
+         200.f / 255.f},
+        {fourcc::Y10p,
+         [](test_image& im, int x, int y) { write_stream(im.line(y), x, 200 << 2 | 3, 10); },
+         200.f / 255.f},
     };
     for (const mono_case& c : cases) {
         test_image im(c.fcc, 100, 63);
@@ -354,8 +371,7 @@ TEST(Brightness, MonoFormats)
     }
 }
 
-TEST(Brightness, MonoSpecialCases)
-{
+TEST(Brightness, MonoSpecialCases) {
     test_image monf(fourcc::MONf, 64, 64);
     const brightness_params f = auto_sample_mono_img(monf.desc());
     EXPECT_EQ(f.brightness, 0.5f);
@@ -375,8 +391,7 @@ TEST(Brightness, MonoSpecialCases)
 
 // --- matrix and gains on the points -----------------------------------------------------
 
-TEST(SamplePointCorrections, IdentityMatrixStillAveragesTheGreens)
-{
+TEST(SamplePointCorrections, IdentityMatrixStillAveragesTheGreens) {
     auto d = make_data();
     set_points(*d, {{10, 100, 30, 101}});
     color_matrix_params m;
@@ -396,8 +411,7 @@ TEST(SamplePointCorrections, IdentityMatrixStillAveragesTheGreens)
     EXPECT_EQ(p.g1, 100);
 }
 
-TEST(SamplePointCorrections, MatrixRoundsHalfAwayAndClamps)
-{
+TEST(SamplePointCorrections, MatrixRoundsHalfAwayAndClamps) {
     auto d = make_data();
     set_points(*d, {{100, 50, 20, 50}});
     color_matrix_params m; // default: 90/64 on the diagonal, -13/64 elsewhere
@@ -419,8 +433,7 @@ TEST(SamplePointCorrections, MatrixRoundsHalfAwayAndClamps)
     EXPECT_EQ(px.r, 9);
 }
 
-TEST(SamplePointCorrections, ByteGains)
-{
+TEST(SamplePointCorrections, ByteGains) {
     auto d = make_data();
     set_points(*d, {{200, 100, 40, 101}});
     apply_software_wb_to_sampling_data(*d, {1.f, 1.f, 1.f});
@@ -434,8 +447,7 @@ TEST(SamplePointCorrections, ByteGains)
     EXPECT_EQ(p.b, 20);
 }
 
-TEST(SamplePointCorrections, CombinedStepMatchesTheTwoSteps)
-{
+TEST(SamplePointCorrections, CombinedStepMatchesTheTwoSteps) {
     auto a = make_data();
     auto b = make_data();
     for (int i = 0; i < 300; ++i) {
@@ -460,8 +472,7 @@ TEST(SamplePointCorrections, CombinedStepMatchesTheTwoSteps)
     }
 }
 
-TEST(SamplePointCorrections, FloatPointsClampToOne)
-{
+TEST(SamplePointCorrections, FloatPointsClampToOne) {
     auto d = make_data();
     d->is_float = true;
     d->points_float.cnt = 1;
@@ -480,8 +491,7 @@ TEST(SamplePointCorrections, FloatPointsClampToOne)
 
 #include "img_filter/pwl/transform_pwl.h"
 
-TEST(SamplingPwl, DecompandedPointsForEveryLayout)
-{
+TEST(SamplingPwl, DecompandedPointsForEveryLayout) {
     // codes per RGGB position: R 3000, Gr 2000, Gb 2200, B 1000
     const int codes[4] = {3000, 2000, 1000, 2200}; // R, Gr, B, Gb
     for (fourcc fcc : {fourcc::PWL1, fourcc::PWL2, fourcc::PWL3}) {
@@ -504,13 +514,14 @@ TEST(SamplingPwl, DecompandedPointsForEveryLayout)
         const rgbf_sample_point& p = data->points_float.samples[7];
         using transform_pwl_internal::transform_pwl_to_float_single_value;
         EXPECT_FLOAT_EQ(p.r, transform_pwl_to_float_single_value(3000));
-        EXPECT_FLOAT_EQ(p.g, (transform_pwl_to_float_single_value(2000) + transform_pwl_to_float_single_value(2200)) * 0.5f);
+        EXPECT_FLOAT_EQ(p.g, (transform_pwl_to_float_single_value(2000) +
+                              transform_pwl_to_float_single_value(2200)) *
+                                 0.5f);
         EXPECT_FLOAT_EQ(p.b, transform_pwl_to_float_single_value(1000));
     }
 }
 
-TEST(SamplingPwl, OddWidthIsNotReadPastTheImage)
-{
+TEST(SamplingPwl, OddWidthIsNotReadPastTheImage) {
     test_image im(fourcc::PWL1, 125, 8); // the last pair is cut off by the line length
     im.fill(0xFF);
     auto data = make_data();

@@ -12,8 +12,7 @@ using namespace auto_alg::impl;
 
 namespace {
 
-std::unique_ptr<auto_sample_points> byte_points(const std::vector<by_sample_point>& pts)
-{
+std::unique_ptr<auto_sample_points> byte_points(const std::vector<by_sample_point>& pts) {
     auto p = std::make_unique<auto_sample_points>();
     p->cnt = int32_t(pts.size());
     for (size_t i = 0; i < pts.size(); ++i) {
@@ -22,8 +21,8 @@ std::unique_ptr<auto_sample_points> byte_points(const std::vector<by_sample_poin
     return p;
 }
 
-std::unique_ptr<image_sampling_points_rgbf> float_points(const std::vector<rgbf_sample_point>& pts)
-{
+std::unique_ptr<image_sampling_points_rgbf>
+float_points(const std::vector<rgbf_sample_point>& pts) {
     auto p = std::make_unique<image_sampling_points_rgbf>();
     p->cnt = int32_t(pts.size());
     for (size_t i = 0; i < pts.size(); ++i) {
@@ -32,13 +31,11 @@ std::unique_ptr<image_sampling_points_rgbf> float_points(const std::vector<rgbf_
     return p;
 }
 
-std::vector<by_sample_point> repeat(by_sample_point p, int n)
-{
+std::vector<by_sample_point> repeat(by_sample_point p, int n) {
     return std::vector<by_sample_point>(size_t(n), p);
 }
 
-void expect_gains(const wb_channel_factors& g, float r, float gg, float b)
-{
+void expect_gains(const wb_channel_factors& g, float r, float gg, float b) {
     EXPECT_FLOAT_EQ(g.r, r);
     EXPECT_FLOAT_EQ(g.g, gg);
     EXPECT_FLOAT_EQ(g.b, b);
@@ -48,8 +45,7 @@ void expect_gains(const wb_channel_factors& g, float r, float gg, float b)
 
 // --- float grey world ---------------------------------------------------------------------
 
-TEST(FloatGreyWorld, GainsAreNormalisedFirst)
-{
+TEST(FloatGreyWorld, GainsAreNormalisedFirst) {
     // The points are neutral under (1.5, 1, 1): the run finishes at once with those gains.
     auto pts = float_points({{0.4f / 1.5f, 0.4f, 0.4f}, {0.2f / 1.5f, 0.2f, 0.2f}});
     const wb_step_result r = auto_whitebalance_soft(*pts, {2.0f, 1.5f, 1.5f});
@@ -57,8 +53,7 @@ TEST(FloatGreyWorld, GainsAreNormalisedFirst)
     expect_gains(r.factors, 1.5f, 1.f, 1.f);
 }
 
-TEST(FloatGreyWorld, BalancedPointsFinishOnTheRelativeTest)
-{
+TEST(FloatGreyWorld, BalancedPointsFinishOnTheRelativeTest) {
     // Means all 0.5: every channel equals the mean level, so the run is finished (the relative
     // test does not compare the channel/level ratio with the level itself).
     auto pts = float_points({{0.5f, 0.5f, 0.5f}});
@@ -67,8 +62,7 @@ TEST(FloatGreyWorld, BalancedPointsFinishOnTheRelativeTest)
     expect_gains(r.factors, 1.f, 1.f, 1.f);
 }
 
-TEST(FloatGreyWorld, OnePushOnACastConvergesAndFinishes)
-{
+TEST(FloatGreyWorld, OnePushOnACastConvergesAndFinishes) {
     auto pts = float_points({{0.30f, 0.40f, 0.50f}, {0.15f, 0.20f, 0.25f}, {0.45f, 0.60f, 0.75f}});
     wb_channel_factors g{1.f, 1.f, 1.f};
     int passes = 0;
@@ -88,8 +82,7 @@ TEST(FloatGreyWorld, OnePushOnACastConvergesAndFinishes)
     EXPECT_NEAR(mb / a, 1.f, 0.001f);
 }
 
-TEST(FloatGreyWorld, NoPointsFinishesWithoutChange)
-{
+TEST(FloatGreyWorld, NoPointsFinishesWithoutChange) {
     auto pts = float_points({});
     const wb_step_result r = auto_whitebalance_soft(*pts, {1.2f, 1.f, 1.1f});
     EXPECT_TRUE(r.finished);
@@ -98,8 +91,7 @@ TEST(FloatGreyWorld, NoPointsFinishesWithoutChange)
 
 // --- Q6 grey world ------------------------------------------------------------------------
 
-TEST(Q6GreyWorld, ListedFirstStepsAndResult)
-{
+TEST(Q6GreyWorld, ListedFirstStepsAndResult) {
     // Means R 100, G 110, B 120 give the level 110: red rises by one per iteration, blue
     // cannot fall below 64; after 20 iterations the gains are (76, 69, 64) / 64.
     auto pts = byte_points(repeat({100, 110, 120, 110}, 10));
@@ -112,8 +104,7 @@ TEST(Q6GreyWorld, ListedFirstStepsAndResult)
     expect_gains(r2.factors, 76.f / 64.f, 69.f / 64.f, 1.f);
 }
 
-TEST(Q6GreyWorld, StallsWithTheLowestGainAtItsFloor)
-{
+TEST(Q6GreyWorld, StallsWithTheLowestGainAtItsFloor) {
     // From (76, 69, 64) the levels are 118, 118, 120: blue cannot fall below 64 and red and green
     // equal the mean level, so nothing moves any more.
     auto pts = byte_points(repeat({100, 110, 120, 110}, 10));
@@ -122,16 +113,14 @@ TEST(Q6GreyWorld, StallsWithTheLowestGainAtItsFloor)
     expect_gains(r.factors, 76.f / 64.f, 69.f / 64.f, 1.f);
 }
 
-TEST(Q6GreyWorld, BalancedPointsFinish)
-{
+TEST(Q6GreyWorld, BalancedPointsFinish) {
     auto pts = byte_points(repeat({100, 100, 101, 100}, 10));
     const wb_step_result r = auto_whitebalance_soft(*pts, {1.f, 1.f, 1.f});
     EXPECT_TRUE(r.finished);
     expect_gains(r.factors, 1.f, 1.f, 1.f);
 }
 
-TEST(Q6GreyWorld, NoPointsIsNotFinished)
-{
+TEST(Q6GreyWorld, NoPointsIsNotFinished) {
     auto pts = byte_points({});
     const wb_step_result r = auto_whitebalance_soft(*pts, {0.5f, 1.f, 1.f});
     EXPECT_FALSE(r.finished);
@@ -140,8 +129,7 @@ TEST(Q6GreyWorld, NoPointsIsNotFinished)
 
 // --- camera step --------------------------------------------------------------------------
 
-TEST(CameraWhiteBalance, ListedStep)
-{
+TEST(CameraWhiteBalance, ListedStep) {
     // Means R 90, G 100, B 110 (T = 100): red +2, blue -2 only when above 64, then all -1.
     auto pts = byte_points(repeat({90, 100, 110, 100}, 10));
     const wb_step_result a = auto_whitebalance_cam(*pts, {1.f, 1.f, 1.f});
@@ -152,8 +140,7 @@ TEST(CameraWhiteBalance, ListedStep)
     expect_gains(b.factors, 65.f / 64.f, 79.f / 64.f, 93.f / 64.f);
 }
 
-TEST(CameraWhiteBalance, SaturatedPointsAreNeverGrey)
-{
+TEST(CameraWhiteBalance, SaturatedPointsAreNeverGrey) {
     // Half the points are white (luma 254): the means come from the grey half only.
     std::vector<by_sample_point> v = repeat({90, 100, 110, 100}, 10);
     const auto white = repeat({255, 255, 255, 255}, 10);
@@ -163,8 +150,7 @@ TEST(CameraWhiteBalance, SaturatedPointsAreNeverGrey)
     expect_gains(a.factors, 66.f / 64.f, 1.f, 1.f);
 }
 
-TEST(CameraWhiteBalance, BalancedPointsFinishAndGainsBelowOneAreRaised)
-{
+TEST(CameraWhiteBalance, BalancedPointsFinishAndGainsBelowOneAreRaised) {
     auto pts = byte_points(repeat({100, 100, 100, 100}, 5));
     const wb_step_result a = auto_whitebalance_cam(*pts, {1.5f, 1.25f, 2.f});
     EXPECT_TRUE(a.finished);
@@ -181,8 +167,7 @@ namespace {
 
 // A table whose rows differ enough that a point is neutral under one row only: red gain
 // 1 + row / 4, green and blue 1.
-std::vector<wb_channel_factors> steep_table()
-{
+std::vector<wb_channel_factors> steep_table() {
     std::vector<wb_channel_factors> t(temperature_map_rows);
     for (int k = 0; k < temperature_map_rows; ++k) {
         t[size_t(k)] = {1.f + k / 4.f, 1.f, 1.f};
@@ -192,20 +177,19 @@ std::vector<wb_channel_factors> steep_table()
 
 } // namespace
 
-TEST(Temperature, TableLookupRows)
-{
+TEST(Temperature, TableLookupRows) {
     const auto t = steep_table();
     struct {
         int temperature;
         int row;
     } cases[] = {{1000, 0}, {2500, 0}, {2599, 0}, {2600, 1}, {6500, 40}, {10000, 75}, {12000, 75}};
     for (const auto& c : cases) {
-        EXPECT_FLOAT_EQ(calc_whitebalance_values(c.temperature, t.data()).r, t[size_t(c.row)].r) << c.temperature;
+        EXPECT_FLOAT_EQ(calc_whitebalance_values(c.temperature, t.data()).r, t[size_t(c.row)].r)
+            << c.temperature;
     }
 }
 
-TEST(Temperature, SearchFindsTheRowThatMakesThePointsNeutral)
-{
+TEST(Temperature, SearchFindsTheRowThatMakesThePointsNeutral) {
     const auto t = steep_table();
     // red 100 needs gain 1.5 (row 2, 2700 K) to match green and blue 150
     auto pts = byte_points(repeat({100, 150, 150, 150}, 20));
@@ -226,20 +210,21 @@ TEST(Temperature, SearchFindsTheRowThatMakesThePointsNeutral)
     EXPECT_EQ(calc_temperature_for_pixels(*pts, 6000, 5000, t.data()), -1);
 }
 
-TEST(Temperature, ContinuousStepMovesAThirdOfTheWay)
-{
+TEST(Temperature, ContinuousStepMovesAThirdOfTheWay) {
     const auto t = steep_table();
     auto pts = byte_points(repeat({100, 150, 150, 150}, 20));
-    EXPECT_EQ(calc_temperature_auto_step(*pts, 6000, 2500, 10000, t.data()), 6000 + (2700 - 6000) / 3);
+    EXPECT_EQ(calc_temperature_auto_step(*pts, 6000, 2500, 10000, t.data()),
+              6000 + (2700 - 6000) / 3);
     EXPECT_EQ(calc_temperature_auto_step(*pts, 2700, 2500, 10000, t.data()), 2700);
-    EXPECT_EQ(calc_temperature_auto_step(*pts, 2702, 2500, 10000, t.data()), 2702); // less than 3 away
+    EXPECT_EQ(calc_temperature_auto_step(*pts, 2702, 2500, 10000, t.data()),
+              2702); // less than 3 away
     // degenerate range: stays inside, else the lower limit
     EXPECT_EQ(calc_temperature_auto_step(*pts, 5000, 5000, 5000, t.data()), 5000);
-    EXPECT_EQ(calc_temperature_auto_step(*pts, 8000, 5000, 5000, t.data()), 8000 + (5000 - 8000) / 3);
+    EXPECT_EQ(calc_temperature_auto_step(*pts, 8000, 5000, 5000, t.data()),
+              8000 + (5000 - 8000) / 3);
 }
 
-TEST(Temperature, SensorTablesHoldTheCalibrationAnchors)
-{
+TEST(Temperature, SensorTablesHoldTheCalibrationAnchors) {
     struct anchor {
         sensor_type sensor;
         int rgb[4][3]; // 2500, 4500, 6500, 10000 K in 1/64
@@ -288,8 +273,7 @@ struct state_deleter {
 
 } // namespace
 
-TEST(WhiteBalanceOutcome, TemperatureOnePushLastsFivePassesExceptTheFirstRun)
-{
+TEST(WhiteBalanceOutcome, TemperatureOnePushLastsFivePassesExceptTheFirstRun) {
     std::unique_ptr<detail::auto_pass_state, state_deleter> s(allocate_auto_pass_state({}));
     const auto t = steep_table();
     s->sampling.is_float = false;
@@ -319,8 +303,7 @@ TEST(WhiteBalanceOutcome, TemperatureOnePushLastsFivePassesExceptTheFirstRun)
     }
 }
 
-TEST(WhiteBalanceOutcome, CameraGainsAreDividedOutForTheTemperatureSearch)
-{
+TEST(WhiteBalanceOutcome, CameraGainsAreDividedOutForTheTemperatureSearch) {
     std::unique_ptr<detail::auto_pass_state, state_deleter> s(allocate_auto_pass_state({}));
     const auto t = steep_table();
     s->sampling.points.cnt = 20;
@@ -343,8 +326,7 @@ TEST(WhiteBalanceOutcome, CameraGainsAreDividedOutForTheTemperatureSearch)
     EXPECT_FLOAT_EQ(v.factors.r, calc_whitebalance_values(4900, t.data()).r);
 }
 
-TEST(WhiteBalanceOutcome, StalledOnePushEnds)
-{
+TEST(WhiteBalanceOutcome, StalledOnePushEnds) {
     std::unique_ptr<detail::auto_pass_state, state_deleter> s(allocate_auto_pass_state({}));
     s->sampling.points.cnt = 10;
     for (int i = 0; i < 10; ++i) {
@@ -362,8 +344,7 @@ TEST(WhiteBalanceOutcome, StalledOnePushEnds)
     EXPECT_FALSE(v.one_push_running);
 }
 
-TEST(WhiteBalanceOutcome, GreyWorldOnePushReportsChangedWhenFinished)
-{
+TEST(WhiteBalanceOutcome, GreyWorldOnePushReportsChangedWhenFinished) {
     std::unique_ptr<detail::auto_pass_state, state_deleter> s(allocate_auto_pass_state({}));
     s->sampling.is_float = true;
     s->sampling.points_float.cnt = 1;

@@ -15,8 +15,8 @@ namespace corr_test {
 class test_image {
 public:
     // pitch_pad: extra bytes after every line (0 gives tightly packed lines).
-    test_image(img::fourcc type, int cx, int cy, int pitch_pad = 0) : type_(type), cx_(cx), cy_(cy)
-    {
+    test_image(img::fourcc type, int cx, int cy, int pitch_pad = 0)
+        : type_(type), cx_(cx), cy_(cy) {
         const int planes = img::get_plane_count(type);
         const auto layout = img::get_plane_layout(type);
         for (int i = 0; i < planes; ++i) {
@@ -27,8 +27,7 @@ public:
         }
     }
 
-    img::img_descriptor desc() const
-    {
+    img::img_descriptor desc() const {
         img::img_descriptor d{};
         d.type = type_;
         d.dim = {cx_, cy_};
@@ -48,21 +47,21 @@ public:
 
     img::img_type type() const { return img::make_img_type(type_, {cx_, cy_}); }
 
-    template<typename T = uint8_t>
-    T& at(int plane, int x, int y)
-    {
-        return *reinterpret_cast<T*>(data_[plane].data() + static_cast<size_t>(y) * pitch_[plane] + x * sizeof(T));
+    template <typename T = uint8_t>
+    T& at(int plane, int x, int y) {
+        return *reinterpret_cast<T*>(data_[plane].data() + static_cast<size_t>(y) * pitch_[plane] +
+                                     x * sizeof(T));
     }
-    template<typename T = uint8_t>
-    T at(int plane, int x, int y) const
-    {
+    template <typename T = uint8_t>
+    T at(int plane, int x, int y) const {
         T v;
-        std::memcpy(&v, data_[plane].data() + static_cast<size_t>(y) * pitch_[plane] + x * sizeof(T), sizeof(T));
+        std::memcpy(&v,
+                    data_[plane].data() + static_cast<size_t>(y) * pitch_[plane] + x * sizeof(T),
+                    sizeof(T));
         return v;
     }
 
-    const uint8_t* ptr(int plane, int byte_x, int y) const
-    {
+    const uint8_t* ptr(int plane, int byte_x, int y) const {
         return data_[plane].data() + static_cast<size_t>(y) * pitch_[plane] + byte_x;
     }
 
@@ -72,14 +71,14 @@ public:
     int width() const { return cx_; }
     int height() const { return cy_; }
 
-    void fill_random(uint32_t seed, uint32_t max_value = 0xffffffffu)
-    {
+    void fill_random(uint32_t seed, uint32_t max_value = 0xffffffffu) {
         std::mt19937 rng(seed);
         const int bits = img::get_bits_per_pixel(type_) / std::max(1, img::get_plane_count(type_));
         for (auto& plane : data_) {
             if (bits == 16 || type_ == img::fourcc::YUGp) {
                 for (size_t i = 0; i + 1 < plane.size(); i += 2) {
-                    const uint16_t v = static_cast<uint16_t>(rng() % (std::min<uint32_t>(max_value, 65535u) + 1u));
+                    const uint16_t v =
+                        static_cast<uint16_t>(rng() % (std::min<uint32_t>(max_value, 65535u) + 1u));
                     std::memcpy(&plane[i], &v, 2);
                 }
             } else {
@@ -105,8 +104,7 @@ namespace corr_test {
 // Horizontal slices of a descriptor as the work pool cuts them: equal heights (the last
 // takes the rest), plane pointers advanced, flag bit 1 on all but the last slice and bit 0
 // on all but the first. Only for formats whose planes all have the image's height.
-inline std::vector<img::img_descriptor> slice(const img::img_descriptor& d, int count)
-{
+inline std::vector<img::img_descriptor> slice(const img::img_descriptor& d, int count) {
     std::vector<img::img_descriptor> out;
     const int step = d.dim.cy / count;
     for (int i = 0; i < count; ++i) {

@@ -4,9 +4,9 @@
 // the portable kernel, or rounding with nested means as the vector kernels), the option cases and
 // the whole-image comparison shared by the tests of every variant.
 
+#include "img/img_helper.h"
 #include "img_filter/demosaic_edge/by_edge.h"
 #include "img_filter/fmt_common/by_pattern.h"
-#include "img/img_helper.h"
 #include "tests/img_filter/demosaic_test_util.h"
 
 #include <gtest/gtest.h>
@@ -99,8 +99,12 @@ inline std::vector<uint8_t> ref_image(const ref_config& cfg, const plane_buffer&
     std::vector<uint8_t> out(std::size_t(w) * h * bpp);
     auto line = [&](int y) { return src.line(y0 + y); };
     for (int y = 0; y < h; ++y) {
-        const uint8_t* a = y > 0 ? line(y - 1) : ((flags & img::desc_flags::lines_above_valid) ? line(-1) : line(1));
-        const uint8_t* b = y < h - 1 ? line(y + 1) : ((flags & img::desc_flags::lines_below_valid) ? line(h) : line(h - 2));
+        const uint8_t* a =
+            y > 0 ? line(y - 1)
+                  : ((flags & img::desc_flags::lines_above_valid) ? line(-1) : line(1));
+        const uint8_t* b =
+            y < h - 1 ? line(y + 1)
+                      : ((flags & img::desc_flags::lines_below_valid) ? line(h) : line(h - 2));
         const uint8_t* c = line(y);
         const int pc = (y & 1) ? p1 : p0;
         const int pab = pc ^ 2;

@@ -4,9 +4,9 @@
 // precision, the source with the border substitution of a slice, the portable rule, the SSE4.1
 // single-precision model, destination images and the option cases.
 
+#include "img/img_helper.h"
 #include "img_filter/demosaic_mtx/by_matrix.h"
 #include "img_filter/demosaic_mtx/by_transform_matrix_internal.h"
-#include "img/img_helper.h"
 #include "tests/img_filter/demosaic_test_util.h"
 
 #include <algorithm>

@@ -20,8 +20,8 @@ namespace demosaic_test {
 class plane_buffer {
 public:
     plane_buffer(int line_bytes, int lines, int pitch = 0, int offset = 0)
-        : pitch_(pitch ? pitch : line_bytes), line_bytes_(line_bytes), lines_(lines), offset_(offset)
-    {
+        : pitch_(pitch ? pitch : line_bytes), line_bytes_(line_bytes), lines_(lines),
+          offset_(offset) {
         size_ = std::size_t(pitch_) * (lines - 1) + std::size_t(line_bytes) + std::size_t(offset);
         mem_ = static_cast<uint8_t*>(::operator new[](size_, std::align_val_t(64)));
         std::memset(mem_, 0xCD, size_);
@@ -49,8 +49,7 @@ private:
 class sample_source {
 public:
     explicit sample_source(uint32_t seed) : state_(seed * 2654435761u + 12345u) {}
-    uint32_t next()
-    {
+    uint32_t next() {
         state_ = state_ * 1664525u + 1013904223u;
         return state_ >> 8;
     }
@@ -62,8 +61,7 @@ private:
 
 // Fills a w x h 8-bit plane: mostly random samples, with flat low-contrast stretches so that
 // smoothing tests and equal gradients both occur.
-inline void fill_bayer8(const plane_buffer& p, int w, int h, uint32_t seed)
-{
+inline void fill_bayer8(const plane_buffer& p, int w, int h, uint32_t seed) {
     sample_source r(seed);
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
@@ -81,8 +79,7 @@ inline void fill_bayer8(const plane_buffer& p, int w, int h, uint32_t seed)
     }
 }
 
-inline void fill_bayer16(const plane_buffer& p, int w, int h, uint32_t seed)
-{
+inline void fill_bayer16(const plane_buffer& p, int w, int h, uint32_t seed) {
     sample_source r(seed);
     for (int y = 0; y < h; ++y) {
         auto* l = reinterpret_cast<uint16_t*>(p.line(y));
@@ -99,8 +96,8 @@ inline void fill_bayer16(const plane_buffer& p, int w, int h, uint32_t seed)
     }
 }
 
-inline img::img_descriptor make_desc(img::fourcc type, int w, int h, uint8_t* p0, int pitch0, uint32_t flags = 0)
-{
+inline img::img_descriptor make_desc(img::fourcc type, int w, int h, uint8_t* p0, int pitch0,
+                                     uint32_t flags = 0) {
     img::img_descriptor d{};
     d.type = type;
     d.dim = {w, h};
@@ -113,10 +110,10 @@ inline img::img_descriptor make_desc(img::fourcc type, int w, int h, uint8_t* p0
 // Runs `kernel(dst_slice, src_slice)` over slices of `slice_h` lines (the last takes the
 // rest), with source flags bit 0 on every slice but the first and bit 1 on every slice but
 // the last, like the work pool. Chroma planes with half height ("YV12") move by half lines.
-inline void run_sliced(const img::img_descriptor& dst, const img::img_descriptor& src, int slice_h,
-                       const std::function<void(const img::img_descriptor&, const img::img_descriptor&)>& kernel,
-                       bool half_height_chroma = false)
-{
+inline void run_sliced(
+    const img::img_descriptor& dst, const img::img_descriptor& src, int slice_h,
+    const std::function<void(const img::img_descriptor&, const img::img_descriptor&)>& kernel,
+    bool half_height_chroma = false) {
     const int h = src.dim.cy;
     const int n = (h + slice_h - 1) / slice_h;
     for (int i = 0; i < n; ++i) {

@@ -7,16 +7,15 @@ namespace {
 using img::dll_export::func_list;
 using img::dll_export::get_func_list_fn;
 
-func_list fetch(img::dll_export::get_function_address_fn entry)
-{
+func_list fetch(img::dll_export::get_function_address_fn entry) {
     auto fn = reinterpret_cast<get_func_list_fn>(entry("get_func_list"));
     EXPECT_NE(fn, nullptr);
-    return fn ? fn() : func_list {};
+    return fn ? fn() : func_list{};
 }
 
-TEST(BuiltinModules, EntryPointsAnswerOnlyTheListName)
-{
-    for (auto entry : { &img::dll_export::c::get_function_address, &img::dll_export::sse4_1::get_function_address }) {
+TEST(BuiltinModules, EntryPointsAnswerOnlyTheListName) {
+    for (auto entry : {&img::dll_export::c::get_function_address,
+                       &img::dll_export::sse4_1::get_function_address}) {
         EXPECT_NE(entry("get_func_list"), nullptr);
         EXPECT_EQ(entry(""), nullptr);
         EXPECT_EQ(entry("get_func_lis"), nullptr);
@@ -26,8 +25,7 @@ TEST(BuiltinModules, EntryPointsAnswerOnlyTheListName)
     }
 }
 
-TEST(BuiltinModules, MasksAndModuleOwnSlots)
-{
+TEST(BuiltinModules, MasksAndModuleOwnSlots) {
     const auto c = fetch(&img::dll_export::c::get_function_address);
     const auto sse = fetch(&img::dll_export::sse4_1::get_function_address);
     EXPECT_EQ(c.cpu_mask, 0x1u);
@@ -43,10 +41,9 @@ TEST(BuiltinModules, MasksAndModuleOwnSlots)
     EXPECT_EQ(sse.get_image_transform_param_func, nullptr);
 }
 
-TEST(BuiltinModules, ConversionGetterRefusesUnknownPair)
-{
+TEST(BuiltinModules, ConversionGetterRefusesUnknownPair) {
     const auto c = fetch(&img::dll_export::c::get_function_address);
-    const auto none = img::make_img_type(img::make_fourcc("ABCD"), { 64, 64 });
+    const auto none = img::make_img_type(img::make_fourcc("ABCD"), {64, 64});
     EXPECT_EQ(c.get_image_transform_func(none, none), nullptr);
     EXPECT_EQ(c.get_image_transform_param_func(none, none), nullptr);
 }

@@ -1,11 +1,11 @@
 // Edge-directed demosaic: portable and SSE4.1 kernels against a reference written from the
 // interpolation rules, the listed pixel cases, slicing, orientation and the getters.
 
+#include "img/img_helper.h"
 #include "img_filter/demosaic_edge/by_edge.h"
 #include "img_filter/fmt_common/by_pattern.h"
-#include "img/img_helper.h"
-#include "tests/img_filter/demosaic_test_util.h"
 #include "tests/img_filter/demosaic_edge_reference.h"
+#include "tests/img_filter/demosaic_test_util.h"
 
 #include <gtest/gtest.h>
 
@@ -23,37 +23,44 @@ using img::fourcc;
 using img_filter::transform::by_edge::options;
 using img_filter::transform::by_edge::transform_function;
 
-bool have_sse41()
-{
+bool have_sse41() {
     return __builtin_cpu_supports("sse4.1");
 }
 
 // ---------------------------------------------------------------------------------------------
 // Whole images against the reference
 
-TEST(DemosaicEdge, PortableMatchesReferenceByteForByte)
-{
-    check_against_reference(&img_filter::transform::by_edge::get_transform_by8_to_dst_c, false,
-                            {{4, 2}, {4, 4}, {6, 2}, {6, 4}, {8, 6}, {18, 4}, {20, 8}, {34, 10}, {66, 6}});
+TEST(DemosaicEdge, PortableMatchesReferenceByteForByte) {
+    check_against_reference(
+        &img_filter::transform::by_edge::get_transform_by8_to_dst_c, false,
+        {{4, 2}, {4, 4}, {6, 2}, {6, 4}, {8, 6}, {18, 4}, {20, 8}, {34, 10}, {66, 6}});
 }
 
-TEST(DemosaicEdge, Sse41MatchesRoundingReferenceByteForByte)
-{
+TEST(DemosaicEdge, Sse41MatchesRoundingReferenceByteForByte) {
     if (!have_sse41()) {
         GTEST_SKIP() << "no SSE4.1";
     }
     check_against_reference(&img_filter::transform::by_edge::get_transform_by8_to_dst_sse41, true,
-                            {{18, 2}, {18, 4}, {20, 4}, {22, 6}, {32, 4}, {34, 8}, {36, 2}, {48, 4}, {50, 6},
-                             {64, 4}, {98, 10}});
+                            {{18, 2},
+                             {18, 4},
+                             {20, 4},
+                             {22, 6},
+                             {32, 4},
+                             {34, 8},
+                             {36, 2},
+                             {48, 4},
+                             {50, 6},
+                             {64, 4},
+                             {98, 10}});
 }
 
 // Without the colour matrix every SSE4.1 byte equals the portable byte or exceeds it by 1.
-TEST(DemosaicEdge, Sse41IsPortableOrOneMore)
-{
+TEST(DemosaicEdge, Sse41IsPortableOrOneMore) {
     if (!have_sse41()) {
         GTEST_SKIP() << "no SSE4.1";
     }
-    check_portable_or_one_more(&img_filter::transform::by_edge::get_transform_by8_to_dst_sse41, {18, 20, 34, 40, 100});
+    check_portable_or_one_more(&img_filter::transform::by_edge::get_transform_by8_to_dst_sse41,
+                               {18, 20, 34, 40, 100});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -67,34 +74,33 @@ struct probe {
     uint8_t* a() { return src.line(1); }
     uint8_t* c() { return src.line(2); }
     uint8_t* b() { return src.line(3); }
-    std::array<int, 3> run(getter_fn getter, int x, const options& o = options{}, fourcc type = fourcc::BA81)
-    {
+    std::array<int, 3> run(getter_fn getter, int x, const options& o = options{},
+                           fourcc type = fourcc::BA81) {
         plane_buffer dst(20 * 3, 4);
         const auto kernel =
             getter(img::make_img_type(fourcc::BGR3, {20, 4}), img::make_img_type(type, {20, 4}));
-        kernel(make_desc(fourcc::BGR3, 20, 4, dst.data(), dst.pitch(), 4), make_desc(type, 20, 4, src.data(), 20),
-               o);
+        kernel(make_desc(fourcc::BGR3, 20, 4, dst.data(), dst.pitch(), 4),
+               make_desc(type, 20, 4, src.data(), 20), o);
         const uint8_t* p = dst.line(2) + 3 * x;
         return {p[0], p[1], p[2]};
     }
 };
 
-std::vector<std::pair<std::string, getter_fn>> both_getters()
-{
-    std::vector<std::pair<std::string, getter_fn>> g{{"portable", &img_filter::transform::by_edge::get_transform_by8_to_dst_c}};
+std::vector<std::pair<std::string, getter_fn>> both_getters() {
+    std::vector<std::pair<std::string, getter_fn>> g{
+        {"portable", &img_filter::transform::by_edge::get_transform_by8_to_dst_c}};
     if (have_sse41()) {
         g.emplace_back("sse41", &img_filter::transform::by_edge::get_transform_by8_to_dst_sse41);
     }
     return g;
 }
 
-TEST(DemosaicEdge, GreenAtBlueSiteFollowsTheSmallerGradient)
-{
+TEST(DemosaicEdge, GreenAtBlueSiteFollowsTheSmallerGradient) {
     struct gradient_case {
         int left, right, up, down;
         int portable, sse41;
     } cases[] = {
-        {0, 1, 0, 1, 0, 1},       // equal gradients: mean of all four
+        {0, 1, 0, 1, 0, 1},        // equal gradients: mean of all four
         {10, 12, 40, 100, 11, 11}, // horizontal pair
         {10, 12, 40, 41, 40, 41},  // vertical pair
         {10, 13, 0, 40, 11, 12},   // horizontal, rounding differs
@@ -114,8 +120,7 @@ TEST(DemosaicEdge, GreenAtBlueSiteFollowsTheSmallerGradient)
     }
 }
 
-TEST(DemosaicEdge, TruncationOfTheOtherColours)
-{
+TEST(DemosaicEdge, TruncationOfTheOtherColours) {
     probe pr;
     // Green site at column 7 of a BG line: blue from the horizontal pair 1 and 2.
     pr.c()[6] = 1;
@@ -129,19 +134,19 @@ TEST(DemosaicEdge, TruncationOfTheOtherColours)
     pd.a()[9] = 1;
     EXPECT_EQ(pd.run(&img_filter::transform::by_edge::get_transform_by8_to_dst_c, 10)[2], 0);
     if (have_sse41()) {
-        EXPECT_EQ(pd.run(&img_filter::transform::by_edge::get_transform_by8_to_dst_sse41, 10)[2], 1);
+        EXPECT_EQ(pd.run(&img_filter::transform::by_edge::get_transform_by8_to_dst_sse41, 10)[2],
+                  1);
     }
 }
 
-TEST(DemosaicEdge, GreenSmoothingLimitIsSix)
-{
+TEST(DemosaicEdge, GreenSmoothingLimitIsSix) {
     struct smooth_case {
         int centre, ul, ur, ll, lr;
         int portable, sse41;
     } cases[] = {
-        {50, 56, 50, 50, 62, 52, 53},    // both differences within 6
-        {50, 57, 50, 50, 62, 50, 50},    // upper-left differs by 7: no smoothing
-        {50, 50, 50, 50, 255, 75, 76},   // lower-right only summed, never tested
+        {50, 56, 50, 50, 62, 52, 53},  // both differences within 6
+        {50, 57, 50, 50, 62, 50, 50},  // upper-left differs by 7: no smoothing
+        {50, 50, 50, 50, 255, 75, 76}, // lower-right only summed, never tested
         {100, 103, 103, 103, 103, 101, 102},
         {80, 100, 106, 94, 100, 80 + 0, 90}, // portable: (400 + 320) >> 3 = 90
         {80, 100, 107, 94, 100, 80, 80},
@@ -168,22 +173,20 @@ TEST(DemosaicEdge, GreenSmoothingLimitIsSix)
     }
 }
 
-TEST(DemosaicEdge, ColourMatrixDividesTowardZeroAndClamps)
-{
+TEST(DemosaicEdge, ColourMatrixDividesTowardZeroAndClamps) {
     struct matrix_case {
         int16_t row[3];
         int red; // sample at a red site, green and blue 0
         int expected;
     } cases[] = {
-        {{96, -16, -16}, 255, 255},  // 382 clamped
-        {{1, 0, 0}, 127, 1},         // sum 127
-        {{-1, 0, 0}, 63, 0},         // sum -63
-        {{-64, 0, 0}, 255, 0},       // very negative
-        {{64, 0, 0}, 255, 255},      // sum 16320
-        {{65, 0, 0}, 251, 254},      // sum 16315
-        {{256, 0, 0}, 255, 255},     // beyond 16-bit sums: clamps, no wrap
-        {{32767, 0, 0}, 255, 255},
-        {{-32768, 0, 0}, 255, 0},
+        {{96, -16, -16}, 255, 255}, // 382 clamped
+        {{1, 0, 0}, 127, 1},        // sum 127
+        {{-1, 0, 0}, 63, 0},        // sum -63
+        {{-64, 0, 0}, 255, 0},      // very negative
+        {{64, 0, 0}, 255, 255},     // sum 16320
+        {{65, 0, 0}, 251, 254},     // sum 16315
+        {{256, 0, 0}, 255, 255},    // beyond 16-bit sums: clamps, no wrap
+        {{32767, 0, 0}, 255, 255},  {{-32768, 0, 0}, 255, 0},
     };
     for (const auto& [name, getter] : both_getters()) {
         for (const auto& mc : cases) {
@@ -197,13 +200,13 @@ TEST(DemosaicEdge, ColourMatrixDividesTowardZeroAndClamps)
             o.color_matrix[1] = mc.row[1];
             o.color_matrix[2] = mc.row[2];
             EXPECT_EQ(pr.run(getter, x, o, fourcc::RGGB)[2], mc.expected)
-                << name << " row " << mc.row[0] << "," << mc.row[1] << "," << mc.row[2] << " red " << mc.red;
+                << name << " row " << mc.row[0] << "," << mc.row[1] << "," << mc.row[2] << " red "
+                << mc.red;
         }
     }
 }
 
-TEST(DemosaicEdge, UniformSourceStaysGrey)
-{
+TEST(DemosaicEdge, UniformSourceStaysGrey) {
     for (const auto& [name, getter] : both_getters()) {
         for (const bool identity : {false, true}) {
             const int w = 20, h = 6;
@@ -215,13 +218,15 @@ TEST(DemosaicEdge, UniformSourceStaysGrey)
                 o.use_color_matrix = true;
                 o.color_matrix[0] = o.color_matrix[4] = o.color_matrix[8] = 64;
             }
-            getter(img::make_img_type(fourcc::BGR4, {w, h}), img::make_img_type(fourcc::GBRG, {w, h}))(
-                make_desc(fourcc::BGR4, w, h, dst.data(), dst.pitch()), make_desc(fourcc::GBRG, w, h, src.data(), w),
-                o);
+            getter(img::make_img_type(fourcc::BGR4, {w, h}),
+                   img::make_img_type(fourcc::GBRG, {w, h}))(
+                make_desc(fourcc::BGR4, w, h, dst.data(), dst.pitch()),
+                make_desc(fourcc::GBRG, w, h, src.data(), w), o);
             for (int y = 0; y < h; ++y) {
                 for (int x = 0; x < w; ++x) {
                     const uint8_t* p = dst.line(y) + 4 * x;
-                    ASSERT_TRUE(p[0] == 77 && p[1] == 77 && p[2] == 77 && p[3] == 255) << name << " " << x << "," << y;
+                    ASSERT_TRUE(p[0] == 77 && p[1] == 77 && p[2] == 77 && p[3] == 255)
+                        << name << " " << x << "," << y;
                 }
             }
         }
@@ -231,53 +236,55 @@ TEST(DemosaicEdge, UniformSourceStaysGrey)
 // ---------------------------------------------------------------------------------------------
 // Borders, line walk, orientation, slices
 
-TEST(DemosaicEdge, SmallestPortableSliceMirrorsItsTwoLines)
-{
+TEST(DemosaicEdge, SmallestPortableSliceMirrorsItsTwoLines) {
     // 4 x 2, flags 0: line 0 reads line 1 above and below, line 1 reads line 0.
     plane_buffer src(4, 2);
     const uint8_t samples[8] = {10, 200, 30, 220, 90, 50, 130, 70};
     std::memcpy(src.data(), samples, 8);
     plane_buffer dst(12, 2);
-    img_filter::transform::by_edge::get_transform_by8_to_dst_c(img::make_img_type(fourcc::BGR3, {4, 2}),
-                                                               img::make_img_type(fourcc::BA81, {4, 2}))(
-        make_desc(fourcc::BGR3, 4, 2, dst.data(), 12, 4), make_desc(fourcc::BA81, 4, 2, src.data(), 4), options{});
+    img_filter::transform::by_edge::get_transform_by8_to_dst_c(
+        img::make_img_type(fourcc::BGR3, {4, 2}), img::make_img_type(fourcc::BA81, {4, 2}))(
+        make_desc(fourcc::BGR3, 4, 2, dst.data(), 12, 4),
+        make_desc(fourcc::BA81, 4, 2, src.data(), 4), options{});
     // Line 0 (BG), column 1 (green): B = (10 + 30) / 2, G = 200, R = (50 + 50) / 2.
     EXPECT_EQ(dst.line(0)[3], 20);
     EXPECT_EQ(dst.line(0)[4], 200);
     EXPECT_EQ(dst.line(0)[5], 50);
     for (int y = 0; y < 2; ++y) {
         EXPECT_EQ(0, std::memcmp(dst.line(y), dst.line(y) + 3, 3)) << "column 0 repeats column 1";
-        EXPECT_EQ(0, std::memcmp(dst.line(y) + 9, dst.line(y) + 6, 3)) << "column 3 repeats column 2";
+        EXPECT_EQ(0, std::memcmp(dst.line(y) + 9, dst.line(y) + 6, 3))
+            << "column 3 repeats column 2";
     }
 }
 
-TEST(DemosaicEdge, OrientationFlagWritesLinesInOppositeOrder)
-{
+TEST(DemosaicEdge, OrientationFlagWritesLinesInOppositeOrder) {
     for (const auto& [name, getter] : both_getters()) {
         const int w = 20, h = 6;
         plane_buffer src(w, h);
         fill_bayer8(src, w, h, 5);
         plane_buffer up(w * 3, h), down(w * 3, h);
-        const auto kernel = getter(img::make_img_type(fourcc::BGR3, {w, h}), img::make_img_type(fourcc::BA81, {w, h}));
+        const auto kernel = getter(img::make_img_type(fourcc::BGR3, {w, h}),
+                                   img::make_img_type(fourcc::BA81, {w, h}));
         const auto s = make_desc(fourcc::BA81, w, h, src.data(), w);
         kernel(make_desc(fourcc::BGR3, w, h, up.data(), up.pitch(), 4), s, options{});
         kernel(make_desc(fourcc::BGR3, w, h, down.data(), down.pitch(), 0), s, options{});
         for (int y = 0; y < h; ++y) {
-            EXPECT_EQ(0, std::memcmp(up.line(y), down.line(h - 1 - y), std::size_t(w) * 3)) << name << " line " << y;
+            EXPECT_EQ(0, std::memcmp(up.line(y), down.line(h - 1 - y), std::size_t(w) * 3))
+                << name << " line " << y;
         }
     }
 }
 
 // Slices read the lines just outside them only when flagged, and together give the whole image.
-TEST(DemosaicEdge, SlicedRunEqualsWholeRun)
-{
+TEST(DemosaicEdge, SlicedRunEqualsWholeRun) {
     for (const auto& [name, getter] : both_getters()) {
         for (const fourcc dst_type : {fourcc::BGR3, fourcc::BGR4}) {
             const int bpp = dst_type == fourcc::BGR4 ? 4 : 3;
             const int w = 36, h = 28;
             plane_buffer src(w, h);
             fill_bayer8(src, w, h, 17);
-            const auto kernel = getter(img::make_img_type(dst_type, {w, h}), img::make_img_type(fourcc::RGGB, {w, h}));
+            const auto kernel = getter(img::make_img_type(dst_type, {w, h}),
+                                       img::make_img_type(fourcc::RGGB, {w, h}));
             ASSERT_NE(kernel, nullptr);
             options o{};
             o.use_green_smoothing = true;
@@ -290,8 +297,11 @@ TEST(DemosaicEdge, SlicedRunEqualsWholeRun)
             for (const int slice_h : {2, 4, 8, 12}) {
                 plane_buffer sliced(w * bpp, h);
                 run_sliced(make_desc(dst_type, w, h, sliced.data(), sliced.pitch(), 4), s, slice_h,
-                           [&](const img::img_descriptor& d, const img::img_descriptor& ss) { kernel(d, ss, o); });
-                EXPECT_EQ(gather(sliced, w, h, bpp), gather(whole, w, h, bpp)) << name << " slices of " << slice_h;
+                           [&](const img::img_descriptor& d, const img::img_descriptor& ss) {
+                               kernel(d, ss, o);
+                           });
+                EXPECT_EQ(gather(sliced, w, h, bpp), gather(whole, w, h, bpp))
+                    << name << " slices of " << slice_h;
             }
         }
     }
@@ -299,8 +309,7 @@ TEST(DemosaicEdge, SlicedRunEqualsWholeRun)
 
 // "BGR4" lines starting on a 16-byte boundary take the streaming stores; lines one byte past it
 // the ordinary ones. Both give the same bytes.
-TEST(DemosaicEdge, AlignedAndUnalignedOutputLinesAgree)
-{
+TEST(DemosaicEdge, AlignedAndUnalignedOutputLinesAgree) {
     if (!have_sse41()) {
         GTEST_SKIP() << "no SSE4.1";
     }
@@ -310,8 +319,8 @@ TEST(DemosaicEdge, AlignedAndUnalignedOutputLinesAgree)
     const auto kernel = img_filter::transform::by_edge::get_transform_by8_to_dst_sse41(
         img::make_img_type(fourcc::BGR4, {w, h}), img::make_img_type(fourcc::BA81, {w, h}));
     const auto s = make_desc(fourcc::BA81, w, h, src.data(), w);
-    plane_buffer aligned(w * 4, h, 208, 0);  // every line on a 16-byte boundary
-    plane_buffer shifted(w * 4, h, 209, 1);  // no line on a 16-byte boundary
+    plane_buffer aligned(w * 4, h, 208, 0); // every line on a 16-byte boundary
+    plane_buffer shifted(w * 4, h, 209, 1); // no line on a 16-byte boundary
     ASSERT_EQ(reinterpret_cast<uintptr_t>(aligned.data()) % 16, 0u);
     for (const bool smoothing : {false, true}) {
         options o{};
@@ -319,7 +328,8 @@ TEST(DemosaicEdge, AlignedAndUnalignedOutputLinesAgree)
         kernel(make_desc(fourcc::BGR4, w, h, aligned.data(), aligned.pitch(), 4), s, o);
         kernel(make_desc(fourcc::BGR4, w, h, shifted.data(), shifted.pitch(), 4), s, o);
         for (int y = 0; y < h; ++y) {
-            EXPECT_EQ(0, std::memcmp(aligned.line(y), shifted.line(y), std::size_t(w) * 4)) << "line " << y;
+            EXPECT_EQ(0, std::memcmp(aligned.line(y), shifted.line(y), std::size_t(w) * 4))
+                << "line " << y;
         }
     }
 }
@@ -327,8 +337,7 @@ TEST(DemosaicEdge, AlignedAndUnalignedOutputLinesAgree)
 // ---------------------------------------------------------------------------------------------
 // Getters
 
-TEST(DemosaicEdge, GetterAcceptanceTable)
-{
+TEST(DemosaicEdge, GetterAcceptanceTable) {
     using namespace img_filter::transform::by_edge;
     struct getter_case {
         fourcc dst, src;
@@ -368,8 +377,7 @@ TEST(DemosaicEdge, GetterAcceptanceTable)
     EXPECT_NE(get_transform_by8_to_dst_sse41(d3, s), get_transform_by8_to_dst_sse41(d4, s));
 }
 
-TEST(DemosaicEdge, LinePatternsOfSourceCodes)
-{
+TEST(DemosaicEdge, LinePatternsOfSourceCodes) {
     using img::by_transform::by_pattern;
     using img_filter::transform::by_pattern_from_fourcc;
     using img_filter::transform::partner_pattern;
@@ -396,24 +404,24 @@ namespace {
 // Every size the getters accept, from the smallest on, with exact-size buffers: under
 // AddressSanitizer any access outside the two images fails the run. Each result is also
 // compared with the reference of its variant.
-TEST(DemosaicEdge, EveryAcceptedSmallSizeStaysInsideTheImages)
-{
+TEST(DemosaicEdge, EveryAcceptedSmallSizeStaysInsideTheImages) {
     for (const auto& [name, getter] : both_getters()) {
         const bool sse = name == "sse41";
         for (int w = sse ? 18 : 4; w <= (sse ? 66 : 40); w += 2) {
             for (const int h : {2, 4, 6}) {
                 for (const fourcc dst_type : {fourcc::BGR3, fourcc::BGR4}) {
                     const int bpp = dst_type == fourcc::BGR4 ? 4 : 3;
-                    const auto kernel = getter(img::make_img_type(dst_type, {w, h}), img::make_img_type(fourcc::RGGB, {w, h}));
+                    const auto kernel = getter(img::make_img_type(dst_type, {w, h}),
+                                               img::make_img_type(fourcc::RGGB, {w, h}));
                     ASSERT_NE(kernel, nullptr) << name << " " << w << "x" << h;
                     plane_buffer src(w, h);
                     fill_bayer8(src, w, h, uint32_t(w * h));
                     for (const auto& oc : k_option_cases) {
                         plane_buffer dst(w * bpp, h);
-                        kernel(make_desc(dst_type, w, h, dst.data(), dst.pitch(), 4), make_desc(fourcc::RGGB, w, h, src.data(), w),
-                               make_options(oc));
-                        ASSERT_EQ(gather(dst, w, h, bpp),
-                                  ref_image(make_config(oc, sse), src, w, h, 0, 0, fourcc::RGGB, bpp, false))
+                        kernel(make_desc(dst_type, w, h, dst.data(), dst.pitch(), 4),
+                               make_desc(fourcc::RGGB, w, h, src.data(), w), make_options(oc));
+                        ASSERT_EQ(gather(dst, w, h, bpp), ref_image(make_config(oc, sse), src, w, h,
+                                                                    0, 0, fourcc::RGGB, bpp, false))
                             << name << " " << w << "x" << h << " " << oc.name;
                     }
                 }

@@ -12,13 +12,18 @@ using img::fourcc;
 using namespace img_filter::transform;
 using fmt_test::image;
 
-img::img_type t(fourcc f, int cx = 8, int cy = 2) { return img::img_type{f, {cx, cy}, 0}; }
+img::img_type t(fourcc f, int cx = 8, int cy = 2) {
+    return img::img_type{f, {cx, cy}, 0};
+}
 
-TEST(Depth, GettersPairOnlyMatchingCodesOfEqualSize)
-{
-    struct row { fourcc f8; fourcc f16; };
-    const row pairs[] = {{fourcc::Y800, fourcc::Y16}, {fourcc::RAW1, fourcc::RAW2}, {fourcc::BA81, fourcc::BG16},
-                         {fourcc::GRBG, fourcc::BA16}, {fourcc::GBRG, fourcc::GB16}, {fourcc::RGGB, fourcc::RG16}};
+TEST(Depth, GettersPairOnlyMatchingCodesOfEqualSize) {
+    struct row {
+        fourcc f8;
+        fourcc f16;
+    };
+    const row pairs[] = {{fourcc::Y800, fourcc::Y16},  {fourcc::RAW1, fourcc::RAW2},
+                         {fourcc::BA81, fourcc::BG16}, {fourcc::GRBG, fourcc::BA16},
+                         {fourcc::GBRG, fourcc::GB16}, {fourcc::RGGB, fourcc::RG16}};
     for (const auto& p : pairs) {
         EXPECT_NE(get_transform_fcc8_to_fcc16_c(t(p.f16), t(p.f8)), nullptr);
         EXPECT_NE(get_transform_fcc16_to_fcc8_c(t(p.f8), t(p.f16)), nullptr);
@@ -34,8 +39,7 @@ TEST(Depth, GettersPairOnlyMatchingCodesOfEqualSize)
     EXPECT_EQ(get_transform_fcc8_to_fcc16_c(t(fourcc::Y800), t(fourcc::Y16)), nullptr);
 }
 
-TEST(Depth, ListedValues)
-{
+TEST(Depth, ListedValues) {
     image s8(fourcc::Y800, 3, 1);
     s8.set<uint8_t>(0, 0, 0x7F);
     s8.set<uint8_t>(1, 0, 0xFF);
@@ -53,14 +57,14 @@ TEST(Depth, ListedValues)
     EXPECT_EQ(d8.get<uint8_t>(1, 0), 0);
 }
 
-TEST(Depth, VectorMatchesPortableForWidths1To70)
-{
+TEST(Depth, VectorMatchesPortableForWidths1To70) {
     for (int width = 1; width <= 70; ++width) {
         SCOPED_TRACE("width " + std::to_string(width));
         image s8(fourcc::Y800, width, 3), s16(fourcc::Y16, width, 3);
         s8.fill_random(width);
         s16.fill_random(width + 100);
-        image a16(fourcc::Y16, width, 3), b16(fourcc::Y16, width, 3), a8(fourcc::Y800, width, 3), b8(fourcc::Y800, width, 3);
+        image a16(fourcc::Y16, width, 3), b16(fourcc::Y16, width, 3), a8(fourcc::Y800, width, 3),
+            b8(fourcc::Y800, width, 3);
         get_transform_fcc8_to_fcc16_c(a16.type(), s8.type())(a16.desc(), s8.desc());
         get_transform_fcc8_to_fcc16_sse41(b16.type(), s8.type())(b16.desc(), s8.desc());
         get_transform_fcc16_to_fcc8_c(a8.type(), s16.type())(a8.desc(), s16.desc());

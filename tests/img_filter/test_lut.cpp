@@ -13,15 +13,13 @@ using img::fourcc;
 
 namespace {
 
-std::unique_ptr<img::single_channel_lut> make_lut(float gamma)
-{
+std::unique_ptr<img::single_channel_lut> make_lut(float gamma) {
     auto lut = std::make_unique<img::single_channel_lut>();
     img_filter::gamma::fill_gamma_lut_table(*lut, gamma);
     return lut;
 }
 
-TEST(GammaLut, IdentityAtOne)
-{
+TEST(GammaLut, IdentityAtOne) {
     const auto lut = make_lut(1.0f);
     for (int i = 0; i < 256; ++i) {
         ASSERT_EQ(lut->lut8[i], i);
@@ -31,8 +29,7 @@ TEST(GammaLut, IdentityAtOne)
     EXPECT_EQ(lut->lut16[0], 0);
 }
 
-TEST(GammaLut, ListedValues)
-{
+TEST(GammaLut, ListedValues) {
     struct row {
         float gamma;
         int index8, value8;
@@ -51,8 +48,7 @@ TEST(GammaLut, ListedValues)
 }
 
 // Gamma outside the property's range is clamped into it before the tables are built.
-TEST(GammaLut, OutOfRangeGammaIsClamped)
-{
+TEST(GammaLut, OutOfRangeGammaIsClamped) {
     const auto low = make_lut(0.01f);
     const auto high = make_lut(4.0f);
     const auto one = make_lut(1.0f);
@@ -61,8 +57,8 @@ TEST(GammaLut, OutOfRangeGammaIsClamped)
     struct row {
         float gamma;
         const img::single_channel_lut* expected;
-    } rows[] = {{0.0f, low.get()}, {-2.0f, low.get()}, {0.001f, low.get()}, {-inf, low.get()},
-                {7.5f, high.get()}, {inf, high.get()}, {nan, one.get()}};
+    } rows[] = {{0.0f, low.get()},  {-2.0f, low.get()}, {0.001f, low.get()}, {-inf, low.get()},
+                {7.5f, high.get()}, {inf, high.get()},  {nan, one.get()}};
     for (const auto& r : rows) {
         const auto lut = make_lut(r.gamma);
         EXPECT_EQ(0, std::memcmp(lut->lut8, r.expected->lut8, sizeof(lut->lut8))) << r.gamma;
@@ -72,8 +68,7 @@ TEST(GammaLut, OutOfRangeGammaIsClamped)
     EXPECT_EQ(low->lut8[1], 241);
 }
 
-TEST(ApplyLut, Y8AndPaddingUntouched)
-{
+TEST(ApplyLut, Y8AndPaddingUntouched) {
     const auto lut = make_lut(0.5f);
     test_image im(fourcc::Y800, 5, 3, 3);
     im.fill_random(2);
@@ -89,8 +84,7 @@ TEST(ApplyLut, Y8AndPaddingUntouched)
     }
 }
 
-TEST(ApplyLut, Y16TightAndPadded)
-{
+TEST(ApplyLut, Y16TightAndPadded) {
     const auto lut = make_lut(2.2f);
     for (int pad : {0, 4}) {
         test_image im(fourcc::Y16, 7, 4, pad);
@@ -108,8 +102,7 @@ TEST(ApplyLut, Y16TightAndPadded)
     }
 }
 
-TEST(ApplyLut, PlanarOnlyLuma)
-{
+TEST(ApplyLut, PlanarOnlyLuma) {
     const auto lut = make_lut(0.5f);
     for (fourcc f : {fourcc::YU8p, fourcc::YUGp}) {
         test_image im(f, 6, 2);
@@ -122,8 +115,7 @@ TEST(ApplyLut, PlanarOnlyLuma)
     }
 }
 
-TEST(ApplyLut, OtherFormatsUnchanged)
-{
+TEST(ApplyLut, OtherFormatsUnchanged) {
     const auto lut = make_lut(0.5f);
     for (fourcc f : {fourcc::BGR4, fourcc::RAW1, fourcc::BA81}) {
         test_image im(f, 4, 2);

@@ -16,23 +16,22 @@ namespace {
 
 // Scratch of exactly the asked size (8-byte aligned, as the pipeline's scratch is).
 struct scratch {
-    explicit scratch(const img::img_type& t) : size(pf::get_scratch_space_size(t)), mem(new uint64_t[(size + 7) / 8]) {}
+    explicit scratch(const img::img_type& t)
+        : size(pf::get_scratch_space_size(t)), mem(new uint64_t[(size + 7) / 8]) {}
     uint64_t size;
     std::unique_ptr<uint64_t[]> mem;
 };
 
 using kernel = void (*)(img::img_descriptor, void*, uint64_t);
 
-void run(kernel k, test_image& im)
-{
+void run(kernel k, test_image& im) {
     scratch s(im.type());
     k(im.desc(), s.mem.get(), s.size);
 }
 
 constexpr float pattern[8] = {1.0f, 0.9f, 0.95f, 0.8f, 1.0f, 0.85f, 0.9f, 0.97f};
 
-test_image patterned(fourcc f, int w, int h, int base)
-{
+test_image patterned(fourcc f, int w, int h, int base) {
     test_image im(f, w, h);
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
@@ -47,15 +46,14 @@ test_image patterned(fourcc f, int w, int h, int base)
     return im;
 }
 
-TEST(PixelFix, ScratchSize)
-{
+TEST(PixelFix, ScratchSize) {
     EXPECT_EQ(pf::get_scratch_space_size(img::make_img_type(fourcc::Y800, {1920, 1080})), 270440u);
     EXPECT_EQ(pf::get_scratch_space_size(img::make_img_type(fourcc::Y16, {0, 0})), 8780u);
-    EXPECT_EQ(pf::get_scratch_space_size(img::make_img_type(fourcc::Y800, {7, 9})), (1 + 1) * (1 + 1) * 4 + 8776u);
+    EXPECT_EQ(pf::get_scratch_space_size(img::make_img_type(fourcc::Y800, {7, 9})),
+              (1 + 1) * (1 + 1) * 4 + 8776u);
 }
 
-TEST(PixelFix, UniformImageUnchanged)
-{
+TEST(PixelFix, UniformImageUnchanged) {
     for (fourcc f : {fourcc::Y800, fourcc::Y16}) {
         for (kernel k : {&pf::apply_pixelfix_inplace_c, &pf::apply_pixelfix_inplace_sse4_1_v0}) {
             test_image im(f, 16, 16);
@@ -75,8 +73,7 @@ TEST(PixelFix, UniformImageUnchanged)
     }
 }
 
-TEST(PixelFix, PatternLiftedToBrightestPosition)
-{
+TEST(PixelFix, PatternLiftedToBrightestPosition) {
     for (fourcc f : {fourcc::Y800, fourcc::Y16}) {
         const int base = f == fourcc::Y800 ? 150 : 150 * 256;
         for (kernel k : {&pf::apply_pixelfix_inplace_c, &pf::apply_pixelfix_inplace_sse4_1_v0}) {
@@ -92,8 +89,7 @@ TEST(PixelFix, PatternLiftedToBrightestPosition)
     }
 }
 
-TEST(PixelFix, SizeRules)
-{
+TEST(PixelFix, SizeRules) {
     // Width 6, height 8: the SSE4.1 kernel leaves it, the portable one corrects it.
     test_image a = patterned(fourcc::Y800, 6, 8, 100);
     const test_image before = a;
@@ -118,8 +114,7 @@ TEST(PixelFix, SizeRules)
     }
 }
 
-TEST(PixelFix, UnchangedCases)
-{
+TEST(PixelFix, UnchangedCases) {
     // Every block at 240 or above: all gains 1.
     test_image bright(fourcc::Y800, 16, 8);
     for (auto& v : bright.bytes()) {
@@ -145,9 +140,8 @@ TEST(PixelFix, UnchangedCases)
     EXPECT_EQ(small.bytes(), sb.bytes());
 }
 
-TEST(PixelFix, FewBlocksTakeFrameMeanGains)
-{
-    test_image im = patterned(fourcc::Y800, 32, 16, 100);   // one class, 16 blocks
+TEST(PixelFix, FewBlocksTakeFrameMeanGains) {
+    test_image im = patterned(fourcc::Y800, 32, 16, 100); // one class, 16 blocks
     scratch s(im.type());
     const pfi::pixelfix_state_int* st = pfi::prepare_state(im.desc(), s.mem.get(), s.size);
     ASSERT_NE(st, nullptr);
@@ -160,11 +154,10 @@ TEST(PixelFix, FewBlocksTakeFrameMeanGains)
     EXPECT_FLOAT_EQ(st->gain_sets[0][3], 100.0f / 80.0f);
 }
 
-TEST(PixelFix, ValidClassInterpolation)
-{
+TEST(PixelFix, ValidClassInterpolation) {
     // More than 4096 blocks in class 3 (values 96..127), none elsewhere: classes 1, 2 lie
     // between class 0 (frame means) and class 3, classes 4..6 between 3 and 7.
-    const int w = 4 * 128, h = 8 * 33;   // 4224 blocks
+    const int w = 4 * 128, h = 8 * 33; // 4224 blocks
     test_image im = patterned(fourcc::Y800, w, h, 110);
     scratch s(im.type());
     const pfi::pixelfix_state_int* st = pfi::prepare_state(im.desc(), s.mem.get(), s.size);

@@ -16,8 +16,7 @@ struct cell {
 };
 
 // A pattern image whose every cell is `c`.
-test_image uniform_pattern(fourcc f, int w, int h, cell c)
-{
+test_image uniform_pattern(fourcc f, int w, int h, cell c) {
     test_image im(f, w, h);
     const bool wide = f == fourcc::P116 || f == fourcc::P216;
     for (int y = 0; y < h; ++y) {
@@ -33,19 +32,18 @@ test_image uniform_pattern(fourcc f, int w, int h, cell c)
     return im;
 }
 
-img::img_type half(const test_image& src, fourcc dst)
-{
+img::img_type half(const test_image& src, fourcc dst) {
     return img::make_img_type(dst, {src.width() / 2, src.height() / 2});
 }
 
-TEST(Polarization, Adi8Cells)
-{
+TEST(Polarization, Adi8Cells) {
     struct row {
         cell c;
         int angle, dolp, intensity;
     } rows[] = {
-        {{100, 100, 100, 100}, 128, 0, 100}, {{0, 0, 0, 0}, 128, 0, 0},      {{0, 100, 100, 200}, 128, 179, 100},
-        {{200, 100, 100, 0}, 0, 179, 100},   {{100, 200, 0, 100}, 192, 179, 100}, {{100, 0, 200, 100}, 64, 179, 100},
+        {{100, 100, 100, 100}, 128, 0, 100}, {{0, 0, 0, 0}, 128, 0, 0},
+        {{0, 100, 100, 200}, 128, 179, 100}, {{200, 100, 100, 0}, 0, 179, 100},
+        {{100, 200, 0, 100}, 192, 179, 100}, {{100, 0, 200, 100}, 64, 179, 100},
         {{0, 255, 0, 255}, 160, 255, 128},   {{10, 20, 30, 40}, 115, 112, 25},
     };
     for (const auto& r : rows) {
@@ -61,7 +59,8 @@ TEST(Polarization, Adi8Cells)
                 test_image dst(fourcc::ADI1, w / 2, 2);
                 k(dst.desc(), src.desc());
                 for (int j = 0; j < w / 2; ++j) {
-                    ASSERT_EQ(dst.at(0, 4 * j, 1), r.angle) << r.c.ul << "," << r.c.ur << " w=" << w;
+                    ASSERT_EQ(dst.at(0, 4 * j, 1), r.angle)
+                        << r.c.ul << "," << r.c.ur << " w=" << w;
                     ASSERT_EQ(dst.at(0, 4 * j + 1, 1), r.dolp);
                     ASSERT_EQ(dst.at(0, 4 * j + 2, 1), r.intensity);
                     ASSERT_EQ(dst.at(0, 4 * j + 3, 1), 0);
@@ -71,8 +70,7 @@ TEST(Polarization, Adi8Cells)
     }
 }
 
-TEST(Polarization, Adi16Cells)
-{
+TEST(Polarization, Adi16Cells) {
     struct row {
         cell c;
         int angle, dolp, intensity;
@@ -89,7 +87,8 @@ TEST(Polarization, Adi16Cells)
             const int tol = get == pol::get_transform_func_c ? 0 : 1;
             for (int j = 0; j < 8; ++j) {
                 const int a = dst.at<uint16_t>(0, 4 * j, 0);
-                EXPECT_TRUE(std::abs(a - r.angle) <= tol || std::abs(a - r.angle) >= 65536 - tol) << a;
+                EXPECT_TRUE(std::abs(a - r.angle) <= tol || std::abs(a - r.angle) >= 65536 - tol)
+                    << a;
                 EXPECT_NEAR(dst.at<uint16_t>(0, 4 * j + 1, 0), r.dolp, tol);
                 EXPECT_EQ(dst.at<uint16_t>(0, 4 * j + 2, 0), r.intensity);
                 EXPECT_EQ(dst.at<uint16_t>(0, 4 * j + 3, 0), 0);
@@ -98,11 +97,12 @@ TEST(Polarization, Adi16Cells)
     }
 }
 
-TEST(Polarization, FourAngles)
-{
+TEST(Polarization, FourAngles) {
     const cell c{10, 20, 30, 40};
-    for (auto [src_f, dst_f] : {std::pair{fourcc::P180, fourcc::PPM1}, {fourcc::P280, fourcc::PPB1},
-                                {fourcc::P116, fourcc::PPM2}, {fourcc::P216, fourcc::PPB2}}) {
+    for (auto [src_f, dst_f] : {std::pair{fourcc::P180, fourcc::PPM1},
+                                {fourcc::P280, fourcc::PPB1},
+                                {fourcc::P116, fourcc::PPM2},
+                                {fourcc::P216, fourcc::PPB2}}) {
         const test_image src = uniform_pattern(src_f, 16, 2, c);
         for (auto get : {pol::get_transform_func_c, pol::get_transform_func_sse41}) {
             const auto k = get(half(src, dst_f), src.type());
@@ -119,8 +119,7 @@ TEST(Polarization, FourAngles)
     }
 }
 
-TEST(Polarization, GetterPairsAndSizes)
-{
+TEST(Polarization, GetterPairsAndSizes) {
     const auto t = [](fourcc f, int w, int h) { return img::make_img_type(f, {w, h}); };
     EXPECT_EQ(pol::get_transform_func_c(t(fourcc::ADI1, 2, 2), t(fourcc::P180, 4, 4)),
               &pol::c::transform_polpattern_to_ADI_MONO8);
@@ -137,7 +136,8 @@ TEST(Polarization, GetterPairsAndSizes)
     EXPECT_EQ(pol::get_transform_func_c(t(fourcc::ADI1, 2, 3), t(fourcc::P180, 4, 4)), nullptr);
     EXPECT_EQ(pol::get_transform_func_c(t(fourcc::ADI1, 0, 0), t(fourcc::P180, 1, 1)), nullptr);
     EXPECT_EQ(pol::get_transform_func_c(t(fourcc::BGR4, 2, 2), t(fourcc::P180, 4, 4)), nullptr);
-    EXPECT_EQ(pol::get_transform_func_sse41(t(fourcc::ADI1, 7, 2), t(fourcc::P180, 14, 4)), nullptr);
+    EXPECT_EQ(pol::get_transform_func_sse41(t(fourcc::ADI1, 7, 2), t(fourcc::P180, 14, 4)),
+              nullptr);
     EXPECT_EQ(pol::get_transform_func_sse41(t(fourcc::ADI1, 8, 2), t(fourcc::P180, 16, 4)),
               &pol::sse41::transform_polpattern_to_ADI_MONO8);
     // An odd source passes the getter but the kernel writes nothing.
@@ -159,11 +159,10 @@ TEST(Polarization, GetterPairsAndSizes)
 }
 
 // Vector implementations against the portable ones on random patterns.
-TEST(Polarization, Sse41MatchesPortable)
-{
-    const std::pair<fourcc, fourcc> pairs[] = {{fourcc::P180, fourcc::ADI1}, {fourcc::P180, fourcc::PPM1},
-                                               {fourcc::P280, fourcc::PPB1}, {fourcc::P116, fourcc::PPM2},
-                                               {fourcc::P216, fourcc::PPB2}, {fourcc::P116, fourcc::ADI2}};
+TEST(Polarization, Sse41MatchesPortable) {
+    const std::pair<fourcc, fourcc> pairs[] = {
+        {fourcc::P180, fourcc::ADI1}, {fourcc::P180, fourcc::PPM1}, {fourcc::P280, fourcc::PPB1},
+        {fourcc::P116, fourcc::PPM2}, {fourcc::P216, fourcc::PPB2}, {fourcc::P116, fourcc::ADI2}};
     for (int w : {16, 18, 30, 34, 64, 70}) {
         for (const auto& [sf, df] : pairs) {
             test_image src(sf, w, 6, 6);
@@ -185,11 +184,13 @@ TEST(Polarization, Sse41MatchesPortable)
                         }
                         const int diff = std::abs(va - vb);
                         if (adi16 && ch == 0) {
-                            ASSERT_TRUE(diff <= 1 || diff == 65535) << w << " " << x << " " << va << " " << vb;
+                            ASSERT_TRUE(diff <= 1 || diff == 65535)
+                                << w << " " << x << " " << va << " " << vb;
                         } else if (adi16) {
                             ASSERT_LE(diff, 1) << w << " " << x << " ch" << ch;
                         } else {
-                            ASSERT_EQ(va, vb) << w << " " << x << " ch" << ch << " " << img::to_uint(df);
+                            ASSERT_EQ(va, vb)
+                                << w << " " << x << " ch" << ch << " " << img::to_uint(df);
                         }
                     }
                 }
@@ -199,8 +200,7 @@ TEST(Polarization, Sse41MatchesPortable)
 }
 
 // Planar ADI: four planes one after another from the plane-0 pointer, all with its pitch.
-TEST(Polarization, PlanarLayout)
-{
+TEST(Polarization, PlanarLayout) {
     for (bool wide : {false, true}) {
         const int w = 640, h = 480;
         const fourcc sf = wide ? fourcc::P116 : fourcc::P180;
@@ -238,8 +238,7 @@ TEST(Polarization, PlanarLayout)
     }
 }
 
-TEST(PolarizationVis, Modes)
-{
+TEST(PolarizationVis, Modes) {
     for (auto get : {pol::get_transform_vis_func_c, pol::get_transform_vis_func_sse41}) {
         const test_image src = uniform_pattern(fourcc::P180, 64, 4, {10, 20, 30, 40});
         test_image dst(fourcc::Y800, 32, 2);
@@ -268,8 +267,7 @@ TEST(PolarizationVis, Modes)
     }
 }
 
-TEST(PolarizationVis, ReducedReflection)
-{
+TEST(PolarizationVis, ReducedReflection) {
     struct row {
         int d, i, scalar, simd;
     } rows[] = {{128, 200, 100, 100}, {0, 200, 200, 200}, {1, 255, 254, 255}, {255, 255, 0, 1}};
@@ -282,16 +280,17 @@ TEST(PolarizationVis, ReducedReflection)
             }
         }
         test_image a(fourcc::Y800, 64, 2), b(fourcc::Y800, 64, 2);
-        pol::get_transform_vis_func_c(a.type(), src.type())(a.desc(), src.desc(), vis::reduced_reflection);
-        pol::get_transform_vis_func_sse41(b.type(), src.type())(b.desc(), src.desc(), vis::reduced_reflection);
+        pol::get_transform_vis_func_c(a.type(), src.type())(a.desc(), src.desc(),
+                                                            vis::reduced_reflection);
+        pol::get_transform_vis_func_sse41(b.type(), src.type())(b.desc(), src.desc(),
+                                                                vis::reduced_reflection);
         EXPECT_EQ(a.at(0, 63, 1), r.scalar);
         EXPECT_EQ(b.at(0, 63, 1), r.simd);
         EXPECT_EQ(b.at(0, 0, 0), r.simd);
     }
 }
 
-TEST(PolarizationVis, SizesAndSources)
-{
+TEST(PolarizationVis, SizesAndSources) {
     const auto t = [](fourcc f, int w, int h) { return img::make_img_type(f, {w, h}); };
     for (fourcc f : {fourcc::P180, fourcc::P280, fourcc::ADI1, fourcc::ADC1}) {
         EXPECT_NE(pol::get_transform_vis_func_c(t(fourcc::Y800, 1, 1), t(f, 4, 4)), nullptr);
@@ -312,8 +311,7 @@ TEST(PolarizationVis, SizesAndSources)
     EXPECT_EQ(od.bytes(), std::vector<uint8_t>(od.bytes().size(), 0));
 }
 
-TEST(PolarizationVis, Sse41MatchesPortable)
-{
+TEST(PolarizationVis, Sse41MatchesPortable) {
     for (int w : {64, 66, 100}) {
         test_image src(fourcc::P180, w, 6, 2);
         src.fill_random(static_cast<uint32_t>(w));
@@ -327,12 +325,12 @@ TEST(PolarizationVis, Sse41MatchesPortable)
     }
 }
 
-TEST(PolarizationAccu, ColourAssembly)
-{
+TEST(PolarizationAccu, ColourAssembly) {
     // First 160, second (10, 20, 30, 255), third (40, 50, 60, 255) -> 160 30 20 10 60 50 40 0.
     for (int w : {4, 5, 9}) {
         for (auto get : {pol::get_transform_pol_accu_c, pol::get_transform_pol_accu_sse41}) {
-            test_image first(fourcc::Y800, w, 2), second(fourcc::BGR4, w, 2), third(fourcc::BGR4, w, 2);
+            test_image first(fourcc::Y800, w, 2), second(fourcc::BGR4, w, 2),
+                third(fourcc::BGR4, w, 2);
             for (int y = 0; y < 2; ++y) {
                 for (int x = 0; x < w; ++x) {
                     first.at(0, x, y) = 160;
@@ -354,16 +352,17 @@ TEST(PolarizationAccu, ColourAssembly)
     }
 }
 
-TEST(PolarizationAccu, SixteenBitBothModulesAgree)
-{
+TEST(PolarizationAccu, SixteenBitBothModulesAgree) {
     for (int w : {2, 3, 5}) {
         test_image first(fourcc::Y16, w, 3), second(fourcc::RGB6, w, 3), third(fourcc::RGB6, w, 3);
         first.fill_random(1);
         second.fill_random(2);
         third.fill_random(3);
         test_image a(fourcc::ADC2, w, 3), b(fourcc::ADC2, w, 3);
-        pol::get_transform_pol_accu_c(a.type())(a.desc(), first.desc(), second.desc(), third.desc());
-        pol::get_transform_pol_accu_sse41(b.type())(b.desc(), first.desc(), second.desc(), third.desc());
+        pol::get_transform_pol_accu_c(a.type())(a.desc(), first.desc(), second.desc(),
+                                                third.desc());
+        pol::get_transform_pol_accu_sse41(b.type())(b.desc(), first.desc(), second.desc(),
+                                                    third.desc());
         EXPECT_EQ(a.bytes(), b.bytes());
         EXPECT_EQ(a.at<uint16_t>(0, 0, 0), first.at<uint16_t>(0, 0, 0));
         EXPECT_EQ(a.at<uint16_t>(0, 1, 0), second.at<uint16_t>(0, 2, 0));
@@ -372,13 +371,13 @@ TEST(PolarizationAccu, SixteenBitBothModulesAgree)
     }
 }
 
-TEST(PolarizationAccu, RefusalsWriteNothing)
-{
+TEST(PolarizationAccu, RefusalsWriteNothing) {
     const auto t = [](fourcc f, int w) { return img::make_img_type(f, {w, 2}); };
     EXPECT_EQ(pol::get_transform_pol_accu_c(t(fourcc::ADI1, 8)), nullptr);
     EXPECT_EQ(pol::get_transform_pol_accu_sse41(t(fourcc::ADC1, 3)), nullptr);
     EXPECT_EQ(pol::get_transform_pol_accu_sse41(t(fourcc::ADC2, 1)), nullptr);
-    EXPECT_EQ(pol::get_transform_pol_accu_c(t(fourcc::ADC1, 1)), &pol::c::transform_pol_accu_adi_rgb8_c);
+    EXPECT_EQ(pol::get_transform_pol_accu_c(t(fourcc::ADC1, 1)),
+              &pol::c::transform_pol_accu_adi_rgb8_c);
 
     test_image first(fourcc::Y800, 6, 2), second(fourcc::BGR4, 6, 2), third(fourcc::BGR4, 6, 2);
     first.fill_random(1);
@@ -386,7 +385,7 @@ TEST(PolarizationAccu, RefusalsWriteNothing)
     third.fill_random(3);
     test_image dst(fourcc::ADC1, 6, 2);
     auto d = dst.desc();
-    d.planes[0].pitch = 8 * 6 - 1;   // below 8W
+    d.planes[0].pitch = 8 * 6 - 1; // below 8W
     pol::c::transform_pol_accu_adi_rgb8_c(d, first.desc(), second.desc(), third.desc());
     EXPECT_EQ(dst.bytes(), std::vector<uint8_t>(dst.bytes().size(), 0));
     // A colour image smaller than the first source.
@@ -395,8 +394,7 @@ TEST(PolarizationAccu, RefusalsWriteNothing)
     EXPECT_EQ(dst.bytes(), std::vector<uint8_t>(dst.bytes().size(), 0));
 }
 
-TEST(PolarizationHelper, Tables)
-{
+TEST(PolarizationHelper, Tables) {
     using H = PolarizationToADIHelper;
     EXPECT_EQ(H::angleLinearity(0, 0).angle, 128);
     EXPECT_EQ(H::angleLinearity(-255, 0).angle, 0);

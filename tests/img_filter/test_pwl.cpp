@@ -20,11 +20,14 @@ using fmt_test::image;
 
 constexpr float unit = 1.0f / 16777216.0f;
 
-TEST(Pwl, ListedCodes)
-{
-    struct row { int code; int32_t value; };
-    const row rows[] = {{0, 0}, {240, 0}, {241, 1}, {623, 383}, {624, 384}, {1028, 1596}, {1029, 1600},
-                        {4093, 16767534}, {4094, 0xFFFFFF}, {4095, 0xFFFFFF}};
+TEST(Pwl, ListedCodes) {
+    struct row {
+        int code;
+        int32_t value;
+    };
+    const row rows[] = {{0, 0},           {240, 0},        {241, 1},     {623, 383},
+                        {624, 384},       {1028, 1596},    {1029, 1600}, {4093, 16767534},
+                        {4094, 0xFFFFFF}, {4095, 0xFFFFFF}};
     const float* lut = get_lut_for_transform_pwl_to_float();
     for (const auto& r : rows) {
         SCOPED_TRACE(r.code);
@@ -39,22 +42,27 @@ TEST(Pwl, ListedCodes)
     }
 }
 
-TEST(Pwl, TableIsBuiltOnceAcrossThreads)
-{
+TEST(Pwl, TableIsBuiltOnceAcrossThreads) {
     std::vector<const float*> seen(8);
     std::vector<std::thread> threads;
-    for (int i = 0; i < 8; ++i) threads.emplace_back([&seen, i] { seen[i] = get_lut_for_transform_pwl_to_float(); });
-    for (auto& t : threads) t.join();
-    for (auto* p : seen) EXPECT_EQ(p, seen[0]);
+    for (int i = 0; i < 8; ++i) {
+        threads.emplace_back([&seen, i] { seen[i] = get_lut_for_transform_pwl_to_float(); });
+    }
+    for (auto& t : threads) {
+        t.join();
+    }
+    for (auto* p : seen) {
+        EXPECT_EQ(p, seen[0]);
+    }
     EXPECT_EQ(seen[0][4093], 16767534 * unit);
 }
 
-TEST(Pwl, ReadersOfTheThreeLayoutsAndMasking)
-{
+TEST(Pwl, ReadersOfTheThreeLayoutsAndMasking) {
     const uint8_t pwl3[] = {0xF0, 0xFF};
     const uint8_t pwl2[] = {0xFF, 0x0F};
-    const uint8_t pwl2_high_bits[] = {0xFF, 0xFF};  // upper four bits set: masked, never past the table
-    const uint8_t pwl1[] = {0xAB, 0xEF, 0xDC};     // codes 0xABC, 0xEFD
+    const uint8_t pwl2_high_bits[] = {0xFF,
+                                      0xFF};   // upper four bits set: masked, never past the table
+    const uint8_t pwl1[] = {0xAB, 0xEF, 0xDC}; // codes 0xABC, 0xEFD
     const float top = transform_pwl_to_float_single_value(4095);
     EXPECT_EQ(calc_pwl16H12_pixel_to_float(pwl3, 0), top);
     EXPECT_EQ(calc_pwl12_pixel_to_float(pwl2, 0), top);
@@ -63,9 +71,8 @@ TEST(Pwl, ReadersOfTheThreeLayoutsAndMasking)
     EXPECT_EQ(calc_pwl12_mipi_pixel_to_float(pwl1, 1), transform_pwl_to_float_single_value(0xEFD));
 }
 
-TEST(Pwl, BayerPatternParameters)
-{
-    const img::whitebalance_params wb{true, 1.f, 2.f, 3.f, 4.f};  // r, gr, b, gb
+TEST(Pwl, BayerPatternParameters) {
+    const img::whitebalance_params wb{true, 1.f, 2.f, 3.f, 4.f}; // r, gr, b, gb
     using img::by_transform::by_pattern;
     const auto g = [&](by_pattern p) {
         const img_filter::bayer_pattern_parameters b(p, wb);
@@ -78,15 +85,13 @@ TEST(Pwl, BayerPatternParameters)
     EXPECT_EQ(g(static_cast<by_pattern>(7)), (std::vector<float>{0, 0, 0, 0}));
 }
 
-image random_pwl(fourcc f, int cx, int cy, uint32_t seed)
-{
+image random_pwl(fourcc f, int cx, int cy, uint32_t seed) {
     image img(f, cx, cy);
     img.fill_random(seed);
     return img;
 }
 
-TEST(Pwl, FloatKernelsDecodeEveryLayout)
-{
+TEST(Pwl, FloatKernelsDecodeEveryLayout) {
     const float* lut = get_lut_for_transform_pwl_to_float();
     for (fourcc f : {fourcc::PWL1, fourcc::PWL2, fourcc::PWL3}) {
         for (int width : {1, 2, 3, 7, 8}) {
@@ -103,7 +108,8 @@ TEST(Pwl, FloatKernelsDecodeEveryLayout)
                     if (f == fourcc::PWL1) {
                         const uint8_t* p = l + (x / 2) * 3;
                         const bool half = (width & 1) && x == width - 1;
-                        code = (x & 1) ? (p[1] << 4 | p[2] >> 4) : (p[0] << 4 | (half ? 0 : (p[2] & 15)));
+                        code = (x & 1) ? (p[1] << 4 | p[2] >> 4)
+                                       : (p[0] << 4 | (half ? 0 : (p[2] & 15)));
                     } else {
                         const unsigned w = l[2 * x] | (l[2 * x + 1] << 8);
                         code = f == fourcc::PWL2 ? (w & 0xFFF) : (w >> 4);
@@ -115,8 +121,7 @@ TEST(Pwl, FloatKernelsDecodeEveryLayout)
     }
 }
 
-TEST(Pwl, WhiteBalanceKernel)
-{
+TEST(Pwl, WhiteBalanceKernel) {
     for (fourcc f : {fourcc::PWL1, fourcc::PWL2, fourcc::PWL3}) {
         const image src = random_pwl(f, 6, 4, 9);
         image plain(fourcc::RGf0, 6, 4), off(fourcc::RGf0, 6, 4), on(fourcc::RGf0, 6, 4);
@@ -129,7 +134,7 @@ TEST(Pwl, WhiteBalanceKernel)
         EXPECT_TRUE(off == plain);
         params.wb.apply = true;
         wb_fn(on.desc(), src.desc(), params);
-        const float gains[2][2] = {{2.f, 3.f}, {1.5f, 0.5f}};  // R G / G B
+        const float gains[2][2] = {{2.f, 3.f}, {1.5f, 0.5f}}; // R G / G B
         for (int y = 0; y < 4; ++y) {
             for (int x = 0; x < 6; ++x) {
                 const float want = std::min(1.f, plain.get<float>(x, y) * gains[y & 1][x & 1]);
@@ -139,8 +144,7 @@ TEST(Pwl, WhiteBalanceKernel)
     }
 }
 
-TEST(Pwl, EightBitMaps)
-{
+TEST(Pwl, EightBitMaps) {
     img_filter::pwl12_to_fcc8_wb_map_data maps;
     update_pwl12_to_fcc8_wb_map_data(maps, {0.f}, {false, 2.f, 2.f, 2.f, 2.f});
     for (int ch = 0; ch < 4; ++ch) {
@@ -163,44 +167,48 @@ TEST(Pwl, EightBitMaps)
     EXPECT_NE(maps.maps[0][code], 7);
 }
 
-TEST(Pwl, EightBitKernelPlacesTheMapsByCell)
-{
+TEST(Pwl, EightBitKernelPlacesTheMapsByCell) {
     img_filter::pwl12_to_fcc8_wb_map_data data;
     for (int ch = 0; ch < 4; ++ch) {
-        for (int c = 0; c < 4096; ++c) data.maps[ch][c] = static_cast<uint8_t>(ch * 50 + (c & 15));
+        for (int c = 0; c < 4096; ++c) {
+            data.maps[ch][c] = static_cast<uint8_t>(ch * 50 + (c & 15));
+        }
     }
     data.gain_db = 0.f;
     img_filter::filter_params params;
     params.pwl_maps = &data;
     image src(fourcc::PWL2, 5, 3);
     for (int y = 0; y < 3; ++y) {
-        for (int x = 0; x < 5; ++x) src.set<uint16_t>(x, y, static_cast<uint16_t>(0xF000 | (x + 4 * y)));
+        for (int x = 0; x < 5; ++x) {
+            src.set<uint16_t>(x, y, static_cast<uint16_t>(0xF000 | (x + 4 * y)));
+        }
     }
     image dst(fourcc::RGGB, 5, 3);
     auto fn = get_transform_pwl12_to_fcc8_c(dst.type(), src.type());
     ASSERT_NE(fn, nullptr);
     fn(dst.desc(), src.desc(), params);
-    const int map_of[2][2] = {{0, 1}, {3, 2}};  // R, gr / gb, B
+    const int map_of[2][2] = {{0, 1}, {3, 2}}; // R, gr / gb, B
     for (int y = 0; y < 3; ++y) {
         for (int x = 0; x < 5; ++x) {
             EXPECT_EQ(dst.get<uint8_t>(x, y), map_of[y & 1][x & 1] * 50 + ((x + 4 * y) & 15));
         }
     }
-    params.pwl_maps = nullptr;  // no maps: nothing is written
+    params.pwl_maps = nullptr; // no maps: nothing is written
     image untouched(fourcc::RGGB, 5, 3);
     fn(untouched.desc(), src.desc(), params);
     EXPECT_EQ(untouched.get<uint8_t>(0, 0), 0);
 }
 
-TEST(Pwl, Getters)
-{
+TEST(Pwl, Getters) {
     const auto t = [](fourcc f, int cx) { return img::img_type{f, {cx, 2}, 0}; };
     EXPECT_EQ(get_transform_pwl_to_fccfloat_c(t(fourcc::RGf0, 4), t(fourcc::PWL2, 5)), nullptr);
     EXPECT_EQ(get_transform_pwl_to_fccfloat_c(t(fourcc::BGf0, 4), t(fourcc::PWL2, 4)), nullptr);
     EXPECT_EQ(get_transform_pwl12_to_fcc8_c(t(fourcc::BA81, 4), t(fourcc::PWL2, 4)), nullptr);
     EXPECT_NE(get_transform_pwl12_to_fcc8_c(t(fourcc::RGGB, 4), t(fourcc::PWL3, 4)), nullptr);
-    EXPECT_EQ(get_transform_fccfloat_to_fcc8_sse41_v0(t(fourcc::RGGB, 15), t(fourcc::RGf0, 15)), nullptr);
-    EXPECT_NE(get_transform_fccfloat_to_fcc8_sse41_v0(t(fourcc::RGGB, 16), t(fourcc::RGf0, 16)), nullptr);
+    EXPECT_EQ(get_transform_fccfloat_to_fcc8_sse41_v0(t(fourcc::RGGB, 15), t(fourcc::RGf0, 15)),
+              nullptr);
+    EXPECT_NE(get_transform_fccfloat_to_fcc8_sse41_v0(t(fourcc::RGGB, 16), t(fourcc::RGf0, 16)),
+              nullptr);
     EXPECT_NE(get_transform_fccfloat_to_fcc8_c(t(fourcc::Y800, 3), t(fourcc::MONf, 3)), nullptr);
     EXPECT_NE(get_transform_fccfloat_to_fcc8_c(t(fourcc::GRBG, 3), t(fourcc::BAf0, 3)), nullptr);
     EXPECT_EQ(get_transform_fccfloat_to_fcc8_c(t(fourcc::RGGB, 3), t(fourcc::BAf0, 3)), nullptr);
@@ -208,8 +216,7 @@ TEST(Pwl, Getters)
 }
 
 // A float whose product with 255 is exactly 126.5.
-float exact_half_sample()
-{
+float exact_half_sample() {
     float v = 126.5f / 255.f;
     for (int i = 0; i < 8 && v * 255.f != 126.5f; ++i) {
         v = std::nextafter(v, v * 255.f < 126.5f ? 1.f : 0.f);
@@ -217,16 +224,23 @@ float exact_half_sample()
     return v;
 }
 
-TEST(Pwl, FloatToEightBitRounding)
-{
+TEST(Pwl, FloatToEightBitRounding) {
     ASSERT_EQ(exact_half_sample() * 255.f, 126.5f);
-    struct row { float v; float gain_db; int c; int sse; };
-    const row rows[] = {{1.0f, 0.f, 255, 255},   {0.5f, 0.f, 128, 128}, {-0.1f, 0.f, 0, 0},
-                        {exact_half_sample(), 0.f, 127, 126}, {2.0f, 0.f, 255, 255}, {0.6f, 6.f, 255, 255}};
+    struct row {
+        float v;
+        float gain_db;
+        int c;
+        int sse;
+    };
+    const row rows[] = {{1.0f, 0.f, 255, 255}, {0.5f, 0.f, 128, 128},
+                        {-0.1f, 0.f, 0, 0},    {exact_half_sample(), 0.f, 127, 126},
+                        {2.0f, 0.f, 255, 255}, {0.6f, 6.f, 255, 255}};
     for (const auto& r : rows) {
         SCOPED_TRACE(r.v);
         image src(fourcc::RGf0, 16, 1), a(fourcc::RGGB, 16, 1), b(fourcc::RGGB, 16, 1);
-        for (int x = 0; x < 16; ++x) src.set<float>(x, 0, r.v);
+        for (int x = 0; x < 16; ++x) {
+            src.set<float>(x, 0, r.v);
+        }
         const img::pwl_transform_params p{r.gain_db};
         get_transform_fccfloat_to_fcc8_c(a.type(), src.type())(a.desc(), src.desc(), p);
         get_transform_fccfloat_to_fcc8_sse41_v0(b.type(), src.type())(b.desc(), src.desc(), p);
@@ -235,14 +249,15 @@ TEST(Pwl, FloatToEightBitRounding)
     }
 }
 
-TEST(Pwl, FloatToEightBitVectorMatchesPortableForWidths16To70)
-{
+TEST(Pwl, FloatToEightBitVectorMatchesPortableForWidths16To70) {
     for (int width = 16; width <= 70; ++width) {
         image src(fourcc::MONf, width, 2);
         std::mt19937 rng(width);
         std::uniform_real_distribution<float> dist(-0.2f, 1.2f);
         for (int y = 0; y < 2; ++y) {
-            for (int x = 0; x < width; ++x) src.set<float>(x, y, dist(rng));
+            for (int x = 0; x < width; ++x) {
+                src.set<float>(x, y, dist(rng));
+            }
         }
         src.set<float>(0, 0, std::nanf(""));
         image a(fourcc::Y800, width, 2), b(fourcc::Y800, width, 2);
@@ -250,9 +265,11 @@ TEST(Pwl, FloatToEightBitVectorMatchesPortableForWidths16To70)
         get_transform_fccfloat_to_fcc8_c(a.type(), src.type())(a.desc(), src.desc(), p);
         get_transform_fccfloat_to_fcc8_sse41_v0(b.type(), src.type())(b.desc(), src.desc(), p);
         for (int y = 0; y < 2; ++y) {
-            for (int x = 0; x < width; ++x) ASSERT_LE(std::abs(a.get<uint8_t>(x, y) - b.get<uint8_t>(x, y)), 1);
+            for (int x = 0; x < width; ++x) {
+                ASSERT_LE(std::abs(a.get<uint8_t>(x, y) - b.get<uint8_t>(x, y)), 1);
+            }
         }
-        EXPECT_EQ(b.get<uint8_t>(0, 0), 0);  // not a number
+        EXPECT_EQ(b.get<uint8_t>(0, 0), 0); // not a number
         EXPECT_EQ(a.get<uint8_t>(0, 0), 0);
     }
 }

@@ -16,9 +16,8 @@ namespace {
 
 using kernel = sd::kernel_func;
 
-template<typename T>
-void fill(test_image& im, int plane, T v)
-{
+template <typename T>
+void fill(test_image& im, int plane, T v) {
     for (int y = 0; y < im.height(); ++y) {
         for (int x = 0; x < im.width(); ++x) {
             im.at<T>(plane, x, y) = v;
@@ -26,17 +25,21 @@ void fill(test_image& im, int plane, T v)
     }
 }
 
-TEST(SharpnessParams, SharpenTable)
-{
+TEST(SharpnessParams, SharpenTable) {
     struct row {
         int sharpness, center, sum;
         float fcenter, fsum;
     } rows[] = {
-        {1, 5125, 41, 1.251220703125f, 0.010009765625f}, {7, 8200, 164, 2.001953125f, 0.0400390625f},
-        {9, 10290, 245, 2.51220703125f, 0.059814453125f}, {10, 11552, 304, 2.8203125f, 0.07421875f},
-        {12, 16236, 492, 3.9638671875f, 0.1201171875f},    {13, 20336, 656, 4.96484375f, 0.16015625f},
-        {14, 26912, 928, 6.5703125f, 0.2265625f},          {0, 0, 0, 0.0f, 0.0f},
-        {15, 0, 0, 0.0f, 0.0f},                            {-3, 0, 0, 0.0f, 0.0f},
+        {1, 5125, 41, 1.251220703125f, 0.010009765625f},
+        {7, 8200, 164, 2.001953125f, 0.0400390625f},
+        {9, 10290, 245, 2.51220703125f, 0.059814453125f},
+        {10, 11552, 304, 2.8203125f, 0.07421875f},
+        {12, 16236, 492, 3.9638671875f, 0.1201171875f},
+        {13, 20336, 656, 4.96484375f, 0.16015625f},
+        {14, 26912, 928, 6.5703125f, 0.2265625f},
+        {0, 0, 0, 0.0f, 0.0f},
+        {15, 0, 0, 0.0f, 0.0f},
+        {-3, 0, 0, 0.0f, 0.0f},
     };
     for (const auto& r : rows) {
         const sdd::alg_params2 p = sdd::calc_alg_params2_y8(0, r.sharpness);
@@ -54,13 +57,12 @@ TEST(SharpnessParams, SharpenTable)
     EXPECT_EQ(y.denoise_bias, -64);
 }
 
-TEST(SharpnessParams, DenoiseTable)
-{
+TEST(SharpnessParams, DenoiseTable) {
     struct row {
         int denoise, gain, bias;
         float strength, fbias;
     } rows[] = {
-        {0, 0, 0, 0.0f, 0.0f},       {10, 32, -32, 0.5f, -0.125f}, {20, 64, -64, 1.0f, -0.25f},
+        {0, 0, 0, 0.0f, 0.0f},          {10, 32, -32, 0.5f, -0.125f},   {20, 64, -64, 1.0f, -0.25f},
         {25, 96, -112, 1.5f, -0.4375f}, {30, 96, -112, 1.5f, -0.4375f}, {-4, 0, 0, 0.0f, 0.0f},
     };
     for (const auto& r : rows) {
@@ -73,8 +75,7 @@ TEST(SharpnessParams, DenoiseTable)
     }
 }
 
-TEST(SharpnessY8, ListedResults)
-{
+TEST(SharpnessY8, ListedResults) {
     // A single 200 in a field of 100, denoise 20: 128.
     test_image src(fourcc::Y800, 9, 9);
     fill<uint8_t>(src, 0, 100);
@@ -93,12 +94,13 @@ TEST(SharpnessY8, ListedResults)
     test_image out(fourcc::Y800, 10, 7);
     sdd::apply_y8_c_v0(out.desc(), step.desc(), 7, 0);
     EXPECT_EQ(out.at(0, 4, 3), 60);
-    EXPECT_EQ(sdd::sharpness_denoise_y8_apply_c(100, 255, 3500, sdd::calc_alg_params2_y8(0, 7)), 60);
-    EXPECT_EQ(sdd::sharpness_denoise_y8_apply_c(200, 0, 2600, sdd::calc_alg_params2_y8(20, 0)), 128);
+    EXPECT_EQ(sdd::sharpness_denoise_y8_apply_c(100, 255, 3500, sdd::calc_alg_params2_y8(0, 7)),
+              60);
+    EXPECT_EQ(sdd::sharpness_denoise_y8_apply_c(200, 0, 2600, sdd::calc_alg_params2_y8(20, 0)),
+              128);
 }
 
-TEST(SharpnessY16, ListedResults)
-{
+TEST(SharpnessY16, ListedResults) {
     test_image src(fourcc::Y16, 9, 9);
     fill<uint16_t>(src, 0, 1000);
     src.at<uint16_t>(0, 4, 4) = 2000;
@@ -112,8 +114,7 @@ TEST(SharpnessY16, ListedResults)
     EXPECT_EQ(dst.at<uint16_t>(0, 4, 4), 62);
 }
 
-TEST(SharpnessY8, UniformUnchangedForEveryPair)
-{
+TEST(SharpnessY8, UniformUnchangedForEveryPair) {
     for (int value : {0, 1, 77, 128, 254, 255}) {
         test_image src(fourcc::Y800, 8, 6);
         fill<uint8_t>(src, 0, static_cast<uint8_t>(value));
@@ -127,8 +128,7 @@ TEST(SharpnessY8, UniformUnchangedForEveryPair)
     }
 }
 
-TEST(Sharpness, OutOfRangeValuesActAsLimits)
-{
+TEST(Sharpness, OutOfRangeValuesActAsLimits) {
     for (fourcc f : {fourcc::Y800, fourcc::Y16}) {
         test_image src(f, 40, 12);
         src.fill_random(11);
@@ -146,8 +146,7 @@ TEST(Sharpness, OutOfRangeValuesActAsLimits)
     }
 }
 
-TEST(Sharpness, BordersAndNarrowImages)
-{
+TEST(Sharpness, BordersAndNarrowImages) {
     // Width 4: every line copied. Height 1, 2, 3: copied.
     for (auto [w, h] : {std::pair{4, 9}, {9, 1}, {9, 2}, {9, 3}, {1, 5}, {2, 2}}) {
         for (fourcc f : {fourcc::Y800, fourcc::Y16}) {
@@ -172,39 +171,46 @@ TEST(Sharpness, BordersAndNarrowImages)
     }
 }
 
-TEST(Sharpness, Getters)
-{
+TEST(Sharpness, Getters) {
     const auto t = [](fourcc f, int w) { return img::make_img_type(f, {w, 8}); };
-    EXPECT_EQ(sd::get_sharpness_denoise_c(t(fourcc::Y800, 4), t(fourcc::Y800, 4)), &sdd::apply_y8_c_v0);
-    EXPECT_EQ(sd::get_sharpness_denoise_c(t(fourcc::YU8p, 4), t(fourcc::YU8p, 4)), &sdd::apply_y8_c_v0);
-    EXPECT_EQ(sd::get_sharpness_denoise_c(t(fourcc::Y16, 4), t(fourcc::Y16, 4)), &sdd::apply_y16_c_v0);
-    EXPECT_EQ(sd::get_sharpness_denoise_c(t(fourcc::YUGp, 4), t(fourcc::YUGp, 4)), &sdd::apply_y16_c_v0);
+    EXPECT_EQ(sd::get_sharpness_denoise_c(t(fourcc::Y800, 4), t(fourcc::Y800, 4)),
+              &sdd::apply_y8_c_v0);
+    EXPECT_EQ(sd::get_sharpness_denoise_c(t(fourcc::YU8p, 4), t(fourcc::YU8p, 4)),
+              &sdd::apply_y8_c_v0);
+    EXPECT_EQ(sd::get_sharpness_denoise_c(t(fourcc::Y16, 4), t(fourcc::Y16, 4)),
+              &sdd::apply_y16_c_v0);
+    EXPECT_EQ(sd::get_sharpness_denoise_c(t(fourcc::YUGp, 4), t(fourcc::YUGp, 4)),
+              &sdd::apply_y16_c_v0);
     EXPECT_EQ(sd::get_sharpness_denoise_c(t(fourcc::Y800, 4), t(fourcc::Y800, 5)), nullptr);
     EXPECT_EQ(sd::get_sharpness_denoise_c(t(fourcc::Y16, 8), t(fourcc::Y800, 8)), nullptr);
     EXPECT_EQ(sd::get_sharpness_denoise_c(t(fourcc::BGR4, 8), t(fourcc::BGR4, 8)), nullptr);
     EXPECT_EQ(sd::get_sharpness_denoise_sse41(t(fourcc::Y800, 31), t(fourcc::Y800, 31)), nullptr);
-    EXPECT_EQ(sd::get_sharpness_denoise_sse41(t(fourcc::Y800, 32), t(fourcc::Y800, 32)), &sdd::apply_y8_sse4_1_v0);
-    EXPECT_EQ(sd::get_sharpness_denoise_sse41(t(fourcc::YU8p, 32), t(fourcc::YU8p, 32)), &sdd::apply_y8_sse4_1_v0);
+    EXPECT_EQ(sd::get_sharpness_denoise_sse41(t(fourcc::Y800, 32), t(fourcc::Y800, 32)),
+              &sdd::apply_y8_sse4_1_v0);
+    EXPECT_EQ(sd::get_sharpness_denoise_sse41(t(fourcc::YU8p, 32), t(fourcc::YU8p, 32)),
+              &sdd::apply_y8_sse4_1_v0);
     EXPECT_EQ(sd::get_sharpness_denoise_sse41(t(fourcc::Y16, 7), t(fourcc::Y16, 7)), nullptr);
-    EXPECT_EQ(sd::get_sharpness_denoise_sse41(t(fourcc::YUGp, 8), t(fourcc::YUGp, 8)), &sdd::apply_y16_sse4_1_v0);
+    EXPECT_EQ(sd::get_sharpness_denoise_sse41(t(fourcc::YUGp, 8), t(fourcc::YUGp, 8)),
+              &sdd::apply_y16_sse4_1_v0);
 }
 
 // SIMD variants against the portable ones at widths that are not a multiple of the vector width.
-TEST(Sharpness, Sse41CloseToPortable)
-{
+TEST(Sharpness, Sse41CloseToPortable) {
     const int pairs[][2] = {{0, 20}, {7, 0}, {14, 25}, {3, 10}, {1, 1}, {9, 0}, {0, 3}};
     for (int w : {32, 33, 45, 70}) {
         for (fourcc f : {fourcc::Y800, fourcc::Y16}) {
             // The 8-bit SIMD blends divide by 256 where the portable kernel divides by 255;
             // the sharpening gain amplifies that difference.
             const int bound = f == fourcc::Y800 ? 8 : 2;
-            const int wide = f == fourcc::Y800 ? w : w - 24;   // 16-bit from width 8
+            const int wide = f == fourcc::Y800 ? w : w - 24; // 16-bit from width 8
             test_image src(f, wide, 11, 6);
             src.fill_random(static_cast<uint32_t>(w), f == fourcc::Y800 ? 255u : 65535u);
             for (const auto& p : pairs) {
                 test_image a(f, wide, 11), b(f, wide, 11, 10);
-                sd::get_sharpness_denoise_c(src.type(), src.type())(a.desc(), src.desc(), p[0], p[1]);
-                sd::get_sharpness_denoise_sse41(src.type(), src.type())(b.desc(), src.desc(), p[0], p[1]);
+                sd::get_sharpness_denoise_c(src.type(), src.type())(a.desc(), src.desc(), p[0],
+                                                                    p[1]);
+                sd::get_sharpness_denoise_sse41(src.type(), src.type())(b.desc(), src.desc(), p[0],
+                                                                        p[1]);
                 int worst = 0;
                 for (int y = 0; y < 11; ++y) {
                     for (int x = 0; x < wide; ++x) {
@@ -220,8 +226,7 @@ TEST(Sharpness, Sse41CloseToPortable)
 }
 
 // The 8-bit SIMD arithmetic, written out per pixel (Q15 rounding multiplies).
-int simd8_model(int c, int e, int s, const sdd::alg_params2& p)
-{
+int simd8_model(int c, int e, int s, const sdd::alg_params2& p) {
     const auto rnd = [](int a, int b) { return (a * b + 16384) >> 15; };
     int d = c;
     if (p.denoise_gain != 0) {
@@ -236,11 +241,10 @@ int simd8_model(int c, int e, int s, const sdd::alg_params2& p)
     return std::clamp(d + rnd(h - d, 128 * e), 0, 255);
 }
 
-TEST(Sharpness, Sse41Y8FollowsItsFixedPointFormula)
-{
+TEST(Sharpness, Sse41Y8FollowsItsFixedPointFormula) {
     test_image src(fourcc::Y800, 41, 9);
     src.fill_random(12);
-    for (int y = 0; y < 9; ++y) {   // smooth areas too, so that denoise acts
+    for (int y = 0; y < 9; ++y) { // smooth areas too, so that denoise acts
         for (int x = 0; x < 20; ++x) {
             src.at(0, x, y) = static_cast<uint8_t>(90 + (x + y) % 7);
         }
@@ -262,15 +266,15 @@ TEST(Sharpness, Sse41Y8FollowsItsFixedPointFormula)
                 const int gx = px(1, -1) + px(1, 0) + px(1, 1) - px(-1, -1) - px(-1, 0) - px(-1, 1);
                 const int gy = px(-1, 1) + px(0, 1) + px(1, 1) - px(-1, -1) - px(0, -1) - px(1, -1);
                 const int e = std::min(2 * (std::abs(gx) + std::abs(gy)), 255);
-                ASSERT_EQ(dst.at(0, x, y), simd8_model(px(0, 0), e, s, p)) << x << " " << y << " " << pr[0] << "/" << pr[1];
+                ASSERT_EQ(dst.at(0, x, y), simd8_model(px(0, 0), e, s, p))
+                    << x << " " << y << " " << pr[0] << "/" << pr[1];
             }
         }
     }
 }
 
 // The result must not depend on how many slices the image was cut into.
-TEST(Sharpness, SlicedRunEqualsWholeRun)
-{
+TEST(Sharpness, SlicedRunEqualsWholeRun) {
     for (fourcc f : {fourcc::Y800, fourcc::Y16, fourcc::YU8p, fourcc::YUGp}) {
         for (auto get : {sd::get_sharpness_denoise_c, sd::get_sharpness_denoise_sse41}) {
             test_image src(f, 37, 29, 2);
@@ -287,15 +291,15 @@ TEST(Sharpness, SlicedRunEqualsWholeRun)
                     k(d[i], s[i], 6, 13);
                 }
                 for (int p = 0; p < img::get_plane_count(f); ++p) {
-                    EXPECT_EQ(parts.bytes(p), whole.bytes(p)) << img::to_uint(f) << " slices " << count << " plane " << p;
+                    EXPECT_EQ(parts.bytes(p), whole.bytes(p))
+                        << img::to_uint(f) << " slices " << count << " plane " << p;
                 }
             }
         }
     }
 }
 
-TEST(Sharpness, SliceWithLinesAboveFiltersItsFirstLines)
-{
+TEST(Sharpness, SliceWithLinesAboveFiltersItsFirstLines) {
     test_image src(fourcc::Y800, 10, 12);
     fill<uint8_t>(src, 0, 100);
     src.at(0, 5, 4) = 140;
@@ -311,8 +315,7 @@ TEST(Sharpness, SliceWithLinesAboveFiltersItsFirstLines)
     EXPECT_NE(0, std::memcmp(dst.ptr(0, 0, 0), src.ptr(0, 0, 4), 10));
 }
 
-TEST(SharpnessPlanar, ChromaCopiedOrAveraged)
-{
+TEST(SharpnessPlanar, ChromaCopiedOrAveraged) {
     for (fourcc f : {fourcc::YU8p, fourcc::YUGp}) {
         test_image src(f, 40, 9);
         src.fill_random(4);
@@ -336,13 +339,14 @@ TEST(SharpnessPlanar, ChromaCopiedOrAveraged)
     }
 }
 
-TEST(PlaneAvg5x5, ListedMeans)
-{
+TEST(PlaneAvg5x5, ListedMeans) {
     // Uniform planes.
     struct row {
         fourcc f;
         int value, expect_c, expect_simd;
-    } rows[] = {{fourcc::Y800, 255, 255, 255}, {fourcc::Y800, 77, 77, 77}, {fourcc::Y16, 50000, 50000, 50001},
+    } rows[] = {{fourcc::Y800, 255, 255, 255},
+                {fourcc::Y800, 77, 77, 77},
+                {fourcc::Y16, 50000, 50000, 50001},
                 {fourcc::Y16, 65535, 65535, 65535}};
     for (const auto& r : rows) {
         test_image src(r.f, 20, 7);
@@ -374,8 +378,7 @@ TEST(PlaneAvg5x5, ListedMeans)
     EXPECT_EQ(b.at(0, 8, 2), 2);
 }
 
-TEST(PlaneAvg5x5, PlanarBordersAndRefusals)
-{
+TEST(PlaneAvg5x5, PlanarBordersAndRefusals) {
     test_image src(fourcc::YU8p, 20, 64);
     src.fill_random(6);
     test_image dst(fourcc::YU8p, 20, 64);

@@ -11,20 +11,20 @@ namespace sm = img_filter::smooth_2x2;
 namespace {
 
 // Reference: every output from the input as it was before the call.
-test_image reference(const test_image& in)
-{
+test_image reference(const test_image& in) {
     test_image out = in;
     for (int y = 0; y + 1 < in.height(); ++y) {
         for (int x = 0; x + 1 < in.width(); ++x) {
-            out.at(0, x, y) = static_cast<uint8_t>(
-                (in.at(0, x, y) + in.at(0, x + 1, y) + in.at(0, x, y + 1) + in.at(0, x + 1, y + 1) + 2) >> 2);
+            out.at(0, x, y) =
+                static_cast<uint8_t>((in.at(0, x, y) + in.at(0, x + 1, y) + in.at(0, x, y + 1) +
+                                      in.at(0, x + 1, y + 1) + 2) >>
+                                     2);
         }
     }
     return out;
 }
 
-TEST(Smooth2x2, PortableMatchesDefinition)
-{
+TEST(Smooth2x2, PortableMatchesDefinition) {
     for (auto [w, h] : {std::pair{1, 5}, {5, 1}, {2, 3}, {7, 4}, {40, 6}}) {
         test_image im(fourcc::Y800, w, h, 3);
         im.fill_random(static_cast<uint32_t>(w * h));
@@ -34,16 +34,14 @@ TEST(Smooth2x2, PortableMatchesDefinition)
     }
 }
 
-TEST(Smooth2x2, WidthTwoChangesOnlyColumnZero)
-{
+TEST(Smooth2x2, WidthTwoChangesOnlyColumnZero) {
     test_image im(fourcc::Y800, 2, 2);
     im.bytes() = {0, 4, 8, 12};
     sm::apply_y8_c(im.desc());
     EXPECT_EQ(im.bytes(), (std::vector<uint8_t>{6, 4, 8, 12}));
 }
 
-TEST(Smooth2x2, VectorRoundsUpByAtMostOne)
-{
+TEST(Smooth2x2, VectorRoundsUpByAtMostOne) {
     // samples 0, 1 on line y and 0, 0 on line y + 1: scalar 0, vector 1.
     test_image im(fourcc::Y800, 32, 2);
     im.at(0, 1, 0) = 1;
@@ -54,8 +52,7 @@ TEST(Smooth2x2, VectorRoundsUpByAtMostOne)
     EXPECT_EQ(v.at(0, 0, 0), 1);
 }
 
-TEST(Smooth2x2, VectorAgainstPortable)
-{
+TEST(Smooth2x2, VectorAgainstPortable) {
     for (int w : {31, 32, 33, 47, 48, 49, 64, 100}) {
         test_image im(fourcc::Y800, w, 5, 2);
         im.fill_random(static_cast<uint32_t>(w));
@@ -80,8 +77,7 @@ TEST(Smooth2x2, VectorAgainstPortable)
     }
 }
 
-TEST(Smooth2x2, UniformStaysUniform)
-{
+TEST(Smooth2x2, UniformStaysUniform) {
     for (int w : {10, 32, 57}) {
         test_image a(fourcc::Y800, w, 4);
         for (auto& b : a.bytes()) {

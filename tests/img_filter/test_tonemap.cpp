@@ -14,43 +14,40 @@ namespace tmd = img_filter::tonemapping::detail;
 
 namespace {
 
-std::unique_ptr<tmd::alg_context> make_context()
-{
+std::unique_ptr<tmd::alg_context> make_context() {
     return std::make_unique<tmd::alg_context>();
 }
 
-std::unique_ptr<tmd::pow_lookup_table> make_table()
-{
+std::unique_ptr<tmd::pow_lookup_table> make_table() {
     return std::make_unique<tmd::pow_lookup_table>();
 }
 
 // A smooth 16-bit Bayer test frame (gradient plus a little pattern).
-test_image bayer16(fourcc f, int w, int h, uint32_t seed = 1)
-{
+test_image bayer16(fourcc f, int w, int h, uint32_t seed = 1) {
     test_image im(f, w, h);
     std::mt19937 rng(seed);
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
-            im.at<uint16_t>(0, x, y) = static_cast<uint16_t>((x * 997 + y * 463) % 60000 + rng() % 5000);
+            im.at<uint16_t>(0, x, y) =
+                static_cast<uint16_t>((x * 997 + y * 463) % 60000 + rng() % 5000);
         }
     }
     return im;
 }
 
 struct scratch {
-    explicit scratch(const img::img_type& t) : size(tmap::get_scratch_space_size(t)), mem(size + 1) {}
+    explicit scratch(const img::img_type& t)
+        : size(tmap::get_scratch_space_size(t)), mem(size + 1) {}
     uint64_t size;
     std::vector<uint8_t> mem;
     void* ptr() { return size == 0 ? nullptr : mem.data(); }
 };
 
-tmap::tonemapping_factors factors(float power = 0.3f, float scale = 1.0f, float offset = 0.0f)
-{
+tmap::tonemapping_factors factors(float power = 0.3f, float scale = 1.0f, float offset = 0.0f) {
     return {1.0f, 0.3f, 0.4f, power, scale, offset};
 }
 
-TEST(TonemapFactors, PowerSeriesStartsAtFirstValue)
-{
+TEST(TonemapFactors, PowerSeriesStartsAtFirstValue) {
     auto ctx = make_context();
     test_image im = bayer16(fourcc::BG16, 64, 48);
     tmap::mark_reset_context(*ctx);
@@ -65,8 +62,7 @@ TEST(TonemapFactors, PowerSeriesStartsAtFirstValue)
     EXPECT_GT(f.scale, 0.0f);
 }
 
-TEST(TonemapFactors, MinimumSeriesSmoothing)
-{
+TEST(TonemapFactors, MinimumSeriesSmoothing) {
     auto ctx = make_context();
     test_image a = bayer16(fourcc::RG16, 64, 48, 1);
     test_image b(fourcc::RG16, 64, 48);
@@ -85,8 +81,7 @@ TEST(TonemapFactors, MinimumSeriesSmoothing)
     EXPECT_EQ(ctx->min_count, 2);
 }
 
-TEST(TonemapFactors, FullSeriesIgnoresOneOutlier)
-{
+TEST(TonemapFactors, FullSeriesIgnoresOneOutlier) {
     auto ctx = make_context();
     test_image im = bayer16(fourcc::BG16, 64, 48);
     tmap::calc_tonemapping_factors(im.desc(), *ctx, 0.0f, 0.3f);
@@ -97,17 +92,17 @@ TEST(TonemapFactors, FullSeriesIgnoresOneOutlier)
     ctx->min_count = ctx->max_count = 21;
     ctx->min_avg = 0.1f;
     ctx->max_avg = 0.9f;
-    test_image dark(fourcc::BG16, 64, 48);   // an extreme frame: everything 0
+    test_image dark(fourcc::BG16, 64, 48); // an extreme frame: everything 0
     dark.at<uint16_t>(0, 8, 8) = 65535;
-    const tmap::tonemapping_factors f = tmap::calc_tonemapping_factors(dark.desc(), *ctx, 0.0f, 0.3f);
+    const tmap::tonemapping_factors f =
+        tmap::calc_tonemapping_factors(dark.desc(), *ctx, 0.0f, 0.3f);
     EXPECT_EQ(ctx->min_avg, 0.1f);
     EXPECT_EQ(ctx->max_avg, 0.9f);
     EXPECT_FLOAT_EQ(f.scale, 1.0f / 0.8f);
     EXPECT_FLOAT_EQ(f.offset, -0.1f / 0.8f);
 }
 
-TEST(TonemapFactors, MedianOfTwentyOne)
-{
+TEST(TonemapFactors, MedianOfTwentyOne) {
     float list[21];
     for (float& v : list) {
         v = 0.25f;
@@ -121,8 +116,7 @@ TEST(TonemapFactors, MedianOfTwentyOne)
     EXPECT_EQ(list[0], 1.0f);
 }
 
-TEST(TonemapFactors, InputsClamped)
-{
+TEST(TonemapFactors, InputsClamped) {
     auto ctx = make_context();
     test_image im = bayer16(fourcc::GB16, 32, 24);
     tmap::tonemapping_factors f = tmap::calc_tonemapping_factors(im.desc(), *ctx, 20.0f, -0.5f);
@@ -136,19 +130,18 @@ TEST(TonemapFactors, InputsClamped)
     }
 }
 
-TEST(TonemapFactors, NoUsableFactors)
-{
+TEST(TonemapFactors, NoUsableFactors) {
     auto ctx = make_context();
     const auto is_zero = [](const tmap::tonemapping_factors& f) {
-        return f.intensity == 0 && f.global_brightness == 0 && f.adaptation_level == 0 && f.contrast_power == 0 &&
-               f.scale == 0 && f.offset == 0;
+        return f.intensity == 0 && f.global_brightness == 0 && f.adaptation_level == 0 &&
+               f.contrast_power == 0 && f.scale == 0 && f.offset == 0;
     };
     test_image black(fourcc::BA81, 32, 16);
     EXPECT_TRUE(is_zero(tmap::calc_tonemapping_factors(black.desc(), *ctx, 1.0f, 0.5f)));
     test_image bgr(fourcc::BGR4, 32, 16);
     bgr.fill_random(1);
     EXPECT_TRUE(is_zero(tmap::calc_tonemapping_factors(bgr.desc(), *ctx, 1.0f, 0.5f)));
-    test_image flat(fourcc::Y800, 32, 3);   // fewer than 4 lines: no grid
+    test_image flat(fourcc::Y800, 32, 3); // fewer than 4 lines: no grid
     flat.fill_random(2);
     EXPECT_TRUE(is_zero(tmap::calc_tonemapping_factors(flat.desc(), *ctx, 1.0f, 0.5f)));
     // 12-bit Bayer: the range of V is always 0 (but the mean is measured).
@@ -162,14 +155,16 @@ TEST(TonemapFactors, NoUsableFactors)
     EXPECT_NEAR(tmd::calc_img_factors_for_tonemapping(deep.desc()).mean, 0.5f, 1e-4f);
 }
 
-TEST(TonemapFactors, ImageMeans)
-{
+TEST(TonemapFactors, ImageMeans) {
     struct row {
         fourcc f;
         int value;
         float mean;
-    } rows[] = {{fourcc::Y800, 51, 0.2f}, {fourcc::Y16, 13107, 0.2f}, {fourcc::BA81, 255, 1.0f},
-                {fourcc::RG16, 32768, 32768.0f / 65535.0f}, {fourcc::Y10, 512, 32768.0f / 65535.0f}};
+    } rows[] = {{fourcc::Y800, 51, 0.2f},
+                {fourcc::Y16, 13107, 0.2f},
+                {fourcc::BA81, 255, 1.0f},
+                {fourcc::RG16, 32768, 32768.0f / 65535.0f},
+                {fourcc::Y10, 512, 32768.0f / 65535.0f}};
     for (const auto& r : rows) {
         test_image im(r.f, 21, 12);
         for (int y = 0; y < 12; ++y) {
@@ -194,22 +189,21 @@ TEST(TonemapFactors, ImageMeans)
     EXPECT_FLOAT_EQ(tmd::calc_img_factors_for_tonemapping(fl.desc()).mean, 0.75f);
 }
 
-TEST(TonemapPowTable, PolynomialCloseToExact)
-{
+TEST(TonemapPowTable, PolynomialCloseToExact) {
     auto a = make_table();
     auto b = make_table();
     for (float power : {0.3f, 0.5f, 1.7f}) {
         tmd::generate_pow_table_sse41(*a, 1.5f, power, 0.4f, 0.3f);
         tmd::generate_pow_table_c(*b, 1.5f, power, 0.4f, 0.3f);
         for (int k = 0; k <= 65536; ++k) {
-            ASSERT_NEAR(a->table[k], b->table[k], 2e-4f * b->table[k] + 1e-30f) << k << " " << power;
+            ASSERT_NEAR(a->table[k], b->table[k], 2e-4f * b->table[k] + 1e-30f)
+                << k << " " << power;
         }
         EXPECT_EQ(a->table[0], a->table[1]);
     }
 }
 
-TEST(TonemapPowTable, RebuiltOnlyWhenInputsChange)
-{
+TEST(TonemapPowTable, RebuiltOnlyWhenInputsChange) {
     auto t = make_table();
     tmap::tonemapping_factors f = factors();
     tmd::update_pow_table(*t, f);
@@ -227,8 +221,7 @@ TEST(TonemapPowTable, RebuiltOnlyWhenInputsChange)
 
 // Scale and offset shape the derived 8-bit tables: a change of either alone must not reuse
 // the table built for the old values.
-TEST(TonemapKernels, DerivedTablesFollowScaleAndOffset)
-{
+TEST(TonemapKernels, DerivedTablesFollowScaleAndOffset) {
     for (fourcc f : {fourcc::Y800, fourcc::Y16, fourcc::BA81}) {
         auto shared = make_table();
         test_image src(f, 16, 6);
@@ -248,8 +241,7 @@ TEST(TonemapKernels, DerivedTablesFollowScaleAndOffset)
     }
 }
 
-TEST(TonemapKernels, EightBitRange)
-{
+TEST(TonemapKernels, EightBitRange) {
     auto t = make_table();
     test_image im(fourcc::RGGB, 16, 8);
     im.fill_random(4);
@@ -265,9 +257,8 @@ TEST(TonemapKernels, EightBitRange)
 }
 
 // Reference of the neighbour rule: the sum s = v + n + q for each sample, from the input.
-template<typename T>
-std::vector<double> neighbour_sums(const test_image& im, bool green_first_even)
-{
+template <typename T>
+std::vector<double> neighbour_sums(const test_image& im, bool green_first_even) {
     const int w = im.width(), h = im.height();
     std::vector<double> s(static_cast<size_t>(w) * h);
     for (int y = 0; y < h; ++y) {
@@ -290,8 +281,7 @@ std::vector<double> neighbour_sums(const test_image& im, bool green_first_even)
     return s;
 }
 
-TEST(TonemapKernels, Bayer16FollowsNeighbourRule)
-{
+TEST(TonemapKernels, Bayer16FollowsNeighbourRule) {
     for (fourcc f : {fourcc::RG16, fourcc::BA16, fourcc::GB16, fourcc::BG16}) {
         for (auto [w, h] : {std::pair{2, 2}, {5, 3}, {8, 5}}) {
             test_image im = bayer16(f, w, h, static_cast<uint32_t>(w));
@@ -303,10 +293,14 @@ TEST(TonemapKernels, Bayer16FollowsNeighbourRule)
             const auto sums = neighbour_sums<uint16_t>(before, tmd::green_first_on_even_lines(f));
             for (int y = 0; y < h; ++y) {
                 for (int x = 0; x < w; ++x) {
-                    const int i = static_cast<int>(static_cast<float>(sums[y * w + x]) * 0.33333334f);
-                    const float L = static_cast<float>(before.at<uint16_t>(0, x, y)) * (1.0f / 65535.0f);
-                    const float out = L / (t->table[i] + L) * (fac.scale * 65535.0f) + fac.offset * 65535.0f;
-                    const int e = out <= 0.0f ? 0 : (out >= 65535.0f ? 65535 : static_cast<int>(out));
+                    const int i =
+                        static_cast<int>(static_cast<float>(sums[y * w + x]) * 0.33333334f);
+                    const float L =
+                        static_cast<float>(before.at<uint16_t>(0, x, y)) * (1.0f / 65535.0f);
+                    const float out =
+                        L / (t->table[i] + L) * (fac.scale * 65535.0f) + fac.offset * 65535.0f;
+                    const int e =
+                        out <= 0.0f ? 0 : (out >= 65535.0f ? 65535 : static_cast<int>(out));
                     ASSERT_EQ(im.at<uint16_t>(0, x, y), e) << w << "x" << h << " " << x << "," << y;
                 }
             }
@@ -320,15 +314,14 @@ TEST(TonemapKernels, Bayer16FollowsNeighbourRule)
         }
     }
     const auto sums = neighbour_sums<uint16_t>(rg, tmd::green_first_on_even_lines(fourcc::RG16));
-    EXPECT_EQ(sums[0], 1 + 2 + 32);   // R(0,0) + G(1,0) + B(1,1)
-    EXPECT_EQ(sums[1], 2 + 4 + 32);   // G(1,0) + R(2,0) + B(1,1)
-    EXPECT_EQ(sums[4], 16 + 32 + 1);  // line 1 (G B G B) takes line 0's R as reference copy
+    EXPECT_EQ(sums[0], 1 + 2 + 32);  // R(0,0) + G(1,0) + B(1,1)
+    EXPECT_EQ(sums[1], 2 + 4 + 32);  // G(1,0) + R(2,0) + B(1,1)
+    EXPECT_EQ(sums[4], 16 + 32 + 1); // line 1 (G B G B) takes line 0's R as reference copy
     EXPECT_FALSE(tmd::green_first_on_even_lines(fourcc::RGGB));
     EXPECT_TRUE(tmd::green_first_on_even_lines(fourcc::GRBG));
 }
 
-TEST(TonemapKernels, FloatBayerStaysInUnitRange)
-{
+TEST(TonemapKernels, FloatBayerStaysInUnitRange) {
     for (auto get : {tmap::get_transform_function_c, tmap::get_transform_function_sse41_v0}) {
         test_image im(fourcc::BGf0, 19, 5);
         std::mt19937 rng(5);
@@ -349,8 +342,7 @@ TEST(TonemapKernels, FloatBayerStaysInUnitRange)
     }
 }
 
-TEST(TonemapKernels, Sse41CloseToPortable)
-{
+TEST(TonemapKernels, Sse41CloseToPortable) {
     for (int w : {16, 17, 23, 40}) {
         test_image a = bayer16(fourcc::GB16, w, 6, 9);
         test_image b = a;
@@ -378,7 +370,8 @@ TEST(TonemapKernels, Sse41CloseToPortable)
         tmap::get_transform_function_sse41_v0(fb.type())(fb.desc(), fac, *tb, sf.ptr(), sf.size);
         for (int y = 0; y < 4; ++y) {
             for (int x = 0; x < w; ++x) {
-                ASSERT_NEAR(fa.at<float>(0, x, y), fb.at<float>(0, x, y), 2e-4f) << w << " " << x << "," << y;
+                ASSERT_NEAR(fa.at<float>(0, x, y), fb.at<float>(0, x, y), 2e-4f)
+                    << w << " " << x << "," << y;
             }
         }
     }
@@ -386,8 +379,7 @@ TEST(TonemapKernels, Sse41CloseToPortable)
 
 // Random data: a wrong neighbour would move the luminance index far; only the reciprocal,
 // the rounding and the index formula may differ.
-TEST(TonemapKernels, Sse41FollowsNeighbourRuleOnRandomData)
-{
+TEST(TonemapKernels, Sse41FollowsNeighbourRuleOnRandomData) {
     for (fourcc f : {fourcc::BG16, fourcc::GB16, fourcc::RG16, fourcc::BA16}) {
         for (int w : {16, 19, 24, 33}) {
             test_image a(f, w, 5);
@@ -402,7 +394,8 @@ TEST(TonemapKernels, Sse41FollowsNeighbourRuleOnRandomData)
             for (int y = 0; y < 5; ++y) {
                 for (int x = 0; x < w; ++x) {
                     const int va = a.at<uint16_t>(0, x, y), vb = b.at<uint16_t>(0, x, y);
-                    ASSERT_NEAR(va, vb, 3 + va / 1000) << img::to_uint(f) << " w=" << w << " " << x << "," << y;
+                    ASSERT_NEAR(va, vb, 3 + va / 1000)
+                        << img::to_uint(f) << " w=" << w << " " << x << "," << y;
                 }
             }
         }
@@ -425,15 +418,15 @@ TEST(TonemapKernels, Sse41FollowsNeighbourRuleOnRandomData)
             tmd::apply_byfloat_sse41_v0(b.desc(), fac, *tb, s.ptr(), s.size);
             for (int y = 0; y < 5; ++y) {
                 for (int x = 0; x < w; ++x) {
-                    ASSERT_NEAR(a.at<float>(0, x, y), b.at<float>(0, x, y), 3e-4f) << w << " " << x << "," << y;
+                    ASSERT_NEAR(a.at<float>(0, x, y), b.at<float>(0, x, y), 3e-4f)
+                        << w << " " << x << "," << y;
                 }
             }
         }
     }
 }
 
-TEST(TonemapKernels, GettersAndScratch)
-{
+TEST(TonemapKernels, GettersAndScratch) {
     const auto t = [](fourcc f, int w, int h) { return img::make_img_type(f, {w, h}); };
     EXPECT_EQ(tmap::get_transform_function_c(t(fourcc::Y800, 1, 1)), &tmd::apply_pix_mono8_c_v0);
     EXPECT_EQ(tmap::get_transform_function_c(t(fourcc::Y16, 1, 1)), &tmd::apply_pix_mono16_c_v0);
@@ -443,16 +436,18 @@ TEST(TonemapKernels, GettersAndScratch)
     EXPECT_EQ(tmap::get_transform_function_c(t(fourcc::GBf0, 2, 2)), &tmd::apply_byfloat_c_v0);
     EXPECT_EQ(tmap::get_transform_function_c(t(fourcc::BGR4, 20, 20)), nullptr);
     EXPECT_EQ(tmap::get_transform_function_sse41_v0(t(fourcc::BG16, 15, 2)), nullptr);
-    EXPECT_EQ(tmap::get_transform_function_sse41_v0(t(fourcc::BG16, 16, 2)), &tmd::apply_pix16_sse4_1_v0);
-    EXPECT_EQ(tmap::get_transform_function_sse41_v0(t(fourcc::BAf0, 16, 2)), &tmd::apply_byfloat_sse41_v0);
+    EXPECT_EQ(tmap::get_transform_function_sse41_v0(t(fourcc::BG16, 16, 2)),
+              &tmd::apply_pix16_sse4_1_v0);
+    EXPECT_EQ(tmap::get_transform_function_sse41_v0(t(fourcc::BAf0, 16, 2)),
+              &tmd::apply_byfloat_sse41_v0);
     EXPECT_EQ(tmap::get_transform_function_sse41_v0(t(fourcc::BA81, 64, 2)), nullptr);
     EXPECT_EQ(tmap::get_transform_function_sse41_v0(t(fourcc::Y800, 64, 2)), nullptr);
 
     struct row {
         fourcc f;
-        uint64_t bytes;   // for width 10
-    } rows[] = {{fourcc::Y800, 0},  {fourcc::Y16, 0},   {fourcc::BA81, 20}, {fourcc::Y10P, 24},
-                {fourcc::YV12, 30}, {fourcc::BG16, 40}, {fourcc::YU8p, 60}, {fourcc::RGf0, 80},
+        uint64_t bytes; // for width 10
+    } rows[] = {{fourcc::Y800, 0},   {fourcc::Y16, 0},    {fourcc::BA81, 20},  {fourcc::Y10P, 24},
+                {fourcc::YV12, 30},  {fourcc::BG16, 40},  {fourcc::YU8p, 60},  {fourcc::RGf0, 80},
                 {fourcc::YUGp, 120}, {fourcc::ADC1, 160}, {fourcc::YUfp, 240}, {fourcc::ADC2, 320},
                 {fourcc::CY60, 0}};
     for (const auto& r : rows) {
@@ -465,8 +460,7 @@ TEST(TonemapKernels, GettersAndScratch)
     EXPECT_FALSE(tmap::can_calc_tonemapping_factors(t(fourcc::YU8p, 4, 4)));
 }
 
-TEST(TonemapKernels, MonoAnySizeAndTooLittleScratch)
-{
+TEST(TonemapKernels, MonoAnySizeAndTooLittleScratch) {
     auto tab = make_table();
     test_image one(fourcc::Y800, 1, 1);
     one.at(0, 0, 0) = 200;

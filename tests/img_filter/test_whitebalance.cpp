@@ -14,10 +14,11 @@ using img::fourcc;
 using namespace img_filter::whitebalance;
 using fmt_test::image;
 
-img::whitebalance_params gains(float r, float gr, float b, float gb) { return {true, r, gr, b, gb}; }
+img::whitebalance_params gains(float r, float gr, float b, float gb) {
+    return {true, r, gr, b, gb};
+}
 
-TEST(WhiteBalance, GainBytes)
-{
+TEST(WhiteBalance, GainBytes) {
     EXPECT_EQ(to_gain_byte(1.0f), 64);
     EXPECT_EQ(to_gain_byte(4.0f), 255);
     EXPECT_EQ(to_gain_byte(0.5f), 32);
@@ -25,11 +26,10 @@ TEST(WhiteBalance, GainBytes)
     EXPECT_EQ(to_gain_byte(std::numeric_limits<float>::quiet_NaN()), 0);
 }
 
-TEST(WhiteBalance, ListedSamples)
-{
+TEST(WhiteBalance, ListedSamples) {
     image by8(fourcc::RGGB, 2, 2);
-    by8.set<uint8_t>(0, 0, 64);   // r
-    by8.set<uint8_t>(1, 0, 255);  // gr
+    by8.set<uint8_t>(0, 0, 64);  // r
+    by8.set<uint8_t>(1, 0, 255); // gr
     get_apply_img_c(by8.type())(by8.desc(), gains(4.f, 0.5f, 1.f, 1.f));
     EXPECT_EQ(by8.get<uint8_t>(0, 0), 255);
     EXPECT_EQ(by8.get<uint8_t>(1, 0), 127);
@@ -47,8 +47,7 @@ TEST(WhiteBalance, ListedSamples)
     EXPECT_FLOAT_EQ(f.get<float>(1, 0), -0.4f);
 }
 
-TEST(WhiteBalance, UnityGainsLeaveImagesUnchanged)
-{
+TEST(WhiteBalance, UnityGainsLeaveImagesUnchanged) {
     for (fourcc fcc : {fourcc::BA81, fourcc::GB16, fourcc::RGf0}) {
         image img(fcc, 20, 3);
         img.fill_random(3);
@@ -58,12 +57,16 @@ TEST(WhiteBalance, UnityGainsLeaveImagesUnchanged)
     }
 }
 
-TEST(WhiteBalance, PlacementByColourOrderOddSizes)
-{
+TEST(WhiteBalance, PlacementByColourOrderOddSizes) {
     // distinct gains: r 2.0 (128), gr 0.25 (16), b 0.5 (32), gb 0.75 (48); samples all 64
-    struct row { fourcc fcc; uint8_t g00, g01, g10, g11; };
-    const row rows[] = {{fourcc::RGGB, 128, 16, 48, 32}, {fourcc::GRBG, 16, 128, 32, 48},
-                        {fourcc::GBRG, 48, 32, 128, 16}, {fourcc::BA81, 32, 48, 16, 128}};
+    struct row {
+        fourcc fcc;
+        uint8_t g00, g01, g10, g11;
+    };
+    const row rows[] = {{fourcc::RGGB, 128, 16, 48, 32},
+                        {fourcc::GRBG, 16, 128, 32, 48},
+                        {fourcc::GBRG, 48, 32, 128, 16},
+                        {fourcc::BA81, 32, 48, 16, 128}};
     for (const auto& r : rows) {
         image img(r.fcc, 5, 3);
         std::fill(img.bytes().begin(), img.bytes().end(), uint8_t(64));
@@ -77,8 +80,7 @@ TEST(WhiteBalance, PlacementByColourOrderOddSizes)
     }
 }
 
-TEST(WhiteBalance, Getters)
-{
+TEST(WhiteBalance, Getters) {
     const auto t = [](fourcc f, int cx) { return img::img_type{f, {cx, 4}, 0}; };
     EXPECT_EQ(get_apply_img_sse41(t(fourcc::RG16, 15)), nullptr);
     EXPECT_NE(get_apply_img_sse41(t(fourcc::RG16, 16)), nullptr);
@@ -89,8 +91,7 @@ TEST(WhiteBalance, Getters)
     EXPECT_EQ(get_apply_img_c(t(fourcc::RG12, 64)), nullptr);
 }
 
-TEST(WhiteBalance, VectorMatchesPortableForWidths16To70)
-{
+TEST(WhiteBalance, VectorMatchesPortableForWidths16To70) {
     for (fourcc fcc : {fourcc::RGGB, fourcc::BA81, fourcc::GB16, fourcc::BA16}) {
         for (int width = 1; width <= 70; ++width) {
             SCOPED_TRACE(std::to_string(width));

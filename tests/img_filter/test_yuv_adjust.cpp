@@ -15,16 +15,15 @@ namespace yd = img::yuv::detail;
 
 namespace {
 
-TEST(YuvFactors, BrightnessAndContrastTable)
-{
+TEST(YuvFactors, BrightnessAndContrastTable) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     struct row {
         float b, c, gain, offset;
     } rows[] = {
-        {0.0f, 0.0f, 1.0f, 0.0f},   {0.25f, 0.0f, 1.0f, 0.25f}, {0.0f, 2.0f, 3.0f, -1.0f},
-        {0.1f, -2.0f, 0.0f, 0.6f},  {0.0f, 1.0f, 2.0f, -0.5f},  {0.0f, -1.0f, 0.5f, 0.25f},
-        {3.0f, 0.0f, 1.0f, 1.0f},   {-3.0f, 0.0f, 1.0f, -1.0f}, {0.0f, 5.0f, 3.0f, -1.0f},
-        {0.0f, -5.0f, 0.0f, 0.5f},  {nan, 0.0f, 1.0f, -1.0f},   {0.0f, nan, 0.0f, 0.5f},
+        {0.0f, 0.0f, 1.0f, 0.0f},  {0.25f, 0.0f, 1.0f, 0.25f}, {0.0f, 2.0f, 3.0f, -1.0f},
+        {0.1f, -2.0f, 0.0f, 0.6f}, {0.0f, 1.0f, 2.0f, -0.5f},  {0.0f, -1.0f, 0.5f, 0.25f},
+        {3.0f, 0.0f, 1.0f, 1.0f},  {-3.0f, 0.0f, 1.0f, -1.0f}, {0.0f, 5.0f, 3.0f, -1.0f},
+        {0.0f, -5.0f, 0.0f, 0.5f}, {nan, 0.0f, 1.0f, -1.0f},   {0.0f, nan, 0.0f, 0.5f},
     };
     for (const auto& r : rows) {
         const yd::y_factors f = yd::calc_y_factors(r.b, r.c);
@@ -33,8 +32,7 @@ TEST(YuvFactors, BrightnessAndContrastTable)
     }
 }
 
-TEST(YuvFactors, SaturationAndHue)
-{
+TEST(YuvFactors, SaturationAndHue) {
     yd::uv_factors f = yd::calc_uv_factors(1.0f, 0.0f);
     EXPECT_FLOAT_EQ(f.direct, 1.0f);
     EXPECT_FLOAT_EQ(f.cross, 0.0f);
@@ -64,15 +62,15 @@ TEST(YuvFactors, SaturationAndHue)
 }
 
 // Brightness/contrast on 8-bit luma: input sample -> expected output.
-TEST(YuvPlanar, BrightnessContrastY8Results)
-{
+TEST(YuvPlanar, BrightnessContrastY8Results) {
     struct row {
         float b, c;
         int in, out;
     } rows[] = {
-        {1.0f, 0.0f, 0, 255},   {1.0f, 0.0f, 17, 255}, {-1.0f, 0.0f, 255, 0}, {3.0f, 0.0f, 3, 255},
-        {0.0f, 2.0f, 85, 0},    {0.0f, 2.0f, 86, 2},   {0.0f, 2.0f, 128, 128}, {0.0f, 2.0f, 171, 255},
-        {0.0f, -2.0f, 0, 128},  {0.0f, -2.0f, 255, 128}, {0.0f, -5.0f, 40, 128}, {0.5f, 0.0f, 10, 138},
+        {1.0f, 0.0f, 0, 255},    {1.0f, 0.0f, 17, 255},  {-1.0f, 0.0f, 255, 0},
+        {3.0f, 0.0f, 3, 255},    {0.0f, 2.0f, 85, 0},    {0.0f, 2.0f, 86, 2},
+        {0.0f, 2.0f, 128, 128},  {0.0f, 2.0f, 171, 255}, {0.0f, -2.0f, 0, 128},
+        {0.0f, -2.0f, 255, 128}, {0.0f, -5.0f, 40, 128}, {0.5f, 0.0f, 10, 138},
     };
     for (const auto& r : rows) {
         test_image im(fourcc::Y800, 3, 2);
@@ -86,14 +84,13 @@ TEST(YuvPlanar, BrightnessContrastY8Results)
     }
 }
 
-TEST(YuvPlanar, BrightnessContrastY16Results)
-{
+TEST(YuvPlanar, BrightnessContrastY16Results) {
     struct row {
         float b, c;
         int in, out;
     } rows[] = {
-        {1.0f, 0.0f, 0, 65535}, {-1.0f, 0.0f, 65535, 0}, {0.0f, -2.0f, 1234, 32768}, {0.0f, -2.0f, 65535, 32768},
-        {0.0f, 2.0f, 32768, 32768},
+        {1.0f, 0.0f, 0, 65535},      {-1.0f, 0.0f, 65535, 0},    {0.0f, -2.0f, 1234, 32768},
+        {0.0f, -2.0f, 65535, 32768}, {0.0f, 2.0f, 32768, 32768},
     };
     for (const auto& r : rows) {
         test_image im(fourcc::Y16, 5, 3);
@@ -111,8 +108,7 @@ TEST(YuvPlanar, BrightnessContrastY16Results)
     }
 }
 
-TEST(YuvPlanar, NeutralValuesWriteNothing)
-{
+TEST(YuvPlanar, NeutralValuesWriteNothing) {
     test_image im(fourcc::YU8p, 20, 4);
     im.fill_random(1);
     const test_image before = im;
@@ -128,14 +124,14 @@ TEST(YuvPlanar, NeutralValuesWriteNothing)
 }
 
 // Saturation/hue on 8-bit chroma: (saturation, hue, U, V) -> (U', V').
-TEST(YuvPlanar, SaturationHueY8Results)
-{
+TEST(YuvPlanar, SaturationHueY8Results) {
     struct row {
         float s, h;
         int u, v, nu, nv;
     } rows[] = {
-        {0.0f, 0.0f, 10, 240, 128, 128},   {1.0f, 0.5f, 10, 240, 240, 10},  {1.0f, 1.0f, 0, 200, 255, 56},
-        {1.0f, -1.0f, 200, 0, 56, 255},    {2.0f, 0.0f, 100, 200, 72, 255}, {2.0f, 0.0f, 30, 128, 0, 128},
+        {0.0f, 0.0f, 10, 240, 128, 128},  {1.0f, 0.5f, 10, 240, 240, 10},
+        {1.0f, 1.0f, 0, 200, 255, 56},    {1.0f, -1.0f, 200, 0, 56, 255},
+        {2.0f, 0.0f, 100, 200, 72, 255},  {2.0f, 0.0f, 30, 128, 0, 128},
         {9.0f, 0.0f, 129, 127, 128, 121},
     };
     for (const auto& r : rows) {
@@ -154,8 +150,7 @@ TEST(YuvPlanar, SaturationHueY8Results)
     }
 }
 
-TEST(YuvPlanar, SaturationZeroY16IsNeutral)
-{
+TEST(YuvPlanar, SaturationZeroY16IsNeutral) {
     test_image im(fourcc::YUGp, 4, 2);
     im.fill_random(5);
     yp::get_apply_uv_params_c(im.type())(im.desc(), 0.0f, 0.0f);
@@ -166,8 +161,7 @@ TEST(YuvPlanar, SaturationZeroY16IsNeutral)
     }
 }
 
-TEST(YuvPlanar, Getters)
-{
+TEST(YuvPlanar, Getters) {
     const auto t = [](fourcc f, int w) { return img::make_img_type(f, {w, 4}); };
     EXPECT_EQ(yp::get_apply_y_params_c(t(fourcc::Y800, 1)), &yp::detail::apply_y_params_y8_c);
     EXPECT_EQ(yp::get_apply_y_params_c(t(fourcc::YU8p, 1)), &yp::detail::apply_y_params_y8_c);
@@ -180,17 +174,20 @@ TEST(YuvPlanar, Getters)
     EXPECT_EQ(yp::get_apply_uv_params_c(t(fourcc::YUGp, 1)), &yp::detail::apply_uv_params_y16_c);
     EXPECT_EQ(yp::get_apply_y_params_sse4_1(t(fourcc::YU8p, 15)), nullptr);
     EXPECT_EQ(yp::get_apply_uv_params_sse4_1(t(fourcc::YU8p, 15)), nullptr);
-    EXPECT_EQ(yp::get_apply_y_params_sse4_1(t(fourcc::YU8p, 16)), &yp::detail::apply_y_params_y8_sse4_1);
-    EXPECT_EQ(yp::get_apply_y_params_sse4_1(t(fourcc::Y16, 16)), &yp::detail::apply_y_params_y16_sse4_1);
-    EXPECT_EQ(yp::get_apply_uv_params_sse4_1(t(fourcc::YUGp, 16)), &yp::detail::apply_uv_params_y16_sse4_1);
+    EXPECT_EQ(yp::get_apply_y_params_sse4_1(t(fourcc::YU8p, 16)),
+              &yp::detail::apply_y_params_y8_sse4_1);
+    EXPECT_EQ(yp::get_apply_y_params_sse4_1(t(fourcc::Y16, 16)),
+              &yp::detail::apply_y_params_y16_sse4_1);
+    EXPECT_EQ(yp::get_apply_uv_params_sse4_1(t(fourcc::YUGp, 16)),
+              &yp::detail::apply_uv_params_y16_sse4_1);
     EXPECT_EQ(yp::get_apply_uv_params_sse4_1(t(fourcc::Y800, 16)), nullptr);
 }
 
 // SIMD against portable at widths that are not a multiple of the vector width, with padded
 // and tight pitches.
-TEST(YuvPlanar, Sse41MatchesPortable)
-{
-    const float params[][2] = {{0.3f, 0.7f}, {-0.4f, -1.3f}, {0.9f, 2.0f}, {0.0f, -0.2f}, {-0.05f, 1.1f}};
+TEST(YuvPlanar, Sse41MatchesPortable) {
+    const float params[][2] = {
+        {0.3f, 0.7f}, {-0.4f, -1.3f}, {0.9f, 2.0f}, {0.0f, -0.2f}, {-0.05f, 1.1f}};
     for (int w : {16, 17, 31, 33, 50}) {
         for (int pad : {0, 6}) {
             for (const auto& p : params) {
@@ -211,9 +208,12 @@ TEST(YuvPlanar, Sse41MatchesPortable)
                     for (int pl = 1; pl <= 2; ++pl) {
                         for (int y = 0; y < 3; ++y) {
                             for (int x = 0; x < w; ++x) {
-                                const int cv = f == fourcc::YU8p ? c.at(pl, x, y) : c.at<uint16_t>(pl, x, y);
-                                const int dv = f == fourcc::YU8p ? d.at(pl, x, y) : d.at<uint16_t>(pl, x, y);
-                                ASSERT_LE(std::abs(cv - dv), f == fourcc::YU8p ? 2 : 1) << w << " " << x;
+                                const int cv =
+                                    f == fourcc::YU8p ? c.at(pl, x, y) : c.at<uint16_t>(pl, x, y);
+                                const int dv =
+                                    f == fourcc::YU8p ? d.at(pl, x, y) : d.at<uint16_t>(pl, x, y);
+                                ASSERT_LE(std::abs(cv - dv), f == fourcc::YU8p ? 2 : 1)
+                                    << w << " " << x;
                             }
                         }
                     }
@@ -223,8 +223,7 @@ TEST(YuvPlanar, Sse41MatchesPortable)
     }
 }
 
-TEST(YuvPlanar, Sse41SaturationSwapsExactly)
-{
+TEST(YuvPlanar, Sse41SaturationSwapsExactly) {
     test_image im(fourcc::YU8p, 21, 2);
     im.fill_random(9);
     const test_image before = im;
@@ -233,8 +232,7 @@ TEST(YuvPlanar, Sse41SaturationSwapsExactly)
     EXPECT_EQ(im.bytes(2), before.bytes(1));
 }
 
-TEST(YuvPlanar, CopyUvPlanes)
-{
+TEST(YuvPlanar, CopyUvPlanes) {
     test_image src(fourcc::YUGp, 10, 3, 4);
     src.fill_random(3);
     test_image dst(fourcc::YUGp, 10, 3, 6);

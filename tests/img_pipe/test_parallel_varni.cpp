@@ -26,8 +26,7 @@ constexpr std::uint32_t above = img::desc_flags::lines_above_valid;
 constexpr std::uint32_t below = img::desc_flags::lines_below_valid;
 
 // Threads of this process whose name starts with "varnis:".
-int count_pool_threads()
-{
+int count_pool_threads() {
     int count = 0;
     if (DIR* dir = opendir("/proc/self/task")) {
         while (dirent* e = readdir(dir)) {
@@ -46,8 +45,7 @@ int count_pool_threads()
     return count;
 }
 
-TEST(SliceRule, Examples)
-{
+TEST(SliceRule, Examples) {
     struct row {
         int height;
         int requested;
@@ -55,16 +53,9 @@ TEST(SliceRule, Examples)
         int count;
     };
     const row rows[] = {
-        { 1080, 8, 132, 8 },
-        { 1080, 2, 540, 2 },
-        { 1080, 16, 64, 16 },
-        { 480, 8, 68, 7 },
-        { 128, 4, 64, 2 },
-        { 255, 4, 84, 3 },
-        { 1080, 512, 64, 16 },
-        { 127, 8, 0, 8 },
-        { 1080, 1, 0, 1 },
-        { 1080, 0, 0, 0 },
+        {1080, 8, 132, 8}, {1080, 2, 540, 2}, {1080, 16, 64, 16},  {480, 8, 68, 7},
+        {128, 4, 64, 2},   {255, 4, 84, 3},   {1080, 512, 64, 16}, {127, 8, 0, 8},
+        {1080, 1, 0, 1},   {1080, 0, 0, 0},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(testing::Message() << r.height << " / " << r.requested);
@@ -74,10 +65,9 @@ TEST(SliceRule, Examples)
     }
 }
 
-TEST(SliceRule, SmallImagesAreNeverSplitAndSlicesKeepTheirShape)
-{
+TEST(SliceRule, SmallImagesAreNeverSplitAndSlicesKeepTheirShape) {
     for (int height = 0; height <= 127; ++height) {
-        for (int n : { 2, 3, 8, 64, 512 }) {
+        for (int n : {2, 3, 8, 64, 512}) {
             int count = n;
             EXPECT_EQ(calc_split_height(height, count), 0) << height << " " << n;
         }
@@ -98,10 +88,10 @@ TEST(SliceRule, SmallImagesAreNeverSplitAndSlicesKeepTheirShape)
     }
 }
 
-TEST(SplitDescriptor, FlagsLinesAndOffsets)
-{
+TEST(SplitDescriptor, FlagsLinesAndOffsets) {
     std::vector<std::uint8_t> memory(640 * 480);
-    img::img_descriptor image = img::make_img_desc_from_linear_memory(img::make_img_type(fourcc::Y800, { 640, 480 }), memory.data());
+    img::img_descriptor image = img::make_img_desc_from_linear_memory(
+        img::make_img_type(fourcc::Y800, {640, 480}), memory.data());
     image.flags = img::desc_flags::orientation_handled;
     struct row {
         int index;
@@ -110,14 +100,14 @@ TEST(SplitDescriptor, FlagsLinesAndOffsets)
         std::uint32_t flags;
     };
     const row rows[] = {
-        { 0, false, 68, below },
-        { 1, false, 68, above | below },
-        { 5, false, 68, above | below },
-        { 6, true, 72, above },
+        {0, false, 68, below},
+        {1, false, 68, above | below},
+        {5, false, 68, above | below},
+        {6, true, 72, above},
     };
     for (const auto& r : rows) {
         const auto slice = split_img_descr(image, r.index, 68, r.last);
-        EXPECT_EQ(slice.dim, (img::dim { 640, r.lines }));
+        EXPECT_EQ(slice.dim, (img::dim{640, r.lines}));
         EXPECT_EQ(slice.flags, r.flags | img::desc_flags::orientation_handled);
         EXPECT_EQ(slice.planes[0].data, memory.data() + r.index * 68 * 640);
         EXPECT_EQ(slice.buffer_length, static_cast<std::uint32_t>(640 * r.lines));
@@ -126,17 +116,16 @@ TEST(SplitDescriptor, FlagsLinesAndOffsets)
     EXPECT_EQ(split_img_descr(image, 0, 480, true).flags & (above | below), below);
 }
 
-TEST(SplitDescriptor, PlanarSliceStartsEachPlaneAtItsOwnLine)
-{
-    const auto type = img::make_img_type(fourcc::YV12, { 640, 480 });
+TEST(SplitDescriptor, PlanarSliceStartsEachPlaneAtItsOwnLine) {
+    const auto type = img::make_img_type(fourcc::YV12, {640, 480});
     std::vector<std::uint8_t> memory(type.buffer_length);
     const auto image = img::make_img_desc_from_linear_memory(type, memory.data());
     const auto slice = split_img_descr(image, 2, 64, false);
     EXPECT_EQ(slice.planes[0].data, image.planes[0].data + 128 * 640);
     EXPECT_EQ(slice.planes[1].data, image.planes[1].data + 64 * 320);
     EXPECT_EQ(slice.planes[2].data, image.planes[2].data + 64 * 320);
-    EXPECT_EQ(slice.planes[3], img::img_plane {});
-    EXPECT_EQ(slice.buffer_length, img::calc_img_size(fourcc::YV12, { 640, 64 }));
+    EXPECT_EQ(slice.planes[3], img::img_plane{});
+    EXPECT_EQ(slice.buffer_length, img::calc_img_size(fourcc::YV12, {640, 64}));
 }
 
 struct recorded_call {
@@ -147,33 +136,34 @@ struct recorded_call {
 
 // Records every call; slices arrive on several threads.
 struct recorder {
-    std::mutex mutex;  // guards calls
+    std::mutex mutex; // guards calls
     std::vector<recorded_call> calls;
 
-    auto fn()
-    {
+    auto fn() {
         return [this](const img::img_descriptor& dst, const img::img_descriptor& src) {
             std::lock_guard lock(mutex);
-            calls.push_back({ dst, src, std::this_thread::get_id() });
+            calls.push_back({dst, src, std::this_thread::get_id()});
         };
     }
 };
 
-TEST(QueueAndWait, RunsOnceOnTheCallerWhenNotSplit)
-{
+TEST(QueueAndWait, RunsOnceOnTheCallerWhenNotSplit) {
     varnis_work_pool pool(4);
     pool.start();
     pipe_parallel_state state(pool);
     std::vector<std::uint8_t> a(640 * 1080), b(640 * 1080);
-    const auto big = img::make_img_desc_from_linear_memory(img::make_img_type(fourcc::Y800, { 640, 1080 }), a.data());
-    const auto other_height = img::make_img_desc_from_linear_memory(img::make_img_type(fourcc::Y800, { 640, 1079 }), b.data());
-    const auto small = img::make_img_desc_from_linear_memory(img::make_img_type(fourcc::Y800, { 640, 100 }), b.data());
+    const auto big = img::make_img_desc_from_linear_memory(
+        img::make_img_type(fourcc::Y800, {640, 1080}), a.data());
+    const auto other_height = img::make_img_desc_from_linear_memory(
+        img::make_img_type(fourcc::Y800, {640, 1079}), b.data());
+    const auto small = img::make_img_desc_from_linear_memory(
+        img::make_img_type(fourcc::Y800, {640, 100}), b.data());
     struct row {
         img::img_descriptor dst;
         img::img_descriptor src;
         int concurrency;
     };
-    const row rows[] = { { big, big, 1 }, { big, other_height, 8 }, { small, small, 8 } };
+    const row rows[] = {{big, big, 1}, {big, other_height, 8}, {small, small, 8}};
     for (const auto& r : rows) {
         recorder rec;
         state.queue_and_wait_fn(rec.fn(), r.dst, r.src, r.concurrency);
@@ -184,19 +174,21 @@ TEST(QueueAndWait, RunsOnceOnTheCallerWhenNotSplit)
     }
 }
 
-TEST(QueueAndWait, SplitsOnWorkersWithSliceFlags)
-{
+TEST(QueueAndWait, SplitsOnWorkersWithSliceFlags) {
     varnis_work_pool pool(3);
     pool.start();
     pipe_parallel_state state(pool);
     std::vector<std::uint8_t> a(64 * 480), b(64 * 480);
-    const auto dst = img::make_img_desc_from_linear_memory(img::make_img_type(fourcc::Y800, { 64, 480 }), a.data());
-    const auto src = img::make_img_desc_from_linear_memory(img::make_img_type(fourcc::Y800, { 64, 480 }), b.data());
+    const auto dst = img::make_img_desc_from_linear_memory(
+        img::make_img_type(fourcc::Y800, {64, 480}), a.data());
+    const auto src = img::make_img_desc_from_linear_memory(
+        img::make_img_type(fourcc::Y800, {64, 480}), b.data());
     recorder rec;
     state.queue_and_wait_fn(rec.fn(), dst, src, 8);
     ASSERT_EQ(rec.calls.size(), 7u);
-    std::sort(rec.calls.begin(), rec.calls.end(),
-        [](const auto& l, const auto& r) { return l.src.planes[0].data < r.src.planes[0].data; });
+    std::sort(rec.calls.begin(), rec.calls.end(), [](const auto& l, const auto& r) {
+        return l.src.planes[0].data < r.src.planes[0].data;
+    });
     for (int i = 0; i < 7; ++i) {
         const auto& c = rec.calls[static_cast<std::size_t>(i)];
         EXPECT_NE(c.thread, std::this_thread::get_id());
@@ -210,13 +202,13 @@ TEST(QueueAndWait, SplitsOnWorkersWithSliceFlags)
     }
 }
 
-TEST(QueueAndWait, WithoutWorkersRunsInline)
-{
-    varnis_work_pool pool(0);  // a platform that reports no hardware threads
+TEST(QueueAndWait, WithoutWorkersRunsInline) {
+    varnis_work_pool pool(0); // a platform that reports no hardware threads
     pool.start();
     pipe_parallel_state state(pool);
     std::vector<std::uint8_t> a(64 * 1080);
-    const auto image = img::make_img_desc_from_linear_memory(img::make_img_type(fourcc::Y800, { 64, 1080 }), a.data());
+    const auto image = img::make_img_desc_from_linear_memory(
+        img::make_img_type(fourcc::Y800, {64, 1080}), a.data());
     recorder rec;
     state.queue_and_wait_fn(rec.fn(), image, image, 8);
     ASSERT_EQ(rec.calls.size(), 1u);
@@ -226,8 +218,7 @@ TEST(QueueAndWait, WithoutWorkersRunsInline)
 
 // 3x3 box filter that reads the lines above and below a slice only when its flags say they
 // belong to the image, and repeats the edge line otherwise.
-void box3(const img::img_descriptor& dst, const img::img_descriptor& src)
-{
+void box3(const img::img_descriptor& dst, const img::img_descriptor& src) {
     const int w = src.dim.cx;
     const int h = src.dim.cy;
     const int first = (src.flags & above) ? -1 : 0;
@@ -250,37 +241,38 @@ void box3(const img::img_descriptor& dst, const img::img_descriptor& src)
     }
 }
 
-TEST(QueueAndWait, SlicedRunEqualsWholeRun)
-{
+TEST(QueueAndWait, SlicedRunEqualsWholeRun) {
     varnis_work_pool pool(4);
     pool.start();
     pipe_parallel_state state(pool);
-    const auto type = img::make_img_type(fourcc::Y800, { 97, 1000 });
-    std::vector<std::uint8_t> source(type.buffer_length), whole(type.buffer_length), sliced(type.buffer_length);
+    const auto type = img::make_img_type(fourcc::Y800, {97, 1000});
+    std::vector<std::uint8_t> source(type.buffer_length), whole(type.buffer_length),
+        sliced(type.buffer_length);
     std::mt19937 random(7);
     for (auto& v : source) {
         v = static_cast<std::uint8_t>(random());
     }
     const auto src = img::make_img_desc_from_linear_memory(type, source.data());
-    for (int concurrency : { 2, 3, 8, 16 }) {
-        state.queue_and_wait_fn(&box3, img::make_img_desc_from_linear_memory(type, whole.data()), src, 1);
-        state.queue_and_wait_fn(&box3, img::make_img_desc_from_linear_memory(type, sliced.data()), src, concurrency);
+    for (int concurrency : {2, 3, 8, 16}) {
+        state.queue_and_wait_fn(&box3, img::make_img_desc_from_linear_memory(type, whole.data()),
+                                src, 1);
+        state.queue_and_wait_fn(&box3, img::make_img_desc_from_linear_memory(type, sliced.data()),
+                                src, concurrency);
         EXPECT_EQ(whole, sliced) << concurrency;
     }
 }
 
-TEST(WorkPool, ManyStreamsLoseAndDoubleNoSlice)
-{
+TEST(WorkPool, ManyStreamsLoseAndDoubleNoSlice) {
     constexpr int streams = 8;
     constexpr int frames = 60;
     constexpr int height = 1024;
-    std::atomic<int> failures { 0 };
+    std::atomic<int> failures{0};
     {
         std::vector<std::thread> threads;
         for (int s = 0; s < streams; ++s) {
             threads.emplace_back([&, s] {
-                pipe_parallel_state state;  // shares the process pool
-                const auto type = img::make_img_type(fourcc::Y800, { 16, height });
+                pipe_parallel_state state; // shares the process pool
+                const auto type = img::make_img_type(fourcc::Y800, {16, height});
                 std::vector<std::uint8_t> memory(type.buffer_length);
                 const auto image = img::make_img_desc_from_linear_memory(type, memory.data());
                 for (int f = 0; f < frames; ++f) {
@@ -309,16 +301,16 @@ TEST(WorkPool, ManyStreamsLoseAndDoubleNoSlice)
     EXPECT_EQ(count_pool_threads(), 0) << "the last release joins every worker";
 }
 
-TEST(WorkPool, JobsAreServedFirstInFirstOut)
-{
+TEST(WorkPool, JobsAreServedFirstInFirstOut) {
     varnis_work_pool pool(1);
     pool.start();
     pipe_parallel_state first_state(pool);
     pipe_parallel_state second_state(pool);
     std::vector<std::uint8_t> memory(8 * 512);
-    const auto image = img::make_img_desc_from_linear_memory(img::make_img_type(fourcc::Y800, { 8, 512 }), memory.data());
+    const auto image = img::make_img_desc_from_linear_memory(
+        img::make_img_type(fourcc::Y800, {8, 512}), memory.data());
 
-    std::mutex mutex;  // guards order, release_first
+    std::mutex mutex; // guards order, release_first
     std::condition_variable cv;
     bool release_first = false;
     std::vector<std::string> order;
@@ -331,14 +323,16 @@ TEST(WorkPool, JobsAreServedFirstInFirstOut)
         }
     };
     std::thread first([&] {
-        first_state.queue_and_wait_fn([&](const auto& dst, const auto&) { record("A", dst); }, image, image, 4);
+        first_state.queue_and_wait_fn([&](const auto& dst, const auto&) { record("A", dst); },
+                                      image, image, 4);
     });
     {
         std::unique_lock lock(mutex);
-        cv.wait(lock, [&] { return order.size() == 1; });  // the only worker is inside slice A0
+        cv.wait(lock, [&] { return order.size() == 1; }); // the only worker is inside slice A0
     }
     std::thread second([&] {
-        second_state.queue_and_wait_fn([&](const auto& dst, const auto&) { record("B", dst); }, image, image, 4);
+        second_state.queue_and_wait_fn([&](const auto& dst, const auto&) { record("B", dst); },
+                                       image, image, 4);
     });
     while (pool.queued_job_count() < 2) {
         std::this_thread::yield();
@@ -350,11 +344,10 @@ TEST(WorkPool, JobsAreServedFirstInFirstOut)
     cv.notify_all();
     first.join();
     second.join();
-    EXPECT_EQ(order, (std::vector<std::string> { "A0", "A1", "A2", "A3", "B0", "B1", "B2", "B3" }));
+    EXPECT_EQ(order, (std::vector<std::string>{"A0", "A1", "A2", "A3", "B0", "B1", "B2", "B3"}));
 }
 
-TEST(WorkPool, SharedPoolLifecycle)
-{
+TEST(WorkPool, SharedPoolLifecycle) {
     ASSERT_EQ(count_pool_threads(), 0);
     auto* first = parallel_varni::acquire_default_varnis_work_pool();
     auto* second = parallel_varni::acquire_default_varnis_work_pool();
@@ -373,34 +366,42 @@ TEST(WorkPool, SharedPoolLifecycle)
     EXPECT_EQ(count_pool_threads(), 0);
 }
 
-TEST(Concurrency, ClampedToTheElementRange)
-{
+TEST(Concurrency, ClampedToTheElementRange) {
     struct row {
         const char* text;
         int value;
     };
     const row rows[] = {
-        { nullptr, 0 }, { "", 0 }, { "abc", 0 }, { "8", 8 }, { "-3", 0 }, { "0", 0 }, { "512", 512 },
-        { "513", 512 }, { "4294967304", 512 }, { "99999999999999999999999", 512 }, { "-99999999999999999999", 0 },
+        {nullptr, 0},
+        {"", 0},
+        {"abc", 0},
+        {"8", 8},
+        {"-3", 0},
+        {"0", 0},
+        {"512", 512},
+        {"513", 512},
+        {"4294967304", 512},
+        {"99999999999999999999999", 512},
+        {"-99999999999999999999", 0},
     };
     for (const auto& r : rows) {
         EXPECT_EQ(parallel_varni::parse_concurrency(r.text), r.value) << (r.text ? r.text : "null");
     }
     EXPECT_EQ(parallel_varni::clamp_concurrency(-1), 0);
-    EXPECT_EQ(parallel_varni::clamp_concurrency(4294967297LL), 512);  // not truncated to 1
+    EXPECT_EQ(parallel_varni::clamp_concurrency(4294967297LL), 512); // not truncated to 1
     EXPECT_EQ(parallel_varni::get_default_concurrency(), parallel_varni::get_logical_cpu_count());
 }
 
-TEST(QueueAndWait, HugeRequestedConcurrencyIsClamped)
-{
+TEST(QueueAndWait, HugeRequestedConcurrencyIsClamped) {
     varnis_work_pool pool(2);
     pool.start();
     pipe_parallel_state state(pool);
     std::vector<std::uint8_t> a(4 * 1080);
-    const auto image = img::make_img_desc_from_linear_memory(img::make_img_type(fourcc::Y800, { 4, 1080 }), a.data());
+    const auto image = img::make_img_desc_from_linear_memory(
+        img::make_img_type(fourcc::Y800, {4, 1080}), a.data());
     recorder rec;
     state.queue_and_wait_fn(rec.fn(), image, image, 1 << 30);
-    EXPECT_EQ(rec.calls.size(), 16u);  // 1080 lines allow at most 16 slices of 64
+    EXPECT_EQ(rec.calls.size(), 16u); // 1080 lines allow at most 16 slices of 64
 }
 
 } // namespace

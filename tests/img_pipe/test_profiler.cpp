@@ -9,8 +9,7 @@ namespace {
 
 using scope_profiler::create_profiler;
 
-TEST(ScopeProfiler, NestedScopesAccumulate)
-{
+TEST(ScopeProfiler, NestedScopesAccumulate) {
     auto p = create_profiler();
     for (int i = 0; i < 2; ++i) {
         const long t = i * 1000;
@@ -33,8 +32,7 @@ TEST(ScopeProfiler, NestedScopesAccumulate)
     EXPECT_EQ(lists[0][1].total_us, 40);
 }
 
-TEST(ScopeProfiler, SectionsAreReusedByNameAndParent)
-{
+TEST(ScopeProfiler, SectionsAreReusedByNameAndParent) {
     auto p = create_profiler();
     void* first = p->push_layer_entry("x", 0);
     p->pop_layer_entry(first, 1);
@@ -53,8 +51,7 @@ TEST(ScopeProfiler, SectionsAreReusedByNameAndParent)
     EXPECT_EQ(lists[1][1].depth, 1);
 }
 
-TEST(ScopeProfiler, ThirtyThirdChildIsNotRecorded)
-{
+TEST(ScopeProfiler, ThirtyThirdChildIsNotRecorded) {
     auto p = create_profiler();
     void* parent = p->push_layer_entry("parent", 0);
     for (int i = 0; i < 32; ++i) {
@@ -71,8 +68,7 @@ TEST(ScopeProfiler, ThirtyThirdChildIsNotRecorded)
     EXPECT_EQ(p->dump_scope_timing_lists()[0].size(), 33u);
 }
 
-TEST(ScopeProfiler, SectionTableLimit)
-{
+TEST(ScopeProfiler, SectionTableLimit) {
     auto p = create_profiler();
     int recorded = 0;
     for (int root = 0; root < 5; ++root) {
@@ -95,8 +91,7 @@ TEST(ScopeProfiler, SectionTableLimit)
     EXPECT_NE(p->push_layer_entry("after_reset", 0), nullptr);
 }
 
-TEST(ScopeProfiler, ThreadRegistration)
-{
+TEST(ScopeProfiler, ThreadRegistration) {
     auto p = create_profiler();
     EXPECT_EQ(scope_profiler::register_threadlocal_profiler(p.get()), nullptr);
     EXPECT_EQ(scope_profiler::detail::get_instance(), p.get());
@@ -116,13 +111,12 @@ TEST(ScopeProfiler, ThreadRegistration)
     EXPECT_EQ(lists[0][0].count, 1);
 }
 
-TEST(PipelineProfiler, DumpSkipsUnfinishedEntriesAndComputesPercent)
-{
+TEST(PipelineProfiler, DumpSkipsUnfinishedEntriesAndComputesPercent) {
     auto* instance = img_pipe::allocate_profiler();
     auto& p = *instance->provider;
-    void* open_root = p.push_layer_entry("never_closed", 0);  // count 0: no list
+    void* open_root = p.push_layer_entry("never_closed", 0); // count 0: no list
     (void)open_root;
-    scope_profiler::create_profiler().swap(instance->provider);  // fresh provider
+    scope_profiler::create_profiler().swap(instance->provider); // fresh provider
     auto& q = *instance->provider;
     for (int i = 0; i < 4; ++i) {
         void* root = q.push_layer_entry("transform", 0);
@@ -131,7 +125,7 @@ TEST(PipelineProfiler, DumpSkipsUnfinishedEntriesAndComputesPercent)
         q.pop_layer_entry(root, 100);
     }
     void* root = q.push_layer_entry("transform", 0);
-    void* pending = q.push_layer_entry("pending", 0);  // count 0: left out
+    void* pending = q.push_layer_entry("pending", 0); // count 0: left out
     (void)pending;
     (void)root;
     const auto dump = img_pipe::profiler_dump(*instance);
@@ -151,25 +145,24 @@ TEST(PipelineProfiler, DumpSkipsUnfinishedEntriesAndComputesPercent)
     EXPECT_TRUE(img_pipe::profiler_dump(empty).empty());
 }
 
-TEST(PipelineProfiler, LineFormat)
-{
-    const img_pipe::profiler_dump_entry same { "apply_lut", 2, 10, 1234, 1234, 12.5f };
+TEST(PipelineProfiler, LineFormat) {
+    const img_pipe::profiler_dump_entry same{"apply_lut", 2, 10, 1234, 1234, 12.5f};
     EXPECT_EQ(img_pipe::profiler_format_dump_entry(same),
-        "    {apply_lut}" + std::string(39, ' ') + " #  10 time=               123us,  12.50%");
+              "    {apply_lut}" + std::string(39, ' ') +
+                  " #  10 time=               123us,  12.50%");
     EXPECT_EQ(img_pipe::profiler_format_dump_entry(same).find('#'), 55u);
 
-    const img_pipe::profiler_dump_entry differ { "transform", 0, 3, 3000, 600, 20.f };
+    const img_pipe::profiler_dump_entry differ{"transform", 0, 3, 3000, 600, 20.f};
     EXPECT_EQ(img_pipe::profiler_format_dump_entry(differ),
-        "{transform}" + std::string(43, ' ') + " #   3 time=   1000us /    200us,  20.00%");
+              "{transform}" + std::string(43, ' ') + " #   3 time=   1000us /    200us,  20.00%");
 
-    const img_pipe::profiler_dump_entry long_name { std::string(80, 'n'), 0, 1, 5, 5, 100.f };
+    const img_pipe::profiler_dump_entry long_name{std::string(80, 'n'), 0, 1, 5, 5, 100.f};
     const auto line = img_pipe::profiler_format_dump_entry(long_name);
     EXPECT_LE(line.size(), 255u);
     EXPECT_NE(line.find("}  #   1 time="), std::string::npos);
 }
 
-TEST(PipelineProfiler, SetCurrentRegistersTheProvider)
-{
+TEST(PipelineProfiler, SetCurrentRegistersTheProvider) {
     auto* instance = img_pipe::allocate_profiler();
     img_pipe::profiler_set_current(instance);
     EXPECT_EQ(scope_profiler::detail::get_instance(), instance->provider.get());

@@ -21,21 +21,23 @@ namespace fn = img_pipe::functions;
 enum { R = 0, G = 1, B = 2 };
 
 // Colour of a Bayer position for the four colour orders.
-int bayer_color(fourcc order, int x, int y)
-{
+int bayer_color(fourcc order, int x, int y) {
     const int px = x & 1;
     const int py = y & 1;
     switch (order) {
-    case fourcc::RGGB: return px == 0 && py == 0 ? R : px == 1 && py == 1 ? B : G;
-    case fourcc::GRBG: return px == 1 && py == 0 ? R : px == 0 && py == 1 ? B : G;
-    case fourcc::GBRG: return px == 0 && py == 1 ? R : px == 1 && py == 0 ? B : G;
-    default: return px == 1 && py == 1 ? R : px == 0 && py == 0 ? B : G;  // BGGR
+    case fourcc::RGGB:
+        return px == 0 && py == 0 ? R : px == 1 && py == 1 ? B : G;
+    case fourcc::GRBG:
+        return px == 1 && py == 0 ? R : px == 0 && py == 1 ? B : G;
+    case fourcc::GBRG:
+        return px == 0 && py == 1 ? R : px == 1 && py == 0 ? B : G;
+    default:
+        return px == 1 && py == 1 ? R : px == 0 && py == 0 ? B : G; // BGGR
     }
 }
 
-void fill_bayer8(test_image& image, fourcc order, int r, int g, int b)
-{
-    const int v[3] = { r, g, b };
+void fill_bayer8(test_image& image, fourcc order, int r, int g, int b) {
+    const int v[3] = {r, g, b};
     for (int y = 0; y < image.desc.dim.cy; ++y) {
         for (int x = 0; x < image.desc.dim.cx; ++x) {
             image.line(y)[x] = static_cast<std::uint8_t>(v[bayer_color(order, x, y)]);
@@ -43,9 +45,8 @@ void fill_bayer8(test_image& image, fourcc order, int r, int g, int b)
     }
 }
 
-void fill_bayer16(test_image& image, fourcc order, int r, int g, int b)
-{
-    const int v[3] = { r, g, b };
+void fill_bayer16(test_image& image, fourcc order, int r, int g, int b) {
+    const int v[3] = {r, g, b};
     for (int y = 0; y < image.desc.dim.cy; ++y) {
         for (int x = 0; x < image.desc.dim.cx; ++x) {
             image.line16(y)[x] = static_cast<std::uint16_t>(v[bayer_color(order, x, y)]);
@@ -54,14 +55,15 @@ void fill_bayer16(test_image& image, fourcc order, int r, int g, int b)
 }
 
 // Every pixel of a "BGR4" image within tol of (b, g, r).
-::testing::AssertionResult bgr4_flat(const test_image& image, int b, int g, int r, int tol = 1)
-{
+::testing::AssertionResult bgr4_flat(const test_image& image, int b, int g, int r, int tol = 1) {
     for (int y = 0; y < image.desc.dim.cy; ++y) {
         const auto* p = image.line(y);
         for (int x = 0; x < image.desc.dim.cx; ++x) {
-            if (std::abs(p[4 * x] - b) > tol || std::abs(p[4 * x + 1] - g) > tol || std::abs(p[4 * x + 2] - r) > tol) {
-                return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") = " << int(p[4 * x]) << ", "
-                                                     << int(p[4 * x + 1]) << ", " << int(p[4 * x + 2]);
+            if (std::abs(p[4 * x] - b) > tol || std::abs(p[4 * x + 1] - g) > tol ||
+                std::abs(p[4 * x + 2] - r) > tol) {
+                return ::testing::AssertionFailure()
+                       << "pixel (" << x << ", " << y << ") = " << int(p[4 * x]) << ", "
+                       << int(p[4 * x + 1]) << ", " << int(p[4 * x + 2]);
             }
         }
     }
@@ -70,24 +72,23 @@ void fill_bayer16(test_image& image, fourcc order, int r, int g, int b)
 
 // ---- 8-bit Bayer to colour ---------------------------------------------------------------
 
-TEST(TransformPathBayer8, NeutralEdgeDemosaicOfAFlatField)
-{
-    for (auto order : { fourcc::BA81, fourcc::RGGB, fourcc::GRBG, fourcc::GBRG }) {
+TEST(TransformPathBayer8, NeutralEdgeDemosaicOfAFlatField) {
+    for (auto order : {fourcc::BA81, fourcc::RGGB, fourcc::GRBG, fourcc::GBRG}) {
         auto s = make_state();
         test_image src(order, 32, 16);
         fill_bayer8(src, order, 120, 120, 120);
         const auto before = src.buffer;
         test_image dst(fourcc::BGR4, 32, 16);
         auto p = neutral_params();
-        EXPECT_EQ(run_frame(*s, dst.desc, src.desc, p), 0u) << "no scratch for the plain edge demosaic";
+        EXPECT_EQ(run_frame(*s, dst.desc, src.desc, p), 0u)
+            << "no scratch for the plain edge demosaic";
         EXPECT_TRUE(bgr4_flat(dst, 120, 120, 120)) << img::fcc_to_string(order);
         EXPECT_EQ(src.buffer, before);
     }
 }
 
-TEST(TransformPathBayer8, WhiteBalanceInPlaceOrOnACopy)
-{
-    for (bool read_only : { false, true }) {
+TEST(TransformPathBayer8, WhiteBalanceInPlaceOrOnACopy) {
+    for (bool read_only : {false, true}) {
         auto s = make_state();
         test_image src(fourcc::BA81, 32, 16);
         fill_bayer8(src, fourcc::BA81, 50, 100, 25);
@@ -97,38 +98,37 @@ TEST(TransformPathBayer8, WhiteBalanceInPlaceOrOnACopy)
         }
         test_image dst(fourcc::BGR4, 32, 16);
         auto p = neutral_params();
-        p.whitebalance = { true, 2.f, 1.f, 4.f, 1.f };
+        p.whitebalance = {true, 2.f, 1.f, 4.f, 1.f};
         run_frame(*s, dst.desc, src.desc, p);
         EXPECT_TRUE(bgr4_flat(dst, 100, 100, 100, 2)) << read_only;
         if (read_only) {
             EXPECT_EQ(src.buffer, before);
         } else {
-            EXPECT_NEAR(src.line(1)[1], 100, 1);  // red, balanced in place
-            EXPECT_NEAR(src.line(0)[0], 100, 1);  // blue
+            EXPECT_NEAR(src.line(1)[1], 100, 1); // red, balanced in place
+            EXPECT_NEAR(src.line(0)[0], 100, 1); // blue
         }
     }
 }
 
-TEST(TransformPathBayer8, WhiteBalanceAlreadyDoneTakesNoCopy)
-{
+TEST(TransformPathBayer8, WhiteBalanceAlreadyDoneTakesNoCopy) {
     auto s = make_state();
     test_image src(fourcc::RGGB, 32, 16);
     fill_bayer8(src, fourcc::RGGB, 60, 60, 60);
     src.desc.flags |= img::desc_flags::read_only;
     test_image dst(fourcc::BGR4, 32, 16);
     auto p = neutral_params();
-    p.whitebalance = { true, 2.f, 1.f, 2.f, 1.f };
+    p.whitebalance = {true, 2.f, 1.f, 2.f, 1.f};
     ASSERT_TRUE(img_pipe::setup_transform_pipe(*s, dst.desc, src.desc));
     s->transform_enter(dst.desc, src.desc, p);
-    img_pipe::transform_helper::transform_bayer8_to_bgr_helper(*s, dst.desc, src.desc, p, true, false);
+    img_pipe::transform_helper::transform_bayer8_to_bgr_helper(*s, dst.desc, src.desc, p, true,
+                                                               false);
     EXPECT_EQ(s->scratch_used, 0u);
     s->transform_exit();
     EXPECT_TRUE(bgr4_flat(dst, 60, 60, 60));
 }
 
-TEST(TransformPathBayer8, ColourMatrixFloatAndQ6)
-{
-    for (bool is_float : { true, false }) {
+TEST(TransformPathBayer8, ColourMatrixFloatAndQ6) {
+    for (bool is_float : {true, false}) {
         auto s = make_state();
         test_image src(fourcc::GBRG, 32, 16);
         fill_bayer8(src, fourcc::GBRG, 40, 60, 30);
@@ -138,10 +138,10 @@ TEST(TransformPathBayer8, ColourMatrixFloatAndQ6)
         p.color_matrix_is_float = is_float;
         // Doubles red, keeps green, halves blue.
         if (is_float) {
-            const float m[9] = { 2, 0, 0, 0, 1, 0, 0, 0, 0.5f };
+            const float m[9] = {2, 0, 0, 0, 1, 0, 0, 0, 0.5f};
             std::copy(m, m + 9, p.color_matrix.f);
         } else {
-            const std::int16_t m[9] = { 128, 0, 0, 0, 64, 0, 0, 0, 32 };
+            const std::int16_t m[9] = {128, 0, 0, 0, 64, 0, 0, 0, 32};
             std::copy(m, m + 9, p.color_matrix.q6);
         }
         run_frame(*s, dst.desc, src.desc, p);
@@ -149,8 +149,7 @@ TEST(TransformPathBayer8, ColourMatrixFloatAndQ6)
     }
 }
 
-TEST(TransformPathBayer8, MatrixDemosaicWhenPreferredOrNeeded)
-{
+TEST(TransformPathBayer8, MatrixDemosaicWhenPreferredOrNeeded) {
     test_image src(fourcc::BA81, 32, 16);
     fill_random(src, 21);
     auto run = [&](auto set) {
@@ -187,8 +186,7 @@ TEST(TransformPathBayer8, MatrixDemosaicWhenPreferredOrNeeded)
     EXPECT_TRUE(bgr4_flat(dst, 90, 90, 90, 2));
 }
 
-TEST(TransformPathBayer8, I420IsYV12WithChromaExchanged)
-{
+TEST(TransformPathBayer8, I420IsYV12WithChromaExchanged) {
     test_image src(fourcc::RGGB, 32, 16);
     fill_random(src, 22);
     auto s = make_state();
@@ -201,23 +199,23 @@ TEST(TransformPathBayer8, I420IsYV12WithChromaExchanged)
     const std::size_t chroma = luma / 4;
     EXPECT_TRUE(std::equal(yv12.buffer.begin(), yv12.buffer.begin() + luma, i420.buffer.begin()));
     EXPECT_TRUE(std::equal(yv12.buffer.begin() + luma, yv12.buffer.begin() + luma + chroma,
-        i420.buffer.begin() + luma + chroma));
-    EXPECT_TRUE(std::equal(yv12.buffer.begin() + luma + chroma, yv12.buffer.end(), i420.buffer.begin() + luma));
+                           i420.buffer.begin() + luma + chroma));
+    EXPECT_TRUE(std::equal(yv12.buffer.begin() + luma + chroma, yv12.buffer.end(),
+                           i420.buffer.begin() + luma));
     EXPECT_NE(std::vector<std::uint8_t>(yv12.buffer.begin() + luma, yv12.buffer.end()),
-        std::vector<std::uint8_t>(i420.buffer.begin() + luma, i420.buffer.end()));
+              std::vector<std::uint8_t>(i420.buffer.begin() + luma, i420.buffer.end()));
 }
 
 // Gamma and sharpness go through planar YUV: matrix demosaic into "YU8p", the gamma table on
 // its Y plane, sharpness into a second "YU8p", then the conversion.
-TEST(TransformPathBayer8, GammaAndSharpnessThroughPlanarYuv)
-{
+TEST(TransformPathBayer8, GammaAndSharpnessThroughPlanarYuv) {
     struct yuv_case {
         fourcc dst;
         float gamma;
         int sharpness;
     };
-    for (const auto& c : { yuv_case { fourcc::YV12, 0.8f, 0 }, yuv_case { fourcc::BGR4, 1.f, 3 },
-             yuv_case { fourcc::BGR4, 0.6f, 2 } }) {
+    for (const auto& c : {yuv_case{fourcc::YV12, 0.8f, 0}, yuv_case{fourcc::BGR4, 1.f, 3},
+                          yuv_case{fourcc::BGR4, 0.6f, 2}}) {
         test_image src(fourcc::GRBG, 32, 16);
         fill_random(src, 23);
         auto s = make_state();
@@ -250,8 +248,7 @@ TEST(TransformPathBayer8, GammaAndSharpnessThroughPlanarYuv)
     }
 }
 
-TEST(TransformPathBayer8, ToneMappingFactors)
-{
+TEST(TransformPathBayer8, ToneMappingFactors) {
     test_image src(fourcc::BA81, 32, 16);
     fill_random(src, 24);
     auto s = make_state();
@@ -284,32 +281,30 @@ TEST(TransformPathBayer8, ToneMappingFactors)
 
 // ---- deeper Bayer ------------------------------------------------------------------------
 
-TEST(TransformPathDeepBayer, TenBitToRawIsNeverBalanced)
-{
+TEST(TransformPathDeepBayer, TenBitToRawIsNeverBalanced) {
     auto s = make_state();
     test_image src(fourcc::BA10, 16, 8);
     fill_bayer16(src, fourcc::GRBG, 400, 800, 200);
     test_image dst(fourcc::RAW1, 16, 8);
     auto p = neutral_params();
-    p.whitebalance = { true, 2.f, 1.f, 2.f, 1.f };
+    p.whitebalance = {true, 2.f, 1.f, 2.f, 1.f};
     run_frame(*s, dst.desc, src.desc, p);
     for (int y = 0; y < 8; ++y) {
         for (int x = 0; x < 16; ++x) {
-            const int expect[3] = { 100, 200, 50 };
+            const int expect[3] = {100, 200, 50};
             EXPECT_EQ(dst.line(y)[x], expect[bayer_color(fourcc::GRBG, x, y)]) << x << "," << y;
         }
     }
 }
 
-TEST(TransformPathDeepBayer, UnpackedSamplesBalancedInTheDestination)
-{
+TEST(TransformPathDeepBayer, UnpackedSamplesBalancedInTheDestination) {
     auto run = [](bool wb) {
         auto s = make_state();
         test_image src(fourcc::BA10, 16, 8);
         fill_bayer16(src, fourcc::GRBG, 100, 200, 50);
         test_image dst(fourcc::BA16, 16, 8);
         auto p = neutral_params();
-        p.whitebalance = { wb, 2.f, 1.f, 3.f, 1.f };
+        p.whitebalance = {wb, 2.f, 1.f, 3.f, 1.f};
         run_frame(*s, dst.desc, src.desc, p);
         return dst;
     };
@@ -321,15 +316,14 @@ TEST(TransformPathDeepBayer, UnpackedSamplesBalancedInTheDestination)
     EXPECT_EQ(balanced.line16(0)[0], plain.line16(0)[0]);
 }
 
-TEST(TransformPathDeepBayer, EightBitBayerToRaw)
-{
-    for (bool wb : { false, true }) {
+TEST(TransformPathDeepBayer, EightBitBayerToRaw) {
+    for (bool wb : {false, true}) {
         auto s = make_state();
         test_image src(fourcc::RGGB, 16, 8);
         fill_bayer8(src, fourcc::RGGB, 40, 80, 20);
         test_image dst(fourcc::RAW1, 16, 8);
         auto p = neutral_params();
-        p.whitebalance = { wb, 2.f, 1.f, 4.f, 1.f };
+        p.whitebalance = {wb, 2.f, 1.f, 4.f, 1.f};
         auto copy = src;
         run_frame(*s, dst.desc, copy.desc, p);
         if (wb) {
@@ -343,8 +337,7 @@ TEST(TransformPathDeepBayer, EightBitBayerToRaw)
     }
 }
 
-TEST(TransformPathDeepBayer, SixteenBitToRgb64FromReadOnlySource)
-{
+TEST(TransformPathDeepBayer, SixteenBitToRgb64FromReadOnlySource) {
     auto s = make_state();
     test_image src(fourcc::BG16, 32, 16);
     fill_bayer16(src, fourcc::BA81, 30000, 30000, 30000);
@@ -352,7 +345,7 @@ TEST(TransformPathDeepBayer, SixteenBitToRgb64FromReadOnlySource)
     const auto before = src.buffer;
     test_image dst(fourcc::RGB6, 32, 16);
     auto p = neutral_params();
-    p.whitebalance = { true, 1.5f, 1.f, 1.5f, 1.f };
+    p.whitebalance = {true, 1.5f, 1.f, 1.5f, 1.f};
     p.tonemapping_enable = true;
     run_frame(*s, dst.desc, src.desc, p);
     EXPECT_EQ(src.buffer, before);
@@ -360,8 +353,7 @@ TEST(TransformPathDeepBayer, SixteenBitToRgb64FromReadOnlySource)
     EXPECT_GT(px[0] + px[1] + px[2], 0);
 }
 
-TEST(TransformPathDeepBayer, SixteenBitFlatFieldStaysFlat)
-{
+TEST(TransformPathDeepBayer, SixteenBitFlatFieldStaysFlat) {
     auto s = make_state();
     test_image src(fourcc::RG16, 32, 16);
     fill_bayer16(src, fourcc::RGGB, 20000, 20000, 20000);
@@ -378,21 +370,19 @@ TEST(TransformPathDeepBayer, SixteenBitFlatFieldStaysFlat)
     }
 }
 
-TEST(TransformPathDeepBayer, TwelveBitToBgr4BalancesInTheEightBitChain)
-{
+TEST(TransformPathDeepBayer, TwelveBitToBgr4BalancesInTheEightBitChain) {
     auto s = make_state();
     test_image src(fourcc::RG12, 32, 16);
     fill_bayer16(src, fourcc::RGGB, 800, 1600, 400);
     test_image dst(fourcc::BGR4, 32, 16);
     auto p = neutral_params();
-    p.whitebalance = { true, 2.f, 1.f, 4.f, 1.f };
+    p.whitebalance = {true, 2.f, 1.f, 4.f, 1.f};
     run_frame(*s, dst.desc, src.desc, p);
     EXPECT_TRUE(bgr4_flat(dst, 100, 100, 100, 2));
 }
 
 // Packed 12-bit Bayer reduces to the same 8-bit picture as its unpacked 16-bit twin.
-TEST(TransformPathDeepBayer, PackedTwelveBitMatchesTheUnpackedPath)
-{
+TEST(TransformPathDeepBayer, PackedTwelveBitMatchesTheUnpackedPath) {
     test_image packed(fourcc::GRCP, 32, 16);
     fill_random(packed, 25);
     auto m = make_manual_state();
@@ -404,7 +394,7 @@ TEST(TransformPathDeepBayer, PackedTwelveBitMatchesTheUnpackedPath)
         reinterpret_cast<std::uint16_t*>(unpacked.buffer.data())[i] =
             reinterpret_cast<const std::uint16_t*>(wide.buffer.data())[i] >> 4;
     }
-    for (auto dfcc : { fourcc::BGR4, fourcc::I420 }) {
+    for (auto dfcc : {fourcc::BGR4, fourcc::I420}) {
         auto s = make_state();
         test_image a(dfcc, 32, 16);
         test_image b(dfcc, 32, 16);
@@ -422,8 +412,7 @@ TEST(TransformPathDeepBayer, PackedTwelveBitMatchesTheUnpackedPath)
 
 // ---- mono, YUV and BGR ---------------------------------------------------------------------
 
-TEST(TransformPathMono, Mono8CopyAndBrightness)
-{
+TEST(TransformPathMono, Mono8CopyAndBrightness) {
     test_image src(fourcc::Y800, 16, 8);
     fill_random(src, 31, 0x7F);
     auto s = make_state();
@@ -441,8 +430,7 @@ TEST(TransformPathMono, Mono8CopyAndBrightness)
     EXPECT_NE(dst.buffer, src.buffer);
 }
 
-TEST(TransformPathMono, Mono16SharpnessAndToneMappingLeaveReadOnlySource)
-{
+TEST(TransformPathMono, Mono16SharpnessAndToneMappingLeaveReadOnlySource) {
     test_image src(fourcc::Y16, 32, 16);
     fill_random16(src, 32, 12);
     src.desc.flags |= img::desc_flags::read_only;
@@ -459,8 +447,7 @@ TEST(TransformPathMono, Mono16SharpnessAndToneMappingLeaveReadOnlySource)
     EXPECT_NE(dst.buffer, std::vector<std::uint8_t>(dst.buffer.size(), 0));
 }
 
-TEST(TransformPathMono, SmoothingOnMono16DoesNothingAndBlocksTheOtherFixes)
-{
+TEST(TransformPathMono, SmoothingOnMono16DoesNothingAndBlocksTheOtherFixes) {
     test_image src(fourcc::Y16, 16, 8);
     fill_random16(src, 33, 16);
     auto s = make_state();
@@ -473,8 +460,7 @@ TEST(TransformPathMono, SmoothingOnMono16DoesNothingAndBlocksTheOtherFixes)
     EXPECT_EQ(dst.buffer, src.buffer);
 }
 
-TEST(TransformPathMono, SensorCorrectionsMatchTheirKernels)
-{
+TEST(TransformPathMono, SensorCorrectionsMatchTheirKernels) {
     test_image src(fourcc::Y800, 32, 16);
     fill_random(src, 34, 0x3F);
     // A fixed pattern on the 2x2 cells.
@@ -502,9 +488,11 @@ TEST(TransformPathMono, SensorCorrectionsMatchTheirKernels)
         p.pixel_fix = true;
         run_frame(*s, dst.desc, src.desc, p);
         auto expected = src;
-        std::vector<std::uint8_t> scratch(
-            img_filter::k7m2_pixelfix::get_scratch_space_size(img::make_img_type(fourcc::Y800, { 32, 16 })) + 16);
-        auto* aligned = reinterpret_cast<std::uint8_t*>((reinterpret_cast<std::uintptr_t>(scratch.data()) + 15) & ~std::uintptr_t { 15 });
+        std::vector<std::uint8_t> scratch(img_filter::k7m2_pixelfix::get_scratch_space_size(
+                                              img::make_img_type(fourcc::Y800, {32, 16})) +
+                                          16);
+        auto* aligned = reinterpret_cast<std::uint8_t*>(
+            (reinterpret_cast<std::uintptr_t>(scratch.data()) + 15) & ~std::uintptr_t{15});
         fn::apply_k7m2_pixelfix(*m, expected.desc, aligned, scratch.size() - 16);
         EXPECT_EQ(dst.buffer, expected.buffer);
     }
@@ -526,9 +514,8 @@ TEST(TransformPathMono, SensorCorrectionsMatchTheirKernels)
     }
 }
 
-TEST(TransformPathMono, MonoToBgrx)
-{
-    for (auto src_fcc : { fourcc::Y800, fourcc::Y16, fourcc::Y12p }) {
+TEST(TransformPathMono, MonoToBgrx) {
+    for (auto src_fcc : {fourcc::Y800, fourcc::Y16, fourcc::Y12p}) {
         test_image src(src_fcc, 16, 8);
         if (src_fcc == fourcc::Y800) {
             for (int y = 0; y < 8; ++y) {
@@ -536,14 +523,16 @@ TEST(TransformPathMono, MonoToBgrx)
             }
         } else if (src_fcc == fourcc::Y16) {
             for (int y = 0; y < 8; ++y) {
-                std::fill(src.line16(y), src.line16(y) + 16, static_cast<std::uint16_t>((20 * y + 10) << 8));
+                std::fill(src.line16(y), src.line16(y) + 16,
+                          static_cast<std::uint16_t>((20 * y + 10) << 8));
             }
         } else {
             // 12-bit samples 0x(20y+10)0 packed two in three bytes: every byte pattern repeats.
             auto m = make_manual_state();
             test_image wide(fourcc::Y16, 16, 8);
             for (int y = 0; y < 8; ++y) {
-                std::fill(wide.line16(y), wide.line16(y) + 16, static_cast<std::uint16_t>((20 * y + 10) << 8));
+                std::fill(wide.line16(y), wide.line16(y) + 16,
+                          static_cast<std::uint16_t>((20 * y + 10) << 8));
             }
             std::fill(src.buffer.begin(), src.buffer.end(), 0);
             for (int y = 0; y < 8; ++y) {
@@ -560,7 +549,7 @@ TEST(TransformPathMono, MonoToBgrx)
                 }
             }
         }
-        for (auto dst_fcc : { fourcc::BGR4, fourcc::BGR3 }) {
+        for (auto dst_fcc : {fourcc::BGR4, fourcc::BGR3}) {
             if (dst_fcc == fourcc::BGR3 && src_fcc != fourcc::Y800) {
                 continue;
             }
@@ -580,9 +569,8 @@ TEST(TransformPathMono, MonoToBgrx)
     }
 }
 
-TEST(TransformPathYuv, CopyWhenNeutralAdjustedOtherwise)
-{
-    for (auto fcc : { fourcc::YUY2, fourcc::Y411 }) {
+TEST(TransformPathYuv, CopyWhenNeutralAdjustedOtherwise) {
+    for (auto fcc : {fourcc::YUY2, fourcc::Y411}) {
         test_image src(fcc, 32, 8);
         fill_random(src, 41);
         auto s = make_state();
@@ -605,9 +593,8 @@ TEST(TransformPathYuv, CopyWhenNeutralAdjustedOtherwise)
     }
 }
 
-TEST(TransformPathBgr, CopyTurnsTheLines)
-{
-    for (auto fcc : { fourcc::BGR4, fourcc::BGR3 }) {
+TEST(TransformPathBgr, CopyTurnsTheLines) {
+    for (auto fcc : {fourcc::BGR4, fourcc::BGR3}) {
         test_image src(fcc, 5, 4);
         fill_random(src, 42);
         test_image dst(fcc, 5, 4);
@@ -623,13 +610,11 @@ TEST(TransformPathBgr, CopyTurnsTheLines)
 
 // ---- PWL -----------------------------------------------------------------------------------
 
-void fill_pwl2(test_image& image, std::uint32_t seed)
-{
+void fill_pwl2(test_image& image, std::uint32_t seed) {
     fill_random16(image, seed, 12);
 }
 
-TEST(TransformPathPwl, FloatImageIsTheDecompandedValue)
-{
+TEST(TransformPathPwl, FloatImageIsTheDecompandedValue) {
     test_image src(fourcc::PWL2, 16, 8);
     fill_pwl2(src, 51);
     auto s = make_state();
@@ -639,13 +624,13 @@ TEST(TransformPathPwl, FloatImageIsTheDecompandedValue)
     for (int y = 0; y < 8; ++y) {
         const auto* f = reinterpret_cast<const float*>(dst.line(y));
         for (int x = 0; x < 16; ++x) {
-            ASSERT_FLOAT_EQ(f[x], transform_pwl_internal::transform_pwl_to_float_single_value(src.line16(y)[x]));
+            ASSERT_FLOAT_EQ(f[x], transform_pwl_internal::transform_pwl_to_float_single_value(
+                                      src.line16(y)[x]));
         }
     }
 }
 
-TEST(TransformPathPwl, GainIsClampedAndIgnoredWithToneMapping)
-{
+TEST(TransformPathPwl, GainIsClampedAndIgnoredWithToneMapping) {
     test_image src(fourcc::PWL2, 32, 16);
     fill_pwl2(src, 52);
     auto run = [&](float gain, bool tonemapping) {
@@ -666,9 +651,8 @@ TEST(TransformPathPwl, GainIsClampedAndIgnoredWithToneMapping)
 
 // Odd sizes leave the 8-bit Bayer piece at a length that is not a multiple of 4; the float
 // image taken after it must still be aligned (UBSan reports misaligned float stores otherwise).
-TEST(TransformPathPwl, ToneMappedOddSizesUseAlignedFloatScratch)
-{
-    for (const img::dim d : { img::dim { 17, 5 }, img::dim { 33, 9 }, img::dim { 641, 3 } }) {
+TEST(TransformPathPwl, ToneMappedOddSizesUseAlignedFloatScratch) {
+    for (const img::dim d : {img::dim{17, 5}, img::dim{33, 9}, img::dim{641, 3}}) {
         SCOPED_TRACE(std::to_string(d.cx) + "x" + std::to_string(d.cy));
         test_image src(fourcc::PWL2, d.cx, d.cy);
         fill_pwl2(src, 54);
@@ -683,34 +667,33 @@ TEST(TransformPathPwl, ToneMappedOddSizesUseAlignedFloatScratch)
     }
 }
 
-TEST(TransformPathPwl, WhiteBalanceHappensInTheDecompanding)
-{
+TEST(TransformPathPwl, WhiteBalanceHappensInTheDecompanding) {
     test_image src(fourcc::PWL2, 32, 16);
     fill_pwl2(src, 53);
     auto s = make_state();
     test_image dst(fourcc::BGR4, 32, 16);
     auto p = neutral_params();
-    p.whitebalance = { true, 2.f, 1.f, 1.5f, 1.f };
+    p.whitebalance = {true, 2.f, 1.f, 1.5f, 1.f};
     p.hdr_gain_db = 6.f;
     run_frame(*s, dst.desc, src.desc, p);
 
     auto m = make_manual_state();
     test_image bayer(fourcc::RGGB, 32, 16);
     img_filter::pwl12_to_fcc8_wb_map_data maps;
-    img_filter::transform::pwl::update_pwl12_to_fcc8_wb_map_data(maps, img::pwl_transform_params { 6.f },
-        p.whitebalance);
-    img_filter::filter_params fp { p.whitebalance, &maps };
+    img_filter::transform::pwl::update_pwl12_to_fcc8_wb_map_data(
+        maps, img::pwl_transform_params{6.f}, p.whitebalance);
+    img_filter::filter_params fp{p.whitebalance, &maps};
     ASSERT_TRUE(fn::transform_image(*m, bayer.desc, src.desc, fp));
     test_image expected(fourcc::BGR4, 32, 16);
     auto q = neutral_params();
-    img_pipe::transform_helper::transform_bayer8_to_bgr_helper(*m, expected.desc, bayer.desc, q, true, true);
+    img_pipe::transform_helper::transform_bayer8_to_bgr_helper(*m, expected.desc, bayer.desc, q,
+                                                               true, true);
     EXPECT_EQ(dst.buffer, expected.buffer);
 }
 
 // ---- polarization --------------------------------------------------------------------------
 
-TEST(TransformPathPolarization, RawCopies)
-{
+TEST(TransformPathPolarization, RawCopies) {
     {
         test_image src(fourcc::P180, 16, 8);
         fill_random(src, 61);
@@ -736,21 +719,20 @@ TEST(TransformPathPolarization, RawCopies)
     }
 }
 
-TEST(TransformPathPolarization, ColourAdiFromPackedSource)
-{
+TEST(TransformPathPolarization, ColourAdiFromPackedSource) {
     test_image src(fourcc::P2CP, 32, 16);
     fill_random(src, 63);
     test_image dst(fourcc::ADC2, 16, 8);
     auto s = make_state();
     auto p = neutral_params();
     const auto used = run_frame(*s, dst.desc, src.desc, p);
-    EXPECT_GE(used, img_pipe::transform_polarization_img_to_XX_info(dst.desc, src.desc).scratch_size);
+    EXPECT_GE(used,
+              img_pipe::transform_polarization_img_to_XX_info(dst.desc, src.desc).scratch_size);
     EXPECT_LE(used, s->scratch.size());
     EXPECT_NE(dst.buffer, std::vector<std::uint8_t>(dst.buffer.size(), 0));
 }
 
-TEST(TransformPathPolarization, VisualisationModes)
-{
+TEST(TransformPathPolarization, VisualisationModes) {
     test_image mono(fourcc::P180, 32, 16);
     fill_random(mono, 64);
     auto run = [](const test_image& src, int mode) {

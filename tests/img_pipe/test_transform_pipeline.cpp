@@ -22,15 +22,13 @@ namespace fn = img_pipe::functions;
 
 // The destination as the element's engine hands it to the pipeline: "BGR3", "BGR4" and
 // "RGB6" turned bottom-up without the orientation flag, everything else as it is.
-img::img_descriptor engine_view(const test_image& dst)
-{
+img::img_descriptor engine_view(const test_image& dst) {
     return img::is_rgb_format(dst.desc.type) ? dst.bottom_up() : dst.desc;
 }
 
 // A source whose brightness grows from the top line to the bottom line (in 2-line steps so
 // that Bayer cells stay uniform).
-test_image graded_source(fourcc fcc, int w, int h)
-{
+test_image graded_source(fourcc fcc, int w, int h) {
     test_image src(fcc, w, h);
     const int bytes = img::get_bits_per_pixel(fcc) / 8;
     for (int y = 0; y < h; ++y) {
@@ -45,14 +43,12 @@ test_image graded_source(fourcc fcc, int w, int h)
 }
 
 // First sample's most significant byte of memory line y of a single-plane image.
-int top_byte(const test_image& image, int y)
-{
+int top_byte(const test_image& image, int y) {
     const auto* line = image.line(y);
     return image.desc.type == fourcc::RGB6 || image.desc.type == fourcc::Y16 ? line[1] : line[0];
 }
 
-TEST(TransformPipeline, PictureIsUprightInMemoryForEveryOutputFormat)
-{
+TEST(TransformPipeline, PictureIsUprightInMemoryForEveryOutputFormat) {
     struct orient_case {
         fourcc dst;
         fourcc src;
@@ -60,17 +56,17 @@ TEST(TransformPipeline, PictureIsUprightInMemoryForEveryOutputFormat)
         bool prefer_matrix;
     };
     const orient_case cases[] = {
-        { fourcc::BGR4, fourcc::BA81, 0, false }, { fourcc::BGR3, fourcc::RGGB, 0, false },
-        { fourcc::BGR4, fourcc::BA81, 0, true }, { fourcc::BGR4, fourcc::GRBG, 3, false },
-        { fourcc::RGB6, fourcc::BG16, 0, false }, { fourcc::RGB6, fourcc::BG16, 2, false },
-        { fourcc::BGR4, fourcc::BG16, 0, false }, { fourcc::BGR4, fourcc::Y800, 0, false },
-        { fourcc::BGR3, fourcc::Y800, 1, false }, { fourcc::BGR4, fourcc::Y16, 0, false },
-        { fourcc::YV12, fourcc::BA81, 0, false }, { fourcc::I420, fourcc::BA81, 2, false },
-        { fourcc::Y800, fourcc::Y800, 0, false }, { fourcc::Y16, fourcc::Y16, 1, false },
-        { fourcc::RAW1, fourcc::BA81, 0, false },
+        {fourcc::BGR4, fourcc::BA81, 0, false}, {fourcc::BGR3, fourcc::RGGB, 0, false},
+        {fourcc::BGR4, fourcc::BA81, 0, true},  {fourcc::BGR4, fourcc::GRBG, 3, false},
+        {fourcc::RGB6, fourcc::BG16, 0, false}, {fourcc::RGB6, fourcc::BG16, 2, false},
+        {fourcc::BGR4, fourcc::BG16, 0, false}, {fourcc::BGR4, fourcc::Y800, 0, false},
+        {fourcc::BGR3, fourcc::Y800, 1, false}, {fourcc::BGR4, fourcc::Y16, 0, false},
+        {fourcc::YV12, fourcc::BA81, 0, false}, {fourcc::I420, fourcc::BA81, 2, false},
+        {fourcc::Y800, fourcc::Y800, 0, false}, {fourcc::Y16, fourcc::Y16, 1, false},
+        {fourcc::RAW1, fourcc::BA81, 0, false},
     };
     for (const auto& c : cases) {
-        for (int concurrency : { 1, 4 }) {
+        for (int concurrency : {1, 4}) {
             auto s = make_state();
             const int w = 64;
             const int h = 256;
@@ -83,15 +79,15 @@ TEST(TransformPipeline, PictureIsUprightInMemoryForEveryOutputFormat)
             // Memory lines run from dark (top) to bright (bottom).
             const int top = top_byte(dst, 4);
             const int bottom = top_byte(dst, h - 5);
-            EXPECT_LT(top + 100, bottom) << img::fcc_to_string(c.src) << " -> " << img::fcc_to_string(c.dst)
-                                         << " concurrency " << concurrency;
+            EXPECT_LT(top + 100, bottom)
+                << img::fcc_to_string(c.src) << " -> " << img::fcc_to_string(c.dst)
+                << " concurrency " << concurrency;
             EXPECT_LE(top_byte(dst, 40), top_byte(dst, 120));
         }
     }
 }
 
-TEST(TransformPipeline, StatisticsTextReadsUprightOnTheEngineView)
-{
+TEST(TransformPipeline, StatisticsTextReadsUprightOnTheEngineView) {
     auto s = make_state();
     auto src = graded_source(fourcc::BA81, 64, 32);
     test_image dst(fourcc::BGR4, 64, 32);
@@ -99,8 +95,9 @@ TEST(TransformPipeline, StatisticsTextReadsUprightOnTheEngineView)
     const auto view = engine_view(dst);
     img_pipe::transform_pipe(*s, view, src.desc, p);
     const char text[] = "T";
-    img_lib::overlay::render_text(view, img::point { 0, 0 }, 1, text, 1,
-        img::pixel_type::R8G8B8A8 { 255, 0, 0, 255 }, img::pixel_type::R8G8B8A8 { 0, 0, 255, 255 });
+    img_lib::overlay::render_text(view, img::point{0, 0}, 1, text, 1,
+                                  img::pixel_type::R8G8B8A8{255, 0, 0, 255},
+                                  img::pixel_type::R8G8B8A8{0, 0, 255, 255});
     // The glyph's rows, top row first, at memory lines 1 to 8 (inside the one-pixel frame).
     for (int r = 0; r < 8; ++r) {
         const std::uint8_t bits = img_lib::overlay::g_font_data['T' * 8 + r];
@@ -122,8 +119,7 @@ struct pair_case {
 };
 
 void no_change(img::img_transform_params&) {}
-void everything(img::img_transform_params& p)
-{
+void everything(img::img_transform_params& p) {
     p.saturation = 0.9f;
     p.hue = 0.1f;
     p.brightness = 10;
@@ -133,52 +129,48 @@ void everything(img::img_transform_params& p)
     p.gamma = 0.8f;
     p.tonemapping_enable = true;
     p.tonemapping_intensity = 1.f;
-    p.whitebalance = { true, 1.5f, 1.f, 1.2f, 1.f };
+    p.whitebalance = {true, 1.5f, 1.f, 1.2f, 1.f};
 }
-void mono_fixes(img::img_transform_params& p)
-{
+void mono_fixes(img::img_transform_params& p) {
     everything(p);
     p.pixel_fix = true;
 }
-void sensor_fix(img::img_transform_params& p)
-{
+void sensor_fix(img::img_transform_params& p) {
     p.sensor_fix = true;
     p.tonemapping_enable = true;
     p.brightness = 3;
 }
-void read_only_wb(img::img_transform_params& p)
-{
-    p.whitebalance = { true, 2.f, 1.f, 2.f, 1.f };
+void read_only_wb(img::img_transform_params& p) {
+    p.whitebalance = {true, 2.f, 1.f, 2.f, 1.f};
     p.tonemapping_enable = true;
 }
 
-std::vector<pair_case> all_pairs()
-{
+std::vector<pair_case> all_pairs() {
     std::vector<pair_case> cases;
     auto add = [&](fourcc d, fourcc s, int w, int h) {
-        for (auto set : { &no_change, &everything, &mono_fixes, &sensor_fix, &read_only_wb }) {
-            cases.push_back({ d, s, w, h, set });
+        for (auto set : {&no_change, &everything, &mono_fixes, &sensor_fix, &read_only_wb}) {
+            cases.push_back({d, s, w, h, set});
         }
     };
-    for (auto s : { fourcc::BA81, fourcc::RGGB }) {
-        for (auto d : { fourcc::BGR4, fourcc::BGR3, fourcc::YV12, fourcc::I420, fourcc::RAW1 }) {
+    for (auto s : {fourcc::BA81, fourcc::RGGB}) {
+        for (auto d : {fourcc::BGR4, fourcc::BGR3, fourcc::YV12, fourcc::I420, fourcc::RAW1}) {
             add(d, s, 64, 160);
         }
     }
-    for (auto s : { fourcc::BG10, fourcc::GRCP, fourcc::RGDP, fourcc::GBAp, fourcc::BA16 }) {
-        for (auto d : { fourcc::RGB6, fourcc::BGR4, fourcc::I420 }) {
+    for (auto s : {fourcc::BG10, fourcc::GRCP, fourcc::RGDP, fourcc::GBAp, fourcc::BA16}) {
+        for (auto d : {fourcc::RGB6, fourcc::BGR4, fourcc::I420}) {
             add(d, s, 64, 160);
         }
     }
     add(fourcc::RAW2, fourcc::BGCp, 64, 160);
     add(fourcc::GRBG, fourcc::BA12, 64, 160);
     add(fourcc::RAW2, fourcc::RG16, 64, 160);
-    for (auto s : { fourcc::Y800, fourcc::Y16 }) {
+    for (auto s : {fourcc::Y800, fourcc::Y16}) {
         add(s, s, 64, 160);
         add(fourcc::BGR4, s, 64, 160);
     }
     add(fourcc::BGR3, fourcc::Y800, 64, 160);
-    for (auto s : { fourcc::Y10, fourcc::Y12p, fourcc::Y10P, fourcc::Y1DP }) {
+    for (auto s : {fourcc::Y10, fourcc::Y12p, fourcc::Y10P, fourcc::Y1DP}) {
         add(fourcc::Y16, s, 64, 160);
         add(fourcc::Y800, s, 64, 160);
         add(fourcc::BGR4, s, 64, 160);
@@ -200,14 +192,14 @@ std::vector<pair_case> all_pairs()
     return cases;
 }
 
-test_image make_source(fourcc fcc, int w, int h, std::uint32_t seed)
-{
+test_image make_source(fourcc fcc, int w, int h, std::uint32_t seed) {
     // Polarization sources are twice the destination size.
     const int f = img::is_polarization_cam_format(fcc) ? 2 : 1;
     test_image src(fcc, w * f, h * f);
     const bool sixteen = img::get_bits_per_pixel(fcc) == 16;
     if (sixteen) {
-        fill_random16(src, seed, fcc == fourcc::Y16 || fcc == fourcc::BA16 || fcc == fourcc::RG16 ? 16 : 12);
+        fill_random16(src, seed,
+                      fcc == fourcc::Y16 || fcc == fourcc::BA16 || fcc == fourcc::RG16 ? 16 : 12);
     } else {
         fill_random(src, seed);
     }
@@ -216,8 +208,7 @@ test_image make_source(fourcc fcc, int w, int h, std::uint32_t seed)
 
 // Scratch pieces of every frame stay within the size the path's info function reported (an
 // AddressSanitizer build also checks every access against the exact-size buffer).
-TEST(TransformPipeline, ScratchUseStaysWithinTheReportedSize)
-{
+TEST(TransformPipeline, ScratchUseStaysWithinTheReportedSize) {
     for (const auto& c : all_pairs()) {
         auto s = make_state();
         auto src = make_source(c.src, c.w, c.h, 71);
@@ -227,15 +218,19 @@ TEST(TransformPipeline, ScratchUseStaysWithinTheReportedSize)
         if (c.set == &read_only_wb) {
             src.desc.flags |= img::desc_flags::read_only;
         }
-        for (int mode = 0; mode < (c.dst == fourcc::BGR4 && img::is_polarization_cam_format(c.src) ? 6 : 1); ++mode) {
+        for (int mode = 0;
+             mode < (c.dst == fourcc::BGR4 && img::is_polarization_cam_format(c.src) ? 6 : 1);
+             ++mode) {
             p.polarization_mode = mode;
             const auto used = run_frame(*s, engine_view(dst), src.desc, p);
-            ASSERT_NE(s->transform_func, nullptr) << img::fcc_to_string(c.src) << " -> " << img::fcc_to_string(c.dst);
-            EXPECT_LE(used, s->scratch.size()) << img::fcc_to_string(c.src) << " -> " << img::fcc_to_string(c.dst);
+            ASSERT_NE(s->transform_func, nullptr)
+                << img::fcc_to_string(c.src) << " -> " << img::fcc_to_string(c.dst);
+            EXPECT_LE(used, s->scratch.size())
+                << img::fcc_to_string(c.src) << " -> " << img::fcc_to_string(c.dst);
         }
     }
     // The polarization visualisations.
-    for (auto sfcc : { fourcc::P180, fourcc::P280 }) {
+    for (auto sfcc : {fourcc::P180, fourcc::P280}) {
         for (int mode = -1; mode < 8; ++mode) {
             auto s = make_state();
             auto src = make_source(sfcc, 64, 32, 72);
@@ -248,10 +243,9 @@ TEST(TransformPipeline, ScratchUseStaysWithinTheReportedSize)
     }
 }
 
-TEST(TransformPipeline, SameResultAtConcurrencyOneAndEight)
-{
+TEST(TransformPipeline, SameResultAtConcurrencyOneAndEight) {
     // One state per concurrency for all pairs: both see the same sequence of frames.
-    state_ptr states[2] = { make_state(), make_state() };
+    state_ptr states[2] = {make_state(), make_state()};
     for (const auto& c : all_pairs()) {
         if (img::is_polarization_cam_format(c.src)) {
             continue;
@@ -259,7 +253,7 @@ TEST(TransformPipeline, SameResultAtConcurrencyOneAndEight)
         const auto src = make_source(c.src, c.w, c.h * 2, 73);
         std::vector<std::uint8_t> results[2];
         int i = 0;
-        for (int concurrency : { 1, 8 }) {
+        for (int concurrency : {1, 8}) {
             auto& s = states[i];
             auto work = src;
             test_image dst(c.dst, c.w, c.h * 2);
@@ -268,12 +262,12 @@ TEST(TransformPipeline, SameResultAtConcurrencyOneAndEight)
             img_pipe::transform_pipe(*s, engine_view(dst), work.desc, p);
             results[i++] = dst.buffer;
         }
-        EXPECT_EQ(results[0], results[1]) << img::fcc_to_string(c.src) << " -> " << img::fcc_to_string(c.dst);
+        EXPECT_EQ(results[0], results[1])
+            << img::fcc_to_string(c.src) << " -> " << img::fcc_to_string(c.dst);
     }
 }
 
-TEST(StageFunctions, OrientationRule)
-{
+TEST(StageFunctions, OrientationRule) {
     test_image bgr(fourcc::BGR4, 4, 3);
     test_image bayer(fourcc::BA81, 4, 3);
     const auto turned = fn::flip_img_in_dst_if_needed(bgr.desc, bayer.desc);
@@ -295,18 +289,17 @@ TEST(StageFunctions, OrientationRule)
         EXPECT_EQ(planar.planes[i].data, yu8p.desc.planes[i].data + 3 * 4);
         EXPECT_EQ(planar.planes[i].pitch, -4);
     }
-    EXPECT_EQ(planar.planes[3], img::img_plane {});
+    EXPECT_EQ(planar.planes[3], img::img_plane{});
 
     // Height 0 keeps pointers and pitches.
     test_image empty(fourcc::BGR4, 4, 0);
-    empty.desc.planes[0] = { bgr.buffer.data(), 16 };
+    empty.desc.planes[0] = {bgr.buffer.data(), 16};
     const auto flat = fn::flip_img_in_dst_if_needed(empty.desc, bayer.desc);
     EXPECT_EQ(flat.planes[0].data, bgr.buffer.data());
     EXPECT_EQ(flat.planes[0].pitch, 16);
 }
 
-TEST(StageFunctions, OrientedStagesKeepAHandledDestination)
-{
+TEST(StageFunctions, OrientedStagesKeepAHandledDestination) {
     auto m = make_manual_state();
     test_image src(fourcc::BA81, 16, 8);
     for (int y = 0; y < 8; ++y) {
@@ -320,11 +313,11 @@ TEST(StageFunctions, OrientedStagesKeepAHandledDestination)
 
     test_image flipped(fourcc::BGR4, 16, 8);
     fn::transform_by_matrix_to_dst(*m, flipped.desc, src.desc);
-    EXPECT_GT(flipped.line(0)[1], flipped.line(7)[1]) << "first source line ends up in the last buffer line";
+    EXPECT_GT(flipped.line(0)[1], flipped.line(7)[1])
+        << "first source line ends up in the last buffer line";
 }
 
-TEST(StageFunctions, MissingKernelWritesNothing)
-{
+TEST(StageFunctions, MissingKernelWritesNothing) {
     auto m = make_manual_state();
     test_image src(fourcc::Y800, 16, 8, 7);
     test_image dst(fourcc::YUY2, 16, 8, 0x42);
@@ -332,8 +325,7 @@ TEST(StageFunctions, MissingKernelWritesNothing)
     EXPECT_EQ(dst.buffer, std::vector<std::uint8_t>(dst.buffer.size(), 0x42));
 }
 
-TEST(StageFunctions, ConversionScopeNamedAfterTheFormats)
-{
+TEST(StageFunctions, ConversionScopeNamedAfterTheFormats) {
     auto* profiler = img_pipe::allocate_profiler();
     img_pipe::profiler_set_current(profiler);
     auto m = make_manual_state();
@@ -344,16 +336,15 @@ TEST(StageFunctions, ConversionScopeNamedAfterTheFormats)
     bool found = false;
     for (const auto& group : img_pipe::profiler_dump(*profiler)) {
         for (const auto& e : group) {
-            found |= e.name == "transform_image " + img::fcc_to_string(fourcc::YU8p) + " -> "
-                    + img::fcc_to_string(fourcc::BGR4);
+            found |= e.name == "transform_image " + img::fcc_to_string(fourcc::YU8p) + " -> " +
+                                   img::fcc_to_string(fourcc::BGR4);
         }
     }
     EXPECT_TRUE(found);
     img_pipe::deallocate_profiler(profiler);
 }
 
-TEST(StageFunctions, KernelsAreLookedUpOncePerSetup)
-{
+TEST(StageFunctions, KernelsAreLookedUpOncePerSetup) {
     auto s = make_state();
     test_image src(fourcc::BA81, 64, 32);
     fill_random(src, 81);
@@ -363,7 +354,7 @@ TEST(StageFunctions, KernelsAreLookedUpOncePerSetup)
     p.gamma = 0.7f;
     img_pipe::transform_pipe(*s, engine_view(dst), src.desc, p);
     const int after_first = s->cached_kernel_count();
-    EXPECT_EQ(after_first, 3);  // matrix demosaic, sharpness, conversion
+    EXPECT_EQ(after_first, 3); // matrix demosaic, sharpness, conversion
     for (int i = 0; i < 3; ++i) {
         img_pipe::transform_pipe(*s, engine_view(dst), src.desc, p);
     }
@@ -375,26 +366,26 @@ TEST(StageFunctions, KernelsAreLookedUpOncePerSetup)
 // Every source with a path to planar YUV, at odd and small sizes, into a buffer of exactly the
 // negotiated length followed by a guard: nothing is written past the image (the sanitizer
 // build also sees writes past the vector), and each plane lies where GStreamer expects it.
-TEST(TransformPipeline, PlanarYuvOutputStaysInsideItsBuffer)
-{
+TEST(TransformPipeline, PlanarYuvOutputStaysInsideItsBuffer) {
     constexpr std::size_t guard = 64;
     struct setting {
         const char* name;
         void (*set)(img::img_transform_params&);
     };
     const setting settings[] = {
-        { "plain", [](img::img_transform_params&) {} },
-        { "sharpness", [](img::img_transform_params& p) { p.sharpness = 5; } },
-        { "denoise", [](img::img_transform_params& p) { p.denoise = 3; } },
-        { "gamma", [](img::img_transform_params& p) { p.gamma = 2.f; } },
+        {"plain", [](img::img_transform_params&) {}},
+        {"sharpness", [](img::img_transform_params& p) { p.sharpness = 5; }},
+        {"denoise", [](img::img_transform_params& p) { p.denoise = 3; }},
+        {"gamma", [](img::img_transform_params& p) { p.gamma = 2.f; }},
     };
-    const img::dim sizes[] = { { 3, 3 }, { 7, 5 }, { 641, 3 } };
-    for (const fourcc dst_fcc : { fourcc::YV12, fourcc::I420 }) {
+    const img::dim sizes[] = {{3, 3}, {7, 5}, {641, 3}};
+    for (const fourcc dst_fcc : {fourcc::YV12, fourcc::I420}) {
         for (const fourcc src_fcc : img_pipe::get_transform_pipe_src_fccs(dst_fcc)) {
             for (const auto d : sizes) {
                 for (const auto& set : settings) {
-                    SCOPED_TRACE(img::fcc_to_string(src_fcc) + " -> " + img::fcc_to_string(dst_fcc) + " "
-                        + std::to_string(d.cx) + "x" + std::to_string(d.cy) + " " + set.name);
+                    SCOPED_TRACE(img::fcc_to_string(src_fcc) + " -> " +
+                                 img::fcc_to_string(dst_fcc) + " " + std::to_string(d.cx) + "x" +
+                                 std::to_string(d.cy) + " " + set.name);
                     test_image src(src_fcc, d.cx, d.cy);
                     fill_random(src, 91);
                     const auto type = img::make_img_type(dst_fcc, d);
@@ -406,7 +397,8 @@ TEST(TransformPipeline, PlanarYuvOutputStaysInsideItsBuffer)
                     set.set(p);
                     run_frame(*s, dst, src.desc, p);
                     for (std::size_t i = type.buffer_length; i < memory.size(); ++i) {
-                        ASSERT_EQ(memory[i], 0xA5) << "byte " << i - type.buffer_length << " past the image";
+                        ASSERT_EQ(memory[i], 0xA5)
+                            << "byte " << i - type.buffer_length << " past the image";
                     }
                 }
             }

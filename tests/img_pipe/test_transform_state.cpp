@@ -14,12 +14,11 @@
 // Allocation counter and failure injection for the whole test program: counts every
 // operator new and, while a limit is set, refuses requests above it.
 namespace alloc_probe {
-std::atomic<long> count { 0 };
-std::atomic<std::size_t> fail_above { 0 };
+std::atomic<long> count{0};
+std::atomic<std::size_t> fail_above{0};
 } // namespace alloc_probe
 
-void* operator new(std::size_t size)
-{
+void* operator new(std::size_t size) {
     alloc_probe::count.fetch_add(1, std::memory_order_relaxed);
     const auto limit = alloc_probe::fail_above.load(std::memory_order_relaxed);
     if (limit != 0 && size > limit) {
@@ -30,12 +29,10 @@ void* operator new(std::size_t size)
     }
     throw std::bad_alloc();
 }
-void* operator new[](std::size_t size)
-{
+void* operator new[](std::size_t size) {
     return operator new(size);
 }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
     try {
         return operator new(size);
     } catch (...) {
@@ -43,8 +40,7 @@ void* operator new(std::size_t size, const std::nothrow_t&) noexcept
     }
 }
 // The scratch memory is allocated aligned.
-void* operator new[](std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
-{
+void* operator new[](std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
     alloc_probe::count.fetch_add(1, std::memory_order_relaxed);
     const auto limit = alloc_probe::fail_above.load(std::memory_order_relaxed);
     if (limit != 0 && size > limit) {
@@ -53,32 +49,26 @@ void* operator new[](std::size_t size, std::align_val_t alignment, const std::no
     const auto a = static_cast<std::size_t>(alignment);
     return std::aligned_alloc(a, (size + a - 1) / a * a);
 }
-void operator delete[](void* p, std::align_val_t) noexcept
-{
+void operator delete[](void* p, std::align_val_t) noexcept {
     std::free(p);
 }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
-{
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
     try {
         return operator new(size);
     } catch (...) {
         return nullptr;
     }
 }
-void operator delete(void* p) noexcept
-{
+void operator delete(void* p) noexcept {
     std::free(p);
 }
-void operator delete[](void* p) noexcept
-{
+void operator delete[](void* p) noexcept {
     std::free(p);
 }
-void operator delete(void* p, std::size_t) noexcept
-{
+void operator delete(void* p, std::size_t) noexcept {
     std::free(p);
 }
-void operator delete[](void* p, std::size_t) noexcept
-{
+void operator delete[](void* p, std::size_t) noexcept {
     std::free(p);
 }
 
@@ -87,8 +77,7 @@ namespace {
 using img::fourcc;
 using namespace transform_test;
 
-TEST(TransformState, ConstructionValues)
-{
+TEST(TransformState, ConstructionValues) {
     auto s = make_state();
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->features, 0u);
@@ -106,15 +95,16 @@ TEST(TransformState, ConstructionValues)
     img_pipe::deallocate_transform_state(nullptr);
 }
 
-TEST(TransformState, SelectsOncePerPairAndSize)
-{
+TEST(TransformState, SelectsOncePerPairAndSize) {
     auto s = make_state();
     test_image src(fourcc::BA81, 16, 8, 100);
     test_image dst(fourcc::BGR4, 16, 8);
     auto p = neutral_params();
     run_frame(*s, dst.desc, src.desc, p);
     const auto first_size = s->scratch.size();
-    EXPECT_EQ(first_size, img_pipe::scratch_bytes_for(img_pipe::transform_by8_to_bgr_info(dst.desc, src.desc).scratch_size));
+    EXPECT_EQ(first_size,
+              img_pipe::scratch_bytes_for(
+                  img_pipe::transform_by8_to_bgr_info(dst.desc, src.desc).scratch_size));
     const int kernels = s->cached_kernel_count();
     EXPECT_GT(kernels, 0);
 
@@ -131,12 +121,13 @@ TEST(TransformState, SelectsOncePerPairAndSize)
     test_image dst3(fourcc::BGR4, 16, 12);
     run_frame(*s, dst3.desc, src3.desc, p);
     EXPECT_EQ(s->dst_type.dim.cy, 12);
-    EXPECT_EQ(s->scratch.size(), img_pipe::scratch_bytes_for(img_pipe::transform_by8_to_bgr_info(dst3.desc, src3.desc).scratch_size));
+    EXPECT_EQ(s->scratch.size(),
+              img_pipe::scratch_bytes_for(
+                  img_pipe::transform_by8_to_bgr_info(dst3.desc, src3.desc).scratch_size));
     EXPECT_NE(s->scratch.size(), first_size);
 }
 
-TEST(TransformState, FeatureSetOfTheFrame)
-{
+TEST(TransformState, FeatureSetOfTheFrame) {
     auto s = make_state();
     test_image src(fourcc::Y800, 8, 4);
     test_image dst(fourcc::Y800, 8, 4);
@@ -148,24 +139,22 @@ TEST(TransformState, FeatureSetOfTheFrame)
     EXPECT_EQ(s->features, 1u);
 }
 
-TEST(TransformState, CanParallize)
-{
+TEST(TransformState, CanParallize) {
     auto s = make_state();
-    const std::pair<int, bool> cases[] = { { 0, true }, { 1, false }, { 2, true }, { 8, true }, { -1, false } };
+    const std::pair<int, bool> cases[] = {{0, true}, {1, false}, {2, true}, {8, true}, {-1, false}};
     for (auto [c, expected] : cases) {
         s->concurrency = c;
         EXPECT_EQ(s->can_parallize(), expected) << c;
     }
 }
 
-TEST(TransformState, GammaTableFilledOnlyForANewGamma)
-{
+TEST(TransformState, GammaTableFilledOnlyForANewGamma) {
     auto s = make_state();
     const auto& lut = s->get_lut_context(1.f);
     EXPECT_EQ(s->lut_gamma, 1.f);
     EXPECT_EQ(lut.lut8[255], 255);
     EXPECT_EQ(lut.lut8[100], 100);
-    s->lut.lut8[100] = 7;  // marks the table: a refill would overwrite it
+    s->lut.lut8[100] = 7; // marks the table: a refill would overwrite it
     s->get_lut_context(1.f);
     EXPECT_EQ(s->lut.lut8[100], 7);
     s->get_lut_context(0.5f);
@@ -174,16 +163,15 @@ TEST(TransformState, GammaTableFilledOnlyForANewGamma)
 
 // Pieces follow each other, each on a 64-byte boundary whatever the sizes before it, so float and
 // 16-bit images taken after an odd-sized piece are aligned for their samples.
-TEST(TransformState, ScratchPiecesFollowEachOtherAligned)
-{
+TEST(TransformState, ScratchPiecesFollowEachOtherAligned) {
     auto s = make_state();
-    ASSERT_TRUE(img_pipe::setup_transform_pipe(*s, img::make_img_type(fourcc::BGR4, { 8, 4 }),
-        img::make_img_type(fourcc::BA81, { 8, 4 })));
+    ASSERT_TRUE(img_pipe::setup_transform_pipe(*s, img::make_img_type(fourcc::BGR4, {8, 4}),
+                                               img::make_img_type(fourcc::BA81, {8, 4})));
     auto* base = s->scratch.data();
     ASSERT_EQ(reinterpret_cast<std::uintptr_t>(base) % img_pipe::scratch_alignment, 0u);
     EXPECT_EQ(s->alloc_scratch_ptr(3), base);
-    EXPECT_EQ(s->alloc_scratch_ptr(fourcc::Y800, img::dim { 5, 1 }), base + 64);
-    const auto d = s->alloc_scratch_img_descr(fourcc::YU8p, img::dim { 2, 2 });
+    EXPECT_EQ(s->alloc_scratch_ptr(fourcc::Y800, img::dim{5, 1}), base + 64);
+    const auto d = s->alloc_scratch_img_descr(fourcc::YU8p, img::dim{2, 2});
     EXPECT_EQ(d.planes[0].data, base + 128);
     EXPECT_EQ(d.planes[2].data, base + 136);
     EXPECT_EQ(s->scratch_used, 140u);
@@ -192,8 +180,7 @@ TEST(TransformState, ScratchPiecesFollowEachOtherAligned)
     EXPECT_EQ(s->scratch_used, 0u);
 }
 
-TEST(TransformState, ClearTransformSelectsAgain)
-{
+TEST(TransformState, ClearTransformSelectsAgain) {
     auto s = make_state();
     test_image src(fourcc::Y800, 8, 4, 9);
     test_image dst(fourcc::Y800, 8, 4);
@@ -202,25 +189,25 @@ TEST(TransformState, ClearTransformSelectsAgain)
     ASSERT_NE(s->transform_func, nullptr);
     s->clear_transform();
     EXPECT_EQ(s->scratch.capacity(), 0u);
-    EXPECT_EQ(s->dst_type, img::img_type {});
+    EXPECT_EQ(s->dst_type, img::img_type{});
     EXPECT_NE(s->transform_func, nullptr);
     run_frame(*s, dst.desc, src.desc, p);
     EXPECT_EQ(s->dst_type.type, fourcc::Y800);
-    EXPECT_EQ(s->scratch.size(),
-        img_pipe::scratch_bytes_for(img_pipe::transform_Mono8or16_to_Mono8or16_info(dst.desc, src.desc).scratch_size));
+    EXPECT_EQ(
+        s->scratch.size(),
+        img_pipe::scratch_bytes_for(
+            img_pipe::transform_Mono8or16_to_Mono8or16_info(dst.desc, src.desc).scratch_size));
     EXPECT_EQ(dst.buffer, src.buffer);
 }
 
-TEST(TransformState, SetupWithoutPathSucceeds)
-{
+TEST(TransformState, SetupWithoutPathSucceeds) {
     auto s = make_state();
-    EXPECT_TRUE(img_pipe::setup_transform_pipe(*s, img::make_img_type(fourcc::RGB6, { 8, 4 }),
-        img::make_img_type(fourcc::BA81, { 8, 4 })));
+    EXPECT_TRUE(img_pipe::setup_transform_pipe(*s, img::make_img_type(fourcc::RGB6, {8, 4}),
+                                               img::make_img_type(fourcc::BA81, {8, 4})));
     EXPECT_EQ(s->transform_func, nullptr);
 }
 
-TEST(TransformState, ScratchAllocationFailureCopiesSafely)
-{
+TEST(TransformState, ScratchAllocationFailureCopiesSafely) {
     auto s = make_state();
     test_image src(fourcc::BA81, 64, 32);
     fill_random(src, 3);
@@ -232,7 +219,7 @@ TEST(TransformState, ScratchAllocationFailureCopiesSafely)
     alloc_probe::fail_above = 0;
     EXPECT_FALSE(ok);
     EXPECT_EQ(s->transform_func, nullptr);
-    EXPECT_EQ(s->dst_type, img::img_type {});
+    EXPECT_EQ(s->dst_type, img::img_type{});
     EXPECT_EQ(s->scratch.size(), 0u);
 
     // A frame whose scratch cannot be had is copied as raw bytes into the start of the
@@ -250,8 +237,7 @@ TEST(TransformState, ScratchAllocationFailureCopiesSafely)
     EXPECT_NE(s->transform_func, nullptr);
 }
 
-TEST(TransformState, NoPathCopies)
-{
+TEST(TransformState, NoPathCopies) {
     auto s = make_state();
     auto p = neutral_params();
     // Different formats without a row: the smaller buffer length, plane 0 to plane 0, also for
@@ -275,7 +261,7 @@ TEST(TransformState, NoPathCopies)
     fill_random(uyvy_src, 7);
     std::vector<std::uint8_t> padded(20 * 3, 0x55);
     auto uyvy_dst = uyvy_src.desc;
-    uyvy_dst.planes[0] = { padded.data(), 20 };
+    uyvy_dst.planes[0] = {padded.data(), 20};
     uyvy_dst.buffer_length = 60;
     img_pipe::transform_pipe(*s, uyvy_dst, uyvy_src.desc, p);
     for (int y = 0; y < 3; ++y) {
@@ -284,8 +270,7 @@ TEST(TransformState, NoPathCopies)
     }
 }
 
-TEST(TransformState, SourceLargerThanDestinationIsNotTransformed)
-{
+TEST(TransformState, SourceLargerThanDestinationIsNotTransformed) {
     // The path's scratch is sized for the destination; a larger source would overrun it, so
     // the pair is copied as far as the destination reaches.
     auto s = make_state();
@@ -300,8 +285,7 @@ TEST(TransformState, SourceLargerThanDestinationIsNotTransformed)
 }
 
 // Frames once set up allocate nothing: scratch, kernels and caches are ready after the first.
-TEST(TransformState, NoAllocationPerFrame)
-{
+TEST(TransformState, NoAllocationPerFrame) {
     struct alloc_case {
         fourcc dst;
         fourcc src;
@@ -310,19 +294,17 @@ TEST(TransformState, NoAllocationPerFrame)
         bool tonemapping;
     };
     const alloc_case cases[] = {
-        { fourcc::BGR4, fourcc::BA81, 0, 1.f, false },
-        { fourcc::BGR4, fourcc::BA81, 3, 0.9f, true },
-        { fourcc::BGR4, fourcc::BGCP, 0, 1.f, false },
-        { fourcc::RGB6, fourcc::BG16, 2, 1.f, true },
-        { fourcc::Y16, fourcc::Y16, 0, 1.f, true },
-        { fourcc::BGR4, fourcc::Y800, 1, 1.f, false },
-        { fourcc::YUY2, fourcc::YUY2, 0, 1.5f, false },
-        { fourcc::BGR4, fourcc::PWL2, 0, 1.f, false },
+        {fourcc::BGR4, fourcc::BA81, 0, 1.f, false},  {fourcc::BGR4, fourcc::BA81, 3, 0.9f, true},
+        {fourcc::BGR4, fourcc::BGCP, 0, 1.f, false},  {fourcc::RGB6, fourcc::BG16, 2, 1.f, true},
+        {fourcc::Y16, fourcc::Y16, 0, 1.f, true},     {fourcc::BGR4, fourcc::Y800, 1, 1.f, false},
+        {fourcc::YUY2, fourcc::YUY2, 0, 1.5f, false}, {fourcc::BGR4, fourcc::PWL2, 0, 1.f, false},
     };
     for (const auto& c : cases) {
         auto s = make_state();
         test_image src(c.src, 64, 256);
-        fill_random(src, 11, c.src == fourcc::Y16 || c.src == fourcc::BG16 || c.src == fourcc::PWL2 ? 0x0F : 0xFF);
+        fill_random(src, 11,
+                    c.src == fourcc::Y16 || c.src == fourcc::BG16 || c.src == fourcc::PWL2 ? 0x0F
+                                                                                           : 0xFF);
         test_image dst(c.dst, 64, 256);
         auto p = neutral_params(4);
         p.sharpness = c.sharpness;
@@ -335,8 +317,8 @@ TEST(TransformState, NoAllocationPerFrame)
         for (int i = 0; i < 5; ++i) {
             img_pipe::transform_pipe(*s, dst.desc, src.desc, p);
         }
-        EXPECT_EQ(alloc_probe::count.load() - before, 0) << img::fcc_to_string(c.src) << " -> "
-                                                         << img::fcc_to_string(c.dst);
+        EXPECT_EQ(alloc_probe::count.load() - before, 0)
+            << img::fcc_to_string(c.src) << " -> " << img::fcc_to_string(c.dst);
     }
 }
 

@@ -20,15 +20,13 @@ struct test_image {
     img::img_descriptor desc;
 
     test_image() = default;
-    test_image(img::fourcc fcc, int w, int h, std::uint8_t fill = 0)
-    {
-        const auto type = img::make_img_type(fcc, img::dim { w, h });
+    test_image(img::fourcc fcc, int w, int h, std::uint8_t fill = 0) {
+        const auto type = img::make_img_type(fcc, img::dim{w, h});
         buffer.assign(type.buffer_length, fill);
         desc = img::make_img_desc_from_linear_memory(type, buffer.data());
     }
     test_image(const test_image& other) : buffer(other.buffer), desc(other.desc) { rebase(other); }
-    test_image& operator=(const test_image& other)
-    {
+    test_image& operator=(const test_image& other) {
         buffer = other.buffer;
         desc = other.desc;
         rebase(other);
@@ -39,16 +37,16 @@ struct test_image {
     // "RGB6" destinations.
     img::img_descriptor bottom_up() const { return img::flip_vertical(desc); }
 
-    std::uint8_t* line(int y) { return buffer.data() + static_cast<std::size_t>(y) * desc.planes[0].pitch; }
-    const std::uint8_t* line(int y) const
-    {
+    std::uint8_t* line(int y) {
+        return buffer.data() + static_cast<std::size_t>(y) * desc.planes[0].pitch;
+    }
+    const std::uint8_t* line(int y) const {
         return buffer.data() + static_cast<std::size_t>(y) * desc.planes[0].pitch;
     }
     std::uint16_t* line16(int y) { return reinterpret_cast<std::uint16_t*>(line(y)); }
 
 private:
-    void rebase(const test_image& other)
-    {
+    void rebase(const test_image& other) {
         for (auto& p : desc.planes) {
             if (p.data != nullptr) {
                 p.data = buffer.data() + (p.data - other.buffer.data());
@@ -58,8 +56,7 @@ private:
 };
 
 // Deterministic pseudo-random bytes.
-inline void fill_random(test_image& image, std::uint32_t seed, std::uint8_t mask = 0xFF)
-{
+inline void fill_random(test_image& image, std::uint32_t seed, std::uint8_t mask = 0xFF) {
     std::uint32_t x = seed * 2654435761u + 12345u;
     for (auto& b : image.buffer) {
         x = x * 1664525u + 1013904223u;
@@ -68,8 +65,7 @@ inline void fill_random(test_image& image, std::uint32_t seed, std::uint8_t mask
 }
 
 // 16-bit samples limited to bits.
-inline void fill_random16(test_image& image, std::uint32_t seed, int bits)
-{
+inline void fill_random16(test_image& image, std::uint32_t seed, int bits) {
     std::uint32_t x = seed * 2654435761u + 777u;
     auto* p = reinterpret_cast<std::uint16_t*>(image.buffer.data());
     for (std::size_t i = 0; i < image.buffer.size() / 2; ++i) {
@@ -83,14 +79,12 @@ struct state_deleter {
 };
 using state_ptr = std::unique_ptr<img_pipe::transform_state, state_deleter>;
 
-inline state_ptr make_state()
-{
+inline state_ptr make_state() {
     return state_ptr(img_pipe::allocate_transform_state());
 }
 
 // A state prepared for calling stages by hand (features of this processor, no slicing).
-inline state_ptr make_manual_state()
-{
+inline state_ptr make_manual_state() {
     auto s = make_state();
     img::img_transform_params p;
     p.concurrency = 1;
@@ -99,8 +93,7 @@ inline state_ptr make_manual_state()
     return s;
 }
 
-inline img::img_transform_params neutral_params(int concurrency = 1)
-{
+inline img::img_transform_params neutral_params(int concurrency = 1) {
     img::img_transform_params p;
     p.concurrency = concurrency;
     return p;
@@ -108,8 +101,7 @@ inline img::img_transform_params neutral_params(int concurrency = 1)
 
 // Runs one frame and reports the scratch bytes the path took (before the frame ends).
 inline std::size_t run_frame(img_pipe::transform_state& state, const img::img_descriptor& dst,
-    const img::img_descriptor& src, img::img_transform_params& params)
-{
+                             const img::img_descriptor& src, img::img_transform_params& params) {
     std::size_t used = 0;
     if (auto path = state.transform_enter(dst, src, params)) {
         path(state, dst, src, params);

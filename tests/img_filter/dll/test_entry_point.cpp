@@ -3,11 +3,11 @@
 
 #include "tests/img_filter/dll/kernel_library.h"
 
+#include "img/cpu_features.h"
+#include "img/img_helper.h"
 #include "img_filter/demosaic_edge/by_edge.h"
 #include "img_filter/demosaic_mtx/by_matrix.h"
 #include "img_pipe/dispatch.h"
-#include "img/cpu_features.h"
-#include "img/img_helper.h"
 #include "img_pipe/modules.h"
 
 #include <dlfcn.h>

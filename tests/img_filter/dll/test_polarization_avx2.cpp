@@ -3,8 +3,8 @@
 
 #include "tests/img_filter/dll/kernel_library.h"
 
-#include "img_filter/polarization/polarization.h"
 #include "img/img_helper.h"
+#include "img_filter/polarization/polarization.h"
 #include "tests/img_filter/corr_test_image.h"
 
 #include <gtest/gtest.h>

@@ -4,8 +4,8 @@
 
 #include "tests/img_filter/dll/kernel_library.h"
 
-#include "img_filter/sharpness/sharpness_denoise.h"
 #include "img/img_helper.h"
+#include "img_filter/sharpness/sharpness_denoise.h"
 #include "tests/img_filter/corr_test_image.h"
 
 #include <gtest/gtest.h>

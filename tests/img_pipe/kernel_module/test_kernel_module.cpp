@@ -6,18 +6,15 @@
 
 namespace {
 
-void mark_kernel(img::img_descriptor dst, img::img_descriptor /*src*/)
-{
+void mark_kernel(img::img_descriptor dst, img::img_descriptor /*src*/) {
     dst.planes[0].data[0] = TEST_MODULE_MARK;
 }
 
-img::dll_export::image_transform_kernel get_mark_kernel(img::img_type dst, img::img_type /*src*/)
-{
+img::dll_export::image_transform_kernel get_mark_kernel(img::img_type dst, img::img_type /*src*/) {
     return dst.dim.cx >= TEST_MIN_WIDTH ? &mark_kernel : nullptr;
 }
 
-img::dll_export::func_list get_list()
-{
+img::dll_export::func_list get_list() {
     img::dll_export::func_list list;
     list.cpu_mask = TEST_MODULE_MASK;
     list.get_image_transform_func = &get_mark_kernel;
@@ -29,19 +26,17 @@ img::dll_export::func_list get_list()
 extern "C" {
 
 #ifdef TEST_NO_ENTRY_POINT
-__attribute__((visibility("default"))) void* test_kernel_module_list()
-{
+__attribute__((visibility("default"))) void* test_kernel_module_list() {
     return reinterpret_cast<void*>(&get_list);
 }
 #else
-__attribute__((visibility("default"))) void* varnis_img_filter_get_function_address(const char* name)
-{
+__attribute__((visibility("default"))) void*
+varnis_img_filter_get_function_address(const char* name) {
     return img::dll_export::is_func_list_name(name) ? reinterpret_cast<void*>(&get_list) : nullptr;
 }
 #endif
 
-__attribute__((visibility("default"))) int test_kernel_module_mark()
-{
+__attribute__((visibility("default"))) int test_kernel_module_mark() {
     return TEST_MODULE_MARK;
 }
 }

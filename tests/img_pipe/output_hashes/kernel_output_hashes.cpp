@@ -42,8 +42,7 @@ using img::fourcc;
 
 constexpr std::uint64_t fnv_offset = 1469598103934665603ull;
 
-std::uint64_t fnv1a(const void* data, std::size_t n, std::uint64_t h = fnv_offset)
-{
+std::uint64_t fnv1a(const void* data, std::size_t n, std::uint64_t h = fnv_offset) {
     const auto* p = static_cast<const std::uint8_t*>(data);
     for (std::size_t i = 0; i < n; ++i) {
         h ^= p[i];
@@ -58,8 +57,7 @@ bool detail_lines = false;
 std::map<std::string, std::uint64_t> groups;
 std::vector<std::string> group_order;
 
-void record(const std::string& group, const std::string& run, std::uint64_t hash)
-{
+void record(const std::string& group, const std::string& run, std::uint64_t hash) {
     auto it = groups.find(group);
     if (it == groups.end()) {
         it = groups.emplace(group, fnv_offset).first;
@@ -67,12 +65,12 @@ void record(const std::string& group, const std::string& run, std::uint64_t hash
     }
     it->second = fnv1a(&hash, sizeof hash, fnv1a(run.data(), run.size(), it->second));
     if (detail_lines) {
-        std::printf("%-28s %-40s %016llx\n", group.c_str(), run.c_str(), static_cast<unsigned long long>(hash));
+        std::printf("%-28s %-40s %016llx\n", group.c_str(), run.c_str(),
+                    static_cast<unsigned long long>(hash));
     }
 }
 
-std::string fcc_name(fourcc f)
-{
+std::string fcc_name(fourcc f) {
     const auto v = img::to_uint(f);
     std::string s(4, ' ');
     for (int i = 0; i < 4; ++i) {
@@ -90,10 +88,9 @@ struct test_image {
     std::vector<std::uint8_t> buffer;
     img::img_descriptor desc;
 
-    test_image(fourcc f, int w, int h, std::uint32_t seed, bool random)
-    {
-        const auto type = img::make_img_type(f, img::dim { w, h });
-        const auto tall = img::make_img_type(f, img::dim { w, h + 2 * margin_lines });
+    test_image(fourcc f, int w, int h, std::uint32_t seed, bool random) {
+        const auto type = img::make_img_type(f, img::dim{w, h});
+        const auto tall = img::make_img_type(f, img::dim{w, h + 2 * margin_lines});
         buffer.resize(tall.buffer_length + 64);
         std::uint32_t x = seed * 2654435761u + 12345u;
         for (auto& b : buffer) {
@@ -117,7 +114,7 @@ struct size_case {
     int w;
     int h;
 };
-constexpr size_case sizes[] = { { 96, 8 }, { 70, 6 }, { 53, 7 } };
+constexpr size_case sizes[] = {{96, 8}, {70, 6}, {53, 7}};
 
 // Descriptor flags a kernel is run with: a whole image, a slice with valid lines around it
 // (single-plane images only), an image whose orientation is already handled.
@@ -127,8 +124,7 @@ constexpr std::uint32_t flag_cases[] = {
     img::desc_flags::orientation_handled,
 };
 
-std::vector<fourcc> all_fourccs()
-{
+std::vector<fourcc> all_fourccs() {
     std::vector<fourcc> v;
     for (const auto& info : img::detail::fourcc_table) {
         v.push_back(info.fcc);
@@ -136,23 +132,20 @@ std::vector<fourcc> all_fourccs()
     return v;
 }
 
-std::string case_name(fourcc dst, fourcc src, size_case s, std::uint32_t flags, int variant)
-{
+std::string case_name(fourcc dst, fourcc src, size_case s, std::uint32_t flags, int variant) {
     char buf[96];
-    std::snprintf(buf, sizeof buf, "%s<-%s %dx%d f%u v%d", fcc_name(dst).c_str(), fcc_name(src).c_str(), s.w, s.h,
-        flags, variant);
+    std::snprintf(buf, sizeof buf, "%s<-%s %dx%d f%u v%d", fcc_name(dst).c_str(),
+                  fcc_name(src).c_str(), s.w, s.h, flags, variant);
     return buf;
 }
 
-bool usable_flags(fourcc f, std::uint32_t flags)
-{
+bool usable_flags(fourcc f, std::uint32_t flags) {
     return flags != flag_cases[1] || img::get_plane_count(f) == 1;
 }
 
 // Runs `run(dst, src)` for every pair a two-type getter accepts.
 template <class Getter, class Run>
-void for_pairs(const std::string& group, Getter getter, int variants, Run run)
-{
+void for_pairs(const std::string& group, Getter getter, int variants, Run run) {
     if (getter == nullptr) {
         return;
     }
@@ -161,8 +154,8 @@ void for_pairs(const std::string& group, Getter getter, int variants, Run run)
     for (auto src_fcc : fccs) {
         for (auto dst_fcc : fccs) {
             for (auto s : sizes) {
-                const auto st = img::make_img_type(src_fcc, img::dim { s.w, s.h });
-                const auto dt = img::make_img_type(dst_fcc, img::dim { s.w, s.h });
+                const auto st = img::make_img_type(src_fcc, img::dim{s.w, s.h});
+                const auto dt = img::make_img_type(dst_fcc, img::dim{s.w, s.h});
                 auto kernel = getter(dt, st);
                 if (kernel == nullptr) {
                     continue;
@@ -187,15 +180,14 @@ void for_pairs(const std::string& group, Getter getter, int variants, Run run)
 
 // Runs `run(image)` in place for every type a one-type getter accepts.
 template <class Getter, class Run>
-void for_types(const std::string& group, Getter getter, int variants, Run run)
-{
+void for_types(const std::string& group, Getter getter, int variants, Run run) {
     if (getter == nullptr) {
         return;
     }
     std::uint32_t seed = 1000;
     for (auto f : all_fourccs()) {
         for (auto s : sizes) {
-            const auto t = img::make_img_type(f, img::dim { s.w, s.h });
+            const auto t = img::make_img_type(f, img::dim{s.w, s.h});
             auto kernel = getter(t);
             if (kernel == nullptr) {
                 continue;
@@ -215,11 +207,10 @@ void for_types(const std::string& group, Getter getter, int variants, Run run)
     }
 }
 
-img_filter::transform::by_matrix::by_alg_options matrix_options(int v)
-{
+img_filter::transform::by_matrix::by_alg_options matrix_options(int v) {
     img_filter::transform::by_matrix::by_alg_options o;
     if (v == 1) {
-        const float m[9] = { 1.2f, -0.1f, -0.1f, -0.2f, 1.3f, -0.1f, 0.05f, -0.3f, 1.25f };
+        const float m[9] = {1.2f, -0.1f, -0.1f, -0.2f, 1.3f, -0.1f, 0.05f, -0.3f, 1.25f};
         std::memcpy(o.color_matrix, m, sizeof m);
         o.use_color_matrix = true;
         o.contrast = 0.3f;
@@ -233,19 +224,17 @@ img_filter::transform::by_matrix::by_alg_options matrix_options(int v)
     return o;
 }
 
-img_filter::transform::by_edge::options edge_options(int v)
-{
-    img_filter::transform::by_edge::options o {};
-    const std::int16_t identity[9] = { 64, 0, 0, 0, 64, 0, 0, 0, 64 };
-    const std::int16_t mixed[9] = { 80, -10, -6, -12, 84, -8, 4, -20, 80 };
+img_filter::transform::by_edge::options edge_options(int v) {
+    img_filter::transform::by_edge::options o{};
+    const std::int16_t identity[9] = {64, 0, 0, 0, 64, 0, 0, 0, 64};
+    const std::int16_t mixed[9] = {80, -10, -6, -12, 84, -8, 4, -20, 80};
     std::memcpy(o.color_matrix, v == 0 ? identity : mixed, sizeof identity);
     o.use_color_matrix = v == 1;
     o.use_green_smoothing = v == 1;
     return o;
 }
 
-img::whitebalance_params wb_params(int v)
-{
+img::whitebalance_params wb_params(int v) {
     img::whitebalance_params wb;
     wb.apply = true;
     wb.r = v == 0 ? 1.3f : 2.6f;
@@ -255,26 +244,23 @@ img::whitebalance_params wb_params(int v)
     return wb;
 }
 
-void hash_module(const std::string& name, const dx::func_list& list)
-{
+void hash_module(const std::string& name, const dx::func_list& list) {
     auto group = [&](int slot) {
         char buf[64];
         std::snprintf(buf, sizeof buf, "%s slot %02d", name.c_str(), slot);
         return std::string(buf);
     };
 
-    for_pairs(group(1), list.get_transform_bayer_to_dst, 2, [](auto k, auto& d, auto& s, int v) {
-        k(d, s, matrix_options(v));
-    });
-    for_pairs(group(2), list.get_transform_by8_to_dst, 2, [](auto k, auto& d, auto& s, int v) {
-        k(d, s, edge_options(v));
-    });
+    for_pairs(group(1), list.get_transform_bayer_to_dst, 2,
+              [](auto k, auto& d, auto& s, int v) { k(d, s, matrix_options(v)); });
+    for_pairs(group(2), list.get_transform_by8_to_dst, 2,
+              [](auto k, auto& d, auto& s, int v) { k(d, s, edge_options(v)); });
     for_pairs(group(3), list.get_sharpness_denoise, 5, [](auto k, auto& d, auto& s, int v) {
-        static constexpr int levels[5][2] = { { 0, 0 }, { 7, 10 }, { 14, 25 }, { 3, 0 }, { 0, 5 } };
+        static constexpr int levels[5][2] = {{0, 0}, {7, 10}, {14, 25}, {3, 0}, {0, 5}};
         k(d, s, levels[v][0], levels[v][1]);
     });
     for_types(group(4), list.get_tonemapping_function, 2, [](auto k, auto& image, int v) {
-        img_filter::tonemapping::tonemapping_factors f {};
+        img_filter::tonemapping::tonemapping_factors f{};
         f.intensity = v == 0 ? 1.f : -2.5f;
         f.global_brightness = v == 0 ? 0.5f : 0.1f;
         f.adaptation_level = 0.4f;
@@ -282,7 +268,8 @@ void hash_module(const std::string& name, const dx::func_list& list)
         f.scale = v == 0 ? 1.2f : 0.8f;
         f.offset = v == 0 ? -0.1f : 0.05f;
         auto table = std::make_unique<img_filter::tonemapping::detail::pow_lookup_table>();
-        std::vector<std::uint8_t> scratch(img_filter::tonemapping::get_scratch_space_size(image) + 64);
+        std::vector<std::uint8_t> scratch(img_filter::tonemapping::get_scratch_space_size(image) +
+                                          64);
         k(image, f, *table, scratch.data(), img_filter::tonemapping::get_scratch_space_size(image));
     });
     for_types(group(5), list.get_k7m2_apply_func, 1, [](auto k, auto& image, int) {
@@ -290,9 +277,12 @@ void hash_module(const std::string& name, const dx::func_list& list)
         std::vector<std::uint64_t> scratch(n / 8 + 8);
         k(image, scratch.data(), n);
     });
-    for_pairs(group(6), list.get_image_transform_func, 1, [](auto k, auto& d, auto& s, int) { k(d, s); });
-    for_types(group(7), list.get_apply_2x2_smooth_y8_func, 1, [](auto k, auto& image, int) { k(image); });
-    for_types(group(8), list.get_apply_wb_func, 2, [](auto k, auto& image, int v) { k(image, wb_params(v)); });
+    for_pairs(group(6), list.get_image_transform_func, 1,
+              [](auto k, auto& d, auto& s, int) { k(d, s); });
+    for_types(group(7), list.get_apply_2x2_smooth_y8_func, 1,
+              [](auto k, auto& image, int) { k(image); });
+    for_types(group(8), list.get_apply_wb_func, 2,
+              [](auto k, auto& image, int v) { k(image, wb_params(v)); });
     for_types(group(9), list.get_apply_y_params, 2, [](auto k, auto& image, int v) {
         k(image, v == 0 ? 0.1f : -0.3f, v == 0 ? 0.2f : 0.7f);
     });
@@ -306,7 +296,8 @@ void hash_module(const std::string& name, const dx::func_list& list)
         std::uint32_t seed = 5000;
         for (auto dst_fcc : all_fourccs()) {
             for (auto s : sizes) {
-                auto k = list.get_transform_pol_accu(img::make_img_type(dst_fcc, img::dim { s.w, s.h }));
+                auto k =
+                    list.get_transform_pol_accu(img::make_img_type(dst_fcc, img::dim{s.w, s.h}));
                 if (k == nullptr) {
                     continue;
                 }
@@ -320,38 +311,40 @@ void hash_module(const std::string& name, const dx::func_list& list)
             }
         }
     }
-    for_pairs(group(13), list.get_transform_fccfloat_to_fcc8, 2, [](auto k, auto& d, auto& s, int v) {
-        k(d, s, img::pwl_transform_params { v == 0 ? 0.f : 6.5f });
-    });
-    for_pairs(group(14), list.get_image_transform_param_func, 3, [](auto k, auto& d, auto& s, int v) {
-        auto maps = std::make_unique<img_filter::pwl12_to_fcc8_wb_map_data>();
-        img_filter::filter_params p;
-        p.wb = v == 0 ? img::whitebalance_params {} : wb_params(v - 1);
-        p.pwl_maps = maps.get();
-        if (v == 2) {
-            img_filter::transform::pwl::update_pwl12_to_fcc8_wb_map_data(*maps, img::pwl_transform_params { 6.f }, p.wb);
-        }
-        k(d, s, p);
-    });
+    for_pairs(group(13), list.get_transform_fccfloat_to_fcc8, 2,
+              [](auto k, auto& d, auto& s, int v) {
+                  k(d, s, img::pwl_transform_params{v == 0 ? 0.f : 6.5f});
+              });
+    for_pairs(group(14), list.get_image_transform_param_func, 3,
+              [](auto k, auto& d, auto& s, int v) {
+                  auto maps = std::make_unique<img_filter::pwl12_to_fcc8_wb_map_data>();
+                  img_filter::filter_params p;
+                  p.wb = v == 0 ? img::whitebalance_params{} : wb_params(v - 1);
+                  p.pwl_maps = maps.get();
+                  if (v == 2) {
+                      img_filter::transform::pwl::update_pwl12_to_fcc8_wb_map_data(
+                          *maps, img::pwl_transform_params{6.f}, p.wb);
+                  }
+                  k(d, s, p);
+              });
 }
 
-dx::func_list list_of(dx::get_function_address_fn entry)
-{
+dx::func_list list_of(dx::get_function_address_fn entry) {
     if (entry == nullptr) {
         return {};
     }
     void* fn = entry(dx::func_list_name);
-    return fn == nullptr ? dx::func_list {} : reinterpret_cast<dx::get_func_list_fn>(fn)();
+    return fn == nullptr ? dx::func_list{} : reinterpret_cast<dx::get_func_list_fn>(fn)();
 }
 
-void hash_modules()
-{
+void hash_modules() {
     hash_module("portable", list_of(&dx::c::get_function_address));
     hash_module("sse41", list_of(&dx::sse4_1::get_function_address));
     const auto features = img_lib::cpu::get_features();
     const std::string folder = CALIQO_BUILD_DIR "/lib/gstreamer-1.0/";
     for (const auto& entry : img_pipe::img_pipe_module_list::dll_list) {
-        const std::string name = std::strstr(entry.file_name, "avx2") != nullptr ? "avx2-library" : "avx-library";
+        const std::string name =
+            std::strstr(entry.file_name, "avx2") != nullptr ? "avx2-library" : "avx-library";
         if ((features & entry.feature_mask) != entry.feature_mask) {
             std::printf("%s: not run, this processor lacks its instruction set\n", name.c_str());
             continue;
@@ -370,8 +363,7 @@ void hash_modules()
 }
 
 // Parameter sets of the transform paths.
-img::img_transform_params path_params(int v)
-{
+img::img_transform_params path_params(int v) {
     img::img_transform_params p;
     if (v == 0) {
         return p;
@@ -391,7 +383,7 @@ img::img_transform_params path_params(int v)
     p.hdr_gain_db = 6.f;
     if (v == 1) {
         p.color_matrix_is_float = true;
-        const float m[9] = { 1.2f, -0.1f, -0.1f, -0.2f, 1.3f, -0.1f, 0.05f, -0.3f, 1.25f };
+        const float m[9] = {1.2f, -0.1f, -0.1f, -0.2f, 1.3f, -0.1f, 0.05f, -0.3f, 1.25f};
         std::memcpy(p.color_matrix.f, m, sizeof m);
         p.tonemapping_enable = true;
         p.tonemapping_intensity = 1.f;
@@ -399,7 +391,7 @@ img::img_transform_params path_params(int v)
         p.polarization_mode = 1;
     } else if (v == 2) {
         p.prefer_matrix_demosaic = true;
-        const std::int16_t m[9] = { 80, -10, -6, -12, 84, -8, 4, -20, 80 };
+        const std::int16_t m[9] = {80, -10, -6, -12, 84, -8, 4, -20, 80};
         std::memcpy(p.color_matrix.q6, m, sizeof m);
         p.polarization_mode = 2;
     } else {
@@ -417,8 +409,7 @@ img::img_transform_params path_params(int v)
     return p;
 }
 
-void hash_paths()
-{
+void hash_paths() {
     const auto own = img_lib::cpu::get_features();
     // The pipeline finds the kernel libraries beside the file that holds it, which is this tool
     // here: load them from the plug-in's folder first, as the plug-in would.
@@ -428,10 +419,10 @@ void hash_paths()
         img::cpu::cpu_features features;
     };
     const level levels[] = {
-        { "portable", img::cpu::cpu_base },
-        { "sse41", img::cpu::cpu_base | img::cpu::cpu_sse41 },
-        { "avx", img::cpu::cpu_base | img::cpu::cpu_sse41 | img::cpu::cpu_avx },
-        { "avx2", own },
+        {"portable", img::cpu::cpu_base},
+        {"sse41", img::cpu::cpu_base | img::cpu::cpu_sse41},
+        {"avx", img::cpu::cpu_base | img::cpu::cpu_sse41 | img::cpu::cpu_avx},
+        {"avx2", own},
     };
     const auto& table = img_pipe::impl::transform_path_desc_list();
     for (const auto& lv : levels) {
@@ -450,9 +441,9 @@ void hash_paths()
                     if (dst_fcc == fourcc::none) {
                         break;
                     }
-                    for (auto s : { size_case { 64, 16 }, size_case { 38, 10 } }) {
+                    for (auto s : {size_case{64, 16}, size_case{38, 10}}) {
                         for (int v = 0; v < 4; ++v) {
-                            for (int concurrency : { 1, 3 }) {
+                            for (int concurrency : {1, 3}) {
                                 if (concurrency == 3 && v != 1) {
                                     continue;
                                 }
@@ -460,10 +451,13 @@ void hash_paths()
                                 test_image dst(dst_fcc, s.w, s.h, 0, false);
                                 src.desc.flags = 0;
                                 dst.desc.flags = 0;
-                                std::unique_ptr<img_pipe::transform_state, void (*)(img_pipe::transform_state*)>
-                                    state(img_pipe::allocate_transform_state(), &img_pipe::deallocate_transform_state);
+                                std::unique_ptr<img_pipe::transform_state,
+                                                void (*)(img_pipe::transform_state*)>
+                                    state(img_pipe::allocate_transform_state(),
+                                          &img_pipe::deallocate_transform_state);
                                 if (!img_pipe::setup_transform_pipe(*state, dst.desc, src.desc)) {
-                                    record(group, case_name(dst_fcc, src_fcc, s, 0, v) + " no scratch", 0);
+                                    record(group,
+                                           case_name(dst_fcc, src_fcc, s, 0, v) + " no scratch", 0);
                                     continue;
                                 }
                                 std::uint64_t h = fnv_offset;
@@ -474,11 +468,16 @@ void hash_paths()
                                     img_pipe::transform_pipe(*state, dst.desc, src.desc, params);
                                     const auto out = dst.hash();
                                     h = fnv1a(&out, sizeof out, h);
-                                    const float written[4] = { params.tonemapping_scale, params.tonemapping_offset,
-                                        params.tonemapping_contrast_power, params.tonemapping_adaptation_level };
+                                    const float written[4] = {params.tonemapping_scale,
+                                                              params.tonemapping_offset,
+                                                              params.tonemapping_contrast_power,
+                                                              params.tonemapping_adaptation_level};
                                     h = fnv1a(written, sizeof written, h);
                                 }
-                                record(group, case_name(dst_fcc, src_fcc, s, static_cast<std::uint32_t>(concurrency), v), h);
+                                record(group,
+                                       case_name(dst_fcc, src_fcc, s,
+                                                 static_cast<std::uint32_t>(concurrency), v),
+                                       h);
                             }
                         }
                     }
@@ -489,15 +488,14 @@ void hash_paths()
 }
 
 // The auto algorithms' sampling of every format they read, and the mono cell gains.
-void hash_sampling()
-{
+void hash_sampling() {
     std::uint32_t seed = 20000;
     auto data = std::make_unique<auto_alg::impl::image_sampling_data>();
     for (auto f : all_fourccs()) {
-        for (auto s : { size_case { 96, 64 }, size_case { 53, 31 } }) {
+        for (auto s : {size_case{96, 64}, size_case{53, 31}}) {
             test_image image(f, s.w, s.h, ++seed, true);
             if (auto_alg::impl::can_auto_sample_by_img(f)) {
-                *data = auto_alg::impl::image_sampling_data {};
+                *data = auto_alg::impl::image_sampling_data{};
                 const bool taken = auto_alg::impl::auto_sample_by_img(image.desc, *data);
                 // The points taken, not the struct: its padding is never written.
                 std::uint64_t h = fnv1a(&taken, sizeof taken);
@@ -505,19 +503,24 @@ void hash_sampling()
                 if (data->is_float) {
                     const auto& p = data->points_float;
                     h = fnv1a(&p.cnt, sizeof p.cnt, h);
-                    h = fnv1a(p.samples, sizeof p.samples[0] * static_cast<std::size_t>(std::max(p.cnt, 0)), h);
+                    h = fnv1a(p.samples,
+                              sizeof p.samples[0] * static_cast<std::size_t>(std::max(p.cnt, 0)),
+                              h);
                 } else {
                     const auto& p = data->points;
                     h = fnv1a(&p.cnt, sizeof p.cnt, h);
-                    h = fnv1a(p.samples, sizeof p.samples[0] * static_cast<std::size_t>(std::max(p.cnt, 0)), h);
+                    h = fnv1a(p.samples,
+                              sizeof p.samples[0] * static_cast<std::size_t>(std::max(p.cnt, 0)),
+                              h);
                 }
                 record("auto_alg sampling", case_name(f, f, s, 0, 0), h);
             }
             if (f == fourcc::Y800 || f == fourcc::Y16) {
                 auto scratch = std::make_unique<auto_alg::impl::auto_sample_points>();
                 const auto wb = img_filter::empia_fix::calc_empia_wb_values(image.desc, *scratch);
-                const float values[5] = { wb.apply ? 1.f : 0.f, wb.r, wb.gr, wb.b, wb.gb };
-                record("auto_alg mono cell gains", case_name(f, f, s, 0, 0), fnv1a(values, sizeof values));
+                const float values[5] = {wb.apply ? 1.f : 0.f, wb.r, wb.gr, wb.b, wb.gb};
+                record("auto_alg mono cell gains", case_name(f, f, s, 0, 0),
+                       fnv1a(values, sizeof values));
             }
         }
     }
@@ -525,8 +528,7 @@ void hash_sampling()
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--detail") == 0) {
             detail_lines = true;

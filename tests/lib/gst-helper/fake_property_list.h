@@ -23,31 +23,28 @@ struct fake_common {
     std::uint32_t visibility = 0;
     std::uint32_t access = 2;
     std::uint32_t representation = 0;
-    prop_state state {true, true, false, false};
+    prop_state state{true, true, false, false};
     bool state_fails = false;
     // Writes fail with "Property is locked" while set.
-    std::atomic<bool> refuse_locked {false};
+    std::atomic<bool> refuse_locked{false};
     // Writes fail with "Property is locked" while this returns true.
     std::function<bool()> refuse_when;
 
     bool refuses() const { return refuse_locked || (refuse_when && refuse_when()); }
 };
 
-template<class Itf>
+template <class Itf>
 class fake_base : public Itf {
 public:
-    explicit fake_base(std::string name)
-    {
+    explicit fake_base(std::string name) {
         c.name = std::move(name);
         c.display_name = c.name + " display";
     }
     std::string_view get_property_name() const override { return c.name; }
-    prop_static_info get_property_info() const override
-    {
+    prop_static_info get_property_info() const override {
         return {c.name, "Cat", c.display_name, "desc", c.visibility, c.access};
     }
-    result<prop_state> get_property_state(prop_flags) override
-    {
+    result<prop_state> get_property_state(prop_flags) override {
         std::lock_guard lock(m);
         if (c.state_fails) {
             return make_error_code(status::device_closed);
@@ -63,13 +60,11 @@ class fake_bool final : public fake_base<property_interface_boolean> {
 public:
     using fake_base::fake_base;
     result<bool> get_property_default(prop_flags) override { return true; }
-    result<bool> get_property_value(prop_flags) override
-    {
+    result<bool> get_property_value(prop_flags) override {
         std::lock_guard lock(m);
         return value;
     }
-    std::error_code set_property_value(bool v, prop_flags) override
-    {
+    std::error_code set_property_value(bool v, prop_flags) override {
         if (c.refuses()) {
             return make_error_code(status::property_is_locked);
         }
@@ -83,18 +78,18 @@ public:
 class fake_int final : public fake_base<property_interface_integer> {
 public:
     using fake_base::fake_base;
-    result<prop_range_integer> get_property_range(prop_flags) override { return prop_range_integer {-10, 100, 2}; }
+    result<prop_range_integer> get_property_range(prop_flags) override {
+        return prop_range_integer{-10, 100, 2};
+    }
     result<std::int64_t> get_property_default(prop_flags) override { return 7; }
-    result<std::int64_t> get_property_value(prop_flags) override
-    {
+    result<std::int64_t> get_property_value(prop_flags) override {
         std::lock_guard lock(m);
         if (fail_reads) {
             return make_error_code(status::property_is_not_available);
         }
         return value;
     }
-    std::error_code set_property_value(std::int64_t v, prop_flags) override
-    {
+    std::error_code set_property_value(std::int64_t v, prop_flags) override {
         if (c.refuses()) {
             return make_error_code(status::property_is_locked);
         }
@@ -111,15 +106,15 @@ public:
 class fake_float final : public fake_base<property_interface_float> {
 public:
     using fake_base::fake_base;
-    result<prop_range_float> get_property_range(prop_flags) override { return prop_range_float {-1.5, 2.5, 0.5}; }
+    result<prop_range_float> get_property_range(prop_flags) override {
+        return prop_range_float{-1.5, 2.5, 0.5};
+    }
     result<double> get_property_default(prop_flags) override { return 0.25; }
-    result<double> get_property_value(prop_flags) override
-    {
+    result<double> get_property_value(prop_flags) override {
         std::lock_guard lock(m);
         return value;
     }
-    std::error_code set_property_value(double v, prop_flags) override
-    {
+    std::error_code set_property_value(double v, prop_flags) override {
         if (c.refuses()) {
             return make_error_code(status::property_is_locked);
         }
@@ -135,19 +130,18 @@ public:
 class fake_enum final : public fake_base<property_interface_enumeration> {
 public:
     using fake_base::fake_base;
-    result<std::vector<std::string>> get_property_range(prop_flags) override
-    {
+    result<std::vector<std::string>> get_property_range(prop_flags) override {
         ++range_queries;
         return entries;
     }
-    result<std::string_view> get_property_default(prop_flags) override { return std::string_view("Off"); }
-    result<std::string_view> get_property_value(prop_flags) override
-    {
+    result<std::string_view> get_property_default(prop_flags) override {
+        return std::string_view("Off");
+    }
+    result<std::string_view> get_property_value(prop_flags) override {
         std::lock_guard lock(m);
         return std::string_view(value);
     }
-    std::error_code set_property_value(std::string_view v, prop_flags) override
-    {
+    std::error_code set_property_value(std::string_view v, prop_flags) override {
         if (c.refuses()) {
             return make_error_code(status::property_is_locked);
         }
@@ -160,32 +154,29 @@ public:
         }
         return make_error_code(status::parameter_out_of_range);
     }
-    std::vector<std::string> entries {"Off", "Continuous"};
+    std::vector<std::string> entries{"Off", "Continuous"};
     std::string value = "Off";
-    std::atomic<int> range_queries {0};
+    std::atomic<int> range_queries{0};
 };
 
 class fake_command final : public fake_base<property_interface_command> {
 public:
     using fake_base::fake_base;
-    std::error_code execute_command(prop_flags) override
-    {
+    std::error_code execute_command(prop_flags) override {
         ++executed;
         return success();
     }
-    std::atomic<int> executed {0};
+    std::atomic<int> executed{0};
 };
 
 class fake_string final : public fake_base<property_interface_string> {
 public:
     using fake_base::fake_base;
-    result<std::string> get_property_value(prop_flags) override
-    {
+    result<std::string> get_property_value(prop_flags) override {
         std::lock_guard lock(m);
         return value;
     }
-    std::error_code set_property_value(std::string_view v, prop_flags) override
-    {
+    std::error_code set_property_value(std::string_view v, prop_flags) override {
         std::lock_guard lock(m);
         value = v;
         return success();
@@ -195,8 +186,7 @@ public:
 
 class fake_list final : public property_list_interface {
 public:
-    fake_list()
-    {
+    fake_list() {
         props.push_back(std::make_unique<fake_bool>("Bool"));
         props.push_back(std::make_unique<fake_int>("Int"));
         props.push_back(std::make_unique<fake_float>("Float"));
@@ -204,16 +194,14 @@ public:
         props.push_back(std::make_unique<fake_command>("Cmd"));
         props.push_back(std::make_unique<fake_string>("Str"));
     }
-    std::vector<std::string_view> get_property_list() override
-    {
+    std::vector<std::string_view> get_property_list() override {
         std::vector<std::string_view> out;
         for (auto& p : props) {
             out.push_back(p->get_property_name());
         }
         return out;
     }
-    property_interface* find_property(std::string_view name) override
-    {
+    property_interface* find_property(std::string_view name) override {
         for (auto& p : props) {
             if (p->get_property_name() == name) {
                 return p.get();

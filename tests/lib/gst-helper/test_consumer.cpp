@@ -1,6 +1,6 @@
 #include "lib/gst-helper/src/gst-helper/ovixprop1_consumer.h"
-#include "tests/lib/gst-helper/fake_property_list.h"
 #include "test_provider_object.h"
+#include "tests/lib/gst-helper/fake_property_list.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,7 @@ using namespace ovixprop1;
 using namespace ovixprop1_consumer;
 using test_support::gerror_holder;
 
-TEST(Consumer, TypeNumbers)
-{
+TEST(Consumer, TypeNumbers) {
     EXPECT_EQ(convert_prop_type(prop_type::boolean), OVIX_PROPERTY_TYPE_BOOLEAN);
     EXPECT_EQ(convert_prop_type(prop_type::integer), OVIX_PROPERTY_TYPE_INTEGER);
     EXPECT_EQ(convert_prop_type(prop_type::floating), OVIX_PROPERTY_TYPE_FLOAT);
@@ -22,33 +21,34 @@ TEST(Consumer, TypeNumbers)
     EXPECT_EQ(convert_prop_type(static_cast<prop_type>(9)), OVIX_PROPERTY_TYPE_INTEGER);
 }
 
-TEST(Consumer, GErrorToStatus)
-{
-    const std::pair<int, int> table[] = {{3, 2},   {4, 12},  {10, 2}, {11, 3},  {12, 4}, {13, 6},
-                                         {14, 8},  {15, 5},  {20, 10}, {21, 11}, {22, 11}, {1, 1}, {99, 1}};
+TEST(Consumer, GErrorToStatus) {
+    const std::pair<int, int> table[] = {{3, 2},   {4, 12}, {10, 2}, {11, 3},  {12, 4},
+                                         {13, 6},  {14, 8}, {15, 5}, {20, 10}, {21, 11},
+                                         {22, 11}, {1, 1},  {99, 1}};
     for (auto [code, st] : table) {
         SCOPED_TRACE(code);
-        const auto ec = impl::convert_GError_to_error_code_consumer(g_error_new(OVIX_ERROR, code, "x"));
+        const auto ec =
+            impl::convert_GError_to_error_code_consumer(g_error_new(OVIX_ERROR, code, "x"));
         EXPECT_EQ(ec, make_error_code(static_cast<status>(st)));
     }
     EXPECT_FALSE(impl::convert_GError_to_error_code_consumer(nullptr));
     EXPECT_FALSE(impl::convert_GError_to_error_code_consumer(g_error_new(OVIX_ERROR, 0, "ok")));
-    const auto foreign = impl::convert_GError_to_error_code_consumer(g_error_new(G_FILE_ERROR, 1, "io"));
+    const auto foreign =
+        impl::convert_GError_to_error_code_consumer(g_error_new(G_FILE_ERROR, 1, "io"));
     EXPECT_EQ(foreign, std::error_code(EPROTO, std::generic_category()));
 }
 
-TEST(Consumer, NullProvider)
-{
+TEST(Consumer, NullProvider) {
     EXPECT_FALSE(has_property_interface(nullptr, "Gain"));
     EXPECT_EQ(get_property_names(nullptr).error(), make_error_code(status::parameter_null));
     EXPECT_TRUE(get_property_names_noerror(nullptr).empty());
-    EXPECT_EQ(get_property_interface(nullptr, "Gain").error(), make_error_code(status::parameter_null));
+    EXPECT_EQ(get_property_interface(nullptr, "Gain").error(),
+              make_error_code(status::parameter_null));
     EXPECT_EQ(get_OvixPropertyProvider(nullptr), nullptr);
 }
 
 // Both directions meet: the consumer reads objects published by the provider.
-TEST(Consumer, WrapsPublishedPropertiesOfEveryKind)
-{
+TEST(Consumer, WrapsPublishedPropertiesOfEveryKind) {
     test_support::fake_list list;
     list.i().c.representation = 4;
     list.i().c.unit = "px";
@@ -86,7 +86,7 @@ TEST(Consumer, WrapsPublishedPropertiesOfEveryKind)
     auto e = get_property_interface(obj.get(), "Enum");
     auto* ee = dynamic_cast<property_interface_enumeration*>(e.value().get());
     ASSERT_NE(ee, nullptr);
-    EXPECT_EQ(ee->get_property_range().value(), (std::vector<std::string> {"Off", "Continuous"}));
+    EXPECT_EQ(ee->get_property_range().value(), (std::vector<std::string>{"Off", "Continuous"}));
     EXPECT_EQ(ee->set_property_value("Sideways"), make_error_code(status::parameter_out_of_range));
     EXPECT_FALSE(ee->set_property_value("Continuous"));
     EXPECT_EQ(ee->get_property_value().value(), "Continuous");
@@ -118,8 +118,7 @@ namespace {
 
 class CameraConsumer : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         unsetenv("OVIX_SIM_CAMERAS");
         gst_init(nullptr, nullptr);
         src = gst_element_factory_make("ovixsrc", nullptr);
@@ -132,8 +131,7 @@ protected:
         provider = get_OvixPropertyProvider(src);
         ASSERT_NE(provider, nullptr);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         if (src != nullptr) {
             gst_element_set_state(src, GST_STATE_NULL);
             gst_object_unref(src);
@@ -145,8 +143,7 @@ protected:
 
 } // namespace
 
-TEST_F(CameraConsumer, ReadsAndWritesCameraProperties)
-{
+TEST_F(CameraConsumer, ReadsAndWritesCameraProperties) {
     EXPECT_TRUE(has_OvixPropertyProvider(src));
     EXPECT_TRUE(has_property_interface(provider, "Gain", OVIX_PROPERTY_TYPE_FLOAT));
     EXPECT_FALSE(has_property_interface(provider, "Gain", OVIX_PROPERTY_TYPE_INTEGER));

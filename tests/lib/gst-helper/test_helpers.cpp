@@ -9,8 +9,7 @@ protected:
     void SetUp() override { gst_init(nullptr, nullptr); }
 };
 
-GstElement* make(GstElement* bin, const char* factory, const char* name)
-{
+GstElement* make(GstElement* bin, const char* factory, const char* name) {
     GstElement* e = gst_element_factory_make(factory, name);
     EXPECT_NE(e, nullptr) << factory;
     gst_bin_add(GST_BIN(bin), e);
@@ -19,8 +18,7 @@ GstElement* make(GstElement* bin, const char* factory, const char* name)
 
 } // namespace
 
-TEST_F(GstHelperTest, UpstreamWalk)
-{
+TEST_F(GstHelperTest, UpstreamWalk) {
     GstElement* pipe = gst_pipeline_new("p");
     GstElement* src = make(pipe, "fakesrc", "camera");
     GstElement* queue = make(pipe, "queue", "q");
@@ -48,14 +46,14 @@ TEST_F(GstHelperTest, UpstreamWalk)
     gst_object_unref(pipe);
 }
 
-TEST_F(GstHelperTest, PluginVersionAndGObjectProperties)
-{
+TEST_F(GstHelperTest, PluginVersionAndGObjectProperties) {
     GstElement* e = gst_element_factory_make("identity", "ident");
     // Core elements come from the "coreelements" plug-in, versioned like GStreamer itself.
     guint major = 0, minor = 0, micro = 0, nano = 0;
     gst_version(&major, &minor, &micro, &nano);
     const std::string version = gst_helper::get_plugin_version_from_gst_element(e);
-    EXPECT_EQ(version.rfind(std::to_string(major) + "." + std::to_string(minor) + ".", 0), 0u) << version;
+    EXPECT_EQ(version.rfind(std::to_string(major) + "." + std::to_string(minor) + ".", 0), 0u)
+        << version;
 
     EXPECT_EQ(gst_helper::gobject_get_string(e, "name"), "ident");
     EXPECT_EQ(gst_helper::gobject_get_string_opt(e, "name"), std::optional<std::string>("ident"));
@@ -74,8 +72,7 @@ TEST_F(GstHelperTest, PluginVersionAndGObjectProperties)
     gst_object_unref(bin);
 }
 
-TEST_F(GstHelperTest, StringAndListConversions)
-{
+TEST_F(GstHelperTest, StringAndListConversions) {
     EXPECT_EQ(gvalue::g_strdup_string(""), nullptr);
     gchar* s = gvalue::g_strdup_string(std::string_view("abcdef", 3));
     EXPECT_STREQ(s, "abc");
@@ -92,20 +89,22 @@ TEST_F(GstHelperTest, StringAndListConversions)
     for (const char* t : {"x", "y", "z"}) {
         three = g_slist_append(three, g_strdup(t));
     }
-    EXPECT_EQ(gvalue::convert_GSList_to_string_vector_consume(three), (std::vector<std::string> {"x", "y", "z"}));
+    EXPECT_EQ(gvalue::convert_GSList_to_string_vector_consume(three),
+              (std::vector<std::string>{"x", "y", "z"}));
     EXPECT_TRUE(gst_helper::convert_GSList_to_string_vector_consume(nullptr).empty());
 }
 
-TEST_F(GstHelperTest, ListAndArrayValues)
-{
-    GstStructure* st = gst_structure_from_string("s,l={ a, b, (int)3 },a=< c, d >,p=plain", nullptr);
+TEST_F(GstHelperTest, ListAndArrayValues) {
+    GstStructure* st =
+        gst_structure_from_string("s,l={ a, b, (int)3 },a=< c, d >,p=plain", nullptr);
     ASSERT_NE(st, nullptr);
     const GValue* l = gst_structure_get_value(st, "l");
     const GValue* a = gst_structure_get_value(st, "a");
     EXPECT_EQ(gst_helper::gst_list_or_array_to_GValue_vector(*l).size(), 3u);
-    EXPECT_EQ(gst_helper::gst_string_list_to_vector(*l), (std::vector<std::string> {"a", "b"}));
-    EXPECT_EQ(gst_helper::gst_string_list_to_vector(*a), (std::vector<std::string> {"c", "d"}));
-    EXPECT_TRUE(gst_helper::gst_list_or_array_to_GValue_vector(*gst_structure_get_value(st, "p")).empty());
+    EXPECT_EQ(gst_helper::gst_string_list_to_vector(*l), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(gst_helper::gst_string_list_to_vector(*a), (std::vector<std::string>{"c", "d"}));
+    EXPECT_TRUE(
+        gst_helper::gst_list_or_array_to_GValue_vector(*gst_structure_get_value(st, "p")).empty());
     gst_structure_free(st);
 
     GValue i = G_VALUE_INIT;

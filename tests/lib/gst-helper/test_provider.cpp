@@ -1,7 +1,7 @@
 #include "lib/gst-helper/src/ovixprop1.0_gobject/prop_objects.h"
 #include "lib/gst-helper/src/ovixprop1.0_gobject/property_provider.h"
-#include "tests/lib/gst-helper/fake_property_list.h"
 #include "test_provider_object.h"
+#include "tests/lib/gst-helper/fake_property_list.h"
 
 #include <gtest/gtest.h>
 
@@ -15,16 +15,14 @@ namespace {
 
 class ProviderTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         obj.reset(make_provider_object());
         provider_of(p()).create_list(&list);
     }
     void TearDown() override { obj.reset(); }
 
     OvixPropertyProvider* p() { return obj.get(); }
-    OvixPropertyBase* fetch(const char* name, GError** err = nullptr)
-    {
+    OvixPropertyBase* fetch(const char* name, GError** err = nullptr) {
         return ovix_property_provider_get_ovix_property(p(), name, err);
     }
 
@@ -35,13 +33,13 @@ protected:
 
 } // namespace
 
-TEST_F(ProviderTest, NamesInListOrderWithoutUnimplementedOrHidden)
-{
-    EXPECT_EQ(names_of(p()), (std::vector<std::string> {"Bool", "Int", "Float", "Enum", "Cmd", "Str"}));
+TEST_F(ProviderTest, NamesInListOrderWithoutUnimplementedOrHidden) {
+    EXPECT_EQ(names_of(p()),
+              (std::vector<std::string>{"Bool", "Int", "Float", "Enum", "Cmd", "Str"}));
     list.i().c.state.is_implemented = false;
     list.f().c.state.is_hidden = true;
     list.s().c.state_fails = true;
-    EXPECT_EQ(names_of(p(), e.out()), (std::vector<std::string> {"Bool", "Enum", "Cmd"}));
+    EXPECT_EQ(names_of(p(), e.out()), (std::vector<std::string>{"Bool", "Enum", "Cmd"}));
     EXPECT_EQ(e.err, nullptr);
 
     // Unimplemented: fetching fails with 10; hidden ones can still be fetched.
@@ -54,8 +52,7 @@ TEST_F(ProviderTest, NamesInListOrderWithoutUnimplementedOrHidden)
     EXPECT_EQ(e.code(), 21);
 }
 
-TEST_F(ProviderTest, EmptyListGivesNoNamesAndNoError)
-{
+TEST_F(ProviderTest, EmptyListGivesNoNamesAndNoError) {
     list.b().c.state.is_implemented = false;
     list.i().c.state.is_implemented = false;
     list.f().c.state.is_implemented = false;
@@ -66,8 +63,7 @@ TEST_F(ProviderTest, EmptyListGivesNoNamesAndNoError)
     EXPECT_EQ(e.err, nullptr);
 }
 
-TEST_F(ProviderTest, FetchErrors)
-{
+TEST_F(ProviderTest, FetchErrors) {
     EXPECT_EQ(fetch(nullptr, e.out()), nullptr);
     EXPECT_EQ(e.code(), 4);
     EXPECT_EQ(e.message(), "Error: Passed pointer is null");
@@ -80,14 +76,15 @@ TEST_F(ProviderTest, FetchErrors)
     EXPECT_EQ(ovix_property_provider_get_ovix_property(nullptr, "Int", e.out()), nullptr);
     EXPECT_EQ(e.code(), 4);
     // A null provider behind the interface is a closed device.
-    EXPECT_EQ(ovixprop1_gobj::ovix_property_provider::get_ovix_property(nullptr, "Int", e.out()), nullptr);
+    EXPECT_EQ(ovixprop1_gobj::ovix_property_provider::get_ovix_property(nullptr, "Int", e.out()),
+              nullptr);
     EXPECT_EQ(e.code(), 21);
-    EXPECT_EQ(ovixprop1_gobj::ovix_property_provider::get_ovix_property_names(nullptr, e.out()), nullptr);
+    EXPECT_EQ(ovixprop1_gobj::ovix_property_provider::get_ovix_property_names(nullptr, e.out()),
+              nullptr);
     EXPECT_EQ(e.code(), 21);
 }
 
-TEST_F(ProviderTest, SameObjectIsCachedAndShared)
-{
+TEST_F(ProviderTest, SameObjectIsCachedAndShared) {
     gobj<OvixPropertyBase> a(fetch("Int"));
     gobj<OvixPropertyBase> b(fetch("Int"));
     ASSERT_NE(a, nullptr);
@@ -96,8 +93,7 @@ TEST_F(ProviderTest, SameObjectIsCachedAndShared)
     EXPECT_EQ(G_OBJECT(a.get())->ref_count, 3u);
 }
 
-TEST_F(ProviderTest, TypedCallsByName)
-{
+TEST_F(ProviderTest, TypedCallsByName) {
     ovix_property_provider_set_boolean(p(), "Bool", TRUE, e.out());
     EXPECT_EQ(e.err, nullptr);
     EXPECT_TRUE(ovix_property_provider_get_boolean(p(), "Bool", e.out()));
@@ -117,8 +113,7 @@ TEST_F(ProviderTest, TypedCallsByName)
     EXPECT_EQ(list.cmd().executed.load(), 1);
 }
 
-TEST_F(ProviderTest, TypedCallOnAnotherKindFailsWithoutLeakingReferences)
-{
+TEST_F(ProviderTest, TypedCallOnAnotherKindFailsWithoutLeakingReferences) {
     gobj<OvixPropertyBase> b(fetch("Bool"));
     const guint refs = G_OBJECT(b.get())->ref_count;
     ovix_property_provider_set_integer(p(), "Bool", 5, e.out());
@@ -133,12 +128,13 @@ TEST_F(ProviderTest, TypedCallOnAnotherKindFailsWithoutLeakingReferences)
     EXPECT_EQ(e.code(), 10);
 }
 
-TEST_F(ProviderTest, WithdrawnListFailsCleanly)
-{
+TEST_F(ProviderTest, WithdrawnListFailsCleanly) {
     OvixPropertyBase* held = fetch("Int");
     ASSERT_NE(held, nullptr);
     bool destroyed = false;
-    g_object_weak_ref(G_OBJECT(held), [](gpointer data, GObject*) { *static_cast<bool*>(data) = true; }, &destroyed);
+    g_object_weak_ref(
+        G_OBJECT(held), [](gpointer data, GObject*) { *static_cast<bool*>(data) = true; },
+        &destroyed);
 
     provider_of(p()).clear_list();
     EXPECT_TRUE(names_of(p(), e.out()).empty());
@@ -165,8 +161,7 @@ TEST_F(ProviderTest, WithdrawnListFailsCleanly)
     EXPECT_TRUE(destroyed);
 }
 
-TEST_F(ProviderTest, RepublishingReplacesTheList)
-{
+TEST_F(ProviderTest, RepublishingReplacesTheList) {
     gobj<OvixPropertyBase> old_obj(fetch("Float"));
     fake_list second;
     second.f().value = 2.0;
@@ -175,11 +170,11 @@ TEST_F(ProviderTest, RepublishingReplacesTheList)
     EXPECT_EQ(e.code(), 21);
     gobj<OvixPropertyBase> new_obj(fetch("Float"));
     EXPECT_NE(new_obj.get(), old_obj.get());
-    EXPECT_DOUBLE_EQ(ovix_property_float_get_value(OVIX_PROPERTY_FLOAT(new_obj.get()), e.out()), 2.0);
+    EXPECT_DOUBLE_EQ(ovix_property_float_get_value(OVIX_PROPERTY_FLOAT(new_obj.get()), e.out()),
+                     2.0);
 }
 
-TEST_F(ProviderTest, BaseInterfaceOfTheObjects)
-{
+TEST_F(ProviderTest, BaseInterfaceOfTheObjects) {
     list.i().c.visibility = 7;
     list.i().c.access = 2;
     list.f().c.access = 0;
@@ -204,12 +199,12 @@ TEST_F(ProviderTest, BaseInterfaceOfTheObjects)
 
     const std::regex name_re("OvixPropHelperBoolean_[0-9A-F]{16}");
     gobj<OvixPropertyBase> b(fetch("Bool"));
-    EXPECT_TRUE(std::regex_match(G_OBJECT_TYPE_NAME(b.get()), name_re)) << G_OBJECT_TYPE_NAME(b.get());
+    EXPECT_TRUE(std::regex_match(G_OBJECT_TYPE_NAME(b.get()), name_re))
+        << G_OBJECT_TYPE_NAME(b.get());
     EXPECT_EQ(ovixprop1_gobj::impl::number_to_hexstr(0x1234ABCDull), "000000001234ABCD");
 }
 
-TEST_F(ProviderTest, IntegerAndFloatDetails)
-{
+TEST_F(ProviderTest, IntegerAndFloatDetails) {
     list.i().c.representation = 3;
     list.f().c.representation = 3;
     list.f().c.unit = "\xC2\xB5s";
@@ -217,8 +212,10 @@ TEST_F(ProviderTest, IntegerAndFloatDetails)
     gobj<OvixPropertyBase> f(fetch("Float"));
     auto* ii = OVIX_PROPERTY_INTEGER(i.get());
     auto* ff = OVIX_PROPERTY_FLOAT(f.get());
-    EXPECT_EQ(ovix_property_integer_get_representation(ii), OVIX_PROPERTY_INT_REPRESENTATION_PURENUMBER);
-    EXPECT_EQ(ovix_property_float_get_representation(ff), OVIX_PROPERTY_FLOAT_REPRESENTATION_LINEAR);
+    EXPECT_EQ(ovix_property_integer_get_representation(ii),
+              OVIX_PROPERTY_INT_REPRESENTATION_PURENUMBER);
+    EXPECT_EQ(ovix_property_float_get_representation(ff),
+              OVIX_PROPERTY_FLOAT_REPRESENTATION_LINEAR);
     EXPECT_EQ(ovix_property_integer_get_unit(ii), nullptr);
     EXPECT_STREQ(ovix_property_float_get_unit(ff), "\xC2\xB5s");
 
@@ -244,8 +241,7 @@ TEST_F(ProviderTest, IntegerAndFloatDetails)
     EXPECT_EQ(e.message(), "Error: Property is locked");
 }
 
-TEST_F(ProviderTest, EnumerationEntryCache)
-{
+TEST_F(ProviderTest, EnumerationEntryCache) {
     gobj<OvixPropertyBase> en(fetch("Enum"));
     auto* ee = OVIX_PROPERTY_ENUMERATION(en.get());
     list.e().value = "Continuous";
@@ -274,8 +270,7 @@ TEST_F(ProviderTest, EnumerationEntryCache)
     EXPECT_EQ(e.code(), 13);
 }
 
-TEST_F(ProviderTest, StringAndCommandObjects)
-{
+TEST_F(ProviderTest, StringAndCommandObjects) {
     gobj<OvixPropertyBase> s(fetch("Str"));
     auto* ss = OVIX_PROPERTY_STRING(s.get());
     gchar* v = ovix_property_string_get_value(ss, e.out());
@@ -294,11 +289,10 @@ TEST_F(ProviderTest, StringAndCommandObjects)
     EXPECT_EQ(list.cmd().executed.load(), 1);
 }
 
-TEST_F(ProviderTest, ConcurrentCallsWhileTheListIsReplaced)
-{
+TEST_F(ProviderTest, ConcurrentCallsWhileTheListIsReplaced) {
     fake_list second;
-    std::atomic<bool> stop {false};
-    std::atomic<int> ok_calls {0};
+    std::atomic<bool> stop{false};
+    std::atomic<int> ok_calls{0};
     std::vector<std::thread> workers;
     for (int t = 0; t < 4; ++t) {
         workers.emplace_back([&, t] {
@@ -314,7 +308,8 @@ TEST_F(ProviderTest, ConcurrentCallsWhileTheListIsReplaced)
                     EXPECT_TRUE(err->code == 20 || err->code == 21) << err->code;
                     g_clear_error(&err);
                 }
-                OvixPropertyBase* o = ovix_property_provider_get_ovix_property(p(), t % 2 ? "Enum" : "Float", &err);
+                OvixPropertyBase* o =
+                    ovix_property_provider_get_ovix_property(p(), t % 2 ? "Enum" : "Float", &err);
                 if (o != nullptr) {
                     if (t % 2) {
                         ovix_property_enumeration_get_value(OVIX_PROPERTY_ENUMERATION(o), nullptr);

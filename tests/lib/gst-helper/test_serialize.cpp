@@ -1,6 +1,6 @@
 #include "lib/gst-helper/src/ovixprop1.0_gobject/property_serialize.h"
-#include "tests/lib/gst-helper/fake_property_list.h"
 #include "test_provider_object.h"
+#include "tests/lib/gst-helper/fake_property_list.h"
 
 #include <gtest/gtest.h>
 
@@ -16,26 +16,25 @@ struct report {
 
 class SerializeTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         gst_init(nullptr, nullptr);
         obj.reset(make_provider_object());
         provider_of(p()).create_list(&list);
     }
     OvixPropertyProvider* p() { return obj.get(); }
 
-    std::vector<report> apply(const char* text)
-    {
+    std::vector<report> apply(const char* text) {
         GstStructure* s = gst_structure_from_string(text, nullptr);
         EXPECT_NE(s, nullptr) << text;
         std::vector<report> reports;
         if (s == nullptr) {
             return reports;
         }
-        ovixprop1_gobj::apply_properties(p(), *s, [&](const GError& err, const std::string& name, const GValue* v) {
-            EXPECT_NE(v, nullptr);
-            reports.push_back({err.code, err.message, name});
-        });
+        ovixprop1_gobj::apply_properties(
+            p(), *s, [&](const GError& err, const std::string& name, const GValue* v) {
+                EXPECT_NE(v, nullptr);
+                reports.push_back({err.code, err.message, name});
+            });
         gst_structure_free(s);
         return reports;
     }
@@ -46,8 +45,7 @@ protected:
 
 } // namespace
 
-TEST_F(SerializeTest, AppliesEveryKind)
-{
+TEST_F(SerializeTest, AppliesEveryKind) {
     auto r = apply("init,Bool=true,Int=(int)42,Float=1.5,Enum=Continuous,Str=abc,Cmd=0");
     EXPECT_TRUE(r.empty());
     EXPECT_TRUE(list.b().value);
@@ -58,8 +56,7 @@ TEST_F(SerializeTest, AppliesEveryKind)
     EXPECT_EQ(list.cmd().executed.load(), 1);
 }
 
-TEST_F(SerializeTest, LockedFieldIsRetriedInALaterPass)
-{
+TEST_F(SerializeTest, LockedFieldIsRetriedInALaterPass) {
     list.i().c.refuse_when = [this] { return !list.b().value; };
     auto r = apply("init,Int=(int)5,Bool=true");
     EXPECT_TRUE(r.empty());
@@ -67,8 +64,7 @@ TEST_F(SerializeTest, LockedFieldIsRetriedInALaterPass)
     EXPECT_TRUE(list.b().value);
 }
 
-TEST_F(SerializeTest, FieldsThatStayLockedAreReportedOnceEach)
-{
+TEST_F(SerializeTest, FieldsThatStayLockedAreReportedOnceEach) {
     list.i().c.refuse_locked = true;
     list.f().c.refuse_locked = true;
     auto r = apply("init,Int=(int)5,Bool=true,Float=2.0");
@@ -82,8 +78,7 @@ TEST_F(SerializeTest, FieldsThatStayLockedAreReportedOnceEach)
     EXPECT_TRUE(list.b().value);
 }
 
-TEST_F(SerializeTest, UnavailablePropertiesAreDeferredThenReported)
-{
+TEST_F(SerializeTest, UnavailablePropertiesAreDeferredThenReported) {
     list.i().c.state.is_available = false;
     auto r = apply("init,Int=(int)5");
     ASSERT_EQ(r.size(), 1u);
@@ -91,8 +86,7 @@ TEST_F(SerializeTest, UnavailablePropertiesAreDeferredThenReported)
     EXPECT_EQ(list.i().value, 0);
 }
 
-TEST_F(SerializeTest, UnknownNamesAndWrongTypesAreReportedOthersApplied)
-{
+TEST_F(SerializeTest, UnknownNamesAndWrongTypesAreReportedOthersApplied) {
     auto r = apply("init,Missing=1,Int=abc,Enum=(double)1.5,Bool=true");
     ASSERT_EQ(r.size(), 2u);
     EXPECT_EQ(r[0].name, "Missing");
@@ -106,8 +100,7 @@ TEST_F(SerializeTest, UnknownNamesAndWrongTypesAreReportedOthersApplied)
     EXPECT_EQ(list.i().value, 0);
 }
 
-TEST_F(SerializeTest, EnumerationByIndex)
-{
+TEST_F(SerializeTest, EnumerationByIndex) {
     auto r = apply("init,Enum=(int)1");
     EXPECT_TRUE(r.empty());
     EXPECT_EQ(list.e().value, "Continuous");
@@ -125,42 +118,41 @@ TEST_F(SerializeTest, EnumerationByIndex)
     g_value_take_boxed(&v, gst_caps_new_empty_simple("video/x-raw"));
     gst_structure_take_value(s, "Enum", &v);
     std::vector<int> codes;
-    ovixprop1_gobj::apply_properties(p(), *s, [&](const GError& e, const std::string&, const GValue*) {
-        codes.push_back(e.code);
-    });
+    ovixprop1_gobj::apply_properties(
+        p(), *s,
+        [&](const GError& e, const std::string&, const GValue*) { codes.push_back(e.code); });
     gst_structure_free(s);
-    EXPECT_EQ(codes, std::vector<int> {15});
+    EXPECT_EQ(codes, std::vector<int>{15});
 }
 
-TEST_F(SerializeTest, NullStringFieldIsRefusedNotFatal)
-{
-    GstStructure* s = gst_structure_new("init", "Str", G_TYPE_STRING, nullptr, "Bool", G_TYPE_BOOLEAN, TRUE, nullptr);
+TEST_F(SerializeTest, NullStringFieldIsRefusedNotFatal) {
+    GstStructure* s = gst_structure_new("init", "Str", G_TYPE_STRING, nullptr, "Bool",
+                                        G_TYPE_BOOLEAN, TRUE, nullptr);
     std::vector<int> codes;
-    ovixprop1_gobj::apply_properties(p(), *s, [&](const GError& e, const std::string&, const GValue*) {
-        codes.push_back(e.code);
-    });
+    ovixprop1_gobj::apply_properties(
+        p(), *s,
+        [&](const GError& e, const std::string&, const GValue*) { codes.push_back(e.code); });
     gst_structure_free(s);
-    EXPECT_EQ(codes, std::vector<int> {15});
+    EXPECT_EQ(codes, std::vector<int>{15});
     EXPECT_EQ(list.s().value, "hello");
     EXPECT_TRUE(list.b().value);
 }
 
-TEST_F(SerializeTest, ReadOnlyFieldsArePassedOverSilently)
-{
+TEST_F(SerializeTest, ReadOnlyFieldsArePassedOverSilently) {
     list.i().c.access = 0; // ovixprop1 read-only, reported as 1
     auto r = apply("init,Int=(int)9");
     EXPECT_TRUE(r.empty());
     EXPECT_EQ(list.i().value, 0);
 }
 
-TEST_F(SerializeTest, SerialiseRoundTrip)
-{
+TEST_F(SerializeTest, SerialiseRoundTrip) {
     list.b().value = true;
     list.i().value = -4;
     list.f().value = 2.25;
     list.e().value = "Continuous";
     list.s().value = "text";
-    GstStructure* s = gst_structure_new("ovixvarnis", "Other", G_TYPE_INT, 3, "Int", G_TYPE_STRING, "old", nullptr);
+    GstStructure* s = gst_structure_new("ovixvarnis", "Other", G_TYPE_INT, 3, "Int", G_TYPE_STRING,
+                                        "old", nullptr);
     ovixprop1_gobj::serialize_properties(p(), *s);
     gchar* text = gst_structure_to_string(s);
     SCOPED_TRACE(text);
@@ -177,9 +169,8 @@ TEST_F(SerializeTest, SerialiseRoundTrip)
     fake_list other;
     provider_of(p()).create_list(&other);
     std::vector<std::string> failed;
-    ovixprop1_gobj::apply_properties(p(), *s, [&](const GError&, const std::string& n, const GValue*) {
-        failed.push_back(n);
-    });
+    ovixprop1_gobj::apply_properties(
+        p(), *s, [&](const GError&, const std::string& n, const GValue*) { failed.push_back(n); });
     gst_structure_free(s);
     EXPECT_TRUE(failed.empty());
     EXPECT_TRUE(other.b().value);
@@ -190,8 +181,7 @@ TEST_F(SerializeTest, SerialiseRoundTrip)
     EXPECT_EQ(other.cmd().executed.load(), 0);
 }
 
-TEST_F(SerializeTest, SerialiseSkipsWriteOnlyUnavailableAndFailedReads)
-{
+TEST_F(SerializeTest, SerialiseSkipsWriteOnlyUnavailableAndFailedReads) {
     list.b().c.access = 1; // ovixprop1 write-only, reported as 2
     list.f().c.state.is_available = false;
     list.i().fail_reads = true;
@@ -204,8 +194,7 @@ TEST_F(SerializeTest, SerialiseSkipsWriteOnlyUnavailableAndFailedReads)
     gst_structure_free(s);
 }
 
-TEST_F(SerializeTest, NothingPublishedWritesNothing)
-{
+TEST_F(SerializeTest, NothingPublishedWritesNothing) {
     provider_of(p()).clear_list();
     GstStructure* s = gst_structure_new_empty("x");
     ovixprop1_gobj::serialize_properties(p(), *s);

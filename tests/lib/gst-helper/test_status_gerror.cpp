@@ -40,15 +40,15 @@ const status_case status_cases[] = {
 
 } // namespace
 
-TEST(Ovixprop1Status, TextsConditionsAndGErrorCodes)
-{
+TEST(Ovixprop1Status, TextsConditionsAndGErrorCodes) {
     for (const auto& c : status_cases) {
         SCOPED_TRACE(c.value);
         const auto st = static_cast<status>(c.value);
         EXPECT_STREQ(to_string(st), c.text);
         const std::error_code ec = make_error_code(st);
         EXPECT_EQ(ec.message(), c.text);
-        EXPECT_EQ(ec.default_error_condition(), std::error_condition(c.generic, std::generic_category()));
+        EXPECT_EQ(ec.default_error_condition(),
+                  std::error_condition(c.generic, std::generic_category()));
 
         gerror_holder e;
         set_gerror(e.out(), st);
@@ -64,8 +64,7 @@ TEST(Ovixprop1Status, TextsConditionsAndGErrorCodes)
     }
 }
 
-TEST(Ovixprop1Status, CategoryBasics)
-{
+TEST(Ovixprop1Status, CategoryBasics) {
     EXPECT_STREQ(error_category().name(), "ovixprop1.0_helper Error");
     EXPECT_EQ(&error_category(), &make_error_code(status::unknown).category());
     EXPECT_TRUE(make_error_code(status::parameter_out_of_range) == std::errc::invalid_argument);
@@ -75,12 +74,12 @@ TEST(Ovixprop1Status, CategoryBasics)
     EXPECT_STREQ(to_string(static_cast<status>(42)), "Unknown Error");
     EXPECT_EQ(error_category().message(1), "Unknown");
     // Outside the table: the value stays in this category.
-    EXPECT_EQ(error_category().default_error_condition(42), std::error_condition(42, error_category()));
+    EXPECT_EQ(error_category().default_error_condition(42),
+              std::error_condition(42, error_category()));
     EXPECT_STREQ(to_string(static_cast<status>(-1)), "Unknown Error");
 }
 
-TEST(GErrorTranslation, SuccessAndNullPointerSetNothing)
-{
+TEST(GErrorTranslation, SuccessAndNullPointerSetNothing) {
     gerror_holder e;
     set_gerror(e.out(), status::success);
     EXPECT_EQ(e.err, nullptr);
@@ -93,8 +92,7 @@ TEST(GErrorTranslation, SuccessAndNullPointerSetNothing)
     set_gerror(nullptr, 21, "x");
 }
 
-TEST(GErrorTranslation, UnknownStatusAndForeignCategories)
-{
+TEST(GErrorTranslation, UnknownStatusAndForeignCategories) {
     gerror_holder e;
     set_gerror(e.out(), static_cast<status>(13));
     EXPECT_EQ(e.code(), 1);
@@ -106,8 +104,7 @@ TEST(GErrorTranslation, UnknownStatusAndForeignCategories)
     EXPECT_EQ(e.message(), "Error: " + generic.message());
 }
 
-TEST(GErrorTranslation, EmptyTextTakesTheEnumerationName)
-{
+TEST(GErrorTranslation, EmptyTextTakesTheEnumerationName) {
     gerror_holder e;
     set_gerror(e.out(), 15, "");
     EXPECT_EQ(e.code(), 15);
@@ -129,14 +126,12 @@ public:
     const char* name() const noexcept override { return "custom"; }
     std::string message(int) const override { return "custom failure"; }
 };
-const custom_category& custom()
-{
+const custom_category& custom() {
     static custom_category c;
     return c;
 }
 
-bool translate_custom(GError** err, const std::error_code& ec)
-{
+bool translate_custom(GError** err, const std::error_code& ec) {
     if (ec.category() != custom()) {
         return false;
     }
@@ -144,15 +139,13 @@ bool translate_custom(GError** err, const std::error_code& ec)
     return true;
 }
 
-bool decline(GError**, const std::error_code&)
-{
+bool decline(GError**, const std::error_code&) {
     return false;
 }
 
 } // namespace
 
-TEST(GErrorTranslation, TranslatorsAreAskedInOrderAndLimitedToSixteen)
-{
+TEST(GErrorTranslation, TranslatorsAreAskedInOrderAndLimitedToSixteen) {
     gerror_holder e;
     set_gerror(e.out(), std::error_code(7, custom()));
     EXPECT_EQ(e.code(), 1);
@@ -179,9 +172,8 @@ TEST(GErrorTranslation, TranslatorsAreAskedInOrderAndLimitedToSixteen)
 
 using namespace ovixprop1_gobj::impl;
 
-TEST(GuardState, EmptyHandleAndClosedState)
-{
-    guard_state_raii empty(guard_state_handle {});
+TEST(GuardState, EmptyHandleAndClosedState) {
+    guard_state_raii empty(guard_state_handle{});
     EXPECT_TRUE(empty.owning_lock());
     EXPECT_EQ(empty.state(), 0);
 
@@ -200,12 +192,11 @@ TEST(GuardState, EmptyHandleAndClosedState)
     EXPECT_EQ(g.state(), 2);
 }
 
-TEST(GuardState, ExclusiveWaitsForSharedHolders)
-{
+TEST(GuardState, ExclusiveWaitsForSharedHolders) {
     auto h = create_guard_state_handle();
-    std::atomic<bool> inside {false};
-    std::atomic<bool> leave {false};
-    std::atomic<bool> left {false};
+    std::atomic<bool> inside{false};
+    std::atomic<bool> leave{false};
+    std::atomic<bool> left{false};
     std::thread holder([&] {
         guard_state_raii g(h);
         inside = true;

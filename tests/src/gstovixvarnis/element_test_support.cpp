@@ -13,8 +13,7 @@ namespace element_test {
 
 namespace {
 
-std::vector<std::string>& saved_environment()
-{
+std::vector<std::string>& saved_environment() {
     static std::vector<std::string> env;
     return env;
 }
@@ -29,8 +28,7 @@ constexpr const char* sim_cameras =
 
 class element_environment : public ::testing::Environment {
 public:
-    void SetUp() override
-    {
+    void SetUp() override {
         for (char** e = environ; *e != nullptr; ++e) {
             saved_environment().emplace_back(*e);
         }
@@ -46,35 +44,31 @@ public:
         gst_init(nullptr, nullptr);
         ASSERT_TRUE(gst_plugin_ovixvarnis_register());
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         std::error_code ec;
         std::filesystem::remove_all(temp_dir(), ec);
     }
 };
 
-[[maybe_unused]] const auto* registered = ::testing::AddGlobalTestEnvironment(new element_environment);
+[[maybe_unused]] const auto* registered =
+    ::testing::AddGlobalTestEnvironment(new element_environment);
 
 } // namespace
 
-std::vector<std::string> original_environment()
-{
+std::vector<std::string> original_environment() {
     return saved_environment();
 }
 
-std::filesystem::path build_dir()
-{
+std::filesystem::path build_dir() {
     const char* env = std::getenv("CALIQO_BUILD_DIR");
     return env != nullptr ? std::filesystem::path(env) : std::filesystem::path(CALIQO_BUILD_DIR);
 }
 
-std::filesystem::path temp_dir()
-{
+std::filesystem::path temp_dir() {
     return build_dir() / "tests" / ("ovixvarnis-element-" + std::to_string(::getpid()));
 }
 
-GstElement* make_pipeline(const std::string& description)
-{
+GstElement* make_pipeline(const std::string& description) {
     GError* err = nullptr;
     GstElement* pipeline = gst_parse_launch(description.c_str(), &err);
     EXPECT_EQ(err, nullptr) << (err != nullptr ? err->message : "") << " in " << description;
@@ -84,8 +78,7 @@ GstElement* make_pipeline(const std::string& description)
     return pipeline;
 }
 
-GstStateChangeReturn set_state_and_wait(GstElement* pipeline, GstState state)
-{
+GstStateChangeReturn set_state_and_wait(GstElement* pipeline, GstState state) {
     const auto ret = gst_element_set_state(pipeline, state);
     if (ret != GST_STATE_CHANGE_ASYNC) {
         return ret;
@@ -93,17 +86,15 @@ GstStateChangeReturn set_state_and_wait(GstElement* pipeline, GstState state)
     return gst_element_get_state(pipeline, nullptr, nullptr, 10 * GST_SECOND);
 }
 
-GstElement* by_name(GstElement* pipeline, const char* name)
-{
+GstElement* by_name(GstElement* pipeline, const char* name) {
     GstElement* e = gst_bin_get_by_name(GST_BIN(pipeline), name);
     if (e != nullptr) {
-        gst_object_unref(e);  // the pipeline keeps its reference
+        gst_object_unref(e); // the pipeline keeps its reference
     }
     return e;
 }
 
-GstSample* pull_sample(GstElement* pipeline, const char* sink_name)
-{
+GstSample* pull_sample(GstElement* pipeline, const char* sink_name) {
     GstElement* sink = by_name(pipeline, sink_name);
     if (sink == nullptr) {
         return nullptr;
@@ -111,27 +102,29 @@ GstSample* pull_sample(GstElement* pipeline, const char* sink_name)
     return gst_app_sink_try_pull_sample(GST_APP_SINK(sink), 10 * GST_SECOND);
 }
 
-std::filesystem::path write_raw_file(const std::string& name, const std::vector<std::uint8_t>& frame, int copies)
-{
+std::filesystem::path write_raw_file(const std::string& name,
+                                     const std::vector<std::uint8_t>& frame, int copies) {
     const auto path = temp_dir() / name;
     std::ofstream out(path, std::ios::binary);
     for (int i = 0; i < copies; ++i) {
-        out.write(reinterpret_cast<const char*>(frame.data()), static_cast<std::streamsize>(frame.size()));
+        out.write(reinterpret_cast<const char*>(frame.data()),
+                  static_cast<std::streamsize>(frame.size()));
     }
     return path;
 }
 
-std::vector<std::uint8_t> make_split_bggr(int width, int height, std::uint8_t top, std::uint8_t bottom)
-{
+std::vector<std::uint8_t> make_split_bggr(int width, int height, std::uint8_t top,
+                                          std::uint8_t bottom) {
     std::vector<std::uint8_t> frame(static_cast<std::size_t>(width) * height);
     for (int y = 0; y < height; ++y) {
-        std::fill_n(frame.begin() + static_cast<std::ptrdiff_t>(y) * width, width, y < height / 2 ? top : bottom);
+        std::fill_n(frame.begin() + static_cast<std::ptrdiff_t>(y) * width, width,
+                    y < height / 2 ? top : bottom);
     }
     return frame;
 }
 
-int run_tool(const std::vector<std::string>& argv, std::string& output, const std::vector<std::string>& extra_env)
-{
+int run_tool(const std::vector<std::string>& argv, std::string& output,
+             const std::vector<std::string>& extra_env) {
     std::vector<std::string> env = original_environment();
     for (const auto& kv : extra_env) {
         const auto key = kv.substr(0, kv.find('=') + 1);
@@ -152,8 +145,9 @@ int run_tool(const std::vector<std::string>& argv, std::string& output, const st
     gchar* out = nullptr;
     gint status = -1;
     GError* err = nullptr;
-    const gboolean ok = g_spawn_sync(nullptr, args.data(), envp.data(), G_SPAWN_SEARCH_PATH_FROM_ENVP, nullptr,
-        nullptr, &out, nullptr, &status, &err);
+    const gboolean ok =
+        g_spawn_sync(nullptr, args.data(), envp.data(), G_SPAWN_SEARCH_PATH_FROM_ENVP, nullptr,
+                     nullptr, &out, nullptr, &status, &err);
     if (!ok) {
         output = err != nullptr ? err->message : "spawn failed";
         if (err != nullptr) {
@@ -166,8 +160,7 @@ int run_tool(const std::vector<std::string>& argv, std::string& output, const st
     return g_spawn_check_wait_status(status, nullptr) ? 0 : 1;
 }
 
-double get_float(GstElement* provider, const char* name)
-{
+double get_float(GstElement* provider, const char* name) {
     GError* err = nullptr;
     const double v = ovix_property_provider_get_float(OVIX_PROPERTY_PROVIDER(provider), name, &err);
     EXPECT_EQ(err, nullptr) << name << ": " << (err != nullptr ? err->message : "");
@@ -175,35 +168,33 @@ double get_float(GstElement* provider, const char* name)
     return v;
 }
 
-void set_float(GstElement* provider, const char* name, double value)
-{
+void set_float(GstElement* provider, const char* name, double value) {
     GError* err = nullptr;
     ovix_property_provider_set_float(OVIX_PROPERTY_PROVIDER(provider), name, value, &err);
     EXPECT_EQ(err, nullptr) << name << ": " << (err != nullptr ? err->message : "");
     g_clear_error(&err);
 }
 
-std::string get_enum(GstElement* provider, const char* name)
-{
+std::string get_enum(GstElement* provider, const char* name) {
     GError* err = nullptr;
-    const gchar* v = ovix_property_provider_get_enumeration(OVIX_PROPERTY_PROVIDER(provider), name, &err);
+    const gchar* v =
+        ovix_property_provider_get_enumeration(OVIX_PROPERTY_PROVIDER(provider), name, &err);
     EXPECT_EQ(err, nullptr) << name << ": " << (err != nullptr ? err->message : "");
     g_clear_error(&err);
     return v != nullptr ? v : "";
 }
 
-void set_enum(GstElement* provider, const char* name, const char* value)
-{
+void set_enum(GstElement* provider, const char* name, const char* value) {
     GError* err = nullptr;
     ovix_property_provider_set_enumeration(OVIX_PROPERTY_PROVIDER(provider), name, value, &err);
     EXPECT_EQ(err, nullptr) << name << ": " << (err != nullptr ? err->message : "");
     g_clear_error(&err);
 }
 
-std::vector<std::string> property_names(GstElement* provider, GError** err)
-{
+std::vector<std::string> property_names(GstElement* provider, GError** err) {
     std::vector<std::string> names;
-    GSList* list = ovix_property_provider_get_ovix_property_names(OVIX_PROPERTY_PROVIDER(provider), err);
+    GSList* list =
+        ovix_property_provider_get_ovix_property_names(OVIX_PROPERTY_PROVIDER(provider), err);
     for (GSList* l = list; l != nullptr; l = l->next) {
         names.emplace_back(static_cast<const char*>(l->data));
     }

@@ -20,9 +20,11 @@
 namespace element_test {
 
 // Serials of the simulated cameras the tests use (OVIX_SIM_CAMERAS is set by the environment).
-inline constexpr const char* colour_serial = "47110001";  // camera automatics, white-balance claim, lens
-inline constexpr const char* noauto_serial = "47110009";  // no automatics: exposure, gain, WB in software
-inline constexpr const char* mono_serial = "47110010";    // GRAY8 only
+inline constexpr const char* colour_serial =
+    "47110001"; // camera automatics, white-balance claim, lens
+inline constexpr const char* noauto_serial =
+    "47110009"; // no automatics: exposure, gain, WB in software
+inline constexpr const char* mono_serial = "47110010";     // GRAY8 only
 inline constexpr const char* mono_yuv_serial = "47110011"; // GRAY8 and YUY2
 
 // The environment the test process was started with (before the set-up replaced the plug-in
@@ -45,14 +47,17 @@ GstSample* pull_sample(GstElement* pipeline, const char* sink_name = "out");
 GstElement* by_name(GstElement* pipeline, const char* name);
 
 // Writes frames of the given bytes into a file below temp_dir() and returns its path.
-std::filesystem::path write_raw_file(const std::string& name, const std::vector<std::uint8_t>& frame, int copies);
+std::filesystem::path write_raw_file(const std::string& name,
+                                     const std::vector<std::uint8_t>& frame, int copies);
 
 // A 8-bit BGGR frame whose top half is bright (200) and bottom half dark (20).
-std::vector<std::uint8_t> make_split_bggr(int width, int height, std::uint8_t top = 200, std::uint8_t bottom = 20);
+std::vector<std::uint8_t> make_split_bggr(int width, int height, std::uint8_t top = 200,
+                                          std::uint8_t bottom = 20);
 
 // Runs a command with the original environment (plus extra "K=V" entries); returns its exit code
 // and its standard output.
-int run_tool(const std::vector<std::string>& argv, std::string& output, const std::vector<std::string>& extra_env = {});
+int run_tool(const std::vector<std::string>& argv, std::string& output,
+             const std::vector<std::string>& extra_env = {});
 
 // Property helpers through the public library calls.
 double get_float(GstElement* provider, const char* name);

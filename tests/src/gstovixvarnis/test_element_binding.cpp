@@ -13,20 +13,19 @@ using namespace element_test;
 
 namespace {
 
-bool listed(const std::vector<std::string>& names, const char* name)
-{
+bool listed(const std::vector<std::string>& names, const char* name) {
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-std::string live_pipeline(const char* serial, const char* caps = "video/x-bayer,format=bggr,width=640,height=480")
-{
-    return std::string("ovixsrc name=src serial=") + serial + " sim-free-run=true ! " + caps
-        + " ! ovixvarnis name=v ! video/x-raw,format=BGRx ! appsink name=out sync=false max-buffers=2 drop=false";
+std::string live_pipeline(const char* serial,
+                          const char* caps = "video/x-bayer,format=bggr,width=640,height=480") {
+    return std::string("ovixsrc name=src serial=") + serial + " sim-free-run=true ! " + caps +
+           " ! ovixvarnis name=v ! video/x-raw,format=BGRx ! appsink name=out sync=false "
+           "max-buffers=2 drop=false";
 }
 
 // Mean of B, G and R over a BGRx sample.
-double mean_level(GstSample* sample)
-{
+double mean_level(GstSample* sample) {
     GstBuffer* b = gst_sample_get_buffer(sample);
     GstMapInfo map;
     EXPECT_TRUE(gst_buffer_map(b, &map, GST_MAP_READ));
@@ -39,8 +38,7 @@ double mean_level(GstSample* sample)
     return mean;
 }
 
-void pull_frames(GstElement* pipeline, int count)
-{
+void pull_frames(GstElement* pipeline, int count) {
     for (int i = 0; i < count; ++i) {
         GstSample* s = pull_sample(pipeline);
         ASSERT_NE(s, nullptr) << "frame " << i;
@@ -50,10 +48,9 @@ void pull_frames(GstElement* pipeline, int count)
 
 } // namespace
 
-TEST(Binding, SourceInNullBindsAndPublishesOnDeviceOpen)
-{
-    GstElement* pipeline = make_pipeline(std::string("ovixsrc name=src serial=") + colour_serial
-        + " ! ovixvarnis name=v ! fakesink");
+TEST(Binding, SourceInNullBindsAndPublishesOnDeviceOpen) {
+    GstElement* pipeline = make_pipeline(std::string("ovixsrc name=src serial=") + colour_serial +
+                                         " ! ovixvarnis name=v ! fakesink");
     GstElement* v = by_name(pipeline, "v");
     auto* state = ovixvarnis::get_varnis_state(v);
     ASSERT_NE(state, nullptr);
@@ -86,8 +83,7 @@ TEST(Binding, SourceInNullBindsAndPublishesOnDeviceOpen)
     gst_object_unref(pipeline);
 }
 
-TEST(Binding, LinkingToAnOpenSourceInitialisesAtOnce)
-{
+TEST(Binding, LinkingToAnOpenSourceInitialisesAtOnce) {
     GstElement* pipeline = gst_pipeline_new(nullptr);
     GstElement* src = gst_element_factory_make("ovixsrc", "src");
     g_object_set(src, "serial", noauto_serial, nullptr);
@@ -102,7 +98,7 @@ TEST(Binding, LinkingToAnOpenSourceInitialisesAtOnce)
     EXPECT_TRUE(listed(names, "ExposureAuto"));
     EXPECT_TRUE(listed(names, "GainAuto"));
     EXPECT_TRUE(listed(names, "BalanceWhiteAuto"));
-    EXPECT_TRUE(listed(names, "IrisAuto"));  // manual lens: iris and focus values, no automatics
+    EXPECT_TRUE(listed(names, "IrisAuto")); // manual lens: iris and focus values, no automatics
     EXPECT_EQ(get_enum(v, "ExposureAuto"), "Continuous");
 
     // Unlinking drops the binding completely; relinking binds again.
@@ -116,15 +112,15 @@ TEST(Binding, LinkingToAnOpenSourceInitialisesAtOnce)
     gst_object_unref(pipeline);
 }
 
-TEST(Binding, MonoCameraOffersNoColourFunctions)
-{
-    GstElement* pipeline = make_pipeline(std::string("ovixsrc name=src serial=") + mono_serial
-        + " ! ovixvarnis name=v ! fakesink");
+TEST(Binding, MonoCameraOffersNoColourFunctions) {
+    GstElement* pipeline = make_pipeline(std::string("ovixsrc name=src serial=") + mono_serial +
+                                         " ! ovixvarnis name=v ! fakesink");
     GstElement* v = by_name(pipeline, "v");
     ASSERT_NE(set_state_and_wait(pipeline, GST_STATE_READY), GST_STATE_CHANGE_FAILURE);
     const auto names = property_names(v);
     EXPECT_FALSE(names.empty());
-    for (const char* name : { "ColorTransformationEnable", "Saturation", "Hue", "BalanceWhiteAuto", "BalanceWhiteRed" }) {
+    for (const char* name : {"ColorTransformationEnable", "Saturation", "Hue", "BalanceWhiteAuto",
+                             "BalanceWhiteRed"}) {
         EXPECT_FALSE(listed(names, name)) << name;
     }
     EXPECT_TRUE(listed(names, "Gamma"));
@@ -132,8 +128,8 @@ TEST(Binding, MonoCameraOffersNoColourFunctions)
     gst_object_unref(pipeline);
 
     // A mono camera that also offers YUY2 keeps saturation and hue.
-    GstElement* yuv = make_pipeline(std::string("ovixsrc name=src serial=") + mono_yuv_serial
-        + " ! ovixvarnis name=v ! fakesink");
+    GstElement* yuv = make_pipeline(std::string("ovixsrc name=src serial=") + mono_yuv_serial +
+                                    " ! ovixvarnis name=v ! fakesink");
     ASSERT_NE(set_state_and_wait(yuv, GST_STATE_READY), GST_STATE_CHANGE_FAILURE);
     const auto yuv_names = property_names(by_name(yuv, "v"));
     EXPECT_TRUE(listed(yuv_names, "Saturation"));
@@ -143,25 +139,24 @@ TEST(Binding, MonoCameraOffersNoColourFunctions)
     gst_object_unref(yuv);
 }
 
-TEST(Binding, SupportedYuvTestsTheFourcc)
-{
+TEST(Binding, SupportedYuvTestsTheFourcc) {
     EXPECT_TRUE(ovixvarnis::is_supported_yuv(img::fourcc::YUY2));
-    EXPECT_TRUE(ovixvarnis::is_supported_yuv(img::fourcc::Y411));  // caps name "IYU1"
+    EXPECT_TRUE(ovixvarnis::is_supported_yuv(img::fourcc::Y411)); // caps name "IYU1"
     EXPECT_FALSE(ovixvarnis::is_supported_yuv(img::fourcc::IYU1));
     EXPECT_FALSE(ovixvarnis::is_supported_yuv(img::fourcc::UYVY));
 }
 
-TEST(Binding, InitStructureIsKeptAndAppliedAtEveryOpen)
-{
-    GstElement* pipeline = make_pipeline(std::string("ovixsrc name=src serial=") + colour_serial
-        + " ! ovixvarnis name=v ! fakesink");
+TEST(Binding, InitStructureIsKeptAndAppliedAtEveryOpen) {
+    GstElement* pipeline = make_pipeline(std::string("ovixsrc name=src serial=") + colour_serial +
+                                         " ! ovixvarnis name=v ! fakesink");
     GstElement* v = by_name(pipeline, "v");
 
     GstStructure* read = nullptr;
     g_object_get(v, "ovix-properties", &read, nullptr);
     EXPECT_EQ(read, nullptr);
 
-    GstStructure* init = gst_structure_from_string("init,Saturation=50.0,Gamma=2.0,NoSuchProperty=1", nullptr);
+    GstStructure* init =
+        gst_structure_from_string("init,Saturation=50.0,Gamma=2.0,NoSuchProperty=1", nullptr);
     g_object_set(v, "prop-init", init, nullptr);
     g_object_get(v, "ovix-properties", &read, nullptr);
     ASSERT_NE(read, nullptr);
@@ -189,8 +184,7 @@ TEST(Binding, InitStructureIsKeptAndAppliedAtEveryOpen)
     gst_object_unref(pipeline);
 }
 
-TEST(Binding, ReadyToPausedRule)
-{
+TEST(Binding, ReadyToPausedRule) {
     // Nothing linked to the sink pad: no binding is attempted.
     GstElement* alone = make_pipeline("ovixvarnis name=v ! fakesink");
     EXPECT_NE(gst_element_set_state(alone, GST_STATE_PAUSED), GST_STATE_CHANGE_FAILURE);
@@ -199,7 +193,8 @@ TEST(Binding, ReadyToPausedRule)
 
     // An upstream peer without a property provider: refused, with an error that says what the
     // element needs upstream.
-    GstElement* foreign = make_pipeline("videotestsrc ! video/x-raw,format=GRAY8 ! ovixvarnis name=v ! fakesink");
+    GstElement* foreign =
+        make_pipeline("videotestsrc ! video/x-raw,format=GRAY8 ! ovixvarnis name=v ! fakesink");
     EXPECT_EQ(gst_element_set_state(foreign, GST_STATE_PAUSED), GST_STATE_CHANGE_FAILURE);
     GstBus* bus = gst_element_get_bus(foreign);
     GstMessage* msg = gst_bus_pop_filtered(bus, GST_MESSAGE_ERROR);
@@ -211,7 +206,8 @@ TEST(Binding, ReadyToPausedRule)
     const std::string text = err->message;
     EXPECT_NE(text.find("camera source upstream"), std::string::npos) << text;
     EXPECT_NE(text.find("property provider"), std::string::npos) << text;
-    EXPECT_NE(std::string(debug != nullptr ? debug : "").find("no element upstream offers"), std::string::npos);
+    EXPECT_NE(std::string(debug != nullptr ? debug : "").find("no element upstream offers"),
+              std::string::npos);
     g_error_free(err);
     g_free(debug);
     gst_message_unref(msg);
@@ -220,8 +216,7 @@ TEST(Binding, ReadyToPausedRule)
     gst_object_unref(foreign);
 }
 
-TEST(Binding, CameraWhiteBalanceIsFollowedEveryFrame)
-{
+TEST(Binding, CameraWhiteBalanceIsFollowedEveryFrame) {
     GstElement* pipeline = make_pipeline(live_pipeline(colour_serial));
     GstElement* src = by_name(pipeline, "src");
     GstElement* v = by_name(pipeline, "v");
@@ -231,24 +226,24 @@ TEST(Binding, CameraWhiteBalanceIsFollowedEveryFrame)
     EXPECT_FALSE(listed(property_names(v), "BalanceWhiteRed"));
 
     set_enum(src, "BalanceWhiteAuto", "Off");
-    for (double red : { 2.5, 0.75 }) {
+    for (double red : {2.5, 0.75}) {
         set_float(src, "BalanceWhiteRed", red);
         pull_frames(pipeline, 4);
         // The camera keeps its own gains here, so the element does not list BalanceWhiteRed; its
         // engine value follows the camera's every frame.
-        EXPECT_NEAR(state->get_property(ovixvarnis::varnis_prop::BalanceWhiteRed).as_double(), red, 1e-5);
+        EXPECT_NEAR(state->get_property(ovixvarnis::varnis_prop::BalanceWhiteRed).as_double(), red,
+                    1e-5);
     }
     set_state_and_wait(pipeline, GST_STATE_NULL);
     gst_object_unref(pipeline);
 }
 
-TEST(Binding, SoftwareAutoExposureWritesTheCameraAndSettles)
-{
+TEST(Binding, SoftwareAutoExposureWritesTheCameraAndSettles) {
     GstElement* pipeline = make_pipeline(live_pipeline(noauto_serial));
     GstElement* src = by_name(pipeline, "src");
     GstElement* v = by_name(pipeline, "v");
     ASSERT_NE(set_state_and_wait(pipeline, GST_STATE_READY), GST_STATE_CHANGE_FAILURE);
-    set_float(src, "ExposureTime", 500.0);  // far too dark
+    set_float(src, "ExposureTime", 500.0); // far too dark
     set_float(src, "Gain", 0.0);
     ASSERT_EQ(get_enum(v, "ExposureAuto"), "Continuous");
 
@@ -267,7 +262,8 @@ TEST(Binding, SoftwareAutoExposureWritesTheCameraAndSettles)
         }
         gst_sample_unref(s);
     }
-    EXPECT_GT(get_float(src, "ExposureTime"), 500.0) << "the auto pass writes the camera's exposure";
+    EXPECT_GT(get_float(src, "ExposureTime"), 500.0)
+        << "the auto pass writes the camera's exposure";
     // The upper limit follows the negotiated frame rate (the stand-in fixates 30 fps).
     EXPECT_DOUBLE_EQ(get_float(v, "ExposureAutoUpperLimit"), 33333.0);
     EXPECT_LT(dark, 60.0);
@@ -277,8 +273,7 @@ TEST(Binding, SoftwareAutoExposureWritesTheCameraAndSettles)
     gst_object_unref(pipeline);
 }
 
-TEST(Binding, DeviceLossWhilePlayingDoesNotCrash)
-{
+TEST(Binding, DeviceLossWhilePlayingDoesNotCrash) {
     GstElement* pipeline = make_pipeline(live_pipeline(noauto_serial));
     GstElement* src = by_name(pipeline, "src");
     GstElement* v = by_name(pipeline, "v");
@@ -286,7 +281,7 @@ TEST(Binding, DeviceLossWhilePlayingDoesNotCrash)
     pull_frames(pipeline, 5);
 
     // The camera's device closes and opens again on another thread while frames flow.
-    std::atomic<bool> stop { false };
+    std::atomic<bool> stop{false};
     std::thread pump([&] {
         while (!stop) {
             GstSample* s = pull_sample(pipeline);

@@ -11,14 +11,12 @@ using namespace element_test;
 
 namespace {
 
-std::uint32_t fcc(const char (&s)[5])
-{
+std::uint32_t fcc(const char (&s)[5]) {
     return img::make_fourcc_value(s[0], s[1], s[2], s[3]);
 }
 
 struct element_fixture : ::testing::Test {
-    void SetUp() override
-    {
+    void SetUp() override {
         element = gst_element_factory_make("ovixvarnis", nullptr);
         ASSERT_NE(element, nullptr);
         gst_object_ref_sink(element);
@@ -27,8 +25,8 @@ struct element_fixture : ::testing::Test {
     }
     void TearDown() override { gst_object_unref(element); }
 
-    GstCaps* transform(GstPadDirection direction, const char* caps_text, GstCaps* filter = nullptr)
-    {
+    GstCaps* transform(GstPadDirection direction, const char* caps_text,
+                       GstCaps* filter = nullptr) {
         GstCaps* caps = gst_caps_from_string(caps_text);
         GstCaps* out = klass->transform_caps(trans, direction, caps, filter);
         gst_caps_unref(caps);
@@ -41,8 +39,7 @@ struct element_fixture : ::testing::Test {
 };
 
 // "media/format" of every structure.
-std::vector<std::string> formats_of(const GstCaps* caps)
-{
+std::vector<std::string> formats_of(const GstCaps* caps) {
     std::vector<std::string> out;
     for (guint i = 0; i < gst_caps_get_size(caps); ++i) {
         const GstStructure* s = gst_caps_get_structure(caps, i);
@@ -52,64 +49,66 @@ std::vector<std::string> formats_of(const GstCaps* caps)
     return out;
 }
 
-bool contains(const std::vector<std::string>& v, const std::string& s)
-{
+bool contains(const std::vector<std::string>& v, const std::string& s) {
     return std::find(v.begin(), v.end(), s) != v.end();
 }
 
 } // namespace
 
-TEST(CapsTable, FourccFromMediaTypeAndFormat)
-{
+TEST(CapsTable, FourccFromMediaTypeAndFormat) {
     struct row {
         const char* media;
         const char* format;
         std::uint32_t expected;
     };
     const row rows[] = {
-        { "video/x-bayer", "rggb", fcc("RGGB") },
-        { "video/x-bayer", "RGGB", 0 },  // case-sensitive
-        { "video/x-bayer", "bggr", fcc("BA81") },
-        { "video/x-bayer", "grbg10sp", fcc("GRAp") },
-        { "video/x-raw", "GRAY16_LE", fcc("Y16 ") },
-        { "video/x-raw", "I420", 0 },
-        { "video/x-raw", "BGRx", fcc("BGR4") },
-        { "video/x-raw", "IYU1", fcc("Y411") },
-        { "video/x-raw", "", 0 },
-        { "image/jpeg", "", fcc("MJPG") },
-        { "video/zor", "polarized-ADI-RGB16", fcc("ADC2") },
-        { "video/x-bayer", "pwl-rggb16H12", fcc("PWL3") },
-        { "video/x-raw", "bggr", 0 },  // a Bayer format under the raw media type
+        {"video/x-bayer", "rggb", fcc("RGGB")},
+        {"video/x-bayer", "RGGB", 0}, // case-sensitive
+        {"video/x-bayer", "bggr", fcc("BA81")},
+        {"video/x-bayer", "grbg10sp", fcc("GRAp")},
+        {"video/x-raw", "GRAY16_LE", fcc("Y16 ")},
+        {"video/x-raw", "I420", 0},
+        {"video/x-raw", "BGRx", fcc("BGR4")},
+        {"video/x-raw", "IYU1", fcc("Y411")},
+        {"video/x-raw", "", 0},
+        {"image/jpeg", "", fcc("MJPG")},
+        {"video/zor", "polarized-ADI-RGB16", fcc("ADC2")},
+        {"video/x-bayer", "pwl-rggb16H12", fcc("PWL3")},
+        {"video/x-raw", "bggr", 0}, // a Bayer format under the raw media type
     };
     for (const auto& r : rows) {
-        EXPECT_EQ(img_lib::gst::gst_caps_string_to_fourcc(r.media, r.format), r.expected) << r.media << " " << r.format;
+        EXPECT_EQ(img_lib::gst::gst_caps_string_to_fourcc(r.media, r.format), r.expected)
+            << r.media << " " << r.format;
     }
     EXPECT_EQ(img_lib::gst::caps_table().size(), 78u);
-    EXPECT_EQ(img_lib::gst::fourcc_to_gst_caps_string(fcc("BGR4")), "video/x-raw,format=(string)BGRx");
+    EXPECT_EQ(img_lib::gst::fourcc_to_gst_caps_string(fcc("BGR4")),
+              "video/x-raw,format=(string)BGRx");
     EXPECT_EQ(img_lib::gst::fourcc_to_gst_caps_string(img::fourcc::MJPG), "image/jpeg");
     EXPECT_EQ(img_lib::gst::fourcc_to_gst_caps_string(fcc("I420")), "");
 }
 
-TEST(CapsTable, EveryRowRoundTrips)
-{
+TEST(CapsTable, EveryRowRoundTrips) {
     for (const auto& row : img_lib::gst::caps_table()) {
         const auto back = img_lib::gst::gst_caps_string_to_fourcc(row.media_type, row.format);
         EXPECT_EQ(back, img::to_uint(row.fcc)) << row.format;
     }
 }
 
-TEST(CapsHelpers, FourccListsOfStructuresAndCaps)
-{
-    GstCaps* caps = gst_caps_from_string("video/x-raw,format=BGRx; video/x-raw,format={BGRx,GRAY8,FOO}; "
-                                         "video/x-bayer,format=(string){bggr,bggr}");
+TEST(CapsHelpers, FourccListsOfStructuresAndCaps) {
+    GstCaps* caps =
+        gst_caps_from_string("video/x-raw,format=BGRx; video/x-raw,format={BGRx,GRAY8,FOO}; "
+                             "video/x-bayer,format=(string){bggr,bggr}");
     const auto list = gst_helper::convert_GstCaps_to_fcc_list(caps);
-    const std::vector<img::fourcc> expected { img::fourcc::BGR4, img::fourcc::Y800, img::fourcc::BA81 };
+    const std::vector<img::fourcc> expected{img::fourcc::BGR4, img::fourcc::Y800,
+                                            img::fourcc::BA81};
     EXPECT_EQ(list, expected);
     // Repeats stay within one structure.
-    EXPECT_EQ(gst_helper::convert_GstStructure_to_fcc_list(gst_caps_get_structure(caps, 2)).size(), 2u);
+    EXPECT_EQ(gst_helper::convert_GstStructure_to_fcc_list(gst_caps_get_structure(caps, 2)).size(),
+              2u);
     gst_caps_unref(caps);
 
-    GstStructure* s = gst_structure_from_string("video/x-raw,format=BGRx,width=1000,height=3", nullptr);
+    GstStructure* s =
+        gst_structure_from_string("video/x-raw,format=BGRx,width=1000,height=3", nullptr);
     const auto type = gst_helper::get_gst_struct_image_type(s);
     EXPECT_EQ(type.type, img::fourcc::BGR4);
     EXPECT_EQ(type.buffer_length, 12000u);
@@ -121,10 +120,9 @@ TEST(CapsHelpers, FourccListsOfStructuresAndCaps)
     gst_structure_free(s);
 }
 
-TEST(CapsHelpers, GenerateCapsGroupsByMediaType)
-{
+TEST(CapsHelpers, GenerateCapsGroupsByMediaType) {
     GstCaps* caps = gst_helper::generate_caps_with_dim(
-        { img::fourcc::BGR4, img::fourcc::BA81, img::fourcc::Y800, img::fourcc::I420 });
+        {img::fourcc::BGR4, img::fourcc::BA81, img::fourcc::Y800, img::fourcc::I420});
     GstCaps* expected = gst_caps_from_string(
         "video/x-bayer,format=(string){bggr},width=[1,2147483647],height=[1,2147483647]; "
         "video/x-raw,format=(string){BGRx,GRAY8},width=[1,2147483647],height=[1,2147483647]");
@@ -136,14 +134,15 @@ TEST(CapsHelpers, GenerateCapsGroupsByMediaType)
     gst_caps_unref(empty);
 }
 
-TEST_F(element_fixture, BayerSinkCapsOfferTheColourOutputs)
-{
-    GstCaps* out = transform(GST_PAD_SINK, "video/x-bayer,format=bggr,width=1920,height=1080,framerate=30/1");
+TEST_F(element_fixture, BayerSinkCapsOfferTheColourOutputs) {
+    GstCaps* out =
+        transform(GST_PAD_SINK, "video/x-bayer,format=bggr,width=1920,height=1080,framerate=30/1");
     const auto f = formats_of(out);
-    for (const char* want : { "video/x-raw/BGRx", "video/x-raw/BGR", "video/x-raw/YV12", "video/x-bayer/bggr" }) {
+    for (const char* want :
+         {"video/x-raw/BGRx", "video/x-raw/BGR", "video/x-raw/YV12", "video/x-bayer/bggr"}) {
         EXPECT_TRUE(contains(f, want)) << want;
     }
-    EXPECT_FALSE(contains(f, "video/x-raw/RGBx64"));  // no path from 8-bit Bayer
+    EXPECT_FALSE(contains(f, "video/x-raw/RGBx64")); // no path from 8-bit Bayer
     for (guint i = 0; i < gst_caps_get_size(out); ++i) {
         const GstStructure* s = gst_caps_get_structure(out, i);
         gint w = 0;
@@ -159,15 +158,16 @@ TEST_F(element_fixture, BayerSinkCapsOfferTheColourOutputs)
     gst_caps_unref(wrong_case);
 }
 
-TEST_F(element_fixture, PolarizedSizesAreHalvedTowardsTheSource)
-{
-    GstCaps* out = transform(GST_PAD_SINK, "video/x-raw,format=polarized-GRAY8-v0,width=640,height=480");
+TEST_F(element_fixture, PolarizedSizesAreHalvedTowardsTheSource) {
+    GstCaps* out =
+        transform(GST_PAD_SINK, "video/x-raw,format=polarized-GRAY8-v0,width=640,height=480");
     ASSERT_GT(gst_caps_get_size(out), 0u);
     for (guint i = 0; i < gst_caps_get_size(out); ++i) {
         const GstStructure* s = gst_caps_get_structure(out, i);
         gint w = 0;
         gint h = 0;
-        ASSERT_TRUE(gst_structure_get_int(s, "width", &w) && gst_structure_get_int(s, "height", &h));
+        ASSERT_TRUE(gst_structure_get_int(s, "width", &w) &&
+                    gst_structure_get_int(s, "height", &h));
         EXPECT_EQ(w, 320);
         EXPECT_EQ(h, 240);
         // Every output has a caps form (fourccs without one are left out).
@@ -175,7 +175,8 @@ TEST_F(element_fixture, PolarizedSizesAreHalvedTowardsTheSource)
     }
     gst_caps_unref(out);
 
-    GstCaps* ranged = transform(GST_PAD_SINK, "video/x-raw,format=polarized-GRAY8-v0,width=[2,640],height=480");
+    GstCaps* ranged =
+        transform(GST_PAD_SINK, "video/x-raw,format=polarized-GRAY8-v0,width=[2,640],height=480");
     ASSERT_GT(gst_caps_get_size(ranged), 0u);
     for (guint i = 0; i < gst_caps_get_size(ranged); ++i) {
         const GValue* w = gst_structure_get_value(gst_caps_get_structure(ranged, i), "width");
@@ -184,8 +185,7 @@ TEST_F(element_fixture, PolarizedSizesAreHalvedTowardsTheSource)
     gst_caps_unref(ranged);
 }
 
-TEST_F(element_fixture, ForceBayerInputRestrictsTheSinkCaps)
-{
+TEST_F(element_fixture, ForceBayerInputRestrictsTheSinkCaps) {
     GstCaps* all = transform(GST_PAD_SRC, "video/x-raw,format=BGRx,width=64,height=48");
     EXPECT_TRUE(contains(formats_of(all), "video/x-raw/GRAY8"));
     EXPECT_TRUE(contains(formats_of(all), "video/x-bayer/bggr"));
@@ -200,8 +200,7 @@ TEST_F(element_fixture, ForceBayerInputRestrictsTheSinkCaps)
     gst_caps_unref(bayer);
 }
 
-TEST_F(element_fixture, FilterIsIntersectedFirst)
-{
+TEST_F(element_fixture, FilterIsIntersectedFirst) {
     GstCaps* filter = gst_caps_from_string("video/x-raw,format=BGR; video/x-raw,format=BGRx");
     GstCaps* out = transform(GST_PAD_SINK, "video/x-bayer,format=bggr,width=64,height=48", filter);
     const auto f = formats_of(out);
@@ -212,20 +211,20 @@ TEST_F(element_fixture, FilterIsIntersectedFirst)
     gst_caps_unref(filter);
 }
 
-TEST_F(element_fixture, UnitSizeAndIncompleteCaps)
-{
+TEST_F(element_fixture, UnitSizeAndIncompleteCaps) {
     struct row {
         const char* caps;
         gboolean ok;
         gsize size;
     };
     const row rows[] = {
-        { "video/x-raw,format=BGRx,width=1920,height=1080", TRUE, 1920u * 1080u * 4u },
-        { "video/x-bayer,format=bggr,width=641,height=3", TRUE, 641u * 3u },
-        { "video/x-raw,format=YV12,width=64,height=48", TRUE, 64u * 48u * 3u / 2u },
-        { "video/x-raw,format=BGRx,height=1080", FALSE, 0 },
-        { "video/x-raw,format=I420,width=64,height=48", FALSE, 0 },
-        { "video/x-raw,format=BGRx,width=2147483647,height=2147483647", FALSE, 0 },  // too large to describe
+        {"video/x-raw,format=BGRx,width=1920,height=1080", TRUE, 1920u * 1080u * 4u},
+        {"video/x-bayer,format=bggr,width=641,height=3", TRUE, 641u * 3u},
+        {"video/x-raw,format=YV12,width=64,height=48", TRUE, 64u * 48u * 3u / 2u},
+        {"video/x-raw,format=BGRx,height=1080", FALSE, 0},
+        {"video/x-raw,format=I420,width=64,height=48", FALSE, 0},
+        {"video/x-raw,format=BGRx,width=2147483647,height=2147483647", FALSE,
+         0}, // too large to describe
     };
     for (const auto& r : rows) {
         GstCaps* caps = gst_caps_from_string(r.caps);
@@ -238,8 +237,7 @@ TEST_F(element_fixture, UnitSizeAndIncompleteCaps)
     }
 }
 
-TEST_F(element_fixture, SetCapsStartsTheStream)
-{
+TEST_F(element_fixture, SetCapsStartsTheStream) {
     GstCaps* in = gst_caps_from_string("video/x-bayer,format=bggr,width=64,height=48");
     GstCaps* out = gst_caps_from_string("video/x-raw,format=BGRx,width=64,height=48");
     ASSERT_TRUE(klass->set_caps(trans, in, out));
@@ -256,8 +254,7 @@ TEST_F(element_fixture, SetCapsStartsTheStream)
     gst_caps_unref(out);
 }
 
-TEST_F(element_fixture, AllocationProposesAPoolOfThreeBuffers)
-{
+TEST_F(element_fixture, AllocationProposesAPoolOfThreeBuffers) {
     GstCaps* caps = gst_caps_from_string("video/x-raw,format=BGRx,width=64,height=48");
     GstQuery* query = gst_query_new_allocation(caps, TRUE);
     ASSERT_TRUE(klass->decide_allocation(trans, query));

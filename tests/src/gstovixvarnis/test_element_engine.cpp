@@ -22,8 +22,7 @@ using namespace ovixprop1;
 struct write_log {
     std::mutex mutex;
     std::vector<std::string> names;
-    void add(std::string_view name)
-    {
+    void add(std::string_view name) {
         std::lock_guard lock(mutex);
         names.emplace_back(name);
     }
@@ -36,19 +35,19 @@ public:
         : name_(std::move(name)), range_(range), value_(value), log_(log) {}
 
     std::string_view get_property_name() const override { return name_; }
-    prop_static_info get_property_info() const override { return { name_, "Cam", name_, "", 0, 0 }; }
-    result<prop_state> get_property_state(prop_flags) override { return prop_state { true, true, false, false }; }
+    prop_static_info get_property_info() const override { return {name_, "Cam", name_, "", 0, 0}; }
+    result<prop_state> get_property_state(prop_flags) override {
+        return prop_state{true, true, false, false};
+    }
     result<Range> get_property_range(prop_flags) override { return range_; }
     result<Value> get_property_default(prop_flags) override { return range_.min; }
-    result<Value> get_property_value(prop_flags) override
-    {
+    result<Value> get_property_value(prop_flags) override {
         if (fail_reads) {
             return make_error_code(status::device_closed);
         }
         return value_.load();
     }
-    std::error_code set_property_value(Value v, prop_flags = 0) override
-    {
+    std::error_code set_property_value(Value v, prop_flags = 0) override {
         value_ = v;
         if (log_ != nullptr) {
             log_->add(name_);
@@ -58,7 +57,7 @@ public:
     std::uint32_t get_representation() const override { return 0; }
     std::string_view get_unit() const override { return ""; }
 
-    std::atomic<bool> fail_reads { false };
+    std::atomic<bool> fail_reads{false};
 
 private:
     std::string name_;
@@ -71,20 +70,20 @@ using fake_float = fake_property<property_interface_float, double, prop_range_fl
 using fake_int = fake_property<property_interface_integer, std::int64_t, prop_range_integer>;
 
 struct engine_fixture : ::testing::Test {
-    void start()
-    {
+    void start() {
         engine = std::make_unique<ovixvarnis::VarnisEngine>(env, env_mutex);
         engine->connect_to_camera(env);
-        engine->start_stream(img::make_img_type(img::fourcc::BA81, { 256, 192 }),
-            img::make_img_type(img::fourcc::BGR4, { 256, 192 }), 30.0);
+        engine->start_stream(img::make_img_type(img::fourcc::BA81, {256, 192}),
+                             img::make_img_type(img::fourcc::BGR4, {256, 192}), 30.0);
     }
 
-    void frame(std::uint8_t level = 10)
-    {
+    void frame(std::uint8_t level = 10) {
         src_bytes.assign(256 * 192, level);
         dst_bytes.assign(256 * 192 * 4, 0);
-        const auto src = img::make_img_desc_from_linear_memory(engine->stream_types().first, src_bytes.data());
-        const auto dst = img::make_img_desc_from_linear_memory(engine->stream_types().second, dst_bytes.data());
+        const auto src =
+            img::make_img_desc_from_linear_memory(engine->stream_types().first, src_bytes.data());
+        const auto dst =
+            img::make_img_desc_from_linear_memory(engine->stream_types().second, dst_bytes.data());
         engine->transform_and_auto(src, dst);
     }
 
@@ -97,14 +96,15 @@ struct engine_fixture : ::testing::Test {
 
 } // namespace
 
-TEST_F(engine_fixture, CameraWhiteBalanceAndHdrGainAreTakenEveryFrame)
-{
-    auto red = std::make_unique<fake_float>("BalanceWhiteRed", prop_range_float { 0, 4, 0.1 }, 2.0);
+TEST_F(engine_fixture, CameraWhiteBalanceAndHdrGainAreTakenEveryFrame) {
+    auto red = std::make_unique<fake_float>("BalanceWhiteRed", prop_range_float{0, 4, 0.1}, 2.0);
     auto* red_ptr = red.get();
     env.wb_red = std::move(red);
-    env.wb_green = std::make_unique<fake_float>("BalanceWhiteGreen", prop_range_float { 0, 4, 0.1 }, 1.0);
-    env.wb_blue = std::make_unique<fake_float>("BalanceWhiteBlue", prop_range_float { 0, 4, 0.1 }, 0.5);
-    env.hdr_gain = std::make_unique<fake_float>("HDRGain", prop_range_float { 1, 16, 0.1 }, 6.0);
+    env.wb_green =
+        std::make_unique<fake_float>("BalanceWhiteGreen", prop_range_float{0, 4, 0.1}, 1.0);
+    env.wb_blue =
+        std::make_unique<fake_float>("BalanceWhiteBlue", prop_range_float{0, 4, 0.1}, 0.5);
+    env.hdr_gain = std::make_unique<fake_float>("HDRGain", prop_range_float{1, 16, 0.1}, 6.0);
     env.whitebalance_in_software = true;
     env.camera_whitebalance_values = true;
     start();
@@ -117,7 +117,8 @@ TEST_F(engine_fixture, CameraWhiteBalanceAndHdrGainAreTakenEveryFrame)
     EXPECT_FLOAT_EQ(p.whitebalance.b, 0.5f);
     EXPECT_FLOAT_EQ(p.whitebalance.gb, 1.0f);
     EXPECT_FLOAT_EQ(p.hdr_gain_db, 6.0f);
-    EXPECT_DOUBLE_EQ(engine->get_property(ovixvarnis::varnis_prop::BalanceWhiteRed).as_double(), 2.0);
+    EXPECT_DOUBLE_EQ(engine->get_property(ovixvarnis::varnis_prop::BalanceWhiteRed).as_double(),
+                     2.0);
 
     // A channel whose read fails keeps its value; the next good read is followed again.
     red_ptr->set_property_value(3.0);
@@ -137,18 +138,18 @@ TEST_F(engine_fixture, CameraWhiteBalanceAndHdrGainAreTakenEveryFrame)
     EXPECT_FLOAT_EQ(engine->transform_params_copy().hdr_gain_db, 0.0f);
 }
 
-TEST_F(engine_fixture, AutoPassWritesTheCameraInOrder)
-{
+TEST_F(engine_fixture, AutoPassWritesTheCameraInOrder) {
     write_log log;
-    env.exposure_time = std::make_unique<fake_float>("ExposureTime", prop_range_float { 20, 40000, 1 }, 1000.0, &log);
-    env.gain = std::make_unique<fake_float>("Gain", prop_range_float { 0, 48, 0.1 }, 0.0, &log);
-    env.iris = std::make_unique<fake_int>("Iris", prop_range_integer { 0, 100, 1 }, 10, &log);
-    env.focus = std::make_unique<fake_int>("Focus", prop_range_integer { 0, 1000, 1 }, 500, &log);
+    env.exposure_time =
+        std::make_unique<fake_float>("ExposureTime", prop_range_float{20, 40000, 1}, 1000.0, &log);
+    env.gain = std::make_unique<fake_float>("Gain", prop_range_float{0, 48, 0.1}, 0.0, &log);
+    env.iris = std::make_unique<fake_int>("Iris", prop_range_integer{0, 100, 1}, 10, &log);
+    env.focus = std::make_unique<fake_int>("Focus", prop_range_integer{0, 1000, 1}, 500, &log);
     start();
     ASSERT_EQ(engine->get_property(ovixvarnis::varnis_prop::ExposureAuto).as_int(), 1);
 
     // A dark picture: exposure first, then gain and iris open up as far as they go.
-    const std::vector<std::string> order { "ExposureTime", "Gain", "Focus", "Iris" };
+    const std::vector<std::string> order{"ExposureTime", "Gain", "Focus", "Iris"};
     for (int i = 0; i < 200; ++i) {
         std::size_t before = 0;
         {
@@ -160,36 +161,41 @@ TEST_F(engine_fixture, AutoPassWritesTheCameraInOrder)
         // Within one frame, the writes follow the fixed order.
         int last = -1;
         for (std::size_t k = before; k < log.names.size(); ++k) {
-            const int pos = static_cast<int>(std::find(order.begin(), order.end(), log.names[k]) - order.begin());
+            const int pos = static_cast<int>(std::find(order.begin(), order.end(), log.names[k]) -
+                                             order.begin());
             EXPECT_GT(pos, last) << log.names[k];
             last = pos;
         }
     }
     std::lock_guard lock(log.mutex);
-    for (const char* name : { "ExposureTime", "Gain", "Iris" }) {
+    for (const char* name : {"ExposureTime", "Gain", "Iris"}) {
         EXPECT_NE(std::find(log.names.begin(), log.names.end(), name), log.names.end()) << name;
     }
 }
 
-TEST_F(engine_fixture, HandlesGoingAwayWhileFramesFlow)
-{
-    env.exposure_time = std::make_unique<fake_float>("ExposureTime", prop_range_float { 20, 40000, 1 }, 1000.0);
-    env.gain = std::make_unique<fake_float>("Gain", prop_range_float { 0, 48, 0.1 }, 0.0);
-    env.wb_red = std::make_unique<fake_float>("BalanceWhiteRed", prop_range_float { 0, 4, 0.1 }, 1.0);
-    env.wb_green = std::make_unique<fake_float>("BalanceWhiteGreen", prop_range_float { 0, 4, 0.1 }, 1.0);
-    env.wb_blue = std::make_unique<fake_float>("BalanceWhiteBlue", prop_range_float { 0, 4, 0.1 }, 1.0);
+TEST_F(engine_fixture, HandlesGoingAwayWhileFramesFlow) {
+    env.exposure_time =
+        std::make_unique<fake_float>("ExposureTime", prop_range_float{20, 40000, 1}, 1000.0);
+    env.gain = std::make_unique<fake_float>("Gain", prop_range_float{0, 48, 0.1}, 0.0);
+    env.wb_red = std::make_unique<fake_float>("BalanceWhiteRed", prop_range_float{0, 4, 0.1}, 1.0);
+    env.wb_green =
+        std::make_unique<fake_float>("BalanceWhiteGreen", prop_range_float{0, 4, 0.1}, 1.0);
+    env.wb_blue =
+        std::make_unique<fake_float>("BalanceWhiteBlue", prop_range_float{0, 4, 0.1}, 1.0);
     env.camera_whitebalance_values = true;
     start();
 
-    std::atomic<bool> stop { false };
+    std::atomic<bool> stop{false};
     std::thread closer([&] {
         for (int i = 0; i < 200 && !stop; ++i) {
             std::lock_guard lock(env_mutex);
             if (i % 2 == 0) {
                 env.clear();
             } else {
-                env.exposure_time = std::make_unique<fake_float>("ExposureTime", prop_range_float { 20, 40000, 1 }, 900.0);
-                env.wb_red = std::make_unique<fake_float>("BalanceWhiteRed", prop_range_float { 0, 4, 0.1 }, 1.5);
+                env.exposure_time = std::make_unique<fake_float>(
+                    "ExposureTime", prop_range_float{20, 40000, 1}, 900.0);
+                env.wb_red = std::make_unique<fake_float>("BalanceWhiteRed",
+                                                          prop_range_float{0, 4, 0.1}, 1.5);
             }
         }
     });

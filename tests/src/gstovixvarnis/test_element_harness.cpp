@@ -32,70 +32,63 @@ struct HarnessCameraClass {
     GstBaseTransformClass parent_class;
 };
 
-ovixprop1_gobj::ovix_property_provider* harness_camera_provider(OvixPropertyProvider* self)
-{
+ovixprop1_gobj::ovix_property_provider* harness_camera_provider(OvixPropertyProvider* self) {
     return reinterpret_cast<HarnessCamera*>(self)->provider;
 }
 
-void harness_camera_iface_init(OvixPropertyProviderInterface* iface)
-{
+void harness_camera_iface_init(OvixPropertyProviderInterface* iface) {
     ovixprop1_gobj::fill_provider_interface<harness_camera_provider>(iface);
 }
 
 G_DEFINE_TYPE_WITH_CODE(HarnessCamera, harness_camera, GST_TYPE_BASE_TRANSFORM,
-                        G_IMPLEMENT_INTERFACE(OVIX_TYPE_PROPERTY_PROVIDER, harness_camera_iface_init))
+                        G_IMPLEMENT_INTERFACE(OVIX_TYPE_PROPERTY_PROVIDER,
+                                              harness_camera_iface_init))
 
 GstStaticPadTemplate harness_camera_sink =
     GST_STATIC_PAD_TEMPLATE("sink", GST_PAD_SINK, GST_PAD_ALWAYS, GST_STATIC_CAPS_ANY);
 GstStaticPadTemplate harness_camera_src =
     GST_STATIC_PAD_TEMPLATE("src", GST_PAD_SRC, GST_PAD_ALWAYS, GST_STATIC_CAPS_ANY);
 
-void harness_camera_finalize(GObject* object)
-{
+void harness_camera_finalize(GObject* object) {
     delete reinterpret_cast<HarnessCamera*>(object)->provider;
     G_OBJECT_CLASS(harness_camera_parent_class)->finalize(object);
 }
 
-void harness_camera_class_init(HarnessCameraClass* klass)
-{
+void harness_camera_class_init(HarnessCameraClass* klass) {
     G_OBJECT_CLASS(klass)->finalize = harness_camera_finalize;
     auto* element_class = GST_ELEMENT_CLASS(klass);
     gst_element_class_add_static_pad_template(element_class, &harness_camera_sink);
     gst_element_class_add_static_pad_template(element_class, &harness_camera_src);
     gst_element_class_set_static_metadata(element_class, "Harness camera", "Filter",
                                           "Pass-through with an empty property provider", "Caliqo");
-    for (const char* name : { "device-open", "device-close" }) {
-        g_signal_new(name, G_TYPE_FROM_CLASS(klass), G_SIGNAL_RUN_LAST, 0, nullptr, nullptr, nullptr,
-                     G_TYPE_NONE, 0);
+    for (const char* name : {"device-open", "device-close"}) {
+        g_signal_new(name, G_TYPE_FROM_CLASS(klass), G_SIGNAL_RUN_LAST, 0, nullptr, nullptr,
+                     nullptr, G_TYPE_NONE, 0);
     }
     GST_BASE_TRANSFORM_CLASS(klass)->passthrough_on_same_caps = TRUE;
 }
 
-void harness_camera_init(HarnessCamera* self)
-{
+void harness_camera_init(HarnessCamera* self) {
     self->provider = new ovixprop1_gobj::ovix_property_provider();
     gst_base_transform_set_passthrough(GST_BASE_TRANSFORM(self), TRUE);
 }
 
-void register_harness_camera()
-{
-    static const bool registered =
-        gst_element_register(nullptr, "harnesscamera", GST_RANK_NONE, harness_camera_get_type()) != FALSE;
+void register_harness_camera() {
+    static const bool registered = gst_element_register(nullptr, "harnesscamera", GST_RANK_NONE,
+                                                        harness_camera_get_type()) != FALSE;
     ASSERT_TRUE(registered);
 }
 
 constexpr int width = 64;
 constexpr int height = 48;
 
-std::string caps_of(const char* media, const char* format, int w = width, int h = height)
-{
-    return std::string(media) + ",format=" + format + ",width=" + std::to_string(w) + ",height=" +
-           std::to_string(h) + ",framerate=30/1";
+std::string caps_of(const char* media, const char* format, int w = width, int h = height) {
+    return std::string(media) + ",format=" + format + ",width=" + std::to_string(w) +
+           ",height=" + std::to_string(h) + ",framerate=30/1";
 }
 
 // Deterministic pseudo-random bytes.
-std::vector<std::uint8_t> random_frame(std::size_t size, std::uint32_t seed)
-{
+std::vector<std::uint8_t> random_frame(std::size_t size, std::uint32_t seed) {
     std::vector<std::uint8_t> bytes(size);
     std::uint32_t x = seed * 2654435761u + 12345u;
     for (auto& b : bytes) {
@@ -105,8 +98,7 @@ std::vector<std::uint8_t> random_frame(std::size_t size, std::uint32_t seed)
     return bytes;
 }
 
-std::vector<std::uint8_t> bytes_of(GstBuffer* buffer)
-{
+std::vector<std::uint8_t> bytes_of(GstBuffer* buffer) {
     std::vector<std::uint8_t> bytes(gst_buffer_get_size(buffer));
     gst_buffer_extract(buffer, 0, bytes.data(), bytes.size());
     return bytes;
@@ -115,8 +107,7 @@ std::vector<std::uint8_t> bytes_of(GstBuffer* buffer)
 // A harness around one "ovixvarnis" element, negotiated for one pair of caps.
 class element_harness {
 public:
-    element_harness(const std::string& in, const std::string& out)
-    {
+    element_harness(const std::string& in, const std::string& out) {
         register_harness_camera();
         h_ = gst_harness_new_parse("harnesscamera ! ovixvarnis name=varnis");
         GstElement* varnis = gst_bin_get_by_name(GST_BIN(h_->element), "varnis");
@@ -134,8 +125,7 @@ public:
 
     // Pushes one frame and returns the bytes of the buffer that leaves the element (empty when
     // the push fails or nothing comes out).
-    std::vector<std::uint8_t> transform(const std::vector<std::uint8_t>& frame)
-    {
+    std::vector<std::uint8_t> transform(const std::vector<std::uint8_t>& frame) {
         GstBuffer* in = gst_buffer_new_allocate(nullptr, frame.size(), nullptr);
         gst_buffer_fill(in, 0, frame.data(), frame.size());
         GST_BUFFER_PTS(in) = pts_;
@@ -166,8 +156,7 @@ struct software_setting {
     double value;
 };
 
-void apply(GstElement* element, const software_setting& s)
-{
+void apply(GstElement* element, const software_setting& s) {
     GError* err = nullptr;
     auto* provider = OVIX_PROPERTY_PROVIDER(element);
     switch (s.kind) {
@@ -187,8 +176,7 @@ void apply(GstElement* element, const software_setting& s)
 
 } // namespace
 
-TEST(element_harness, StreamStartCapsAndSegmentLeaveInOrderBeforeTheFirstBuffer)
-{
+TEST(element_harness, StreamStartCapsAndSegmentLeaveInOrderBeforeTheFirstBuffer) {
     element_harness h(caps_of("video/x-bayer", "bggr"), caps_of("video/x-raw", "BGRx"));
     ASSERT_FALSE(h.transform(random_frame(width * height, 1)).empty());
 
@@ -204,12 +192,12 @@ TEST(element_harness, StreamStartCapsAndSegmentLeaveInOrderBeforeTheFirstBuffer)
         }
         gst_event_unref(e);
     }
-    const std::vector<GstEventType> expected { GST_EVENT_STREAM_START, GST_EVENT_CAPS, GST_EVENT_SEGMENT };
+    const std::vector<GstEventType> expected{GST_EVENT_STREAM_START, GST_EVENT_CAPS,
+                                             GST_EVENT_SEGMENT};
     EXPECT_EQ(order, expected);
 }
 
-TEST(element_harness, TimestampsFollowTheBuffer)
-{
+TEST(element_harness, TimestampsFollowTheBuffer) {
     element_harness h(caps_of("video/x-bayer", "bggr"), caps_of("video/x-raw", "BGRx"));
     GstBuffer* in = gst_buffer_new_allocate(nullptr, width * height, nullptr);
     gst_buffer_memset(in, 0, 100, width * height);
@@ -227,14 +215,13 @@ TEST(element_harness, TimestampsFollowTheBuffer)
 // Exact pixels of frames whose result is known without the kernels: a flat Bayer frame stays
 // flat in every colour format, and mono samples are copied into all three channels, top line
 // first.
-TEST(element_harness, FlatBayerAndMonoFramesGiveExactPixels)
-{
+TEST(element_harness, FlatBayerAndMonoFramesGiveExactPixels) {
     struct row {
         const char* format;
         int channels;
         bool alpha;
     };
-    for (const row r : { row { "BGRx", 4, true }, row { "BGR", 3, false } }) {
+    for (const row r : {row{"BGRx", 4, true}, row{"BGR", 3, false}}) {
         SCOPED_TRACE(r.format);
         element_harness bayer(caps_of("video/x-bayer", "bggr"), caps_of("video/x-raw", r.format));
         const auto out = bayer.transform(std::vector<std::uint8_t>(width * height, 93));
@@ -255,7 +242,8 @@ TEST(element_harness, FlatBayerAndMonoFramesGiveExactPixels)
         ASSERT_EQ(grey.size(), static_cast<std::size_t>(width * height * r.channels));
         for (int y = 0; y < height; ++y) {
             for (int x = 0; x < width; ++x) {
-                const std::uint8_t* px = &grey[(static_cast<std::size_t>(y) * width + x) * r.channels];
+                const std::uint8_t* px =
+                    &grey[(static_cast<std::size_t>(y) * width + x) * r.channels];
                 const std::uint8_t v = ramp[y * width + x];
                 ASSERT_EQ(px[0], v) << x << "," << y;
                 ASSERT_EQ(px[1], v) << x << "," << y;
@@ -270,20 +258,19 @@ TEST(element_harness, FlatBayerAndMonoFramesGiveExactPixels)
 
 // "max-concurrency" only changes how many slices a frame is cut into, never a pixel: changed
 // between buffers and, from a second thread, while they flow.
-TEST(element_harness, MaxConcurrencyChangesWhileBuffersFlowKeepEveryPixel)
-{
+TEST(element_harness, MaxConcurrencyChangesWhileBuffersFlowKeepEveryPixel) {
     const auto frame = random_frame(width * height, 7);
     element_harness h(caps_of("video/x-bayer", "bggr"), caps_of("video/x-raw", "BGRx"));
     g_object_set(h.element(), "max-concurrency", 1, nullptr);
     const auto expected = h.transform(frame);
     ASSERT_EQ(expected.size(), static_cast<std::size_t>(width * height * 4));
 
-    for (int concurrency : { 4, 2, 8, 3, 1, 16 }) {
+    for (int concurrency : {4, 2, 8, 3, 1, 16}) {
         g_object_set(h.element(), "max-concurrency", concurrency, nullptr);
         ASSERT_EQ(h.transform(frame), expected) << "max-concurrency " << concurrency;
     }
 
-    std::atomic<bool> stop { false };
+    std::atomic<bool> stop{false};
     std::thread changer([&] {
         for (int i = 0; !stop; ++i) {
             g_object_set(h.element(), "max-concurrency", 1 + i % 8, nullptr);
@@ -304,8 +291,7 @@ TEST(element_harness, MaxConcurrencyChangesWhileBuffersFlowKeepEveryPixel)
 // A software property changed while the stream runs applies from the next buffer on: the
 // frames after the change equal those of an element that had the setting from the start, the
 // frames before it equal those of an element without it.
-TEST(element_harness, SoftwarePropertiesChangedWhileBuffersFlowApplyFromTheNextBuffer)
-{
+TEST(element_harness, SoftwarePropertiesChangedWhileBuffersFlowApplyFromTheNextBuffer) {
     const auto frame = random_frame(width * height, 11);
     const std::string in = caps_of("video/x-bayer", "bggr");
     const std::string out = caps_of("video/x-raw", "BGRx");
@@ -314,13 +300,13 @@ TEST(element_harness, SoftwarePropertiesChangedWhileBuffersFlowApplyFromTheNextB
     ASSERT_FALSE(before.empty());
 
     const software_setting settings[] = {
-        { "Gamma", software_setting::floating, 2.0 },
-        { "Saturation", software_setting::floating, 150.0 },
-        { "Hue", software_setting::floating, 40.0 },
-        { "SoftwareBrightness", software_setting::floating, 30.0 },
-        { "Contrast", software_setting::integer, 40 },
-        { "Sharpness", software_setting::integer, 7 },
-        { "Denoise", software_setting::integer, 10 },
+        {"Gamma", software_setting::floating, 2.0},
+        {"Saturation", software_setting::floating, 150.0},
+        {"Hue", software_setting::floating, 40.0},
+        {"SoftwareBrightness", software_setting::floating, 30.0},
+        {"Contrast", software_setting::integer, 40},
+        {"Sharpness", software_setting::integer, 7},
+        {"Denoise", software_setting::integer, 10},
     };
     for (const auto& s : settings) {
         SCOPED_TRACE(s.name);
@@ -340,8 +326,7 @@ TEST(element_harness, SoftwarePropertiesChangedWhileBuffersFlowApplyFromTheNextB
 }
 
 // Caps can change between buffers of a running stream: the next buffer has the new format.
-TEST(element_harness, RenegotiationBetweenBuffersSwitchesTheOutputFormat)
-{
+TEST(element_harness, RenegotiationBetweenBuffersSwitchesTheOutputFormat) {
     element_harness h(caps_of("video/x-bayer", "bggr"), caps_of("video/x-raw", "BGRx"));
     const auto flat = std::vector<std::uint8_t>(width * height, 60);
     ASSERT_EQ(h.transform(flat).size(), static_cast<std::size_t>(width * height * 4));

@@ -19,17 +19,16 @@ using namespace element_test;
 
 namespace {
 
-int open_descriptors()
-{
+int open_descriptors() {
     int count = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator("/proc/self/fd")) {
         ++count;
     }
     return count;
 }
 
-long resident_kib()
-{
+long resident_kib() {
     long pages = 0;
     long resident = 0;
     if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
@@ -41,26 +40,24 @@ long resident_kib()
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
-std::atomic<int> pools_alive {0};
+std::atomic<int> pools_alive{0};
 
-void pool_finalized(gpointer, GObject*)
-{
+void pool_finalized(gpointer, GObject*) {
     --pools_alive;
 }
 
-GstPadProbeReturn count_buffer(GstPad*, GstPadProbeInfo*, gpointer user_data)
-{
+GstPadProbeReturn count_buffer(GstPad*, GstPadProbeInfo*, gpointer user_data) {
     ++*static_cast<std::atomic<int>*>(user_data);
     return GST_PAD_PROBE_OK;
 }
 
 // One start and stop; returns false when no frame arrived.
-bool run_cycle()
-{
-    GstElement* pipeline = make_pipeline(std::string("ovixsrc serial=") + noauto_serial
-        + " sim-free-run=true ! video/x-bayer,format=bggr,width=640,height=480 ! ovixvarnis name=v"
-          " ! video/x-raw,format=BGRx ! fakesink name=sink sync=false");
-    std::atomic<int> frames {0};
+bool run_cycle() {
+    GstElement* pipeline = make_pipeline(
+        std::string("ovixsrc serial=") + noauto_serial +
+        " sim-free-run=true ! video/x-bayer,format=bggr,width=640,height=480 ! ovixvarnis name=v"
+        " ! video/x-raw,format=BGRx ! fakesink name=sink sync=false");
+    std::atomic<int> frames{0};
     GstPad* sink_pad = gst_element_get_static_pad(by_name(pipeline, "sink"), "sink");
     gst_pad_add_probe(sink_pad, GST_PAD_PROBE_TYPE_BUFFER, count_buffer, &frames, nullptr);
     gst_object_unref(sink_pad);
@@ -71,7 +68,8 @@ bool run_cycle()
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     ok = ok && frames >= 3;
-    if (GstBufferPool* pool = gst_base_transform_get_buffer_pool(GST_BASE_TRANSFORM(by_name(pipeline, "v")))) {
+    if (GstBufferPool* pool =
+            gst_base_transform_get_buffer_pool(GST_BASE_TRANSFORM(by_name(pipeline, "v")))) {
         ++pools_alive;
         g_object_weak_ref(G_OBJECT(pool), pool_finalized, nullptr);
         gst_object_unref(pool);
@@ -83,8 +81,7 @@ bool run_cycle()
 
 } // namespace
 
-TEST(Lifecycle, StartStopCyclesLeaveNoPoolsAndNoDescriptors)
-{
+TEST(Lifecycle, StartStopCyclesLeaveNoPoolsAndNoDescriptors) {
     const char* env = std::getenv("CALIQO_START_STOP_CYCLES");
     const int cycles = env != nullptr ? std::max(1, std::atoi(env)) : 20;
 
@@ -102,5 +99,5 @@ TEST(Lifecycle, StartStopCyclesLeaveNoPoolsAndNoDescriptors)
         }
     }
     std::printf("%d cycles: descriptors %d, resident memory %ld KiB -> %ld KiB\n", cycles,
-        descriptors, rss_start, resident_kib());
+                descriptors, rss_start, resident_kib());
 }

@@ -16,22 +16,21 @@ namespace {
 #define SKIP_UNDER_SANITIZER() (void)0
 #endif
 
-std::string inspect(const std::vector<std::string>& extra_env = {})
-{
+std::string inspect(const std::vector<std::string>& extra_env = {}) {
     std::string out;
     const auto dir = build_dir();
     std::vector<std::string> env = {
-        "GST_PLUGIN_PATH=" + (dir / "lib" / "gstreamer-1.0").string() + ":" + (dir / "lib" / "camera_stack").string(),
+        "GST_PLUGIN_PATH=" + (dir / "lib" / "gstreamer-1.0").string() + ":" +
+            (dir / "lib" / "camera_stack").string(),
         "GST_REGISTRY=" + (temp_dir() / "inspect-registry.bin").string(),
     };
     env.insert(env.end(), extra_env.begin(), extra_env.end());
-    EXPECT_EQ(run_tool({ "gst-inspect-1.0", "ovixvarnis" }, out, env), 0) << out;
+    EXPECT_EQ(run_tool({"gst-inspect-1.0", "ovixvarnis"}, out, env), 0) << out;
     return out;
 }
 
 // The "Default:" text of a property in gst-inspect's output.
-std::string default_of(const std::string& text, const std::string& property)
-{
+std::string default_of(const std::string& text, const std::string& property) {
     const std::regex re(property + R"(\s*:[^\n]*\n[^\n]*\n[^\n]*Default: ([^\s]+))");
     std::smatch m;
     return std::regex_search(text, m, re) ? m[1].str() : std::string("<none>");
@@ -39,14 +38,15 @@ std::string default_of(const std::string& text, const std::string& property)
 
 } // namespace
 
-TEST(Registration, InspectShowsThePluginAndItsElement)
-{
+TEST(Registration, InspectShowsThePluginAndItsElement) {
     SKIP_UNDER_SANITIZER();
     const std::string out = inspect();
-    for (const char* want : { "Version                  1.0.1", "Description              Quorvane varnis plugin",
-             "Filter/Converter/Video", "Converts video/x-bayer to video/x-raw", "OvixPropertyProvider",
-             "SINK template: 'sink'", "SRC template: 'src'", "video/zor", "(string)bggr", "(string)BGRx",
-             "(string)polarized-GRAY8-v0", "prop-init", "Write only", "Boxed pointer of type \"GstStructure\"" }) {
+    for (const char* want :
+         {"Version                  1.0.1", "Description              Quorvane varnis plugin",
+          "Filter/Converter/Video", "Converts video/x-bayer to video/x-raw", "OvixPropertyProvider",
+          "SINK template: 'sink'", "SRC template: 'src'", "video/zor", "(string)bggr",
+          "(string)BGRx", "(string)polarized-GRAY8-v0", "prop-init", "Write only",
+          "Boxed pointer of type \"GstStructure\""}) {
         EXPECT_NE(out.find(want), std::string::npos) << want;
     }
     EXPECT_EQ(default_of(out, "show-overlay"), "false");
@@ -54,8 +54,7 @@ TEST(Registration, InspectShowsThePluginAndItsElement)
     EXPECT_EQ(default_of(out, "force-bayer-input"), "false");
 }
 
-TEST(Registration, EnvironmentDefaults)
-{
+TEST(Registration, EnvironmentDefaults) {
     SKIP_UNDER_SANITIZER();
     struct row {
         const char* env;
@@ -63,32 +62,32 @@ TEST(Registration, EnvironmentDefaults)
         const char* expected;
     };
     const row rows[] = {
-        { "OVIX_VARNIS_MAX_CONCURRENCY=8", "max-concurrency", "8" },
-        { "OVIX_VARNIS_MAX_CONCURRENCY=-3", "max-concurrency", "0" },
-        { "OVIX_VARNIS_MAX_CONCURRENCY=lots", "max-concurrency", "0" },
-        { "OVIX_VARNIS_MAX_CONCURRENCY=100000", "max-concurrency", "512" },  // clamped into the range
-        { "OVIX_SHOW_OVERLAY=2", "show-overlay", "true" },
-        { "OVIX_SHOW_OVERLAY=0", "show-overlay", "false" },
-        { "OVIX_SHOW_OVERLAY=yes", "show-overlay", "false" },
+        {"OVIX_VARNIS_MAX_CONCURRENCY=8", "max-concurrency", "8"},
+        {"OVIX_VARNIS_MAX_CONCURRENCY=-3", "max-concurrency", "0"},
+        {"OVIX_VARNIS_MAX_CONCURRENCY=lots", "max-concurrency", "0"},
+        {"OVIX_VARNIS_MAX_CONCURRENCY=100000", "max-concurrency", "512"}, // clamped into the range
+        {"OVIX_SHOW_OVERLAY=2", "show-overlay", "true"},
+        {"OVIX_SHOW_OVERLAY=0", "show-overlay", "false"},
+        {"OVIX_SHOW_OVERLAY=yes", "show-overlay", "false"},
     };
     for (const auto& r : rows) {
-        EXPECT_EQ(default_of(inspect({ r.env }), r.property), r.expected) << r.env;
+        EXPECT_EQ(default_of(inspect({r.env}), r.property), r.expected) << r.env;
     }
 }
 
-TEST(Registration, CameraPipelineRunsOnTheCommandLine)
-{
+TEST(Registration, CameraPipelineRunsOnTheCommandLine) {
     SKIP_UNDER_SANITIZER();
     std::string out;
     const auto dir = build_dir();
     const std::vector<std::string> env = {
-        "GST_PLUGIN_PATH=" + (dir / "lib" / "gstreamer-1.0").string() + ":" + (dir / "lib" / "camera_stack").string(),
+        "GST_PLUGIN_PATH=" + (dir / "lib" / "gstreamer-1.0").string() + ":" +
+            (dir / "lib" / "camera_stack").string(),
         "GST_REGISTRY=" + (temp_dir() / "inspect-registry.bin").string(),
     };
-    EXPECT_EQ(run_tool({ "gst-launch-1.0", "-q", "ovixsrc", "serial=47110001", "sim-free-run=true", "!",
-                  "video/x-bayer,width=640,height=480", "!", "ovixvarnis", "!", "video/x-raw,format=BGRx", "!",
-                  "fakesink", "num-buffers=60" },
-                  out, env),
-        0)
+    EXPECT_EQ(run_tool({"gst-launch-1.0", "-q", "ovixsrc", "serial=47110001", "sim-free-run=true",
+                        "!", "video/x-bayer,width=640,height=480", "!", "ovixvarnis", "!",
+                        "video/x-raw,format=BGRx", "!", "fakesink", "num-buffers=60"},
+                       out, env),
+              0)
         << out;
 }

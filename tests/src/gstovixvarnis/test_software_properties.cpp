@@ -15,26 +15,31 @@ using test_support::names_of;
 class SoftwareProperties : public VarnisTest {
 protected:
     double get_f(const char* name) { return ovix_property_provider_get_float(p(), name, e.out()); }
-    void set_f(const char* name, double v) { ovix_property_provider_set_float(p(), name, v, e.out()); }
-    gint64 get_i(const char* name) { return ovix_property_provider_get_integer(p(), name, e.out()); }
-    void set_i(const char* name, gint64 v) { ovix_property_provider_set_integer(p(), name, v, e.out()); }
-    std::string get_e(const char* name)
-    {
+    void set_f(const char* name, double v) {
+        ovix_property_provider_set_float(p(), name, v, e.out());
+    }
+    gint64 get_i(const char* name) {
+        return ovix_property_provider_get_integer(p(), name, e.out());
+    }
+    void set_i(const char* name, gint64 v) {
+        ovix_property_provider_set_integer(p(), name, v, e.out());
+    }
+    std::string get_e(const char* name) {
         const gchar* s = ovix_property_provider_get_enumeration(p(), name, e.out());
         return s != nullptr ? s : "<null>";
     }
-    void set_e(const char* name, const char* v) { ovix_property_provider_set_enumeration(p(), name, v, e.out()); }
+    void set_e(const char* name, const char* v) {
+        ovix_property_provider_set_enumeration(p(), name, v, e.out());
+    }
 
-    void stream(const img::transform_params_support& support, double fps = 30.0)
-    {
+    void stream(const img::transform_params_support& support, double fps = 30.0) {
         test_support::provider_of(p()).clear_list();
         engine->enter_streaming(support, fps);
         test_support::provider_of(p()).create_list(engine.get());
     }
 };
 
-TEST_F(SoftwareProperties, WithoutPublishedListNothingIsListed)
-{
+TEST_F(SoftwareProperties, WithoutPublishedListNothingIsListed) {
     EXPECT_TRUE(names_of(p(), e.out()).empty());
     EXPECT_EQ(e.code(), 20);
     EXPECT_EQ(e.message(), "Error: Device not opened");
@@ -42,8 +47,7 @@ TEST_F(SoftwareProperties, WithoutPublishedListNothingIsListed)
     EXPECT_EQ(e.code(), 20);
 }
 
-TEST_F(SoftwareProperties, FreshEngineValues)
-{
+TEST_F(SoftwareProperties, FreshEngineValues) {
     connect_and_publish();
     EXPECT_DOUBLE_EQ(get_f("Saturation"), 100.0);
     EXPECT_DOUBLE_EQ(get_f("Gamma"), 1.0);
@@ -64,8 +68,7 @@ TEST_F(SoftwareProperties, FreshEngineValues)
     EXPECT_FLOAT_EQ(tp.tonemapping_intensity, 1.f);
 }
 
-TEST_F(SoftwareProperties, EveryKindReadsBackWhatWasWritten)
-{
+TEST_F(SoftwareProperties, EveryKindReadsBackWhatWasWritten) {
     connect_and_publish();
     ovix_property_provider_set_boolean(p(), "TonemappingEnable", TRUE, e.out());
     EXPECT_TRUE(ovix_property_provider_get_boolean(p(), "TonemappingEnable", e.out()));
@@ -82,8 +85,7 @@ TEST_F(SoftwareProperties, EveryKindReadsBackWhatWasWritten)
     EXPECT_FALSE(engine->auto_params_copy().exposure.auto_enabled);
 }
 
-TEST_F(SoftwareProperties, NumericWritesAreClampedToTheTableRange)
-{
+TEST_F(SoftwareProperties, NumericWritesAreClampedToTheTableRange) {
     connect_and_publish();
     struct fcase {
         const char* name;
@@ -122,12 +124,9 @@ TEST_F(SoftwareProperties, NumericWritesAreClampedToTheTableRange)
         gint64 read;
     };
     const icase int_cases[] = {
-        {"Contrast", 1000, 255},
-        {"Contrast", std::numeric_limits<gint64>::min(), -64},
-        {"Contrast", -20, -20},
-        {"Denoise", (gint64(1) << 32) + 3, 25}, // not the low 32 bits
-        {"Sharpness", -1, 0},
-        {"ExposureAutoReference", 300, 255},
+        {"Contrast", 1000, 255}, {"Contrast", std::numeric_limits<gint64>::min(), -64},
+        {"Contrast", -20, -20},  {"Denoise", (gint64(1) << 32) + 3, 25}, // not the low 32 bits
+        {"Sharpness", -1, 0},    {"ExposureAutoReference", 300, 255},
     };
     for (const auto& c : int_cases) {
         SCOPED_TRACE(c.name);
@@ -136,8 +135,7 @@ TEST_F(SoftwareProperties, NumericWritesAreClampedToTheTableRange)
     }
 }
 
-TEST_F(SoftwareProperties, EngineFieldsOfTheMappingExamples)
-{
+TEST_F(SoftwareProperties, EngineFieldsOfTheMappingExamples) {
     connect_and_publish();
     set_f("Saturation", 50.0);
     set_f("Hue", 270.0);
@@ -153,17 +151,18 @@ TEST_F(SoftwareProperties, EngineFieldsOfTheMappingExamples)
     engine->set_property(varnis_prop::Gamma, ovixvarnis::prop_value::from_double(1e-60));
     EXPECT_FLOAT_EQ(engine->transform_params_copy().gamma, 0.01f);
     // Doubles outside the int32 range saturate.
-    engine->set_property(varnis_prop::SoftwareBrightness, ovixvarnis::prop_value::from_double(1e20));
+    engine->set_property(varnis_prop::SoftwareBrightness,
+                         ovixvarnis::prop_value::from_double(1e20));
     EXPECT_EQ(engine->transform_params_copy().brightness, std::numeric_limits<std::int32_t>::max());
-    engine->set_property(varnis_prop::SoftwareBrightness, ovixvarnis::prop_value::from_double(std::nan("")));
+    engine->set_property(varnis_prop::SoftwareBrightness,
+                         ovixvarnis::prop_value::from_double(std::nan("")));
     EXPECT_EQ(engine->transform_params_copy().brightness, 0);
     // Identifiers beyond the table read 0 and ignore writes.
     engine->set_property(static_cast<varnis_prop>(40), ovixvarnis::prop_value::from_int(5));
     EXPECT_EQ(engine->get_property(static_cast<varnis_prop>(40)).as_int(), 0);
 }
 
-TEST_F(SoftwareProperties, NotANumberIsRefused)
-{
+TEST_F(SoftwareProperties, NotANumberIsRefused) {
     connect_and_publish();
     set_f("Hue", 45.0);
     set_f("Hue", std::nan(""));
@@ -172,8 +171,7 @@ TEST_F(SoftwareProperties, NotANumberIsRefused)
     EXPECT_DOUBLE_EQ(get_f("Hue"), 45.0);
 }
 
-TEST_F(SoftwareProperties, EnumerationEntriesMustMatchExactly)
-{
+TEST_F(SoftwareProperties, EnumerationEntriesMustMatchExactly) {
     connect_and_publish();
     set_e("GainAuto", "continuous");
     EXPECT_EQ(e.code(), 13);
@@ -185,8 +183,7 @@ TEST_F(SoftwareProperties, EnumerationEntriesMustMatchExactly)
     EXPECT_EQ(get_e("GainAuto"), "Off");
 }
 
-TEST_F(SoftwareProperties, FocusOnceAndWhiteBalanceOnce)
-{
+TEST_F(SoftwareProperties, FocusOnceAndWhiteBalanceOnce) {
     connect_and_publish();
     set_e("FocusAuto", "Once");
     EXPECT_EQ(e.err, nullptr);
@@ -202,21 +199,20 @@ TEST_F(SoftwareProperties, FocusOnceAndWhiteBalanceOnce)
     EXPECT_TRUE(ap.wb_one_push);
 }
 
-TEST_F(SoftwareProperties, HiddenIdentifierAndUpperLimitFollowingTheFrameRate)
-{
+TEST_F(SoftwareProperties, HiddenIdentifierAndUpperLimitFollowingTheFrameRate) {
     EXPECT_EQ(engine->find_property("ExposureAutoUpperLimitAuto"), nullptr);
     connect_and_publish();
     EXPECT_TRUE(engine->get_property(varnis_prop::ExposureAutoUpperLimitAuto).as_bool());
     stream({}, 50.0);
     EXPECT_DOUBLE_EQ(get_f("ExposureAutoUpperLimit"), 20000.0);
-    engine->set_property(varnis_prop::ExposureAutoUpperLimitAuto, ovixvarnis::prop_value::from_bool(false));
+    engine->set_property(varnis_prop::ExposureAutoUpperLimitAuto,
+                         ovixvarnis::prop_value::from_bool(false));
     set_f("ExposureAutoUpperLimit", 10000.0);
     EXPECT_DOUBLE_EQ(get_f("ExposureAutoUpperLimit"), 10000.0);
     EXPECT_EQ(engine->get_exposure_auto_upper_limit_value(), 10000);
 }
 
-TEST_F(SoftwareProperties, CameraWithoutGainOffersNoGainAuto)
-{
+TEST_F(SoftwareProperties, CameraWithoutGainOffersNoGainAuto) {
     env.gain.reset();
     connect_and_publish();
     const auto names = names_of(p());
@@ -228,25 +224,27 @@ TEST_F(SoftwareProperties, CameraWithoutGainOffersNoGainAuto)
     EXPECT_EQ(e.code(), 10);
 }
 
-TEST_F(SoftwareProperties, AvailabilityFollowsConnectionAndPath)
-{
+TEST_F(SoftwareProperties, AvailabilityFollowsConnectionAndPath) {
     connect_and_publish();
     EXPECT_EQ(names_of(p()).size(), 35u);
 
     // Streaming on a path with a colour matrix: the gains are locked until enabled.
-    img::transform_params_support support {};
+    img::transform_params_support support{};
     support.color_matrix = true;
     stream(support);
-    gobj<OvixPropertyBase> gain(ovix_property_provider_get_ovix_property(p(), "ColorTransformation_Value_Gain11", nullptr));
+    gobj<OvixPropertyBase> gain(
+        ovix_property_provider_get_ovix_property(p(), "ColorTransformation_Value_Gain11", nullptr));
     ASSERT_NE(gain, nullptr);
     EXPECT_TRUE(ovix_property_base_is_available(gain.get(), e.out()));
     EXPECT_TRUE(ovix_property_base_is_locked(gain.get(), e.out()));
     ovix_property_provider_set_boolean(p(), "ColorTransformationEnable", TRUE, e.out());
     EXPECT_FALSE(ovix_property_base_is_locked(gain.get(), e.out()));
     // Paths without saturation support: listed but not available.
-    gobj<OvixPropertyBase> sat(ovix_property_provider_get_ovix_property(p(), "Saturation", nullptr));
+    gobj<OvixPropertyBase> sat(
+        ovix_property_provider_get_ovix_property(p(), "Saturation", nullptr));
     EXPECT_FALSE(ovix_property_base_is_available(sat.get(), e.out()));
-    gobj<OvixPropertyBase> wb(ovix_property_provider_get_ovix_property(p(), "BalanceWhiteRed", nullptr));
+    gobj<OvixPropertyBase> wb(
+        ovix_property_provider_get_ovix_property(p(), "BalanceWhiteRed", nullptr));
     EXPECT_FALSE(ovix_property_base_is_available(wb.get(), e.out()));
 
     // Disconnected: only the camera-driven automatics stay implemented.
@@ -267,8 +265,7 @@ TEST_F(SoftwareProperties, AvailabilityFollowsConnectionAndPath)
     EXPECT_EQ(connected.size(), 34u);
 }
 
-TEST_F(SoftwareProperties, HeldObjectsFailAfterTheDeviceClosed)
-{
+TEST_F(SoftwareProperties, HeldObjectsFailAfterTheDeviceClosed) {
     connect_and_publish();
     OvixPropertyBase* hue = ovix_property_provider_get_ovix_property(p(), "Hue", e.out());
     ASSERT_NE(hue, nullptr);
@@ -285,8 +282,7 @@ TEST_F(SoftwareProperties, HeldObjectsFailAfterTheDeviceClosed)
     EXPECT_DOUBLE_EQ(engine->get_property(varnis_prop::Hue).as_double(), 0.0);
 }
 
-TEST_F(SoftwareProperties, InitStructureTakesTheSameCheckedWrites)
-{
+TEST_F(SoftwareProperties, InitStructureTakesTheSameCheckedWrites) {
     connect_and_publish();
     GstStructure* s = gst_structure_from_string(
         "init,Hue=270.0,Gamma=-5.0,Saturation=(int)50,Unknown=1,Contrast=abc,GainAuto=Off,"
@@ -294,11 +290,12 @@ TEST_F(SoftwareProperties, InitStructureTakesTheSameCheckedWrites)
         nullptr);
     ASSERT_NE(s, nullptr);
     std::vector<std::pair<std::string, int>> reports;
-    ovixprop1_gobj::apply_properties(p(), *s, [&](const GError& err, const std::string& name, const GValue*) {
-        reports.emplace_back(name, err.code);
-    });
+    ovixprop1_gobj::apply_properties(p(), *s,
+                                     [&](const GError& err, const std::string& name,
+                                         const GValue*) { reports.emplace_back(name, err.code); });
     gst_structure_free(s);
-    EXPECT_EQ(reports, (std::vector<std::pair<std::string, int>> {{"Unknown", 10}, {"Contrast", 15}, {"ExposureAuto", 13}}));
+    EXPECT_EQ(reports, (std::vector<std::pair<std::string, int>>{
+                           {"Unknown", 10}, {"Contrast", 15}, {"ExposureAuto", 13}}));
     EXPECT_DOUBLE_EQ(get_f("Hue"), 180.0);
     EXPECT_NEAR(get_f("Gamma"), 0.01, 1e-6);
     EXPECT_FLOAT_EQ(engine->transform_params_copy().saturation, 0.5f);
@@ -308,9 +305,8 @@ TEST_F(SoftwareProperties, InitStructureTakesTheSameCheckedWrites)
     EXPECT_EQ(get_e("PolarizationVisualizationMode"), "AoLP");
 }
 
-TEST_F(SoftwareProperties, SerialisedValuesApplyToAnotherEngine)
-{
-    img::transform_params_support all {true, true, true, true, true, true, true, true, true, true};
+TEST_F(SoftwareProperties, SerialisedValuesApplyToAnotherEngine) {
+    img::transform_params_support all{true, true, true, true, true, true, true, true, true, true};
     connect_and_publish();
     stream(all);
     set_f("Hue", -30.0);
@@ -332,27 +328,28 @@ TEST_F(SoftwareProperties, SerialisedValuesApplyToAnotherEngine)
     test_support::gobj<OvixPropertyProvider> obj2(test_support::make_provider_object());
     test_support::provider_of(obj2.get()).create_list(&other);
     std::vector<std::string> failed;
-    ovixprop1_gobj::apply_properties(obj2.get(), *s, [&](const GError& err, const std::string& n, const GValue*) {
-        failed.push_back(n + ": " + err.message);
-    });
+    ovixprop1_gobj::apply_properties(obj2.get(), *s,
+                                     [&](const GError& err, const std::string& n, const GValue*) {
+                                         failed.push_back(n + ": " + err.message);
+                                     });
     gst_structure_free(s);
     EXPECT_TRUE(failed.empty()) << failed.front();
     EXPECT_NEAR(other.get_property(varnis_prop::Hue).as_double(), -30.0, 1e-4);
     EXPECT_EQ(other.get_property(varnis_prop::Contrast).as_int(), 12);
     EXPECT_EQ(other.get_property(varnis_prop::BalanceWhiteAuto).as_int(), 0);
     EXPECT_DOUBLE_EQ(other.get_property(varnis_prop::BalanceWhiteRed).as_double(), 1.5);
-    EXPECT_DOUBLE_EQ(other.get_property(varnis_prop::ColorTransformation_Value_Gain01).as_double(), 0.25);
+    EXPECT_DOUBLE_EQ(other.get_property(varnis_prop::ColorTransformation_Value_Gain01).as_double(),
+                     0.25);
     test_support::provider_of(obj2.get()).clear_list();
 }
 
-TEST_F(SoftwareProperties, ConcurrentClientsAndRepublishing)
-{
+TEST_F(SoftwareProperties, ConcurrentClientsAndRepublishing) {
     connect_and_publish();
     // A client whose first write meets a withdrawn list may still read the value before it, so
     // the test starts from a value every successful read must agree with.
     set_f("Hue", 180.0);
     std::vector<std::thread> clients;
-    std::atomic<int> failures {0};
+    std::atomic<int> failures{0};
     for (int t = 0; t < 4; ++t) {
         clients.emplace_back([&, t] {
             for (int n = 0; n < 300; ++n) {
@@ -371,7 +368,8 @@ TEST_F(SoftwareProperties, ConcurrentClientsAndRepublishing)
                 g_clear_error(&err);
                 ovix_property_provider_set_integer(p(), "Contrast", t * 10 + n % 5, &err);
                 g_clear_error(&err);
-                const char* mode = ovix_property_provider_get_enumeration(p(), "BalanceWhiteAuto", &err);
+                const char* mode =
+                    ovix_property_provider_get_enumeration(p(), "BalanceWhiteAuto", &err);
                 if (err == nullptr && mode == nullptr) {
                     ++failures;
                 }

@@ -8,14 +8,13 @@
 
 namespace gobject_helper {
 
-template<class T = GObject>
+template <class T = GObject>
 class gobject_ptr {
 public:
     gobject_ptr() noexcept = default;
 
     // Takes over one reference the caller owns; a floating reference is sunk first.
-    static gobject_ptr adopt(T* obj) noexcept
-    {
+    static gobject_ptr adopt(T* obj) noexcept {
         gobject_ptr p;
         if (obj != nullptr) {
             if (g_object_is_floating(obj)) {
@@ -27,8 +26,7 @@ public:
     }
 
     // Adds a reference of its own (sinking a floating one).
-    static gobject_ptr add_ref(T* obj) noexcept
-    {
+    static gobject_ptr add_ref(T* obj) noexcept {
         gobject_ptr p;
         if (obj != nullptr) {
             g_object_ref_sink(obj);
@@ -37,22 +35,19 @@ public:
         return p;
     }
 
-    gobject_ptr(const gobject_ptr& other) noexcept : obj_(other.obj_)
-    {
+    gobject_ptr(const gobject_ptr& other) noexcept : obj_(other.obj_) {
         if (obj_ != nullptr) {
             g_object_ref(obj_);
         }
     }
     gobject_ptr(gobject_ptr&& other) noexcept : obj_(std::exchange(other.obj_, nullptr)) {}
-    gobject_ptr& operator=(gobject_ptr other) noexcept
-    {
+    gobject_ptr& operator=(gobject_ptr other) noexcept {
         std::swap(obj_, other.obj_);
         return *this;
     }
     ~gobject_ptr() { reset(); }
 
-    void reset() noexcept
-    {
+    void reset() noexcept {
         if (auto* o = std::exchange(obj_, nullptr)) {
             g_object_unref(o);
         }

@@ -4,8 +4,7 @@
 
 namespace gst_helper {
 
-bool has_connected_element_upstream(GstElement* element)
-{
+bool has_connected_element_upstream(GstElement* element) {
     if (element == nullptr) {
         return false;
     }
@@ -18,8 +17,8 @@ bool has_connected_element_upstream(GstElement* element)
     return linked;
 }
 
-GstElement* find_upstream_element(GstElement* element, const std::function<bool(GstElement*)>& predicate)
-{
+GstElement* find_upstream_element(GstElement* element,
+                                  const std::function<bool(GstElement*)>& predicate) {
     if (element == nullptr) {
         return nullptr;
     }
@@ -51,8 +50,7 @@ GstElement* find_upstream_element(GstElement* element, const std::function<bool(
     }
 }
 
-std::string get_plugin_version_from_gst_element(GstElement* element)
-{
+std::string get_plugin_version_from_gst_element(GstElement* element) {
     if (element == nullptr) {
         return {};
     }
@@ -72,8 +70,7 @@ std::string get_plugin_version_from_gst_element(GstElement* element)
     return version;
 }
 
-std::string gobject_get_string(gpointer object, const char* property_name)
-{
+std::string gobject_get_string(gpointer object, const char* property_name) {
     gchar* value = nullptr;
     g_object_get(object, property_name, &value, nullptr);
     std::string text = value != nullptr ? value : "";
@@ -81,16 +78,14 @@ std::string gobject_get_string(gpointer object, const char* property_name)
     return text;
 }
 
-std::optional<std::string> gobject_get_string_opt(gpointer object, const char* property_name)
-{
+std::optional<std::string> gobject_get_string_opt(gpointer object, const char* property_name) {
     if (!gobject_has_property(object, property_name, G_TYPE_STRING)) {
         return std::nullopt;
     }
     return gobject_get_string(object, property_name);
 }
 
-bool gobject_has_property(gpointer object, const char* property_name, GType value_type)
-{
+bool gobject_has_property(gpointer object, const char* property_name, GType value_type) {
     if (object == nullptr || property_name == nullptr || !G_IS_OBJECT(object)) {
         return false;
     }
@@ -101,8 +96,7 @@ bool gobject_has_property(gpointer object, const char* property_name, GType valu
     return value_type == G_TYPE_NONE || pspec->value_type == value_type;
 }
 
-GSList* gst_string_vector_to_GSList(const std::vector<std::string>& strings)
-{
+GSList* gst_string_vector_to_GSList(const std::vector<std::string>& strings) {
     GSList* list = nullptr;
     for (const auto& s : strings) {
         list = g_slist_prepend(list, gvalue::g_strdup_string(s));
@@ -110,8 +104,7 @@ GSList* gst_string_vector_to_GSList(const std::vector<std::string>& strings)
     return g_slist_reverse(list);
 }
 
-std::vector<const GValue*> gst_list_or_array_to_GValue_vector(const GValue& value)
-{
+std::vector<const GValue*> gst_list_or_array_to_GValue_vector(const GValue& value) {
     std::vector<const GValue*> out;
     const bool is_list = GST_VALUE_HOLDS_LIST(&value);
     const bool is_array = GST_VALUE_HOLDS_ARRAY(&value);
@@ -122,7 +115,8 @@ std::vector<const GValue*> gst_list_or_array_to_GValue_vector(const GValue& valu
     const guint n = is_list ? gst_value_list_get_size(&value) : gst_value_array_get_size(&value);
     out.reserve(n);
     for (guint i = 0; i < n; ++i) {
-        const GValue* v = is_list ? gst_value_list_get_value(&value, i) : gst_value_array_get_value(&value, i);
+        const GValue* v =
+            is_list ? gst_value_list_get_value(&value, i) : gst_value_array_get_value(&value, i);
         if (v == nullptr) {
             GST_ERROR("List entry at index %u is a nullptr", i);
             continue;
@@ -132,8 +126,7 @@ std::vector<const GValue*> gst_list_or_array_to_GValue_vector(const GValue& valu
     return out;
 }
 
-std::vector<std::string> gst_string_list_to_vector(const GValue& value)
-{
+std::vector<std::string> gst_string_list_to_vector(const GValue& value) {
     std::vector<std::string> out;
     for (const GValue* v : gst_list_or_array_to_GValue_vector(value)) {
         if (G_VALUE_HOLDS_STRING(v) && g_value_get_string(v) != nullptr) {
@@ -143,8 +136,7 @@ std::vector<std::string> gst_string_list_to_vector(const GValue& value)
     return out;
 }
 
-std::vector<std::string> convert_GSList_to_string_vector_consume(GSList* list)
-{
+std::vector<std::string> convert_GSList_to_string_vector_consume(GSList* list) {
     return gvalue::convert_GSList_to_string_vector_consume(list);
 }
 
@@ -152,8 +144,7 @@ std::vector<std::string> convert_GSList_to_string_vector_consume(GSList* list)
 
 namespace gvalue {
 
-gchar* g_strdup_string(std::string_view text)
-{
+gchar* g_strdup_string(std::string_view text) {
     if (text.empty()) {
         return nullptr;
     }
@@ -163,8 +154,7 @@ gchar* g_strdup_string(std::string_view text)
     return copy;
 }
 
-std::vector<std::string> convert_GSList_to_string_vector_consume(GSList* list)
-{
+std::vector<std::string> convert_GSList_to_string_vector_consume(GSList* list) {
     std::vector<std::string> out;
     for (GSList* it = list; it != nullptr; it = it->next) {
         // Null entries are kept as empty strings so indices stay aligned.
@@ -174,8 +164,7 @@ std::vector<std::string> convert_GSList_to_string_vector_consume(GSList* list)
     return out;
 }
 
-std::optional<std::string> fetch_typed_string(const GValue& value)
-{
+std::optional<std::string> fetch_typed_string(const GValue& value) {
     if (G_VALUE_HOLDS_STRING(&value)) {
         const char* s = g_value_get_string(&value);
         if (s == nullptr) {

@@ -22,7 +22,8 @@ bool has_connected_element_upstream(GstElement* element);
 
 // Walks upstream through "sink" pads and returns the first element (the start excluded) the
 // predicate accepts, with one reference for the caller; null when the walk ends without one.
-GstElement* find_upstream_element(GstElement* element, const std::function<bool(GstElement*)>& predicate);
+GstElement* find_upstream_element(GstElement* element,
+                                  const std::function<bool(GstElement*)>& predicate);
 
 // Version of the plug-in that provides the element's factory; empty when unknown.
 std::string get_plugin_version_from_gst_element(GstElement* element);
@@ -59,12 +60,11 @@ std::vector<std::string> convert_GSList_to_string_vector_consume(GSList* list);
 // none when that is impossible or the string is null.
 std::optional<std::string> fetch_typed_string(const GValue& value);
 
-template<class T>
+template <class T>
 std::optional<T> fetch_typed(const GValue& value);
 
-template<>
-inline std::optional<std::string> fetch_typed<std::string>(const GValue& value)
-{
+template <>
+inline std::optional<std::string> fetch_typed<std::string>(const GValue& value) {
     return fetch_typed_string(value);
 }
 

@@ -24,17 +24,18 @@ OvixPropertyProvider* get_OvixPropertyProvider(GstElement* element);
 bool has_OvixPropertyProvider(GstElement* element);
 
 bool has_property_interface(OvixPropertyProvider* provider, const char* name);
-bool has_property_interface(OvixPropertyProvider* provider, const char* name, OvixPropertyType type);
+bool has_property_interface(OvixPropertyProvider* provider, const char* name,
+                            OvixPropertyType type);
 
 ovixprop1::result<std::vector<std::string>> get_property_names(OvixPropertyProvider* provider);
 std::vector<std::string> get_property_names_noerror(OvixPropertyProvider* provider);
 
-ovixprop1::result<gobject_helper::gobject_ptr<OvixPropertyBase>> get_property_node(OvixPropertyProvider* provider,
-                                                                                   const char* name);
+ovixprop1::result<gobject_helper::gobject_ptr<OvixPropertyBase>>
+get_property_node(OvixPropertyProvider* provider, const char* name);
 
 // A wrapper of the camera property of that name (the wrapper holds its own reference).
-ovixprop1::result<std::unique_ptr<ovixprop1::property_interface>> get_property_interface(
-    OvixPropertyProvider* provider, const char* name);
+ovixprop1::result<std::unique_ptr<ovixprop1::property_interface>>
+get_property_interface(OvixPropertyProvider* provider, const char* name);
 
 namespace impl {
 

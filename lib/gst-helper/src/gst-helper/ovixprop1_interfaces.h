@@ -17,7 +17,7 @@
 
 namespace ovixprop1 {
 
-template<class T>
+template <class T>
 using result = boost::outcome_v2::std_result<T>;
 
 // Number of a property kind on the ovixprop1 side (the property library numbers them differently).
@@ -51,8 +51,7 @@ struct prop_static_info_str {
     std::uint32_t visibility = 0;
     std::uint32_t access = 2;
 
-    prop_static_info view() const noexcept
-    {
+    prop_static_info view() const noexcept {
         return {name, category, display_name, description, visibility, access};
     }
 };
@@ -78,8 +77,7 @@ struct prop_state {
 };
 
 // Success of an operation without a value.
-inline std::error_code success() noexcept
-{
+inline std::error_code success() noexcept {
     return std::error_code(0, std::system_category());
 }
 

@@ -30,15 +30,14 @@ class ovixprop1_error_category final : public std::error_category {
 public:
     const char* name() const noexcept override { return "ovixprop1.0_helper Error"; }
 
-    std::string message(int value) const override
-    {
+    std::string message(int value) const override {
         return ovixprop1::to_string(static_cast<ovixprop1::status>(value));
     }
 
-    std::error_condition default_error_condition(int value) const noexcept override
-    {
+    std::error_condition default_error_condition(int value) const noexcept override {
         if (value >= 0 && value < status_count) {
-            return std::error_condition(status_table[value].generic_condition, std::generic_category());
+            return std::error_condition(status_table[value].generic_condition,
+                                        std::generic_category());
         }
         return std::error_condition(value, *this);
     }
@@ -48,8 +47,7 @@ public:
 
 namespace ovixprop1 {
 
-const char* to_string(status st) noexcept
-{
+const char* to_string(status st) noexcept {
     const auto value = static_cast<int>(st);
     if (value >= 0 && value < status_count) {
         return status_table[value].text;
@@ -57,14 +55,12 @@ const char* to_string(status st) noexcept
     return "Unknown Error";
 }
 
-const std::error_category& error_category() noexcept
-{
+const std::error_category& error_category() noexcept {
     static const ovixprop1_error_category instance;
     return instance;
 }
 
-std::error_code make_error_code(status st) noexcept
-{
+std::error_code make_error_code(status st) noexcept {
     return std::error_code(static_cast<int>(st), error_category());
 }
 

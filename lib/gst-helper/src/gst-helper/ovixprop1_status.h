@@ -33,5 +33,5 @@ std::error_code make_error_code(status st) noexcept;
 
 } // namespace ovixprop1
 
-template<>
+template <>
 struct std::is_error_code_enum<ovixprop1::status> : std::true_type {};

@@ -13,11 +13,10 @@ constexpr std::size_t translator_slots = 16;
 
 struct translator_table {
     std::shared_mutex lock; // guards slots
-    std::array<ovixprop1_gobj::error_translator, translator_slots> slots {};
+    std::array<ovixprop1_gobj::error_translator, translator_slots> slots{};
 };
 
-translator_table& translators()
-{
+translator_table& translators() {
     static translator_table table;
     return table;
 }
@@ -26,13 +25,13 @@ translator_table& translators()
 
 namespace ovixprop1_gobj {
 
-void set_gerror(GError** err, int code, std::string_view text)
-{
+void set_gerror(GError** err, int code, std::string_view text) {
     if (err == nullptr || code == 0) {
         return;
     }
     if (!text.empty()) {
-        g_set_error(err, OVIX_ERROR, code, "Error: %.*s", static_cast<int>(text.size()), text.data());
+        g_set_error(err, OVIX_ERROR, code, "Error: %.*s", static_cast<int>(text.size()),
+                    text.data());
         return;
     }
     // g_enum_to_string makes up a number for values without a name; look the name up instead.
@@ -46,8 +45,7 @@ void set_gerror(GError** err, int code, std::string_view text)
     g_type_class_unref(klass);
 }
 
-int status_to_ovix_error_code(ovixprop1::status st) noexcept
-{
+int status_to_ovix_error_code(ovixprop1::status st) noexcept {
     const auto v = static_cast<int>(st);
     if (v >= 0 && v < static_cast<int>(std::size(status_codes))) {
         return status_codes[v];
@@ -55,16 +53,14 @@ int status_to_ovix_error_code(ovixprop1::status st) noexcept
     return 1;
 }
 
-void set_gerror(GError** err, ovixprop1::status st)
-{
+void set_gerror(GError** err, ovixprop1::status st) {
     if (err == nullptr || st == ovixprop1::status::success) {
         return;
     }
     set_gerror(err, status_to_ovix_error_code(st), ovixprop1::to_string(st));
 }
 
-void set_gerror(GError** err, const std::error_code& ec)
-{
+void set_gerror(GError** err, const std::error_code& ec) {
     if (err == nullptr || ec.value() == 0) {
         return;
     }
@@ -88,8 +84,7 @@ void set_gerror(GError** err, const std::error_code& ec)
     set_gerror(err, 1, text);
 }
 
-bool register_translator(error_translator translator)
-{
+bool register_translator(error_translator translator) {
     if (translator == nullptr) {
         return false;
     }
@@ -106,8 +101,7 @@ bool register_translator(error_translator translator)
 
 namespace impl {
 
-void fill_GError_device_lost(GError** err)
-{
+void fill_GError_device_lost(GError** err) {
     set_gerror(err, 21, "device-closed");
 }
 

@@ -28,12 +28,10 @@ bool register_translator(error_translator translator);
 
 namespace impl {
 
-inline void fill_GError(ovixprop1::status st, GError** err)
-{
+inline void fill_GError(ovixprop1::status st, GError** err) {
     set_gerror(err, st);
 }
-inline void fill_GError(const std::error_code& ec, GError** err)
-{
+inline void fill_GError(const std::error_code& ec, GError** err) {
     set_gerror(err, ec);
 }
 // Code 21 with the text "device-closed".

@@ -16,7 +16,7 @@ struct guard_state_obj {
     static constexpr std::int32_t open = 1;
     static constexpr std::int32_t closed = 2;
 
-    std::shared_mutex lock;      // guards state
+    std::shared_mutex lock; // guards state
     std::int32_t state = open;
 };
 

@@ -10,8 +10,7 @@
 
 namespace ovixprop1_gobj::impl {
 
-std::string number_to_hexstr(std::uint64_t value)
-{
+std::string number_to_hexstr(std::uint64_t value) {
     static constexpr char digits[] = "0123456789ABCDEF";
     std::string out(16, '0');
     for (int i = 15; i >= 0; --i) {
@@ -21,8 +20,7 @@ std::string number_to_hexstr(std::uint64_t value)
     return out;
 }
 
-std::string make_module_unique_name(const char* base, const void* address)
-{
+std::string make_module_unique_name(const char* base, const void* address) {
     return std::string(base) + "_" + number_to_hexstr(reinterpret_cast<std::uintptr_t>(address));
 }
 
@@ -39,11 +37,11 @@ struct prop_fields {
     std::uint32_t visibility = 0;
     std::uint32_t access = 2;
     guard_state_handle guard;
-    std::string unit;                                  // integer and float kinds
-    std::mutex entry_lock;                             // guards entries
-    std::optional<std::vector<std::string>> entries;   // enumeration kind; filled once
-    ovixprop1::property_interface* prop = nullptr;     // not owned
-    void* typed = nullptr;                             // the same object as its typed interface
+    std::string unit;                                // integer and float kinds
+    std::mutex entry_lock;                           // guards entries
+    std::optional<std::vector<std::string>> entries; // enumeration kind; filled once
+    ovixprop1::property_interface* prop = nullptr;   // not owned
+    void* typed = nullptr;                           // the same object as its typed interface
 };
 
 struct OvixPropHelper {
@@ -51,14 +49,12 @@ struct OvixPropHelper {
     prop_fields f;
 };
 
-prop_fields& fields(gpointer self)
-{
+prop_fields& fields(gpointer self) {
     return reinterpret_cast<OvixPropHelper*>(self)->f;
 }
 
-template<class Typed>
-Typed* typed(gpointer self)
-{
+template <class Typed>
+Typed* typed(gpointer self) {
     return static_cast<Typed*>(fields(self).typed);
 }
 
@@ -102,40 +98,36 @@ struct kind_string {
 
 // ---- base interface -----------------------------------------------------------------------
 
-const gchar* base_get_name(OvixPropertyBase* self)
-{
+const gchar* base_get_name(OvixPropertyBase* self) {
     return fields(self).name.c_str();
 }
-const gchar* base_get_display_name(OvixPropertyBase* self)
-{
+const gchar* base_get_display_name(OvixPropertyBase* self) {
     return fields(self).display_name.c_str();
 }
-const gchar* base_get_description(OvixPropertyBase* self)
-{
+const gchar* base_get_description(OvixPropertyBase* self) {
     return fields(self).description.c_str();
 }
-const gchar* base_get_category(OvixPropertyBase* self)
-{
+const gchar* base_get_category(OvixPropertyBase* self) {
     return fields(self).category.c_str();
 }
-OvixPropertyVisibility base_get_visibility(OvixPropertyBase* self)
-{
+OvixPropertyVisibility base_get_visibility(OvixPropertyBase* self) {
     const auto v = fields(self).visibility;
     return static_cast<OvixPropertyVisibility>(v > 3 ? 3 : v);
 }
-OvixPropertyAccess base_get_access(OvixPropertyBase* self)
-{
+OvixPropertyAccess base_get_access(OvixPropertyBase* self) {
     switch (fields(self).access) {
-    case 0: return OVIX_PROPERTY_ACCESS_READ_ONLY;
-    case 1: return OVIX_PROPERTY_ACCESS_WRITE_ONLY;
-    default: return OVIX_PROPERTY_ACCESS_READ_WRITE;
+    case 0:
+        return OVIX_PROPERTY_ACCESS_READ_ONLY;
+    case 1:
+        return OVIX_PROPERTY_ACCESS_WRITE_ONLY;
+    default:
+        return OVIX_PROPERTY_ACCESS_READ_WRITE;
     }
 }
 
 // Runs fn(property) inside the guard; the device-lost error when the list was withdrawn.
-template<class Fn, class R>
-R guarded(gpointer self, GError** err, R failure, Fn&& fn)
-{
+template <class Fn, class R>
+R guarded(gpointer self, GError** err, R failure, Fn&& fn) {
     auto& f = fields(self);
     guard_state_raii guard(f.guard);
     if (!guard.owning_lock()) {
@@ -145,8 +137,7 @@ R guarded(gpointer self, GError** err, R failure, Fn&& fn)
     return fn(f);
 }
 
-gboolean base_is_available(OvixPropertyBase* self, GError** err)
-{
+gboolean base_is_available(OvixPropertyBase* self, GError** err) {
     return guarded(self, err, gboolean(FALSE), [&](prop_fields& f) -> gboolean {
         auto st = f.prop->get_property_state(0);
         if (!st) {
@@ -157,8 +148,7 @@ gboolean base_is_available(OvixPropertyBase* self, GError** err)
     });
 }
 
-gboolean base_is_locked(OvixPropertyBase* self, GError** err)
-{
+gboolean base_is_locked(OvixPropertyBase* self, GError** err) {
     return guarded(self, err, gboolean(FALSE), [&](prop_fields& f) -> gboolean {
         auto st = f.prop->get_property_state(0);
         if (!st) {
@@ -169,15 +159,13 @@ gboolean base_is_locked(OvixPropertyBase* self, GError** err)
     });
 }
 
-template<OvixPropertyType LibType>
-OvixPropertyType base_get_property_type(OvixPropertyBase*)
-{
+template <OvixPropertyType LibType>
+OvixPropertyType base_get_property_type(OvixPropertyBase*) {
     return LibType;
 }
 
-template<class Kind>
-void init_OvixPropBase(gpointer g_iface, gpointer)
-{
+template <class Kind>
+void init_OvixPropBase(gpointer g_iface, gpointer) {
     auto* iface = static_cast<OvixPropertyBaseInterface*>(g_iface);
     iface->get_name = base_get_name;
     iface->get_display_name = base_get_display_name;
@@ -191,9 +179,8 @@ void init_OvixPropBase(gpointer g_iface, gpointer)
 }
 
 // Sets err from a failed result and returns false.
-template<class R>
-bool check(const R& r, GError** err)
-{
+template <class R>
+bool check(const R& r, GError** err) {
     if (!r) {
         fill_GError(r.error(), err);
         return false;
@@ -201,8 +188,7 @@ bool check(const R& r, GError** err)
     return true;
 }
 
-void check_ec(const std::error_code& ec, GError** err)
-{
+void check_ec(const std::error_code& ec, GError** err) {
     if (ec) {
         fill_GError(ec, err);
     }
@@ -212,8 +198,7 @@ void check_ec(const std::error_code& ec, GError** err)
 
 using bool_itf = ovixprop1::property_interface_boolean;
 
-void init_typed(OvixPropertyBooleanInterface* iface)
-{
+void init_typed(OvixPropertyBooleanInterface* iface) {
     iface->get_value = [](OvixPropertyBoolean* self, GError** err) -> gboolean {
         return guarded(self, err, gboolean(FALSE), [&](prop_fields&) -> gboolean {
             auto r = typed<bool_itf>(self)->get_property_value(0);
@@ -238,33 +223,36 @@ void init_typed(OvixPropertyBooleanInterface* iface)
 
 using int_itf = ovixprop1::property_interface_integer;
 
-OvixPropertyIntRepresentation int_representation(std::uint32_t r)
-{
+OvixPropertyIntRepresentation int_representation(std::uint32_t r) {
     switch (r) {
-    case 1: return OVIX_PROPERTY_INT_REPRESENTATION_LOGARITHMIC;
-    case 3: return OVIX_PROPERTY_INT_REPRESENTATION_PURENUMBER;
-    case 4: return OVIX_PROPERTY_INT_REPRESENTATION_HEXNUMBER;
-    default: return OVIX_PROPERTY_INT_REPRESENTATION_LINEAR;
+    case 1:
+        return OVIX_PROPERTY_INT_REPRESENTATION_LOGARITHMIC;
+    case 3:
+        return OVIX_PROPERTY_INT_REPRESENTATION_PURENUMBER;
+    case 4:
+        return OVIX_PROPERTY_INT_REPRESENTATION_HEXNUMBER;
+    default:
+        return OVIX_PROPERTY_INT_REPRESENTATION_LINEAR;
     }
 }
 
-OvixPropertyFloatRepresentation float_representation(std::uint32_t r)
-{
+OvixPropertyFloatRepresentation float_representation(std::uint32_t r) {
     switch (r) {
-    case 1: return OVIX_PROPERTY_FLOAT_REPRESENTATION_LOGARITHMIC;
-    case 2: return OVIX_PROPERTY_FLOAT_REPRESENTATION_PURENUMBER;
-    default: return OVIX_PROPERTY_FLOAT_REPRESENTATION_LINEAR;
+    case 1:
+        return OVIX_PROPERTY_FLOAT_REPRESENTATION_LOGARITHMIC;
+    case 2:
+        return OVIX_PROPERTY_FLOAT_REPRESENTATION_PURENUMBER;
+    default:
+        return OVIX_PROPERTY_FLOAT_REPRESENTATION_LINEAR;
     }
 }
 
-const gchar* stored_unit(gpointer self)
-{
+const gchar* stored_unit(gpointer self) {
     const auto& f = fields(self);
     return f.unit.empty() ? nullptr : f.unit.c_str();
 }
 
-void init_typed(OvixPropertyIntegerInterface* iface)
-{
+void init_typed(OvixPropertyIntegerInterface* iface) {
     iface->get_value = [](OvixPropertyInteger* self, GError** err) -> gint64 {
         return guarded(self, err, gint64(-1), [&](prop_fields&) -> gint64 {
             auto r = typed<int_itf>(self)->get_property_value(0);
@@ -277,14 +265,20 @@ void init_typed(OvixPropertyIntegerInterface* iface)
             return 0;
         });
     };
-    iface->get_range = [](OvixPropertyInteger* self, gint64* min_value, gint64* max_value, gint64* step,
-                          GError** err) {
+    iface->get_range = [](OvixPropertyInteger* self, gint64* min_value, gint64* max_value,
+                          gint64* step, GError** err) {
         guarded(self, err, 0, [&](prop_fields&) {
             auto r = typed<int_itf>(self)->get_property_range(0);
             if (check(r, err)) {
-                if (min_value != nullptr) *min_value = r.value().min;
-                if (max_value != nullptr) *max_value = r.value().max;
-                if (step != nullptr) *step = r.value().step;
+                if (min_value != nullptr) {
+                    *min_value = r.value().min;
+                }
+                if (max_value != nullptr) {
+                    *max_value = r.value().max;
+                }
+                if (step != nullptr) {
+                    *step = r.value().step;
+                }
             }
             return 0;
         });
@@ -312,8 +306,7 @@ void init_typed(OvixPropertyIntegerInterface* iface)
 
 using float_itf = ovixprop1::property_interface_float;
 
-void init_typed(OvixPropertyFloatInterface* iface)
-{
+void init_typed(OvixPropertyFloatInterface* iface) {
     iface->get_value = [](OvixPropertyFloat* self, GError** err) -> gdouble {
         return guarded(self, err, gdouble(-1.0), [&](prop_fields&) -> gdouble {
             auto r = typed<float_itf>(self)->get_property_value(0);
@@ -326,14 +319,20 @@ void init_typed(OvixPropertyFloatInterface* iface)
             return 0;
         });
     };
-    iface->get_range = [](OvixPropertyFloat* self, gdouble* min_value, gdouble* max_value, gdouble* step,
-                          GError** err) {
+    iface->get_range = [](OvixPropertyFloat* self, gdouble* min_value, gdouble* max_value,
+                          gdouble* step, GError** err) {
         guarded(self, err, 0, [&](prop_fields&) {
             auto r = typed<float_itf>(self)->get_property_range(0);
             if (check(r, err)) {
-                if (min_value != nullptr) *min_value = r.value().min;
-                if (max_value != nullptr) *max_value = r.value().max;
-                if (step != nullptr) *step = r.value().step;
+                if (min_value != nullptr) {
+                    *min_value = r.value().min;
+                }
+                if (max_value != nullptr) {
+                    *max_value = r.value().max;
+                }
+                if (step != nullptr) {
+                    *step = r.value().step;
+                }
             }
             return 0;
         });
@@ -362,8 +361,7 @@ void init_typed(OvixPropertyFloatInterface* iface)
 using enum_itf = ovixprop1::property_interface_enumeration;
 
 // Fills an absent entry cache (under the entry-cache lock); false with err set on failure.
-bool ensure_entries(gpointer self, GError** err)
-{
+bool ensure_entries(gpointer self, GError** err) {
     auto& f = fields(self);
     std::lock_guard lock(f.entry_lock);
     if (f.entries) {
@@ -378,8 +376,7 @@ bool ensure_entries(gpointer self, GError** err)
 }
 
 // The cached text equal to name; null with status 9 when there is none.
-const gchar* lookup_entry(gpointer self, std::string_view name, GError** err)
-{
+const gchar* lookup_entry(gpointer self, std::string_view name, GError** err) {
     if (!ensure_entries(self, err)) {
         return nullptr;
     }
@@ -394,20 +391,21 @@ const gchar* lookup_entry(gpointer self, std::string_view name, GError** err)
     return nullptr;
 }
 
-void init_typed(OvixPropertyEnumerationInterface* iface)
-{
+void init_typed(OvixPropertyEnumerationInterface* iface) {
     iface->get_value = [](OvixPropertyEnumeration* self, GError** err) -> const gchar* {
-        return guarded(self, err, static_cast<const gchar*>(nullptr), [&](prop_fields&) -> const gchar* {
-            auto r = typed<enum_itf>(self)->get_property_value(0);
-            if (!check(r, err)) {
-                return nullptr;
-            }
-            return lookup_entry(self, r.value(), err);
-        });
+        return guarded(self, err, static_cast<const gchar*>(nullptr),
+                       [&](prop_fields&) -> const gchar* {
+                           auto r = typed<enum_itf>(self)->get_property_value(0);
+                           if (!check(r, err)) {
+                               return nullptr;
+                           }
+                           return lookup_entry(self, r.value(), err);
+                       });
     };
     iface->set_value = [](OvixPropertyEnumeration* self, const gchar* value, GError** err) {
         guarded(self, err, 0, [&](prop_fields&) {
-            const std::string_view text = value != nullptr ? std::string_view(value) : std::string_view();
+            const std::string_view text =
+                value != nullptr ? std::string_view(value) : std::string_view();
             check_ec(typed<enum_itf>(self)->set_property_value(text, 0), err);
             return 0;
         });
@@ -421,20 +419,20 @@ void init_typed(OvixPropertyEnumerationInterface* iface)
         });
     };
     iface->get_default = [](OvixPropertyEnumeration* self, GError** err) -> const gchar* {
-        return guarded(self, err, static_cast<const gchar*>(nullptr), [&](prop_fields&) -> const gchar* {
-            auto r = typed<enum_itf>(self)->get_property_default(0);
-            if (!check(r, err)) {
-                return nullptr;
-            }
-            return lookup_entry(self, r.value(), err);
-        });
+        return guarded(self, err, static_cast<const gchar*>(nullptr),
+                       [&](prop_fields&) -> const gchar* {
+                           auto r = typed<enum_itf>(self)->get_property_default(0);
+                           if (!check(r, err)) {
+                               return nullptr;
+                           }
+                           return lookup_entry(self, r.value(), err);
+                       });
     };
 }
 
 // ---- command and string -------------------------------------------------------------------
 
-void init_typed(OvixPropertyCommandInterface* iface)
-{
+void init_typed(OvixPropertyCommandInterface* iface) {
     iface->execute_command = [](OvixPropertyCommand* self, GError** err) {
         guarded(self, err, 0, [&](prop_fields&) {
             check_ec(typed<ovixprop1::property_interface_command>(self)->execute_command(0), err);
@@ -445,8 +443,7 @@ void init_typed(OvixPropertyCommandInterface* iface)
 
 using string_itf = ovixprop1::property_interface_string;
 
-void init_typed(OvixPropertyStringInterface* iface)
-{
+void init_typed(OvixPropertyStringInterface* iface) {
     iface->get_value = [](OvixPropertyString* self, GError** err) -> gchar* {
         return guarded(self, err, static_cast<gchar*>(nullptr), [&](prop_fields&) -> gchar* {
             auto r = typed<string_itf>(self)->get_property_value(0);
@@ -455,7 +452,8 @@ void init_typed(OvixPropertyStringInterface* iface)
     };
     iface->set_value = [](OvixPropertyString* self, const gchar* value, GError** err) {
         guarded(self, err, 0, [&](prop_fields&) {
-            const std::string_view text = value != nullptr ? std::string_view(value) : std::string_view();
+            const std::string_view text =
+                value != nullptr ? std::string_view(value) : std::string_view();
             check_ec(typed<string_itf>(self)->set_property_value(text, 0), err);
             return 0;
         });
@@ -464,72 +462,67 @@ void init_typed(OvixPropertyStringInterface* iface)
 
 // ---- type registration --------------------------------------------------------------------
 
-template<class Iface>
+template <class Iface>
 struct typed_iface_of;
-template<>
+template <>
 struct typed_iface_of<kind_boolean> {
     using type = OvixPropertyBooleanInterface;
     static GType gtype() { return ovix_property_boolean_get_type(); }
 };
-template<>
+template <>
 struct typed_iface_of<kind_integer> {
     using type = OvixPropertyIntegerInterface;
     static GType gtype() { return ovix_property_integer_get_type(); }
 };
-template<>
+template <>
 struct typed_iface_of<kind_float> {
     using type = OvixPropertyFloatInterface;
     static GType gtype() { return ovix_property_float_get_type(); }
 };
-template<>
+template <>
 struct typed_iface_of<kind_enumeration> {
     using type = OvixPropertyEnumerationInterface;
     static GType gtype() { return ovix_property_enumeration_get_type(); }
 };
-template<>
+template <>
 struct typed_iface_of<kind_command> {
     using type = OvixPropertyCommandInterface;
     static GType gtype() { return ovix_property_command_get_type(); }
 };
-template<>
+template <>
 struct typed_iface_of<kind_string> {
     using type = OvixPropertyStringInterface;
     static GType gtype() { return ovix_property_string_get_type(); }
 };
 
-template<class Kind>
+template <class Kind>
 struct class_helper {
     static inline gpointer parent_klass = nullptr;
 
-    static void finalize(GObject* obj)
-    {
+    static void finalize(GObject* obj) {
         fields(obj).~prop_fields();
         G_OBJECT_CLASS(parent_klass)->finalize(obj);
     }
 
-    static void class_init(gpointer klass, gpointer)
-    {
+    static void class_init(gpointer klass, gpointer) {
         parent_klass = g_type_class_peek_parent(klass);
         G_OBJECT_CLASS(klass)->finalize = finalize;
     }
 
-    static void instance_init(GTypeInstance* instance, gpointer)
-    {
+    static void instance_init(GTypeInstance* instance, gpointer) {
         new (&reinterpret_cast<OvixPropHelper*>(instance)->f) prop_fields();
     }
 
-    static void init_typed_iface(gpointer g_iface, gpointer)
-    {
+    static void init_typed_iface(gpointer g_iface, gpointer) {
         init_typed(static_cast<typename typed_iface_of<Kind>::type*>(g_iface));
     }
 
-    static GType generate_and_fetch_type()
-    {
+    static GType generate_and_fetch_type() {
         static GType type = [] {
             const std::string name = make_module_unique_name(Kind::base_name, &parent_klass);
             const GTypeInfo info = {
-                sizeof(GObjectClass), nullptr, nullptr, class_init, nullptr, nullptr,
-                sizeof(OvixPropHelper), 0, instance_init, nullptr,
+                sizeof(GObjectClass),   nullptr, nullptr,       class_init, nullptr, nullptr,
+                sizeof(OvixPropHelper), 0,       instance_init, nullptr,
             };
             GType t = g_type_register_static(G_TYPE_OBJECT, name.c_str(), &info, GTypeFlags(0));
             const GInterfaceInfo base_info = {init_OvixPropBase<Kind>, nullptr, nullptr};
@@ -541,8 +534,7 @@ struct class_helper {
         return type;
     }
 
-    static OvixPropertyBase* create(typename Kind::typed* prop, const guard_state_handle& guard)
-    {
+    static OvixPropertyBase* create(typename Kind::typed* prop, const guard_state_handle& guard) {
         if (prop == nullptr) {
             return nullptr;
         }
@@ -577,54 +569,47 @@ struct class_helper {
 
 } // namespace
 
-OvixPropertyBase* create_boolean(ovixprop1::property_interface_boolean* prop, const guard_state_handle& guard)
-{
+OvixPropertyBase* create_boolean(ovixprop1::property_interface_boolean* prop,
+                                 const guard_state_handle& guard) {
     return class_helper<kind_boolean>::create(prop, guard);
 }
-OvixPropertyBase* create_integer(ovixprop1::property_interface_integer* prop, const guard_state_handle& guard)
-{
+OvixPropertyBase* create_integer(ovixprop1::property_interface_integer* prop,
+                                 const guard_state_handle& guard) {
     return class_helper<kind_integer>::create(prop, guard);
 }
-OvixPropertyBase* create_float(ovixprop1::property_interface_float* prop, const guard_state_handle& guard)
-{
+OvixPropertyBase* create_float(ovixprop1::property_interface_float* prop,
+                               const guard_state_handle& guard) {
     return class_helper<kind_float>::create(prop, guard);
 }
 OvixPropertyBase* create_enumeration(ovixprop1::property_interface_enumeration* prop,
-                                     const guard_state_handle& guard)
-{
+                                     const guard_state_handle& guard) {
     return class_helper<kind_enumeration>::create(prop, guard);
 }
-OvixPropertyBase* create_command(ovixprop1::property_interface_command* prop, const guard_state_handle& guard)
-{
+OvixPropertyBase* create_command(ovixprop1::property_interface_command* prop,
+                                 const guard_state_handle& guard) {
     return class_helper<kind_command>::create(prop, guard);
 }
-OvixPropertyBase* create_string(ovixprop1::property_interface_string* prop, const guard_state_handle& guard)
-{
+OvixPropertyBase* create_string(ovixprop1::property_interface_string* prop,
+                                const guard_state_handle& guard) {
     return class_helper<kind_string>::create(prop, guard);
 }
 
-GType boolean_type()
-{
+GType boolean_type() {
     return class_helper<kind_boolean>::generate_and_fetch_type();
 }
-GType integer_type()
-{
+GType integer_type() {
     return class_helper<kind_integer>::generate_and_fetch_type();
 }
-GType float_type()
-{
+GType float_type() {
     return class_helper<kind_float>::generate_and_fetch_type();
 }
-GType enumeration_type()
-{
+GType enumeration_type() {
     return class_helper<kind_enumeration>::generate_and_fetch_type();
 }
-GType command_type()
-{
+GType command_type() {
     return class_helper<kind_command>::generate_and_fetch_type();
 }
-GType string_type()
-{
+GType string_type() {
     return class_helper<kind_string>::generate_and_fetch_type();
 }
 

@@ -16,13 +16,18 @@
 namespace ovixprop1_gobj::impl {
 
 // Each returns the new object with one reference owned by the caller, or null.
-OvixPropertyBase* create_boolean(ovixprop1::property_interface_boolean* prop, const guard_state_handle& guard);
-OvixPropertyBase* create_integer(ovixprop1::property_interface_integer* prop, const guard_state_handle& guard);
-OvixPropertyBase* create_float(ovixprop1::property_interface_float* prop, const guard_state_handle& guard);
+OvixPropertyBase* create_boolean(ovixprop1::property_interface_boolean* prop,
+                                 const guard_state_handle& guard);
+OvixPropertyBase* create_integer(ovixprop1::property_interface_integer* prop,
+                                 const guard_state_handle& guard);
+OvixPropertyBase* create_float(ovixprop1::property_interface_float* prop,
+                               const guard_state_handle& guard);
 OvixPropertyBase* create_enumeration(ovixprop1::property_interface_enumeration* prop,
                                      const guard_state_handle& guard);
-OvixPropertyBase* create_command(ovixprop1::property_interface_command* prop, const guard_state_handle& guard);
-OvixPropertyBase* create_string(ovixprop1::property_interface_string* prop, const guard_state_handle& guard);
+OvixPropertyBase* create_command(ovixprop1::property_interface_command* prop,
+                                 const guard_state_handle& guard);
+OvixPropertyBase* create_string(ovixprop1::property_interface_string* prop,
+                                const guard_state_handle& guard);
 
 // Registered type of each kind (names "OvixPropHelperBoolean_<16 hex digits>" and so on).
 GType boolean_type();

@@ -15,11 +15,8 @@ namespace impl {
 
 struct ovix_property_provider_impl_data {
     explicit ovix_property_provider_impl_data(ovixprop1::property_list_interface* l)
-        : guard(create_guard_state_handle()), list(l)
-    {
-    }
-    ~ovix_property_provider_impl_data()
-    {
+        : guard(create_guard_state_handle()), list(l) {}
+    ~ovix_property_provider_impl_data() {
         guard_state_raii_exclusive exclusive(guard);
         exclusive.mark_closed();
         std::lock_guard lock(cache_mutex);
@@ -33,7 +30,7 @@ struct ovix_property_provider_impl_data {
 
     guard_state_handle guard;
     ovixprop1::property_list_interface* list; // not owned
-    std::mutex cache_mutex;                    // guards cache (fetches hold the provider lock only shared)
+    std::mutex cache_mutex; // guards cache (fetches hold the provider lock only shared)
     std::unordered_map<std::string, OvixPropertyBase*> cache; // one reference per object
 };
 
@@ -45,9 +42,8 @@ using ovixprop1::status;
 
 // Creates the object for a property of the list; null with err set (or, on a failed
 // allocation, null without an error).
-OvixPropertyBase* ovixprop_impl_create_node(impl::ovix_property_provider_impl_data& data, const char* name,
-                                            GError** err)
-{
+OvixPropertyBase* ovixprop_impl_create_node(impl::ovix_property_provider_impl_data& data,
+                                            const char* name, GError** err) {
     ovixprop1::property_interface* prop = data.list->find_property(name);
     if (prop == nullptr) {
         impl::fill_GError(status::property_is_not_implemented, err);
@@ -73,7 +69,8 @@ OvixPropertyBase* ovixprop_impl_create_node(impl::ovix_property_provider_impl_da
     case prop_type::command:
         return impl::create_command(static_cast<property_interface_command*>(prop), data.guard);
     case prop_type::enumeration:
-        return impl::create_enumeration(static_cast<property_interface_enumeration*>(prop), data.guard);
+        return impl::create_enumeration(static_cast<property_interface_enumeration*>(prop),
+                                        data.guard);
     case prop_type::string:
         return impl::create_string(static_cast<property_interface_string*>(prop), data.guard);
     }
@@ -84,11 +81,10 @@ OvixPropertyBase* ovixprop_impl_create_node(impl::ovix_property_provider_impl_da
 
 // Runs fn on the published list under the provider's shared lock and the list's guard; null (err
 // set) when no list is published or the published one is being closed.
-template<class Fn>
+template <class Fn>
 auto with_open_list(std::shared_mutex& provider_lock,
-                    const std::shared_ptr<impl::ovix_property_provider_impl_data>& published, GError** err, Fn&& fn)
-    -> decltype(fn(*published))
-{
+                    const std::shared_ptr<impl::ovix_property_provider_impl_data>& published,
+                    GError** err, Fn&& fn) -> decltype(fn(*published)) {
     std::shared_lock lock(provider_lock);
     if (!published) {
         impl::fill_GError(status::device_not_opened, err);
@@ -104,9 +100,9 @@ auto with_open_list(std::shared_mutex& provider_lock,
 }
 
 // Fetches the object of a name and checks its kind; null (err set) on failure.
-template<class Fn, class R>
-R typed_call(ovix_property_provider* self, const char* name, GError** err, GType lib_type, R failure, Fn&& fn)
-{
+template <class Fn, class R>
+R typed_call(ovix_property_provider* self, const char* name, GError** err, GType lib_type,
+             R failure, Fn&& fn) {
     OvixPropertyBase* obj = ovix_property_provider::get_ovix_property(self, name, err);
     if (obj == nullptr) {
         return failure;
@@ -125,26 +121,23 @@ R typed_call(ovix_property_provider* self, const char* name, GError** err, GType
 
 ovix_property_provider::ovix_property_provider() = default;
 
-ovix_property_provider::~ovix_property_provider()
-{
+ovix_property_provider::~ovix_property_provider() {
     clear_list();
 }
 
-void ovix_property_provider::create_list(ovixprop1::property_list_interface* list)
-{
+void ovix_property_provider::create_list(ovixprop1::property_list_interface* list) {
     std::unique_lock lock(lock_);
     // The record published before is withdrawn here, still under the lock.
-    data_ = list != nullptr ? std::make_shared<impl::ovix_property_provider_impl_data>(list) : nullptr;
+    data_ =
+        list != nullptr ? std::make_shared<impl::ovix_property_provider_impl_data>(list) : nullptr;
 }
 
-void ovix_property_provider::clear_list()
-{
+void ovix_property_provider::clear_list() {
     std::unique_lock lock(lock_);
     data_.reset();
 }
 
-OvixPropertyBase* ovix_property_provider::fetch_item(const char* name, GError** err)
-{
+OvixPropertyBase* ovix_property_provider::fetch_item(const char* name, GError** err) {
     if (name == nullptr) {
         impl::fill_GError(status::parameter_null, err);
         return nullptr;
@@ -163,8 +156,8 @@ OvixPropertyBase* ovix_property_provider::fetch_item(const char* name, GError** 
     });
 }
 
-GSList* ovix_property_provider::get_ovix_property_names(ovix_property_provider* self, GError** err)
-{
+GSList* ovix_property_provider::get_ovix_property_names(ovix_property_provider* self,
+                                                        GError** err) {
     if (self == nullptr) {
         impl::fill_GError(status::device_closed, err);
         return nullptr;
@@ -185,9 +178,8 @@ GSList* ovix_property_provider::get_ovix_property_names(ovix_property_provider* 
     });
 }
 
-OvixPropertyBase* ovix_property_provider::get_ovix_property(ovix_property_provider* self, const char* name,
-                                                            GError** err)
-{
+OvixPropertyBase* ovix_property_provider::get_ovix_property(ovix_property_provider* self,
+                                                            const char* name, GError** err) {
     if (self == nullptr) {
         impl::fill_GError(status::device_closed, err);
         return nullptr;
@@ -204,48 +196,48 @@ OvixPropertyBase* ovix_property_provider::get_ovix_property(ovix_property_provid
     return obj;
 }
 
-gboolean ovix_property_provider::get_boolean(ovix_property_provider* self, const char* name, GError** err)
-{
-    return typed_call(self, name, err, OVIX_TYPE_PROPERTY_BOOLEAN, gboolean(FALSE), [&](OvixPropertyBase* o) {
-        return ovix_property_boolean_get_value(OVIX_PROPERTY_BOOLEAN(o), err);
-    });
+gboolean ovix_property_provider::get_boolean(ovix_property_provider* self, const char* name,
+                                             GError** err) {
+    return typed_call(self, name, err, OVIX_TYPE_PROPERTY_BOOLEAN, gboolean(FALSE),
+                      [&](OvixPropertyBase* o) {
+                          return ovix_property_boolean_get_value(OVIX_PROPERTY_BOOLEAN(o), err);
+                      });
 }
 
-void ovix_property_provider::set_boolean(ovix_property_provider* self, const char* name, gboolean value,
-                                         GError** err)
-{
+void ovix_property_provider::set_boolean(ovix_property_provider* self, const char* name,
+                                         gboolean value, GError** err) {
     typed_call(self, name, err, OVIX_TYPE_PROPERTY_BOOLEAN, 0, [&](OvixPropertyBase* o) {
         ovix_property_boolean_set_value(OVIX_PROPERTY_BOOLEAN(o), value, err);
         return 0;
     });
 }
 
-gint64 ovix_property_provider::get_integer(ovix_property_provider* self, const char* name, GError** err)
-{
-    return typed_call(self, name, err, OVIX_TYPE_PROPERTY_INTEGER, gint64(0), [&](OvixPropertyBase* o) {
-        return ovix_property_integer_get_value(OVIX_PROPERTY_INTEGER(o), err);
-    });
+gint64 ovix_property_provider::get_integer(ovix_property_provider* self, const char* name,
+                                           GError** err) {
+    return typed_call(self, name, err, OVIX_TYPE_PROPERTY_INTEGER, gint64(0),
+                      [&](OvixPropertyBase* o) {
+                          return ovix_property_integer_get_value(OVIX_PROPERTY_INTEGER(o), err);
+                      });
 }
 
-void ovix_property_provider::set_integer(ovix_property_provider* self, const char* name, gint64 value,
-                                         GError** err)
-{
+void ovix_property_provider::set_integer(ovix_property_provider* self, const char* name,
+                                         gint64 value, GError** err) {
     typed_call(self, name, err, OVIX_TYPE_PROPERTY_INTEGER, 0, [&](OvixPropertyBase* o) {
         ovix_property_integer_set_value(OVIX_PROPERTY_INTEGER(o), value, err);
         return 0;
     });
 }
 
-gdouble ovix_property_provider::get_float(ovix_property_provider* self, const char* name, GError** err)
-{
-    return typed_call(self, name, err, OVIX_TYPE_PROPERTY_FLOAT, gdouble(0.0), [&](OvixPropertyBase* o) {
-        return ovix_property_float_get_value(OVIX_PROPERTY_FLOAT(o), err);
-    });
+gdouble ovix_property_provider::get_float(ovix_property_provider* self, const char* name,
+                                          GError** err) {
+    return typed_call(self, name, err, OVIX_TYPE_PROPERTY_FLOAT, gdouble(0.0),
+                      [&](OvixPropertyBase* o) {
+                          return ovix_property_float_get_value(OVIX_PROPERTY_FLOAT(o), err);
+                      });
 }
 
-void ovix_property_provider::set_float(ovix_property_provider* self, const char* name, gdouble value,
-                                       GError** err)
-{
+void ovix_property_provider::set_float(ovix_property_provider* self, const char* name,
+                                       gdouble value, GError** err) {
     typed_call(self, name, err, OVIX_TYPE_PROPERTY_FLOAT, 0, [&](OvixPropertyBase* o) {
         ovix_property_float_set_value(OVIX_PROPERTY_FLOAT(o), value, err);
         return 0;
@@ -253,25 +245,24 @@ void ovix_property_provider::set_float(ovix_property_provider* self, const char*
 }
 
 const gchar* ovix_property_provider::get_enumeration(ovix_property_provider* self, const char* name,
-                                                     GError** err)
-{
-    return typed_call(self, name, err, OVIX_TYPE_PROPERTY_ENUMERATION, static_cast<const gchar*>(nullptr),
-                      [&](OvixPropertyBase* o) {
-                          return ovix_property_enumeration_get_value(OVIX_PROPERTY_ENUMERATION(o), err);
+                                                     GError** err) {
+    return typed_call(self, name, err, OVIX_TYPE_PROPERTY_ENUMERATION,
+                      static_cast<const gchar*>(nullptr), [&](OvixPropertyBase* o) {
+                          return ovix_property_enumeration_get_value(OVIX_PROPERTY_ENUMERATION(o),
+                                                                     err);
                       });
 }
 
-void ovix_property_provider::set_enumeration(ovix_property_provider* self, const char* name, const char* value,
-                                             GError** err)
-{
+void ovix_property_provider::set_enumeration(ovix_property_provider* self, const char* name,
+                                             const char* value, GError** err) {
     typed_call(self, name, err, OVIX_TYPE_PROPERTY_ENUMERATION, 0, [&](OvixPropertyBase* o) {
         ovix_property_enumeration_set_value(OVIX_PROPERTY_ENUMERATION(o), value, err);
         return 0;
     });
 }
 
-void ovix_property_provider::set_command(ovix_property_provider* self, const char* name, GError** err)
-{
+void ovix_property_provider::set_command(ovix_property_provider* self, const char* name,
+                                         GError** err) {
     typed_call(self, name, err, OVIX_TYPE_PROPERTY_COMMAND, 0, [&](OvixPropertyBase* o) {
         ovix_property_command_set_command(OVIX_PROPERTY_COMMAND(o), err);
         return 0;

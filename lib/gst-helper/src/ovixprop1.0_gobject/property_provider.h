@@ -39,16 +39,22 @@ public:
 
     // The interface slots; self may be null.
     static GSList* get_ovix_property_names(ovix_property_provider* self, GError** err);
-    static OvixPropertyBase* get_ovix_property(ovix_property_provider* self, const char* name, GError** err);
+    static OvixPropertyBase* get_ovix_property(ovix_property_provider* self, const char* name,
+                                               GError** err);
     static gboolean get_boolean(ovix_property_provider* self, const char* name, GError** err);
-    static void set_boolean(ovix_property_provider* self, const char* name, gboolean value, GError** err);
+    static void set_boolean(ovix_property_provider* self, const char* name, gboolean value,
+                            GError** err);
     static gint64 get_integer(ovix_property_provider* self, const char* name, GError** err);
-    static void set_integer(ovix_property_provider* self, const char* name, gint64 value, GError** err);
+    static void set_integer(ovix_property_provider* self, const char* name, gint64 value,
+                            GError** err);
     static gdouble get_float(ovix_property_provider* self, const char* name, GError** err);
-    static void set_float(ovix_property_provider* self, const char* name, gdouble value, GError** err);
+    static void set_float(ovix_property_provider* self, const char* name, gdouble value,
+                          GError** err);
     // The entry name stays owned by the property object.
-    static const gchar* get_enumeration(ovix_property_provider* self, const char* name, GError** err);
-    static void set_enumeration(ovix_property_provider* self, const char* name, const char* value, GError** err);
+    static const gchar* get_enumeration(ovix_property_provider* self, const char* name,
+                                        GError** err);
+    static void set_enumeration(ovix_property_provider* self, const char* name, const char* value,
+                                GError** err);
     static void set_command(ovix_property_provider* self, const char* name, GError** err);
 
 private:
@@ -58,9 +64,8 @@ private:
 
 // Fills the eleven slots of an OvixPropertyProviderInterface with forwarders to the provider
 // that Get finds in an instance.
-template<ovix_property_provider* (*Get)(OvixPropertyProvider*)>
-void fill_provider_interface(OvixPropertyProviderInterface* iface)
-{
+template <ovix_property_provider* (*Get)(OvixPropertyProvider*)>
+void fill_provider_interface(OvixPropertyProviderInterface* iface) {
     using P = ovix_property_provider;
     iface->get_ovix_property_names = [](OvixPropertyProvider* s, GError** e) {
         return P::get_ovix_property_names(Get(s), e);
@@ -77,10 +82,11 @@ void fill_provider_interface(OvixPropertyProviderInterface* iface)
     iface->set_float = [](OvixPropertyProvider* s, const gchar* n, gdouble v, GError** e) {
         P::set_float(Get(s), n, v, e);
     };
-    iface->set_enumeration = [](OvixPropertyProvider* s, const gchar* n, const gchar* v, GError** e) {
-        P::set_enumeration(Get(s), n, v, e);
+    iface->set_enumeration = [](OvixPropertyProvider* s, const gchar* n, const gchar* v,
+                                GError** e) { P::set_enumeration(Get(s), n, v, e); };
+    iface->set_command = [](OvixPropertyProvider* s, const gchar* n, GError** e) {
+        P::set_command(Get(s), n, e);
     };
-    iface->set_command = [](OvixPropertyProvider* s, const gchar* n, GError** e) { P::set_command(Get(s), n, e); };
     iface->get_boolean = [](OvixPropertyProvider* s, const gchar* n, GError** e) {
         return P::get_boolean(Get(s), n, e);
     };

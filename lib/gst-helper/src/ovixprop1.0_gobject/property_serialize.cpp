@@ -14,8 +14,7 @@ namespace {
 using ovixprop1::status;
 
 struct gst_apply_entry {
-    gst_apply_entry(std::string n, const GValue* v) : name(std::move(n))
-    {
+    gst_apply_entry(std::string n, const GValue* v) : name(std::move(n)) {
         g_value_init(&value, G_VALUE_TYPE(v));
         g_value_copy(v, &value);
     }
@@ -30,9 +29,8 @@ struct gst_apply_entry {
 using entry_list = std::list<gst_apply_entry>;
 
 // The value converted to type; none when GLib cannot transform it.
-template<class T>
-std::optional<T> convert(const GValue& v, GType type, T (*get)(const GValue*))
-{
+template <class T>
+std::optional<T> convert(const GValue& v, GType type, T (*get)(const GValue*)) {
     if (G_VALUE_TYPE(&v) == type) {
         return get(&v);
     }
@@ -49,8 +47,7 @@ std::optional<T> convert(const GValue& v, GType type, T (*get)(const GValue*))
     return out;
 }
 
-void write_value(OvixPropertyBase* prop, const GValue& v, GError** err)
-{
+void write_value(OvixPropertyBase* prop, const GValue& v, GError** err) {
     switch (ovix_property_base_get_property_type(prop)) {
     case OVIX_PROPERTY_TYPE_BOOLEAN: {
         auto b = convert<gboolean>(v, G_TYPE_BOOLEAN, g_value_get_boolean);
@@ -86,7 +83,8 @@ void write_value(OvixPropertyBase* prop, const GValue& v, GError** err)
                 set_gerror(err, status::parameter_type_incompatible);
                 return;
             }
-            ovix_property_enumeration_set_value(OVIX_PROPERTY_ENUMERATION(prop), text->c_str(), err);
+            ovix_property_enumeration_set_value(OVIX_PROPERTY_ENUMERATION(prop), text->c_str(),
+                                                err);
             return;
         }
         auto index = convert<glong>(v, G_TYPE_LONG, g_value_get_long);
@@ -95,7 +93,8 @@ void write_value(OvixPropertyBase* prop, const GValue& v, GError** err)
             return;
         }
         GError* local = nullptr;
-        GSList* list = ovix_property_enumeration_get_enum_entries(OVIX_PROPERTY_ENUMERATION(prop), &local);
+        GSList* list =
+            ovix_property_enumeration_get_enum_entries(OVIX_PROPERTY_ENUMERATION(prop), &local);
         if (local != nullptr) {
             g_slist_free_full(list, g_free);
             g_propagate_error(err, local);
@@ -127,9 +126,8 @@ void write_value(OvixPropertyBase* prop, const GValue& v, GError** err)
     set_gerror(err, status::parameter_type_incompatible);
 }
 
-gobject_helper::gobject_ptr<OvixPropertyBase> get_property(OvixPropertyProvider* provider, const char* name,
-                                                            GError** err)
-{
+gobject_helper::gobject_ptr<OvixPropertyBase> get_property(OvixPropertyProvider* provider,
+                                                           const char* name, GError** err) {
     return gobject_helper::gobject_ptr<OvixPropertyBase>::adopt(
         ovix_property_provider_get_ovix_property(provider, name, err));
 }
@@ -137,8 +135,7 @@ gobject_helper::gobject_ptr<OvixPropertyBase> get_property(OvixPropertyProvider*
 } // namespace
 
 void apply_properties(OvixPropertyProvider* provider, const GstStructure& structure,
-                      const apply_error_callback& callback)
-{
+                      const apply_error_callback& callback) {
     entry_list pending;
     const gint n = gst_structure_n_fields(&structure);
     for (gint i = 0; i < n; ++i) {
@@ -174,7 +171,8 @@ void apply_properties(OvixPropertyProvider* provider, const GstStructure& struct
             if (err == nullptr) {
                 progress = true;
                 pending.erase(entry);
-            } else if (err->domain == OVIX_ERROR && err->code == OVIX_ERROR_PROPERTY_NOT_WRITEABLE) {
+            } else if (err->domain == OVIX_ERROR &&
+                       err->code == OVIX_ERROR_PROPERTY_NOT_WRITEABLE) {
                 g_error_free(err);
                 deferred.splice(deferred.end(), pending, entry);
             } else {
@@ -196,10 +194,9 @@ void apply_properties(OvixPropertyProvider* provider, const GstStructure& struct
     }
 }
 
-void serialize_properties(OvixPropertyProvider* provider, GstStructure& structure)
-{
-    const auto names =
-        gvalue::convert_GSList_to_string_vector_consume(ovix_property_provider_get_ovix_property_names(provider, nullptr));
+void serialize_properties(OvixPropertyProvider* provider, GstStructure& structure) {
+    const auto names = gvalue::convert_GSList_to_string_vector_consume(
+        ovix_property_provider_get_ovix_property_names(provider, nullptr));
     for (const auto& name : names) {
         auto prop = get_property(provider, name.c_str(), nullptr);
         if (!prop) {
@@ -238,7 +235,8 @@ void serialize_properties(OvixPropertyProvider* provider, GstStructure& structur
             break;
         }
         case OVIX_PROPERTY_TYPE_ENUMERATION: {
-            const gchar* s = ovix_property_enumeration_get_value(OVIX_PROPERTY_ENUMERATION(p), &err);
+            const gchar* s =
+                ovix_property_enumeration_get_value(OVIX_PROPERTY_ENUMERATION(p), &err);
             if (err == nullptr && s != nullptr) {
                 g_value_init(&v, G_TYPE_STRING);
                 g_value_set_string(&v, s);

@@ -13,7 +13,8 @@
 namespace ovixprop1_gobj {
 
 // Called for every field that could not be applied.
-using apply_error_callback = std::function<void(const GError& err, const std::string& name, const GValue* value)>;
+using apply_error_callback =
+    std::function<void(const GError& err, const std::string& name, const GValue* value)>;
 
 // Writes the fields in as many passes as locks between properties need: a field refused with
 // OvixError 12 (locked) or naming an unavailable property is retried after the others. Fields of
