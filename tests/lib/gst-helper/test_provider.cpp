@@ -295,8 +295,12 @@ TEST_F(ProviderTest, ConcurrentCallsWhileTheListIsReplaced) {
     std::atomic<int> ok_calls{0};
     std::vector<std::thread> workers;
     for (int t = 0; t < 4; ++t) {
+        // Each worker runs at least 400 rounds and one whole round after the switcher has
+        // published the list for good, so some calls succeed however the threads are scheduled.
         workers.emplace_back([&, t] {
-            for (int n = 0; n < 400; ++n) {
+            bool last_round = false;
+            for (int n = 0; !last_round; ++n) {
+                last_round = stop && n >= 400;
                 GError* err = nullptr;
                 ovix_property_provider_set_integer(p(), "Int", n, &err);
                 g_clear_error(&err);
@@ -323,7 +327,7 @@ TEST_F(ProviderTest, ConcurrentCallsWhileTheListIsReplaced) {
         });
     }
     std::thread switcher([&] {
-        for (int n = 0; n < 200 && !stop; ++n) {
+        for (int n = 0; n < 200; ++n) {
             provider_of(p()).create_list(n % 2 ? &list : &second);
             if (n % 7 == 0) {
                 provider_of(p()).clear_list();
@@ -332,11 +336,11 @@ TEST_F(ProviderTest, ConcurrentCallsWhileTheListIsReplaced) {
         }
         provider_of(p()).create_list(&list);
     });
+    switcher.join();
+    stop = true;
     for (auto& w : workers) {
         w.join();
     }
-    stop = true;
-    switcher.join();
     EXPECT_GT(ok_calls.load(), 0);
     provider_of(p()).clear_list();
 }
