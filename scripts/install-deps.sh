@@ -28,6 +28,8 @@ packages=(
   # benchmarks only: OpenCV's Bayer conversion is timed beside the demosaic kernels
   libopencv-dev
   xvfb xauth libgl1-mesa-dri mesa-utils
+  # screenshots of the running program (import)
+  imagemagick
 )
 
 missing=()

@@ -17,4 +17,14 @@ void set_context(std::shared_ptr<IApplicationContext> context) {
     context_ = std::move(context);
 }
 
+void run(int argc, char** argv) {
+    if (const auto current = context())
+        current->run(argc, argv);
+}
+
+void exit() {
+    if (const auto current = context())
+        current->exit();
+}
+
 } // namespace application

@@ -56,4 +56,9 @@ public:
 std::shared_ptr<IApplicationContext> context();
 void set_context(std::shared_ptr<IApplicationContext> context);
 
+// The whole application on the installed context; returns when it has ended.
+void run(int argc, char** argv);
+// Deletes the main view controller and releases the model; nothing without a context.
+void exit();
+
 } // namespace application

@@ -12,11 +12,16 @@ namespace {
 
 constexpr const char* product_name = "Caliqo";
 constexpr const char* program_version = "3.0.0.503";
+constexpr const char* full_program_version = "3.0.0.503_1vuz191";
 
 } // namespace
 
 const char* get_program_version_string() {
     return program_version;
+}
+
+const char* get_full_program_version_string() {
+    return full_program_version;
 }
 
 std::string name() {

@@ -9,6 +9,9 @@ namespace application {
 // "3.0.0.503".
 const char* get_program_version_string();
 
+// The program version, an underscore and the build tag: "3.0.0.503_1vuz191".
+const char* get_full_program_version_string();
+
 // The product name, one blank and the program version: "Caliqo 3.0.0.503". Names the data
 // folder.
 std::string name();

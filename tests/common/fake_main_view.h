@@ -1,18 +1,30 @@
 #pragma once
 
 // A main window, ribbon buttons and list buttons without Qt, for controllers and plug-ins
-// tested without a display. The window keeps its ribbon buttons by tab, group and text and
-// records the property docks asked for; everything else does nothing or answers empty.
+// tested without a display. The window keeps its ribbon buttons by tab, group and text, records
+// what it is asked to show (title, rectangle, status line, messages, dialogs, menu states,
+// property docks) and keeps its live views in a list, reporting the selection as the Qt window
+// does:
+//
+//   auto window = std::make_shared<app_test::FakeMainView>();
+//   app::MainViewController controller(window, model);
+//   window->onLoad(window.get());              // fire any window event
+//   window->views.front()->keys->keys[code];   // a live view's key state
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "app/core/main_view.h"
 #include "app/core/menu_button.h"
+#include "fake_live_view.h"
+#include "helper/parameter_container.h"
+#include "recording_driver.h"
 
 namespace app_test {
 
@@ -44,21 +56,61 @@ public:
     bool enabled = true;
 };
 
+// A live view whose key state records the keys it is given.
+class KeyedLiveView : public FakeLiveView {
+public:
+    explicit KeyedLiveView(std::wstring name_) : name(std::move(name_)) {}
+    std::shared_ptr<zorgx::graphics_context> graphicsContext() override { return keys; }
+    std::wstring name;
+    // keys->keys[code] is 1 while pressed, keys->hits[code] counts releases.
+    std::shared_ptr<zorgx_test::FakeContext> keys =
+        std::make_shared<zorgx_test::FakeContext>(800, 600);
+};
+
 class FakeMainView : public app::IMainView {
 public:
-    void setTitle(const std::wstring&) override {}
-    void setPositionSize(zorgx::Vec2<int>, zorgx::Vec2<int>) override {}
+    struct Message {
+        std::wstring title;
+        std::wstring text;
+    };
+
+    void setTitle(const std::wstring& text) override { title = text; }
+    void setPositionSize(zorgx::Vec2<int> position_, zorgx::Vec2<int> size_) override {
+        position = position_;
+        size = size_;
+    }
     std::shared_ptr<app::IVideoformatFramerateDialog> showVideoformatFramerateDialog() override {
         return nullptr;
     }
-    bool isMinimized() override { return false; }
-    void updateDeviceInfo(const app::MainViewDeviceInfo&) override {}
-    void updateStatusInfo(helper::ParameterContainer&) override {}
-    void show_open_device_view(std::vector<std::wstring>,
-                               std::function<void(const std::wstring&)>) override {}
-    bool update_open_device_view(std::vector<std::wstring>) override { return false; }
-    void showMessageBox(const std::wstring&, const std::wstring&, std::shared_ptr<app::IViewBase>,
-                        std::function<void()>) override {}
+    bool isMinimized() override { return minimized; }
+    void updateDeviceInfo(const app::MainViewDeviceInfo& info) override {
+        device_info = info;
+        ++device_info_updates;
+    }
+    void updateStatusInfo(helper::ParameterContainer& parameters) override {
+        status_zoom = parameters.getStringValue(L"Zoom");
+        status_angle = parameters.getStringValue(L"Angle");
+    }
+    // Keeps the list and the choice callback, as an open dialog.
+    void show_open_device_view(std::vector<std::wstring> names,
+                               std::function<void(const std::wstring&)> on_chosen) override {
+        device_list = std::move(names);
+        choose_device = std::move(on_chosen);
+        dialog_open = true;
+    }
+    bool update_open_device_view(std::vector<std::wstring> names) override {
+        ++dialog_updates;
+        if (dialog_open)
+            device_list = std::move(names);
+        return dialog_open;
+    }
+    // As the user closing the box at once.
+    void showMessageBox(const std::wstring& title_, const std::wstring& text,
+                        std::shared_ptr<app::IViewBase>, std::function<void()> callback) override {
+        messages.push_back({title_, text});
+        if (callback)
+            callback();
+    }
     std::shared_ptr<app::ISequenceSettingsView>
     showSequenceSettingsView(app::SequenceViewData) override {
         return nullptr;
@@ -91,22 +143,62 @@ public:
         return &buttons[{tab, group, text}];
     }
     void removeMenuButton(const std::wstring&, const std::wstring&, const std::wstring&) override {}
-    std::shared_ptr<app::ILiveView> create_live_view(const std::wstring&) override {
-        return nullptr;
+    std::shared_ptr<app::ILiveView> create_live_view(const std::wstring& id) override {
+        auto view = std::make_shared<KeyedLiveView>(id);
+        view->size = live_view_size;
+        return view;
     }
     void updateLiveViewLayout() override {}
-    void addLiveView(std::shared_ptr<app::ILiveView>) override {}
-    void removeLiveView(std::shared_ptr<app::ILiveView>) override {}
-    std::vector<zor_imagesource::DeviceID> liveViewIDs() override { return {}; }
-    void setCaptureMenuEnabled(bool) override {}
-    void setViewMenuEnabled(bool) override {}
-    void setDeviceMenuEnabled(bool) override {}
-    void updateViewMenu(bool, bool) override {}
+    // As the Qt window: the new view is reported as the selected one.
+    void addLiveView(std::shared_ptr<app::ILiveView> view) override {
+        views.push_back(std::static_pointer_cast<KeyedLiveView>(view));
+        onSelectedLiveViewChanged(view.get());
+    }
+    // As the Qt window: the last remaining view (or none) is reported as selected, while the
+    // removed one is still alive.
+    void removeLiveView(std::shared_ptr<app::ILiveView> view) override {
+        std::erase_if(views, [&](const auto& shown) { return shown == view; });
+        onSelectedLiveViewChanged(views.empty() ? nullptr : views.back().get());
+    }
+    std::vector<zor_imagesource::DeviceID> liveViewIDs() override {
+        std::vector<zor_imagesource::DeviceID> ids;
+        for (const auto& view : views)
+            ids.push_back(view->deviceID);
+        return ids;
+    }
+    void setCaptureMenuEnabled(bool enabled) override { capture_menu = enabled; }
+    void setViewMenuEnabled(bool enabled) override { view_menu = enabled; }
+    void setDeviceMenuEnabled(bool enabled) override { device_menu = enabled; }
+    void updateViewMenu(bool vertical, bool horizontal) override {
+        flip_vertical_checked = vertical;
+        flip_horizontal_checked = horizontal;
+    }
 
     using Key = std::tuple<std::wstring, std::wstring, std::wstring>;
     std::map<Key, FakeMenuButton> buttons;
     std::map<Key, FakeMenuListButton> list_buttons;
     std::vector<std::wstring> property_views;
+
+    std::wstring title;
+    zorgx::Vec2<int> position{-1, -1};
+    zorgx::Vec2<int> size{-1, -1};
+    bool minimized = false;
+    app::MainViewDeviceInfo device_info;
+    int device_info_updates = 0;
+    std::wstring status_zoom;
+    std::wstring status_angle;
+    std::vector<std::wstring> device_list;
+    std::function<void(const std::wstring&)> choose_device;
+    bool dialog_open = false;
+    int dialog_updates = 0;
+    std::vector<Message> messages;
+    std::vector<std::shared_ptr<KeyedLiveView>> views;
+    zorgx::Vec2<float> live_view_size{800.0f, 600.0f};
+    bool capture_menu = true;
+    bool view_menu = true;
+    bool device_menu = true;
+    bool flip_vertical_checked = false;
+    bool flip_horizontal_checked = false;
 };
 
 } // namespace app_test

@@ -1,0 +1,69 @@
+// The program's entry: folders, the logger and its start banner, then the whole Qt application
+// on the Qt application context.
+
+#include <exception>
+#include <filesystem>
+#include <memory>
+
+#include <spdlog/sinks/rotating_file_sink.h>
+#include <spdlog/sinks/stdout_color_sinks.h>
+#include <spdlog/spdlog.h>
+
+#include "app/core/application_context.h"
+#include "app/core/application_paths.h"
+#include "app/qt/QtApplicationContext.h"
+#include "helper/folders.h"
+#include "zorgx/utils.h"
+
+namespace {
+
+// The main window the context shows. It is the one place where the program names its window
+// class: until the Qt main window is part of the build there is none, and the program ends
+// after its start-up phase.
+application::MainWindowFactory main_window_factory() {
+    return {};
+}
+
+// The application context of this process: the Qt one.
+std::shared_ptr<application::IApplicationContext> get_application_context() {
+    auto context = std::make_shared<application::qt_context>();
+    context->main_window_factory = main_window_factory();
+    return context;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::filesystem::path executable_folder = application::get_main_executable_path();
+    const std::filesystem::path propstore_folder =
+        executable_folder.parent_path() / application::name();
+    const std::filesystem::path resource_folder = executable_folder / "data";
+    helper::setup_directory_paths(resource_folder, propstore_folder);
+    zorgx::set_resource_directory(executable_folder / "data");
+
+    auto context = get_application_context();
+    context->init(application::name());
+    application::set_context(context);
+    context.reset();
+
+    try {
+        const std::filesystem::path log_file = application::data_path() / "log.txt";
+        auto console = std::make_shared<spdlog::sinks::stdout_color_sink_mt>();
+        auto file = std::make_shared<spdlog::sinks::rotating_file_sink_mt>(log_file.string(),
+                                                                           5242880, 3, false);
+        auto logger =
+            std::make_shared<spdlog::logger>("Caliqo", spdlog::sinks_init_list{console, file});
+        spdlog::set_default_logger(logger);
+        spdlog::info("################## new session ####################");
+        spdlog::info("Version: {}", application::name());
+        spdlog::info("###################################################");
+
+        application::run(argc, argv);
+    } catch (const std::exception& e) {
+        application::exit();
+        spdlog::error("Unhandled Exception: {}", e.what());
+        return -1;
+    }
+    application::exit();
+    return 0;
+}

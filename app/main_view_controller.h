@@ -1,0 +1,184 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+
+#include "app/core/event.h"
+#include "app/core/timeout_controller.h"
+#include "helper/device_id.h"
+#include "helper/parameter_container.h"
+#include "imagesource/image_descriptor.h"
+#include "zorgx/color.h"
+#include "zorgx/keys.h"
+#include "zorgx/vec2.h"
+
+namespace app {
+
+class IHistogramSettingsView;
+class ILiveView;
+class IMainView;
+class IParameterView;
+class IPropertyView;
+class ISequenceSettingsView;
+class ISequenceTimerView;
+class LiveViewController;
+class MainModel;
+class VideoDeviceController;
+
+// The controller between the main window and the model: it hosts the plug-ins, turns the
+// window's commands into model operations, keeps one live-view controller per open device, runs
+// the periodic work on the window's tick and saves the window settings when the window closes.
+//
+// Threads: everything runs on the GUI thread except the model's frame_ready and
+// saved_to_sequence (a device's streaming thread), failed_to_save_image (the image-save thread)
+// and sequence_stopped for an end condition (streaming thread). Those handlers only read the
+// live-view map under its lock or post work to the next tick with beginInvoke, and they pass
+// through a gate that the destructor closes: once it has returned, no model event reaches the
+// controller.
+class MainViewController : public TimeoutController {
+public:
+    // The window must exist; the model must be constructed and not yet loaded (the window's
+    // first onLoad posts the load to the next tick).
+    MainViewController(std::shared_ptr<IMainView> view, std::shared_ptr<MainModel> model);
+    ~MainViewController();
+    MainViewController(const MainViewController&) = delete;
+    MainViewController& operator=(const MainViewController&) = delete;
+
+    // --- Life cycle and window state ---
+    // The tick (the window's onUpdate, every 16 ms).
+    void update();
+    // Saves the window settings, closes the model, then closes and releases the plug-ins.
+    void onClose(IViewBase* sender);
+    // The first two steps of the close: window settings and model.
+    void onClose();
+    void onload(IViewBase* sender);
+    void onSizeChanged(IViewBase* sender, zorgx::Vec2<int> size);
+    void onLocationChanged(IViewBase* sender, zorgx::Vec2<int> position);
+    void load_window_settings();
+    void save_window_settings();
+    void register_main_view_events();
+
+    // --- Devices ---
+    void onOpenDevice(IViewBase* sender, const std::wstring& unused);
+    void onCloseDevice(IViewBase* sender, std::shared_ptr<VideoDeviceController> device);
+    // Swaps the selected device for the chosen one, keeping its live view.
+    void update_device(const std::wstring& entry);
+    void device_changed_impl();
+    void onSelectedLiveViewChanged(IViewBase* sender);
+    // Refreshes menus, docks, the status line and the plug-ins after any change of device,
+    // selection or format.
+    void updateUi();
+    void updateDeviceInfo();
+    void onShowHelp(IViewBase* sender);
+    void onSetLanguage(IViewBase* sender, const std::wstring& code);
+
+    // --- Live views ---
+    void addLiveView(std::shared_ptr<VideoDeviceController> device);
+    void removeLiveView(const zor_imagesource::DeviceID& id);
+    // Any thread.
+    std::shared_ptr<LiveViewController> getLiveView(const zor_imagesource::DeviceID& id);
+    // Streaming thread: hands one frame to the device's live view.
+    void updateLiveView(VideoDeviceController* device,
+                        const zor_imagesource::image_descriptor& frame);
+    // Zooms the view so that an image of that size fits with a 15-pixel margin.
+    void fixDisplayZoom(int width, int height, std::shared_ptr<LiveViewController> controller);
+    void onZoomFit(IViewBase* sender);
+    void onZoomFill(IViewBase* sender);
+    void onZoomToValue(IViewBase* sender, float factor);
+    void onZoomIn(IViewBase* sender);
+    void onZoomOut(IViewBase* sender);
+    void onRotateLeft(IViewBase* sender);
+    void onRotateRight(IViewBase* sender);
+    void onFlipHorizontal(IViewBase* sender);
+    void onFlipVertical(IViewBase* sender);
+    void onKeyPress(IViewBase* sender, zorgx::Keys key);
+    void onKeyRelease(IViewBase* sender, zorgx::Keys key);
+
+    // --- Menus, messages, docks and capture commands ---
+    // Device-setting menus.
+    void updateDeviceMenu();
+    void updatePixelformatMenu();
+    void updateResolutionMenu();
+    void updateFramerateMenu();
+    void updateVideonormMenu();
+    void updateInputchannelMenu();
+    void updateBinningSkippingMenu();
+    // User messages.
+    void showFailedToSaveImageMessage();
+    void showDeviceLostMessage(const std::wstring& device_name);
+    void showNoImagesInLiveModeMessage(const std::wstring& device_name,
+                                       std::function<void()> on_closed);
+    void showFailedToStartLIveMessage(std::shared_ptr<VideoDeviceController> device,
+                                      std::shared_ptr<ILiveView> live_view);
+    bool confirmSequenceOverwrite(const std::string& directory, const std::string& file);
+    // Docks.
+    void onShowHistogram(IViewBase* sender);
+    void onShowFilterView(IViewBase* sender);
+    void onShowSettings(IViewBase* sender, const std::wstring& unused);
+    void onShowSequenceSettings(IViewBase* sender);
+    void onShowSequenceTimer(IViewBase* sender);
+    void updateHistogramView();
+    void updateHistogram(VideoDeviceController* device,
+                         const zor_imagesource::image_descriptor& frame);
+    void updateFilterView();
+    void updateSequenceSettingsView();
+    void updateSequenceTimerView();
+    void updatePropertyView();
+    // The open property dock's values, refreshed on every tick while a device is selected.
+    void refreshPropertyView();
+    // The sequence docks after a sequence of the named device started or stopped.
+    void updateSequenceDocks(bool running, const std::wstring& device_name);
+    // Capture commands.
+    void onSnapImage(IViewBase* sender);
+    void onSaveToSequence(IViewBase* sender);
+
+    std::shared_ptr<IMainView> view;
+    std::shared_ptr<MainModel> model;
+    // "Zoom" and "Angle", shown in the status bar in this order.
+    helper::ParameterContainer status_parameters;
+    zorgx::Vec2<int> window_position;
+    zorgx::Vec2<int> window_size;
+    std::map<zor_imagesource::DeviceID, std::shared_ptr<LiveViewController>> live_views;
+    ILiveView* selected_live_view = nullptr; // not owning; the window keeps it alive
+    std::shared_ptr<LiveViewController> selected_live_view_controller;
+    std::weak_ptr<ISequenceSettingsView> sequence_settings_view;
+    std::weak_ptr<ISequenceTimerView> sequence_timer_view;
+    std::int64_t last_sequence_timer_update = 0; // milliseconds of TimeoutController::now()
+    std::weak_ptr<IHistogramSettingsView> histogram_view;
+    std::weak_ptr<IPropertyView> property_view;
+    std::weak_ptr<IParameterView> filter_view;
+    // The last colour pick: image position and colour, shown in the status line.
+    zorgx::Vec2<int> device_data_point;
+    zorgx::Color device_info_color{0, 0, 0, 0};
+
+    // The clock of the tick (milliseconds of a steady clock); tests replace it.
+    std::function<std::int64_t()> clock = &TimeoutController::now;
+
+private:
+    // Creates the built-in plug-ins and registers them with the plug-in host.
+    void create_plugins();
+    void register_model_events();
+    // Guards live_views: the GUI thread changes it, streaming threads look devices up in it.
+    std::mutex live_views_mutex;
+    // Shared by the handlers of events from other threads while they run; taken exclusively by
+    // the destructor, which then marks the controller gone.
+    struct Gate {
+        std::shared_mutex mutex;
+        bool open = true; // guarded by mutex
+    };
+    std::shared_ptr<Gate> gate = std::make_shared<Gate>();
+};
+
+// The device name for an entry of the device list: the entry itself, or for the image-import
+// entry the image file the user picks (the entry text when the dialog is cancelled).
+std::wstring get_device_name(const std::wstring& entry);
+
+// The value in fixed notation with two decimals ("30.00", "7.50").
+std::string valueToString(float value);
+
+} // namespace app

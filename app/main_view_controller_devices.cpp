@@ -1,0 +1,208 @@
+// Opening, swapping and closing devices, the selection of live views, the refresh after such a
+// change, the status line, help and the language.
+
+#include <iomanip>
+#include <sstream>
+
+#include <spdlog/spdlog.h>
+
+#include "app/core/application_context.h"
+#include "app/core/application_paths.h"
+#include "app/core/live_view.h"
+#include "app/core/live_view_controller.h"
+#include "app/core/localization.h"
+#include "app/core/main_view.h"
+#include "app/main_model.h"
+#include "app/main_view_controller.h"
+#include "app/plugin_manager.h"
+#include "helper/folders.h"
+#include "helper/text.h"
+
+namespace app {
+
+std::wstring get_device_name(const std::wstring& entry) {
+    const std::wstring import_entry = Localization::getString("Messages/ImportImage");
+    if (entry != import_entry)
+        return entry;
+    const auto context = application::context();
+    if (!context)
+        return entry;
+    std::wstring path;
+    std::wstring folder =
+        enviroment::get_folder_path(enviroment::special_folder::user_data_dir).wstring();
+    if (context->loadFileDialog(import_entry, L"Image Files",
+                                {{L"BMP", L".bmp"}, {L"PNG", L".png"}}, path, folder))
+        return path;
+    return entry;
+}
+
+std::string valueToString(float value) {
+    std::ostringstream text;
+    text << std::fixed << std::setprecision(2) << value;
+    return text.str();
+}
+
+void MainViewController::onOpenDevice(IViewBase*, const std::wstring&) {
+    view->show_open_device_view(model->unused_devices(), [this](const std::wstring& entry) {
+        const std::wstring name = get_device_name(entry);
+        if (model->open_device(name, true)) {
+            // The model's device_opened has made the live view and refreshed the window.
+            model->start();
+            updatePropertyView();
+        } else {
+            view->showMessageBox(L"Error",
+                                 L"Failed to open device: " + name +
+                                     L". Check log file for more detrails.",
+                                 nullptr, nullptr);
+        }
+    });
+    // The dialog's list follows plugged and unplugged cameras until the dialog is gone.
+    addTimeout({clock(), 1000, -1,
+                [this] { return view->update_open_device_view(model->unused_devices()); }});
+}
+
+void MainViewController::onCloseDevice(IViewBase*, std::shared_ptr<VideoDeviceController> device) {
+    if (device)
+        model->close_device(device, true, true);
+}
+
+void MainViewController::update_device(const std::wstring& entry) {
+    const auto selected = model->device();
+    if (!selected)
+        return;
+    const zor_imagesource::DeviceID old_id = selected->device_id;
+    const std::wstring name = get_device_name(entry);
+    if (name == old_id.uniqueName())
+        return;
+    PluginManager::beginDeviceUpdate();
+    if (!model->update_device(name)) {
+        view->showMessageBox(
+            L"Error", L"Failed to open device: " + name + L". Check log file for more details.",
+            nullptr, nullptr);
+        return;
+    }
+    try {
+        const auto device = model->device();
+        const zor_imagesource::DeviceID new_id = device->device_id;
+        std::shared_ptr<LiveViewController> controller;
+        {
+            std::lock_guard lock(live_views_mutex);
+            const auto found = live_views.find(old_id);
+            if (found != live_views.end()) {
+                controller = found->second;
+                live_views.erase(found);
+                live_views[new_id] = controller;
+            }
+        }
+        if (controller) {
+            if (const auto live_view = controller->view())
+                live_view->deviceID = new_id;
+            controller->clear();
+            const auto format = device->videoformatCurrent();
+            fixDisplayZoom(static_cast<int>(format.width), static_cast<int>(format.height),
+                           controller);
+        }
+        PluginManager::deviceUpdated(new_id);
+        model->live_view_ids = view->liveViewIDs();
+    } catch (const std::exception& e) {
+        spdlog::error("MainViewController::update_device() failed: {}", e.what());
+    }
+    model->start();
+    device_changed_impl();
+}
+
+void MainViewController::device_changed_impl() {
+    const auto device = model->device();
+    if (!device)
+        return;
+    updateUi();
+    if (device->triggerEnabled()) {
+        view->showMessageBox(Localization::getString("Messages/InfoMessageTitle") + L": " +
+                                 device->device_id.uniqueName(),
+                             Localization::getString("Messages/DeviceStartedInTriggerMode"), view,
+                             nullptr);
+    }
+}
+
+void MainViewController::onSelectedLiveViewChanged(IViewBase* sender) {
+    if (selected_live_view)
+        selected_live_view->setSelected(false);
+    auto* live_view = dynamic_cast<ILiveView*>(sender);
+    selected_live_view = live_view;
+    if (!live_view)
+        return;
+    const zor_imagesource::DeviceID id = live_view->deviceID;
+    live_view->setSelected(true);
+    selected_live_view_controller = getLiveView(id);
+    model->select_device(id);
+    updateUi();
+}
+
+void MainViewController::updateUi() {
+    const auto device = model->device();
+    const bool selected = device != nullptr;
+    updateDeviceMenu();
+    updatePixelformatMenu();
+    updateResolutionMenu();
+    updateFramerateMenu();
+    updateVideonormMenu();
+    updateInputchannelMenu();
+    updateBinningSkippingMenu();
+    updateHistogramView();
+    updateSequenceSettingsView();
+    updateSequenceTimerView();
+    updatePropertyView();
+    updateFilterView();
+    view->setCaptureMenuEnabled(selected);
+    view->setViewMenuEnabled(selected);
+    view->setDeviceMenuEnabled(selected);
+    if (selected)
+        view->updateViewMenu(device->view_transform.vertical_flip,
+                             device->view_transform.horizontal_flip);
+    updateDeviceInfo();
+    PluginManager::updateUi();
+}
+
+void MainViewController::updateDeviceInfo() {
+    MainViewDeviceInfo info;
+    info.r = info.g = info.b = 255;
+    const auto device = model->device();
+    if (device && !device->device_lost) {
+        try {
+            info.x = device_data_point.x;
+            info.y = device_data_point.y;
+            info.r = device_info_color.r;
+            info.g = device_info_color.g;
+            info.b = device_info_color.b;
+            info.deviceName = device->device_id.uniqueName();
+            info.measuredFramerate = device->fps;
+            if (device->isValid()) {
+                info.videoFormat = device->videoformat();
+                info.framerate = device->framerate();
+            }
+        } catch (const std::exception&) {
+            spdlog::warn("Error in :.updateDevcieInfo():");
+        }
+    }
+    view->updateDeviceInfo(info);
+    view->updateStatusInfo(status_parameters);
+}
+
+void MainViewController::onShowHelp(IViewBase*) {
+    // Opened through the desktop's default program, with no shell in between: no path can
+    // turn into a command.
+    try {
+        const std::filesystem::path help =
+            application::get_main_executable_path() / "doc" / "Caliqo_3.0_Help.html";
+        if (const auto context = application::context())
+            context->openFile(helper::utf8_to_wstring(help.string()));
+    } catch (const std::exception&) {
+        spdlog::warn("Failed to open help file.");
+    }
+}
+
+void MainViewController::onSetLanguage(IViewBase*, const std::wstring& code) {
+    Localization::setLanguage(code);
+}
+
+} // namespace app

@@ -1,0 +1,222 @@
+#include "app/qt/QtApplicationContext.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include <gst/gst.h>
+#include <spdlog/spdlog.h>
+
+#include <QApplication>
+#include <QIcon>
+#include <QMetaObject>
+#include <QProcess>
+#include <QThread>
+#include <QWidget>
+
+#include "app/core/application_paths.h"
+#include "app/core/localization.h"
+#include "app/main_model.h"
+#include "app/main_view_controller.h"
+#include "app/qt/QtGraphics.h"
+#include "app/qt/QtGraphicsContext.h"
+#include "app/qt/QtSplash.h"
+#include "app/window_settings.h"
+#include "helper/folders.h"
+#include "imagesource/ovix_imagesource.h"
+#include "imageutil/image.h"
+#include "zorgx/graphics.h"
+#include "zorgx/opengl/pixelbuffer.h"
+
+namespace application {
+
+namespace {
+
+constexpr const char* gl_version_variable = "MESA_GL_VERSION_OVERRIDE";
+constexpr std::chrono::milliseconds minimum_splash_time{2000};
+
+// Runs one function on its own thread: the camera library's start-up during the splash.
+class SplashScreenThread : public QThread {
+public:
+    std::function<void()> function;
+
+protected:
+    void run() override {
+        if (function)
+            function();
+    }
+};
+
+// The style sheet with every "_DATA_PATH_" replaced by the resource folder.
+QString style_sheet(const std::string& text, const std::string& data_path) {
+    std::string sheet = text;
+    const std::string marker = "_DATA_PATH_";
+    for (std::size_t at = sheet.find(marker); at != std::string::npos;
+         at = sheet.find(marker, at + data_path.size()))
+        sheet.replace(at, marker.size(), data_path);
+    return QString::fromUtf8(sheet.data(), static_cast<int>(sheet.size()));
+}
+
+// Starts GStreamer and the camera discovery; false when the camera stack is not installed or
+// its start failed (the program then offers still images only).
+bool start_camera_library(int argc, char** argv) {
+    try {
+        zor_imagesource::init_camera_lib(argc, argv);
+    } catch (const std::exception& e) {
+        spdlog::error("The camera library could not be started: {}", e.what());
+        return false;
+    }
+    GstElementFactory* factory = gst_element_factory_find("ovixbin");
+    if (!factory)
+        return false;
+    gst_object_unref(factory);
+    return true;
+}
+
+} // namespace
+
+qt_context::qt_context() = default;
+
+qt_context::~qt_context() = default;
+
+void qt_context::init(const std::string& name) {
+    application_name = name;
+}
+
+void qt_context::run(int argc, char** argv) {
+    ::setenv(gl_version_variable, "3.3", 1);
+    QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    if (!high_dpi_scaling)
+        QApplication::setAttribute(Qt::AA_DisableHighDpiScaling);
+    QApplication application(argc, argv);
+
+    QApplication::setWindowIcon(QIcon(loadPixmap(L"main_icon.png")));
+    QCoreApplication::setOrganizationName(QStringLiteral("Quorvane Optics"));
+    QCoreApplication::setApplicationName(QString::fromStdString(application_name));
+    QCoreApplication::setApplicationVersion(get_full_program_version_string());
+
+    const std::filesystem::path resources = helper::get_resource_directory();
+    const std::filesystem::path sheet = resources / "dark-theme.txt";
+    if (std::filesystem::exists(sheet))
+        application.setStyleSheet(style_sheet(helper::load_text_file(sheet), resources.string()));
+
+    // Splash phase: the camera library starts on its own thread while the splash turns; the
+    // thread ends the first event loop once it is done and the splash was up for 2 s.
+    auto splash = std::make_unique<qt_splash>(loadPixmap(L"splash.png"));
+    splash->show();
+    QCoreApplication::processEvents();
+    SplashScreenThread splash_thread;
+    qt_splash* shown = splash.get();
+    splash_thread.function = [shown, argc, argv] {
+        const auto started = std::chrono::steady_clock::now();
+        const bool cameras = start_camera_library(argc, argv);
+        if (!cameras) {
+            QMetaObject::invokeMethod(
+                shown,
+                [shown] {
+                    shown->showMessage(
+                        QStringLiteral("No camera software found: only image files can be opened."),
+                        Qt::AlignHCenter | Qt::AlignBottom, QColor(213, 218, 220));
+                },
+                Qt::QueuedConnection);
+        }
+        const auto elapsed = std::chrono::steady_clock::now() - started;
+        if (elapsed < minimum_splash_time)
+            std::this_thread::sleep_for(minimum_splash_time - elapsed);
+        QMetaObject::invokeMethod(
+            shown,
+            [shown] {
+                shown->close();
+                QCoreApplication::exit(-1);
+            },
+            Qt::QueuedConnection);
+    };
+    splash_thread.start(QThread::InheritPriority);
+    QApplication::exec(); // ended by the splash thread; its code means nothing
+    splash_thread.wait();
+    splash.reset();
+
+    const app::MainWindowSettings settings = app::load_main_window_settings();
+    Localization::setLanguage(settings.language);
+    model = std::make_shared<app::MainModel>();
+
+    int code = 0;
+    if (main_window_factory) {
+        const zorgx::Rect& r = settings.rect;
+        main_window = main_window_factory(r.left, r.top, r.right - r.left, r.bottom - r.top);
+        controller.reset();
+        controller = std::make_unique<app::MainViewController>(main_window.view, model);
+        if (main_window.widget)
+            main_window.widget->show();
+        code = QApplication::exec();
+        // A loop ended without closing the window (closeApplication) still closes it, so the
+        // settings are saved and every device is closed before a restart or the end.
+        if (main_window.widget && main_window.widget->isVisible())
+            main_window.widget->close();
+    } else {
+        spdlog::error("This build has no main window.");
+    }
+
+    spdlog::info("Application ended with retuncode {}", code);
+    if (code == -1)
+        restartApplication(argc, argv);
+    ::unsetenv(gl_version_variable);
+}
+
+void qt_context::exit() {
+    std::unique_ptr<app::MainViewController> ending = std::move(controller);
+    // Images still queued are written while the controller can still hear of a failure; then
+    // the controller goes, and the model with its save worker is released before main returns.
+    if (model)
+        model->image_saver.stop();
+    ending.reset();
+    model.reset();
+    main_window = {};
+}
+
+std::pair<float, float> qt_context::DPI() {
+    return {dpi_x, dpi_y};
+}
+
+bool qt_context::highDpiScalingEnabled() {
+    return high_dpi_scaling;
+}
+
+std::shared_ptr<zorgx::IImageBuffer> qt_context::create_pixel_buffer(int width, int height,
+                                                                     int bytes_per_line,
+                                                                     zorgx::PixelFormat format) {
+    return std::make_shared<zorgx::OpenGL::Pixelbuffer>(
+        static_cast<unsigned>(width), static_cast<unsigned>(height),
+        static_cast<unsigned>(bytes_per_line), format, 0u);
+}
+
+std::shared_ptr<zorgx::Graphics>
+qt_context::graphicsFromImageDesc(zor_imagesource::image_descriptor& image, bool blue_first) {
+    const zorgx::PixelFormat format = ImageUtil::image_type_to_pixel_format(image.type);
+    // A painter per drawing object, so that saved images and recorded frames can be drawn on
+    // several threads at once.
+    auto context = std::make_shared<app::QtView::QtGraphicsContext>(
+        const_cast<std::uint8_t*>(image.data), image.width, image.height, image.pitch, format,
+        blue_first);
+    auto driver = std::make_shared<app::QtView::QtGraphicsDriver>(
+        context->painter(),
+        QRect(0, 0, static_cast<int>(image.width), static_cast<int>(image.height)));
+    return std::make_shared<zorgx::Graphics>(driver, context);
+}
+
+void qt_context::closeApplication(int exit_code) {
+    QCoreApplication::exit(exit_code);
+}
+
+void qt_context::restartApplication(int, char**) {
+    const QString program = QCoreApplication::applicationFilePath();
+    spdlog::info("Restart application: {}", program.toStdString());
+    // Detached: the new process lives on by itself and leaves no child behind.
+    QProcess::startDetached(program, {});
+}
+
+QWidget* qt_context::dialogParent() const {
+    return main_window.widget;
+}
+
+} // namespace application

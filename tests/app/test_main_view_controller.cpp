@@ -1,0 +1,424 @@
+// The main view controller over a fake main window and the model with fake cameras: start-up,
+// the tick, opening, swapping and closing devices, live views and their commands, the close.
+
+#include <gtest/gtest.h>
+
+#include "app/core/application_paths.h"
+#include "app/core/localization.h"
+#include "app/window_settings.h"
+#include "controller_fixture_main.h"
+#include "fake_application_context.h"
+#include "helper/folders.h"
+#include "log_capture.h"
+
+using namespace app_test;
+using Log = std::vector<std::string>;
+using zor_imagesource::DeviceID;
+
+namespace {
+
+// An application context whose image dialog answers with a set path and which records the
+// files it is asked to open.
+class DialogContext : public FakeApplicationContext {
+public:
+    bool loadFileDialog(const std::wstring& caption, const std::wstring& label,
+                        application::FileFilters filters, std::wstring& path,
+                        std::wstring& folder) override {
+        asked = caption + L"|" + label + L"|" + std::to_wstring(filters.size()) + L"|" + folder;
+        if (answer.empty())
+            return false;
+        path = answer;
+        return true;
+    }
+    void openFile(const std::wstring& path) override { opened.push_back(path); }
+    std::wstring answer;
+    std::wstring asked;
+    std::vector<std::wstring> opened;
+};
+
+class ScopedContext {
+public:
+    explicit ScopedContext(std::shared_ptr<application::IApplicationContext> context) {
+        application::set_context(std::move(context));
+    }
+    ~ScopedContext() { application::set_context(nullptr); }
+};
+
+} // namespace
+
+TEST_F(ControllerTest, StartsWithTitleDefaultRectangleAndDisabledMenus) {
+    EXPECT_EQ(window->title, L"Caliqo 3.0.0.503");
+    EXPECT_EQ(window->position, (zorgx::Vec2<int>{64, 64}));
+    EXPECT_EQ(window->size, (zorgx::Vec2<int>{960, 704}));
+    EXPECT_FALSE(window->capture_menu);
+    EXPECT_FALSE(window->view_menu);
+    EXPECT_FALSE(window->device_menu);
+    EXPECT_TRUE(window->device_info.deviceName.empty());
+    EXPECT_EQ(window->device_info.r, 255);
+}
+
+TEST_F(ControllerTest, TheRestoreRunsOnTheFirstTickAfterTheWindowWasShown) {
+    helper::save_text_file(model->settings_path(), R"js({"application-settings": {"devices": [
+        {"name": "B (2)", "scrollZoom": {"horizontal_flip": false, "rotation": 90.0,
+                                         "vertical_flip": true, "zoom": 2.0}}],
+        "image_directory": ""}})js");
+    window->onLoad(window.get());
+    EXPECT_TRUE(window->views.empty());
+    controller->update();
+    ASSERT_EQ(window->views.size(), 1u);
+    EXPECT_EQ(window->views[0]->deviceID.uniqueName(), L"B (2)");
+    EXPECT_EQ(model->live_view_ids.size(), 1u);
+    // The saved transform is on the view at once, and nobody was told of this restore.
+    const auto live = controller->getLiveView({L"B", L"2"});
+    ASSERT_TRUE(live);
+    EXPECT_EQ(live->rotationValue(), 90.0f);
+    EXPECT_EQ(live->zoomValue(), 2.0f);
+    EXPECT_TRUE(live->verticalFlipValue());
+    EXPECT_FALSE(live->horizontalFlipValue());
+    for (const std::string& call : plugin->take())
+        EXPECT_EQ(call.rfind("transform", 0), std::string::npos) << call;
+    EXPECT_TRUE(window->flip_vertical_checked);
+}
+
+TEST_F(ControllerTest, OpeningFromTheDialogMakesASelectedLiveView) {
+    open(L"A (1)");
+    EXPECT_EQ(window->device_list, (std::vector<std::wstring>{L"A (1)", L"B (2)"}));
+    ASSERT_EQ(window->views.size(), 1u);
+    EXPECT_TRUE(window->views[0]->selected);
+    EXPECT_EQ(controller->selected_live_view, window->views[0].get());
+    EXPECT_EQ(controller->selected_live_view_controller, controller->getLiveView({L"A", L"1"}));
+    EXPECT_EQ(model->device()->device_id.uniqueName(), L"A (1)");
+    EXPECT_TRUE(model->device()->isRunning());
+    EXPECT_EQ(model->live_view_ids, (std::vector<DeviceID>{{L"A", L"1"}}));
+    EXPECT_TRUE(window->capture_menu && window->view_menu && window->device_menu);
+    EXPECT_EQ(window->device_info.deviceName, L"A (1)");
+    const Log calls = plugin->take();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "opened A (1)"), calls.end());
+    EXPECT_TRUE(window->messages.empty());
+}
+
+TEST_F(ControllerTest, ADeviceThatCannotBeOpenedGivesTheErrorBoxAndChangesNothing) {
+    open(L"A (1)");
+    failing.insert(L"B (2)");
+    open(L"B (2)");
+    ASSERT_EQ(window->messages.size(), 1u);
+    EXPECT_EQ(window->messages[0].title, L"Error");
+    EXPECT_EQ(window->messages[0].text,
+              L"Failed to open device: B (2). Check log file for more detrails.");
+    EXPECT_EQ(window->views.size(), 1u);
+    EXPECT_EQ(model->device()->device_id.uniqueName(), L"A (1)");
+}
+
+TEST_F(ControllerTest, TheDialogListIsRefreshedEverySecondUntilTheDialogIsGone) {
+    window->onOpenDevice(window.get(), L"");
+    cameras.push_back({L"C", L"3"}); // plugged in while the dialog is open
+    now += 999;
+    controller->update();
+    EXPECT_EQ(window->dialog_updates, 0);
+    now += 1;
+    controller->update();
+    EXPECT_EQ(window->dialog_updates, 1);
+    EXPECT_EQ(window->device_list.back(), L"C (3)");
+    window->dialog_open = false;
+    now += 1000;
+    controller->update();
+    now += 1000;
+    controller->update();
+    EXPECT_EQ(window->dialog_updates, 2); // the entry ended once the dialog was gone
+}
+
+TEST_F(ControllerTest, ClosingTheSelectedDeviceSelectsTheLastRemainingView) {
+    open(L"A (1)");
+    open(L"B (2)");
+    ASSERT_EQ(window->views.size(), 2u);
+    EXPECT_FALSE(window->views[0]->selected);
+    EXPECT_TRUE(window->views[1]->selected);
+    plugin->take();
+
+    window->onCloseDevice(window.get());
+    ASSERT_EQ(window->views.size(), 1u);
+    EXPECT_TRUE(window->views[0]->selected);
+    EXPECT_EQ(model->device()->device_id.uniqueName(), L"A (1)");
+    EXPECT_EQ(controller->selected_live_view_controller, controller->getLiveView({L"A", L"1"}));
+    EXPECT_FALSE(controller->getLiveView({L"B", L"2"}));
+    EXPECT_EQ(model->live_view_ids, (std::vector<DeviceID>{{L"A", L"1"}}));
+    const Log calls = plugin->take();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "closed B (2)"), calls.end());
+
+    window->onCloseDevice(window.get());
+    EXPECT_TRUE(window->views.empty());
+    EXPECT_EQ(controller->selected_live_view, nullptr);
+    EXPECT_EQ(controller->selected_live_view_controller, nullptr);
+    EXPECT_FALSE(window->capture_menu);
+    EXPECT_TRUE(window->device_info.deviceName.empty());
+    // A key press now only runs the hot-key test.
+    window->onKeyPress(window.get(), zorgx::KEY_SPACE);
+}
+
+TEST_F(ControllerTest, SelectingALiveViewDeselectsThePreviousOneAndSelectsItsDevice) {
+    open(L"A (1)");
+    open(L"B (2)");
+    window->onSelectedLiveViewChanged(window->views[0].get());
+    EXPECT_TRUE(window->views[0]->selected);
+    EXPECT_FALSE(window->views[1]->selected);
+    EXPECT_EQ(model->device()->device_id.uniqueName(), L"A (1)");
+    EXPECT_EQ(controller->selected_live_view_controller, controller->getLiveView({L"A", L"1"}));
+}
+
+TEST_F(ControllerTest, SwappingKeepsTheLiveViewAndMovesItToTheNewDevice) {
+    open(L"A (1)");
+    const auto view_before = window->views[0];
+    const auto live_before = controller->getLiveView({L"A", L"1"});
+    plugin->take();
+
+    controller->update_device(L"B (2)");
+    ASSERT_EQ(window->views.size(), 1u);
+    EXPECT_EQ(window->views[0], view_before);
+    EXPECT_EQ(view_before->deviceID.uniqueName(), L"B (2)");
+    EXPECT_EQ(controller->getLiveView({L"B", L"2"}), live_before);
+    EXPECT_FALSE(controller->getLiveView({L"A", L"1"}));
+    EXPECT_EQ(model->device()->device_id.uniqueName(), L"B (2)");
+    EXPECT_EQ(model->live_view_ids, (std::vector<DeviceID>{{L"B", L"2"}}));
+    const Log calls = plugin->take();
+    EXPECT_EQ(calls.front(), "begin update");
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "updated B (2)"), calls.end());
+
+    // The device that is already selected: nothing at all.
+    controller->update_device(L"B (2)");
+    EXPECT_TRUE(plugin->take().empty());
+}
+
+TEST_F(ControllerTest, ASwapToADeviceThatCannotBeOpenedKeepsTheOldOne) {
+    open(L"A (1)");
+    failing.insert(L"B (2)");
+    controller->update_device(L"B (2)");
+    ASSERT_EQ(window->messages.size(), 1u);
+    EXPECT_EQ(window->messages[0].text,
+              L"Failed to open device: B (2). Check log file for more details.");
+    EXPECT_EQ(model->device()->device_id.uniqueName(), L"A (1)");
+    EXPECT_EQ(window->views[0]->deviceID.uniqueName(), L"A (1)");
+}
+
+TEST_F(ControllerTest, MouseMovesReportZoomAndAngleAndTellThePluginsOncePerMove) {
+    open(L"A (1)");
+    const auto live = controller->getLiveView({L"A", L"1"});
+    live->setZoom(0.5f);
+    window->onRotateRight(window.get());
+    plugin->take();
+    window->views[0]->mouseMove(10, 10);
+    EXPECT_EQ(window->status_zoom, L"50%");
+    EXPECT_EQ(window->status_angle, L"90");
+    const Log calls = plugin->take();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0], "mouse"); // the plug-ins see the move before the live view reports it
+    EXPECT_EQ(calls[1].rfind("transform A (1) 0.500000 90.000000", 0), 0u) << calls[1];
+    EXPECT_EQ(model->device()->view_transform.zoom, 0.5f);
+}
+
+TEST_F(ControllerTest, RotationsAndFlipsAreStoredInTheSelectedDevice) {
+    open(L"A (1)");
+    auto& transform = model->device()->view_transform;
+    window->onRotateLeft(window.get());
+    EXPECT_EQ(transform.rotation, 270.0f);
+    window->onRotateRight(window.get());
+    window->onRotateRight(window.get());
+    EXPECT_EQ(transform.rotation, 90.0f);
+    window->onFlipHorizontal(window.get());
+    window->onFlipVertical(window.get());
+    EXPECT_TRUE(transform.horizontal_flip);
+    EXPECT_TRUE(transform.vertical_flip);
+    window->onFlipVertical(window.get());
+    EXPECT_FALSE(transform.vertical_flip);
+}
+
+TEST_F(ControllerTest, ViewCommandsDoNothingWithoutASelectedDevice) {
+    open(L"A (1)");
+    const auto device = model->device();
+    const auto live = controller->getLiveView(device->device_id);
+    model->close_device(device, false, false); // the view stays marked as selected
+    ASSERT_TRUE(controller->selected_live_view_controller);
+    window->onRotateLeft(window.get());
+    window->onFlipHorizontal(window.get());
+    window->onZoomIn(window.get());
+    window->onZoomToValue(window.get(), 4.0f);
+    EXPECT_EQ(live->rotationValue(), 0.0f);
+    EXPECT_FALSE(live->horizontalFlipValue());
+    EXPECT_EQ(live->zoomValue(), 1.0f);
+}
+
+TEST_F(ControllerTest, ZoomFitAndFillUseTheViewAndTheFormat) {
+    open(L"A (1)");
+    const auto device = model->device();
+    const auto format = device->videoformatCurrent();
+    ASSERT_GT(format.height, 0u);
+    const auto live = controller->getLiveView(device->device_id);
+    window->views[0]->size = {static_cast<float>(format.width) * 3.0f + 8.0f,
+                              static_cast<float>(format.height) * 2.0f + 8.0f};
+    window->onZoomFit(window.get());
+    EXPECT_FLOAT_EQ(live->zoomValue(), 2.0f);
+    window->onRotateRight(window.get()); // fit ignores the rotation
+    window->onZoomFit(window.get());
+    EXPECT_FLOAT_EQ(live->zoomValue(), 2.0f);
+    window->onZoomFill(window.get());
+    EXPECT_FLOAT_EQ(live->zoomValue(), 3.0f);
+    window->onZoomToValue(window.get(), 0.25f);
+    EXPECT_FLOAT_EQ(live->zoomValue(), 0.25f);
+    EXPECT_FLOAT_EQ(device->view_transform.zoom, 0.25f);
+}
+
+TEST_F(ControllerTest, FixDisplayZoomFitsTheShownSizeWithAMargin) {
+    open(L"A (1)");
+    const auto live = controller->getLiveView({L"A", L"1"});
+    window->views[0]->size = {1015.0f, 1015.0f};
+    controller->fixDisplayZoom(1000, 500, live);
+    EXPECT_FLOAT_EQ(live->zoomValue(), 1.0f);
+    EXPECT_EQ(live->dataSize(), (zorgx::Vec2<float>{1000.0f, 500.0f}));
+    live->setRotation(90.0f);
+    controller->fixDisplayZoom(1000, 500, live);
+    EXPECT_FLOAT_EQ(live->zoomValue(), 1.0f);
+    EXPECT_EQ(live->dataSize(), (zorgx::Vec2<float>{500.0f, 1000.0f}));
+    controller->fixDisplayZoom(1000, 500, nullptr); // nothing
+}
+
+TEST_F(ControllerTest, KeysGoToTheSelectedLiveViewsKeyState) {
+    open(L"A (1)");
+    window->onKeyPress(window.get(), zorgx::KEY_ENTER);
+    EXPECT_EQ(window->views[0]->keys->keys[zorgx::KEY_ENTER], 1);
+    window->onKeyRelease(window.get(), zorgx::KEY_ENTER);
+    EXPECT_EQ(window->views[0]->keys->keys[zorgx::KEY_ENTER], 0);
+    EXPECT_EQ(window->views[0]->keys->hits[zorgx::KEY_ENTER], 1u);
+}
+
+TEST_F(ControllerTest, AColourPickShowsAtOnce) {
+    open(L"A (1)");
+    const int updates = window->device_info_updates;
+    zorgx::Color colour{10, 20, 30, 255};
+    model->color_picked(nullptr, {12, 34}, colour);
+    EXPECT_EQ(window->device_info_updates, updates + 1);
+    EXPECT_EQ(window->device_info.x, 12);
+    EXPECT_EQ(window->device_info.y, 34);
+    EXPECT_EQ(window->device_info.r, 10);
+    EXPECT_EQ(window->device_info.g, 20);
+    EXPECT_EQ(window->device_info.b, 30);
+}
+
+TEST_F(ControllerTest, ALostDeviceShowsEmptyStatusLabels) {
+    open(L"A (1)");
+    model->device()->device_lost = true;
+    controller->updateDeviceInfo();
+    EXPECT_TRUE(window->device_info.deviceName.empty());
+    EXPECT_EQ(window->device_info.r, 255);
+}
+
+TEST_F(ControllerTest, TheStatusLineIsRefreshedOnceASecond) {
+    const int updates = window->device_info_updates;
+    now += 999;
+    controller->update();
+    EXPECT_EQ(window->device_info_updates, updates);
+    now += 1;
+    controller->update();
+    EXPECT_EQ(window->device_info_updates, updates + 1);
+}
+
+TEST_F(ControllerTest, TheSequenceTimerIsRefreshedAtMostOnceASecond) {
+    open(L"A (1)");
+    model->selected->sequence.running = true;
+    controller->last_sequence_timer_update = now;
+    now += 1000;
+    controller->update();
+    EXPECT_EQ(controller->last_sequence_timer_update, now - 1000);
+    now += 1;
+    controller->update();
+    EXPECT_EQ(controller->last_sequence_timer_update, now);
+    model->selected->sequence.running = false;
+}
+
+TEST_F(ControllerTest, ASequenceStoppedOnAStreamingThreadReachesTheGuiOnTheNextTick) {
+    open(L"A (1)");
+    const std::size_t before = controller->timeoutCount();
+    std::thread streaming([&] { model->sequence_stopped(nullptr, *model->device()); });
+    streaming.join();
+    EXPECT_EQ(controller->timeoutCount(), before + 1);
+    controller->update();
+    EXPECT_EQ(controller->timeoutCount(), before);
+}
+
+TEST_F(ControllerTest, CloseSavesTheWindowFirstThenClosesEveryDeviceThenThePlugins) {
+    open(L"A (1)");
+    open(L"B (2)");
+    window->onLocationChanged(window.get(), {100, 50});
+    window->onSizeChanged(window.get(), {1280, 720});
+    plugin->take();
+    window->onClose(window.get());
+    EXPECT_EQ(helper::load_text_file(app::main_window_settings_path()), R"({
+    "language": "en-US",
+    "position-size": {
+        "position": {
+            "x": 100,
+            "y": 50
+        },
+        "size": {
+            "x": 1280,
+            "y": 720
+        }
+    }
+})");
+    EXPECT_TRUE(window->views.empty());
+    EXPECT_TRUE(model->devices.empty());
+    const Log calls = plugin->take();
+    ASSERT_GE(calls.size(), 3u);
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "closed A (1)"), calls.end());
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "closed B (2)"), calls.end());
+    EXPECT_EQ(calls.back(), "close");
+    EXPECT_TRUE(app::PluginManager::plugins().empty());
+    EXPECT_TRUE(std::filesystem::exists(model->settings_path()));
+}
+
+TEST_F(ControllerTest, EventsFromOtherThreadsNoLongerReachADeletedController) {
+    open(L"A (1)");
+    window->onClose(window.get());
+    controller.reset();
+    // The image-save worker or a late frame after the controller is gone: nothing happens.
+    std::thread saving(
+        [&] { model->failed_to_save_image(nullptr, L"failed to save image: disk full\n"); });
+    saving.join();
+}
+
+TEST_F(ControllerTest, HelpOpensTheHelpPageBesideTheExecutableWithoutAShell) {
+    auto context = std::make_shared<DialogContext>();
+    ScopedContext scoped(context);
+    window->onShowHelp(window.get());
+    ASSERT_EQ(context->opened.size(), 1u);
+    EXPECT_EQ(std::filesystem::path(context->opened[0]),
+              application::get_main_executable_path() / "doc" / "Caliqo_3.0_Help.html");
+}
+
+TEST_F(ControllerTest, TheImportEntryAsksForAnImageFile) {
+    auto context = std::make_shared<DialogContext>();
+    ScopedContext scoped(context);
+    const std::wstring entry = Localization::getString("Messages/ImportImage");
+    EXPECT_EQ(app::get_device_name(L"A (1)"), L"A (1)");
+    EXPECT_TRUE(context->asked.empty());
+    EXPECT_EQ(app::get_device_name(entry), entry); // cancelled
+    EXPECT_EQ(context->asked,
+              entry + L"|Image Files|2|" + (home.path() / ".local/share").wstring());
+    context->answer = L"/pictures/board.png";
+    EXPECT_EQ(app::get_device_name(entry), L"/pictures/board.png");
+}
+
+TEST_F(ControllerTest, ALanguageSwitchIsWrittenAtClose) {
+    helper::setup_directory_paths(std::filesystem::path(CALIQO_SOURCE_DIR) / "data", {});
+    window->onSetLanguage(window.get(), L"de-DE");
+    EXPECT_EQ(Localization::getLanguage(), L"de-DE");
+    window->onClose(window.get());
+    EXPECT_EQ(app::load_main_window_settings().language, L"de-DE");
+    Localization::reset();
+    helper::setup_directory_paths({}, {});
+}
+
+TEST(ValueToString, TwoDecimalsInFixedNotation) {
+    const std::vector<std::pair<float, std::string>> cases = {
+        {0.0f, "0.00"}, {15.0f, "15.00"}, {2.5f, "2.50"}, {7.5f, "7.50"}, {29.97f, "29.97"}};
+    for (const auto& [value, text] : cases)
+        EXPECT_EQ(app::valueToString(value), text) << value;
+}

@@ -1,0 +1,90 @@
+// The window settings file: reading with its defaults and faults, writing.
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "app/core/application_paths.h"
+#include "app/window_settings.h"
+#include "helper/folders.h"
+#include "log_capture.h"
+#include "temp_folder.h"
+
+namespace {
+
+class WindowSettingsTest : public ::testing::Test {
+protected:
+    TempFolder home;
+    ScopedEnv home_env{"HOME", home.path().string()};
+};
+
+TEST_F(WindowSettingsTest, NoFileGivesTheDefaultsWithoutALogLine) {
+    LogCapture log;
+    const app::MainWindowSettings settings = app::load_main_window_settings();
+    EXPECT_EQ(settings.language, L"en-US");
+    EXPECT_EQ(settings.rect, (zorgx::Rect{64, 64, 1024, 768}));
+    EXPECT_TRUE(log.text().empty());
+}
+
+TEST_F(WindowSettingsTest, FilesAndWhatIsRead) {
+    struct Case {
+        const char* text;
+        const wchar_t* language;
+        zorgx::Rect rect;
+        bool error;
+    };
+    const Case cases[] = {
+        {R"({"language": "de-DE", "position-size": {"position": {"x": -5, "y": 30},
+            "size": {"x": 800, "y": 600}}})",
+         L"de-DE",
+         {-5, 30, 795, 630},
+         false},
+        // A zero width or height gives 1024 by 768 at the stored position.
+        {R"({"language": "en-US", "position-size": {"position": {"x": 10, "y": 20},
+            "size": {"x": 0, "y": 500}}})",
+         L"en-US",
+         {10, 20, 1034, 788},
+         false},
+        {R"({"language": "en-US", "position-size": {"position": {"x": 10, "y": 20},
+            "size": {"x": 800, "y": 0}}})",
+         L"en-US",
+         {10, 20, 1034, 788},
+         false},
+        // The language is read first and kept; the rectangle falls back.
+        {R"({"language": "de-DE"})", L"de-DE", {64, 64, 1024, 768}, true},
+        {R"({"language": 7, "position-size": {"position": {"x": 1, "y": 2},
+            "size": {"x": 3, "y": 4}}})",
+         L"en-US",
+         {64, 64, 1024, 768},
+         true},
+        {"", L"en-US", {64, 64, 1024, 768}, true},
+        {"{ not json", L"en-US", {64, 64, 1024, 768}, true},
+    };
+    for (const Case& c : cases) {
+        helper::save_text_file(app::main_window_settings_path(), c.text);
+        LogCapture log;
+        const app::MainWindowSettings settings = app::load_main_window_settings();
+        EXPECT_EQ(settings.language, c.language) << c.text;
+        EXPECT_EQ(settings.rect, c.rect) << c.text;
+        EXPECT_EQ(log.contains("Failed to load file. what(): "), c.error) << c.text;
+    }
+}
+
+TEST_F(WindowSettingsTest, WrittenValuesAreReadBack) {
+    app::save_main_window_settings(L"de-DE", {-20, 15}, {1280, 720});
+    const app::MainWindowSettings settings = app::load_main_window_settings();
+    EXPECT_EQ(settings.language, L"de-DE");
+    EXPECT_EQ(settings.rect, (zorgx::Rect{-20, 15, 1260, 735}));
+}
+
+TEST_F(WindowSettingsTest, AFailedWriteIsLoggedNotThrown) {
+    // A folder in the file's place cannot be replaced by a file.
+    const auto path = app::main_window_settings_path();
+    std::filesystem::create_directory(path);
+    LogCapture log;
+    EXPECT_NO_THROW(app::save_main_window_settings(L"de-DE", {5, 6}, {700, 800}));
+    EXPECT_TRUE(log.contains("Failed to save file. what(): ")) << log.text();
+    EXPECT_TRUE(std::filesystem::is_directory(path));
+}
+
+} // namespace
