@@ -9,11 +9,8 @@ bash "$root/scripts/build.sh" -DCALIQO_BUILD_TESTS=OFF -DCALIQO_BUILD_BENCH=OFF
 export GST_PLUGIN_PATH="$build/lib/gstreamer-1.0:$build/lib/camera_stack"
 export GST_REGISTRY="$build/gst-registry.bin"
 
-if [ -x "$build/bin/Caliqo" ]; then
-  exec "$build/bin/Caliqo" "$@"
-fi
-
-# No application in this build yet: show the simulated colour camera through the plug-in's
+# The program "Caliqo" is built, but its main window is not part of it yet: it shows its start
+# screen and ends. Until the window arrives, show the simulated colour camera through the plug-in's
 # element "ovixvarnis" in a GStreamer video window.
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "Caliqo: built into $build."
