@@ -43,6 +43,10 @@ std::string valueToString(float value) {
 }
 
 void MainViewController::onOpenDevice(IViewBase*, const std::wstring&) {
+    // The dialog's list follows plugged and unplugged cameras until the dialog is gone. The
+    // entry comes first: a modal dialog returns only once it has closed.
+    addTimeout({clock(), 1000, -1,
+                [this] { return view->update_open_device_view(model->unused_devices()); }});
     view->show_open_device_view(model->unused_devices(), [this](const std::wstring& entry) {
         const std::wstring name = get_device_name(entry);
         if (model->open_device(name, true)) {
@@ -56,9 +60,6 @@ void MainViewController::onOpenDevice(IViewBase*, const std::wstring&) {
                                  nullptr, nullptr);
         }
     });
-    // The dialog's list follows plugged and unplugged cameras until the dialog is gone.
-    addTimeout({clock(), 1000, -1,
-                [this] { return view->update_open_device_view(model->unused_devices()); }});
 }
 
 void MainViewController::onCloseDevice(IViewBase*, std::shared_ptr<VideoDeviceController> device) {
