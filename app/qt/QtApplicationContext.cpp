@@ -11,6 +11,7 @@
 #include <QIcon>
 #include <QMetaObject>
 #include <QProcess>
+#include <QSurfaceFormat>
 #include <QThread>
 #include <QWidget>
 
@@ -84,7 +85,13 @@ void qt_context::init(const std::string& name) {
 }
 
 void qt_context::run(int argc, char** argv) {
-    ::setenv(gl_version_variable, "3.3", 1);
+    // OpenGL 3.3 with the compatibility profile: in a core profile the live view's one-channel
+    // textures (mono and Bayer frames) would sample as black.
+    ::setenv(gl_version_variable, "3.3COMPAT", 1);
+    QSurfaceFormat format;
+    format.setVersion(3, 3);
+    format.setProfile(QSurfaceFormat::CompatibilityProfile);
+    QSurfaceFormat::setDefaultFormat(format);
     QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     if (!high_dpi_scaling)
         QApplication::setAttribute(Qt::AA_DisableHighDpiScaling);
