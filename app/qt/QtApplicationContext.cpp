@@ -168,6 +168,8 @@ void qt_context::run(int argc, char** argv) {
     if (code == -1)
         restartApplication(argc, argv);
     ::unsetenv(gl_version_variable);
+    // Pixmaps belong to the Qt application, which ends with this function.
+    pixmaps.clear();
 }
 
 void qt_context::exit() {
