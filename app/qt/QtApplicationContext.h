@@ -9,6 +9,7 @@
 #include <QString>
 
 #include "app/core/application_context.h"
+#include "app/qt/QtPixmaps.h"
 
 class QWidget;
 
@@ -37,7 +38,7 @@ using MainWindowFactory = std::function<MainWindow(int x, int y, int width, int 
 // file with the desktop's default program, and the resource pixmaps.
 //
 // Everything runs on the GUI thread, except graphicsFromImageDesc (any thread).
-class qt_context : public IApplicationContext {
+class qt_context : public IApplicationContext, public IQtPixmapSource {
 public:
     qt_context();
     ~qt_context() override;
@@ -66,9 +67,10 @@ public:
     void closeApplication(int exit_code) override;
     void restartApplication(int argc, char** argv) override;
 
-    // A pixmap of the resource folder by file name, loaded once and cached (a missing file
-    // gives a null pixmap, which is cached too). GUI thread only.
-    QPixmap loadPixmap(const std::wstring& file_name);
+    // A pixmap of the resource folder by file name, loaded once and cached while the Qt
+    // application runs (a missing file gives a null pixmap, which is cached too). GUI thread
+    // only.
+    QPixmap loadPixmap(const std::wstring& file_name) override;
 
     // How the main window is made; without one the program ends after the splash phase.
     MainWindowFactory main_window_factory;
