@@ -311,7 +311,15 @@ TEST_F(ControllerTest, ALostDeviceShowsEmptyStatusLabels) {
 }
 
 TEST_F(ControllerTest, TheStatusLineIsRefreshedOnceASecond) {
-    const int updates = window->device_info_updates;
+    // Up to the first refresh (the entry started when the controller was made)...
+    int updates = window->device_info_updates;
+    for (int step = 0; step < 1100 && window->device_info_updates == updates; ++step) {
+        now += 1;
+        controller->update();
+    }
+    ASSERT_EQ(window->device_info_updates, updates + 1);
+    // ...then every 1000 ms.
+    updates = window->device_info_updates;
     now += 999;
     controller->update();
     EXPECT_EQ(window->device_info_updates, updates);
