@@ -18,15 +18,17 @@ function(caliqo_isa_sources isa)
 endfunction()
 
 # caliqo_add_test_suite(NAME n LIBS targets... [LABEL label] [SOURCES files...] [TIMEOUT s]
-#                       [ONE_PROCESS])
+#                       [ONE_PROCESS] [GL])
 # One GoogleTest executable per library, every test registered with CTest. With ONE_PROCESS the
 # whole suite is one CTest test, for suites whose per-process set-up is expensive (an own Xvfb
-# and GL context): its tests then share that set-up. The environment the
+# and GL context): its tests then share that set-up. GL marks suites that draw through Mesa's
+# software renderer: in sanitizer builds they unwind allocation stacks the fast way, because
+# llvmpipe's code generator deadlocks under the slow unwinder the other suites use. The environment the
 # tests need (the build's GStreamer plug-ins, a private registry) is set by
 # tests/common/test_environment.cpp, so a test started by hand behaves as under ctest.
 # One label per suite: gtest_discover_tests does not carry list-valued properties.
 function(caliqo_add_test_suite)
-  cmake_parse_arguments(T "ONE_PROCESS" "NAME;TIMEOUT;LABEL" "LIBS;LABELS;SOURCES" ${ARGN})
+  cmake_parse_arguments(T "ONE_PROCESS;GL" "NAME;TIMEOUT;LABEL" "LIBS;LABELS;SOURCES" ${ARGN})
   if(NOT T_SOURCES)
     file(GLOB T_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   endif()
@@ -47,6 +49,9 @@ function(caliqo_add_test_suite)
   target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests/common)
   target_compile_definitions(${T_NAME} PRIVATE
     CALIQO_SOURCE_DIR="${PROJECT_SOURCE_DIR}" CALIQO_BUILD_DIR="${CMAKE_BINARY_DIR}")
+  if(T_GL)
+    target_compile_definitions(${T_NAME} PRIVATE CALIQO_TEST_FAST_UNWIND=1)
+  endif()
   if(T_ONE_PROCESS)
     add_test(NAME ${T_NAME} COMMAND ${T_NAME})
     set_tests_properties(${T_NAME} PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT})
