@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs the dependencies, builds everything and starts Caliqo on a simulated camera.
+# Installs the dependencies, builds everything and starts Caliqo on the simulated colour camera.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${CALIQO_BUILD_DIR:-$root/build}
@@ -9,20 +9,40 @@ bash "$root/scripts/build.sh" -DCALIQO_BUILD_TESTS=OFF -DCALIQO_BUILD_BENCH=OFF
 export GST_PLUGIN_PATH="$build/lib/gstreamer-1.0:$build/lib/camera_stack"
 export GST_REGISTRY="$build/gst-registry.bin"
 
-# The program "Caliqo" is built, but its main window is not part of it yet: it shows its start
-# screen and ends. Until the window arrives, show the simulated colour camera through the plug-in's
-# element "ovixvarnis" in a GStreamer video window.
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  echo "Caliqo: built into $build."
-  echo "No display found (neither DISPLAY nor WAYLAND_DISPLAY is set), so no live picture can be shown."
-  echo "Run this command from a graphical session, or try the pipeline without a window:"
-  echo "  GST_PLUGIN_PATH=$GST_PLUGIN_PATH gst-launch-1.0 ovixsrc ! ovixvarnis ! video/x-raw,format=BGRx ! fakesink num-buffers=300"
+  echo "Caliqo: built into $build/bin/Caliqo."
+  echo "No display found (neither DISPLAY nor WAYLAND_DISPLAY is set), so the program cannot show"
+  echo "its window. Run this command from a graphical session."
   exit 0
 fi
-echo "Caliqo: the application window is not part of this build yet; showing the simulated camera"
-echo "through the \"ovixvarnis\" element instead (close the window or press Ctrl+C to stop)."
-sink=autovideosink
-if [ -n "${DISPLAY:-}" ] && gst-inspect-1.0 ximagesink >/dev/null 2>&1; then
-  sink=ximagesink  # autovideosink may try a console (KMS) sink first
+
+# On a first start the program has no settings yet: give it the simulated colour camera to open,
+# as if it had been open when the program was last closed. Later starts keep what the user chose.
+if [ -z "${HOME:-}" ]; then
+  echo "Caliqo: HOME is not set; the program keeps its settings in \$HOME/.config." >&2
+  exit 1
 fi
-exec gst-launch-1.0 ovixsrc ! ovixvarnis ! video/x-raw,format=BGRx ! videoconvert ! "$sink"
+settings="$HOME/.config/Caliqo 3.0.0.503"
+if [ ! -e "$settings/configuration.json" ]; then
+  mkdir -p "$settings"
+  cat > "$settings/configuration.json" <<'JSON'
+{
+    "application-settings": {
+        "devices": [
+            {
+                "name": "OVX-Z2000C - usb (47110001)",
+                "scrollZoom": {
+                    "horizontal_flip": false,
+                    "rotation": 0.0,
+                    "vertical_flip": false,
+                    "zoom": 0.45
+                }
+            }
+        ],
+        "image_directory": ""
+    }
+}
+JSON
+fi
+
+exec "$build/bin/Caliqo" "$@"

@@ -21,6 +21,7 @@
 #include "app/main_view_controller.h"
 #include "app/qt/QtGraphics.h"
 #include "app/qt/QtGraphicsContext.h"
+#include "app/qt/QtQuitSignals.h"
 #include "app/qt/QtSplash.h"
 #include "app/window_settings.h"
 #include "helper/folders.h"
@@ -107,6 +108,15 @@ void qt_context::run(int argc, char** argv) {
     if (std::filesystem::exists(sheet))
         application.setStyleSheet(style_sheet(helper::load_text_file(sheet), resources.string()));
 
+    // Ctrl+C or the end of the session close the program as its close button does; before the
+    // window is up they end the start-up instead.
+    bool quit_requested = false;
+    QuitSignalWatcher quit_signals([&quit_requested](int signal) {
+        spdlog::info("Signal {} received: closing the program.", signal);
+        quit_requested = true;
+        QCoreApplication::exit(0);
+    });
+
     // Splash phase: the camera library starts on its own thread while the splash turns; the
     // thread ends the first event loop once it is done and the splash was up for 2 s.
     auto splash = std::make_unique<qt_splash>(loadPixmap(L"splash.png"));
@@ -148,7 +158,9 @@ void qt_context::run(int argc, char** argv) {
     model = std::make_shared<app::MainModel>();
 
     int code = 0;
-    if (main_window_factory) {
+    if (quit_requested) {
+        spdlog::info("The program was asked to end during its start.");
+    } else if (main_window_factory) {
         const zorgx::Rect& r = settings.rect;
         main_window = main_window_factory(r.left, r.top, r.right - r.left, r.bottom - r.top);
         controller.reset();
@@ -160,6 +172,10 @@ void qt_context::run(int argc, char** argv) {
         // settings are saved and every device is closed before a restart or the end.
         if (main_window.widget && main_window.widget->isVisible())
             main_window.widget->close();
+        // The window's widgets are deleted while the Qt application still exists; everything
+        // that may still call on the window (the controller, the image-save worker's failure
+        // reports) goes first.
+        end_session();
     } else {
         spdlog::error("This build has no main window.");
     }
@@ -173,6 +189,10 @@ void qt_context::run(int argc, char** argv) {
 }
 
 void qt_context::exit() {
+    end_session();
+}
+
+void qt_context::end_session() {
     std::unique_ptr<app::MainViewController> ending = std::move(controller);
     // Images still queued are written while the controller can still hear of a failure; then
     // the controller goes, and the model with its save worker is released before main returns.

@@ -22,7 +22,8 @@ class MainViewController;
 namespace application {
 
 // The main window as the context needs it: the interface the controller drives and the widget
-// the context shows and parents its dialogs to. The context never deletes the widget.
+// the context shows and parents its dialogs to. The window lives as long as the view pointer
+// (its deleter decides); the widget pointer only borrows it.
 struct MainWindow {
     std::shared_ptr<app::IMainView> view;
     QWidget* widget = nullptr;
@@ -46,7 +47,7 @@ public:
     void init(const std::string& application_name) override;
     void run(int argc, char** argv) override;
     // Deletes the controller, then releases the model (writing every image still queued) and
-    // the window holder; a second call does nothing.
+    // the window; a second call does nothing. A run with a window has done this already.
     void exit() override;
     std::pair<float, float> DPI() override;
     bool highDpiScalingEnabled() override;
@@ -82,6 +83,8 @@ public:
 private:
     // The main window's widget, the parent of the file dialogs; null without a window.
     QWidget* dialogParent() const;
+    // What exit() does; run() does it too, before the Qt application ends.
+    void end_session();
 
     std::map<std::wstring, QPixmap> pixmaps;
     std::shared_ptr<app::MainModel> model;

@@ -12,16 +12,18 @@
 #include "app/core/application_context.h"
 #include "app/core/application_paths.h"
 #include "app/qt/QtApplicationContext.h"
+#include "app/qt/QtMainView.h"
 #include "helper/folders.h"
 #include "zorgx/utils.h"
 
 namespace {
 
-// The main window the context shows. It is the one place where the program names its window
-// class: until the Qt main window is part of the build there is none, and the program ends
-// after its start-up phase.
+// The main window the context shows; the one place where the program names its window class.
 application::MainWindowFactory main_window_factory() {
-    return {};
+    return [](int x, int y, int width, int height) {
+        auto* window = new app::QtMainView(x, y, width, height);
+        return application::MainWindow{std::shared_ptr<app::IMainView>(window), window};
+    };
 }
 
 // The application context of this process: the Qt one.

@@ -1,0 +1,219 @@
+// The whole program on the Qt application context under a private X server: the start-up with
+// its splash phase, the main window's first rectangle, a still image restored from
+// "configuration.json", a camera of the camera-stack stand-in opened through the open-device
+// dialog and shown live, and both settings files written at close.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QListWidget>
+#include <QOpenGLWidget>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+
+#include <nlohmann/json.hpp>
+
+#include "app/core/application_context.h"
+#include "app/core/application_paths.h"
+#include "app/main_model.h"
+#include "app/qt/QOpenDeviceView.h"
+#include "app/qt/QtApplicationContext.h"
+#include "app/qt/QtLiveView.h"
+#include "app/qt/QtMainView.h"
+#include "app/window_settings.h"
+#include "helper/folders.h"
+#include "log_capture.h"
+#include "stb_image_write_static.h"
+#include "temp_folder.h"
+
+namespace {
+
+const std::wstring camera = L"OVX-Z2000C - usb (47110001)";
+
+// The context of the program with the restart recorded instead of done: a restart would start
+// this test executable anew.
+class RecordingContext : public application::qt_context {
+public:
+    void restartApplication(int, char**) override { ++restarts; }
+    int restarts = 0;
+};
+
+// Runs Qt's event loop until the condition holds or the time is up.
+template <class Condition>
+bool pump_until(Condition condition, int milliseconds) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > milliseconds)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+void pump(int milliseconds) {
+    pump_until([] { return false; }, milliseconds);
+}
+
+QImage grab_live_view(app::QtMainView* window, const std::wstring& device) {
+    auto* view = window->findChild<QOpenGLWidget*>(QString::fromStdWString(L"LiveView_" + device));
+    return view ? view->grabFramebuffer() : QImage();
+}
+
+// Pixels that differ by more than a little in any channel.
+int changed_pixels(const QImage& a, const QImage& b) {
+    if (a.size() != b.size())
+        return -1;
+    int changed = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            if (std::abs(qRed(p) - qRed(q)) > 24 || std::abs(qGreen(p) - qGreen(q)) > 24 ||
+                std::abs(qBlue(p) - qBlue(q)) > 24)
+                ++changed;
+        }
+    return changed;
+}
+
+// Pixels whose channels spread by more than 60: colour, not grey.
+int coloured_pixels(const QImage& image) {
+    int coloured = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            const int high = std::max({qRed(p), qGreen(p), qBlue(p)});
+            const int low = std::min({qRed(p), qGreen(p), qBlue(p)});
+            if (high - low > 60)
+                ++coloured;
+        }
+    return coloured;
+}
+
+TEST(ProgramWindow, StartsShowsACameraLiveAndSavesItsSettingsAtClose) {
+    TempFolder home;
+    ScopedEnv home_env{"HOME", home.path().string()};
+    const std::filesystem::path data = application::data_path();
+
+    // A 64x48 picture with a red left half, listed as the one device to restore.
+    std::vector<std::uint8_t> rgb(64 * 48 * 3, 40);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 32; ++x)
+            rgb[(y * 64 + x) * 3] = 220;
+    const std::filesystem::path picture = home.path() / "board.png";
+    ASSERT_TRUE(stbi_write_png(picture.c_str(), 64, 48, 3, rgb.data(), 64 * 3));
+    helper::save_text_file(data / "configuration.json",
+                           nlohmann::json{{"application-settings",
+                                           {{"devices",
+                                             {{{"name", picture.string()},
+                                               {"scrollZoom",
+                                                {{"horizontal_flip", false},
+                                                 {"rotation", 0.0},
+                                                 {"vertical_flip", false},
+                                                 {"zoom", 1.0}}}}}},
+                                            {"image_directory", home.path().string()}}}}
+                               .dump(4));
+
+    auto context = std::make_shared<RecordingContext>();
+    context->init(application::name());
+    application::set_context(context);
+
+    QRect first_geometry;
+    std::size_t views_after_restore = 0;
+    int moving = -1;
+    int coloured = -1;
+    bool camera_opened = false;
+    context->main_window_factory = [&](int x, int y, int width, int height) {
+        auto* window = new app::QtMainView(x, y, width, height);
+        QTimer::singleShot(0, window, [&, window] {
+            // The restore runs on the first tick after the window was shown.
+            pump_until([&] { return window->liveViewIDs().size() == 1; }, 15000);
+            views_after_restore = window->liveViewIDs().size();
+            first_geometry = window->geometry();
+
+            // The open-device dialog is modal: choose the camera from inside its loop.
+            QTimer::singleShot(200, window, [&] {
+                for (QWidget* widget : QApplication::topLevelWidgets()) {
+                    auto* dialog = dynamic_cast<app::QOpenDeviceView*>(widget);
+                    if (!dialog || !dialog->isVisible())
+                        continue;
+                    const auto found = dialog->list()->findItems(QString::fromStdWString(camera),
+                                                                 Qt::MatchExactly);
+                    if (!found.isEmpty())
+                        dialog->list()->setCurrentItem(found.front());
+                    dialog->buttons()->button(QDialogButtonBox::Ok)->click();
+                }
+            });
+            window->onOpenDevice(window, L"");
+            camera_opened = pump_until([&] { return window->liveViewIDs().size() == 2; }, 15000);
+            // Filled to the view's width (its size is known once it was laid out): the whole
+            // width of the newly opened, selected camera's picture, which the disc crosses.
+            pump_until(
+                [&] {
+                    auto* view = window->findChild<app::QtLiveView*>(
+                        QString::fromStdWString(L"LiveView_" + camera));
+                    return view && view->displaySize().y > 0.0f;
+                },
+                15000);
+            window->onZoomFill(window);
+            pump(2000);
+            const QImage first = grab_live_view(window, camera);
+            // The disc moves with the camera's clock: wait for a frame that shows it elsewhere
+            // (a loaded machine may deliver few frames).
+            QImage second;
+            pump_until(
+                [&] {
+                    second = grab_live_view(window, camera);
+                    moving = changed_pixels(first, second);
+                    return moving > 50;
+                },
+                10000);
+            coloured = coloured_pixels(second);
+            const std::filesystem::path output =
+                std::filesystem::path(CALIQO_BUILD_DIR) / "test-output";
+            std::filesystem::create_directories(output);
+            first.save(QString::fromStdString((output / "program_live_view_1.png").string()));
+            second.save(QString::fromStdString((output / "program_live_view_2.png").string()));
+            // What the X server shows, for review.
+            window->screen()
+                ->grabWindow(window->winId())
+                .save(QString::fromStdString((output / "program_window.png").string()));
+            window->close();
+        });
+        return application::MainWindow{std::shared_ptr<app::IMainView>(window), window};
+    };
+
+    LogCapture log;
+    char name[] = "Caliqo";
+    char* argv[] = {name, nullptr};
+    context->run(1, argv);
+    context->exit();
+    application::set_context(nullptr);
+
+    EXPECT_EQ(views_after_restore, 1u);
+    EXPECT_EQ(first_geometry, QRect(64, 64, 960, 704));
+    EXPECT_TRUE(camera_opened);
+    EXPECT_GT(moving, 50) << "the disc moves between two frames";
+    EXPECT_GT(coloured, 1000) << "the colour chart shows in colour";
+    EXPECT_TRUE(log.contains("Application ended with retuncode 0")) << log.text();
+    EXPECT_EQ(context->restarts, 0);
+
+    const app::MainWindowSettings settings = app::load_main_window_settings();
+    EXPECT_EQ(settings.language, L"en-US");
+    const auto configuration =
+        nlohmann::json::parse(helper::load_text_file(data / "configuration.json"));
+    const auto& devices = configuration.at("application-settings").at("devices");
+    ASSERT_EQ(devices.size(), 2u);
+    std::vector<std::string> names{devices[0].at("name"), devices[1].at("name")};
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{picture.string(), "OVX-Z2000C - usb (47110001)"}))
+        << configuration.dump();
+}
+
+} // namespace
