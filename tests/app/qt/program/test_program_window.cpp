@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QListWidget>
+#include <QMenu>
 #include <QOpenGLWidget>
 #include <QPushButton>
 #include <QScreen>
@@ -21,11 +22,14 @@
 
 #include "app/core/application_context.h"
 #include "app/core/application_paths.h"
+#include "app/core/localization.h"
 #include "app/main_model.h"
 #include "app/qt/QOpenDeviceView.h"
+#include "app/qt/QTitleBar.h"
 #include "app/qt/QtApplicationContext.h"
 #include "app/qt/QtLiveView.h"
 #include "app/qt/QtMainView.h"
+#include "app/qt/QtMenuButton.h"
 #include "app/window_settings.h"
 #include "helper/folders.h"
 #include "log_capture.h"
@@ -82,6 +86,18 @@ int changed_pixels(const QImage& a, const QImage& b) {
     return changed;
 }
 
+// Pixels of the colour chart's orange patch (red high, green half, blue low).
+int orange_pixels(const QImage& image) {
+    int orange = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            if (qRed(p) > 150 && qGreen(p) > 60 && qGreen(p) < 130 && qBlue(p) < 50)
+                ++orange;
+        }
+    return orange;
+}
+
 // Pixels whose channels spread by more than 60: colour, not grey.
 int coloured_pixels(const QImage& image) {
     int coloured = 0;
@@ -128,6 +144,7 @@ TEST(ProgramWindow, StartsShowsACameraLiveAndSavesItsSettingsAtClose) {
     std::size_t views_after_restore = 0;
     int moving = -1;
     int coloured = -1;
+    int orange = -1;
     bool camera_opened = false;
     context->main_window_factory = [&](int x, int y, int width, int height) {
         auto* window = new app::QtMainView(x, y, width, height);
@@ -175,6 +192,7 @@ TEST(ProgramWindow, StartsShowsACameraLiveAndSavesItsSettingsAtClose) {
                 },
                 10000);
             coloured = coloured_pixels(second);
+            orange = orange_pixels(second);
             const std::filesystem::path output =
                 std::filesystem::path(CALIQO_BUILD_DIR) / "test-output";
             std::filesystem::create_directories(output);
@@ -201,6 +219,7 @@ TEST(ProgramWindow, StartsShowsACameraLiveAndSavesItsSettingsAtClose) {
     EXPECT_TRUE(camera_opened);
     EXPECT_GT(moving, 50) << "the disc moves between two frames";
     EXPECT_GT(coloured, 1000) << "the colour chart shows in colour";
+    EXPECT_GT(orange, 50) << "the chart's orange patch keeps its colour";
     EXPECT_TRUE(log.contains("Application ended with retuncode 0")) << log.text();
     EXPECT_EQ(context->restarts, 0);
 
@@ -214,6 +233,42 @@ TEST(ProgramWindow, StartsShowsACameraLiveAndSavesItsSettingsAtClose) {
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{picture.string(), "OVX-Z2000C - usb (47110001)"}))
         << configuration.dump();
+}
+
+TEST(ProgramWindow, ALanguageSwitchSavesTheLanguageAndRestartsTheProgram) {
+    TempFolder home;
+    ScopedEnv home_env{"HOME", home.path().string()};
+
+    auto context = std::make_shared<RecordingContext>();
+    context->init(application::name());
+    application::set_context(context);
+    bool switched = false;
+    context->main_window_factory = [&](int x, int y, int width, int height) {
+        auto* window = new app::QtMainView(x, y, width, height);
+        QTimer::singleShot(0, window, [&, window] {
+            auto* language = window->titleBar()->findChild<app::QtMenuListButton*>("Language");
+            if (!language)
+                return;
+            switched = true;
+            language->dropDown()->actions()[0]->trigger(); // "German"
+        });
+        return application::MainWindow{std::shared_ptr<app::IMainView>(window), window};
+    };
+
+    LogCapture log;
+    char name[] = "Caliqo";
+    char* argv[] = {name, nullptr};
+    context->run(1, argv);
+    context->exit();
+    application::set_context(nullptr);
+    const std::wstring language_now = Localization::getLanguage();
+    Localization::setLanguage(L"en-US");
+
+    ASSERT_TRUE(switched);
+    EXPECT_EQ(context->restarts, 1);
+    EXPECT_TRUE(log.contains("Application ended with retuncode -1")) << log.text();
+    EXPECT_EQ(language_now, L"de-DE");
+    EXPECT_EQ(app::load_main_window_settings().language, L"de-DE");
 }
 
 } // namespace

@@ -1,0 +1,182 @@
+// The live view's displayed frames per second and the program's processor use while it shows
+// the simulated 1920x1080 colour camera at 30 and at 60 frames per second.
+//
+// The whole program runs as it does for the user (Qt application context, main window, model,
+// controller, the OpenGL live view) under a private Xvfb with Mesa's software OpenGL, so the
+// figures include the drawing on the processor. Displayed frames are the display buffers the
+// live view hands over for upload, one per new frame it shows; processor use is this process's
+// user and system time over the wall time, in percent of one core.
+//
+//   build/bench/bench_live_view_display [seconds]    (default 10 s per rate)
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <nlohmann/json.hpp>
+
+#include "app/core/application_context.h"
+#include "app/core/application_paths.h"
+#include "app/main_model.h"
+#include "app/qt/QtApplicationContext.h"
+#include "app/qt/QtMainView.h"
+#include "helper/folders.h"
+#include "resource_folder.h"
+#include "temp_folder.h"
+#include "xvfb_server.h"
+#include "zorgx/opengl/pixelbuffer.h"
+#include "zorgx/utils.h"
+
+namespace {
+
+std::atomic<long> handed_over{0};
+
+// A display buffer that counts its hand-overs to the GUI thread (each is one shown frame).
+class CountingPixelbuffer : public zorgx::OpenGL::Pixelbuffer {
+public:
+    using Pixelbuffer::Pixelbuffer;
+    void unlock() override {
+        ++handed_over;
+        Pixelbuffer::unlock();
+    }
+};
+
+class MeasuringContext : public application::qt_context {
+public:
+    std::shared_ptr<zorgx::IImageBuffer> create_pixel_buffer(int width, int height, int stride,
+                                                             zorgx::PixelFormat format) override {
+        return std::make_shared<CountingPixelbuffer>(static_cast<unsigned>(width),
+                                                     static_cast<unsigned>(height),
+                                                     static_cast<unsigned>(stride), format, 0u);
+    }
+    void restartApplication(int, char**) override {}
+};
+
+double cpu_seconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
+           usage.ru_stime.tv_usec / 1e6;
+}
+
+void pump(int milliseconds) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < milliseconds)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+struct Result {
+    double camera_fps = 0;
+    double displayed_fps = 0;
+    double cpu_percent = 0;
+};
+
+Result measure(int rate, int seconds) {
+    const std::string cameras =
+        "OVX-Z2000C,47110001,usb,bggr@1920x1080@" + std::to_string(rate) + ",no-auto";
+    ::setenv("OVIX_SIM_CAMERAS", cameras.c_str(), 1);
+    TempFolder home;
+    ::setenv("HOME", home.path().c_str(), 1);
+    helper::save_text_file(
+        application::data_path() / "configuration.json",
+        nlohmann::json{{"application-settings",
+                        {{"devices",
+                          {{{"name", "OVX-Z2000C - usb (47110001)"},
+                            {"scrollZoom",
+                             {{"horizontal_flip", false},
+                              {"rotation", 0.0},
+                              {"vertical_flip", false},
+                              {"zoom", 0.45}}}}}},
+                         {"image_directory", home.path().string()}}}}
+            .dump(4));
+
+    auto context = std::make_shared<MeasuringContext>();
+    context->init(application::name());
+    application::set_context(context);
+    Result result;
+    context->main_window_factory = [&](int x, int y, int width, int height) {
+        auto* window = new app::QtMainView(x, y, width, height);
+        QTimer::singleShot(0, window, [&, window] {
+            std::atomic<long> frames{0};
+            context->mainModel()->frame_ready +=
+                [&frames](app::IViewBase*, app::VideoDeviceController*,
+                          zor_imagesource::image_descriptor) { ++frames; };
+            pump(3000); // restore, start, warm-up
+            const long frames_before = frames;
+            const long shown_before = handed_over;
+            const double cpu_before = cpu_seconds();
+            const auto start = std::chrono::steady_clock::now();
+            pump(seconds * 1000);
+            const double wall =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            result.camera_fps = (frames - frames_before) / wall;
+            result.displayed_fps = (handed_over - shown_before) / wall;
+            result.cpu_percent = 100.0 * (cpu_seconds() - cpu_before) / wall;
+            window->close();
+        });
+        return application::MainWindow{std::shared_ptr<app::IMainView>(window), window};
+    };
+    char name[] = "Caliqo";
+    char* argv[] = {name, nullptr};
+    context->run(1, argv);
+    context->exit();
+    application::set_context(nullptr);
+    return result;
+}
+
+// One rate per process: the camera stack reads its simulated cameras once per process.
+int run_one(int rate, int seconds) {
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    ::setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    const std::string plugins = std::string(CALIQO_BUILD_DIR) + "/lib/gstreamer-1.0:" +
+                                CALIQO_BUILD_DIR + "/lib/camera_stack";
+    ::setenv("GST_PLUGIN_PATH", plugins.c_str(), 1);
+    const std::string registry = std::string(CALIQO_BUILD_DIR) + "/bench/gst-registry.bin";
+    ::setenv("GST_REGISTRY", registry.c_str(), 1);
+    helper::setup_directory_paths(build_data_folder(), build_data_folder() / "no-propstore");
+    zorgx::set_resource_directory(build_data_folder());
+    const Result r = measure(rate, seconds);
+    std::printf("1920x1080 Bayer @ %-4d %14.1f %16.1f %12.0f\n", rate, r.camera_fps,
+                r.displayed_fps, r.cpu_percent);
+    std::fflush(stdout);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 3 && std::string(argv[1]) == "--rate")
+        return run_one(std::atoi(argv[2]), std::atoi(argv[3]));
+    const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
+    XvfbServer xvfb("1600x1000x24");
+    if (!xvfb.running()) {
+        std::fprintf(stderr, "bench_live_view_display: %s\n", xvfb.error().c_str());
+        return 1;
+    }
+    std::printf("%-22s %14s %16s %12s\n", "camera", "camera fps", "displayed fps", "CPU %");
+    std::fflush(stdout);
+    for (const int rate : {30, 60}) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const std::string r = std::to_string(rate);
+            const std::string s = std::to_string(seconds);
+            ::execl("/proc/self/exe", argv[0], "--rate", r.c_str(), s.c_str(),
+                    static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+    }
+    return 0;
+}
