@@ -86,30 +86,30 @@ int changed_pixels(const QImage& a, const QImage& b) {
     return changed;
 }
 
+// The pixels of the image for which the test holds.
+template <class Test>
+int count_pixels(const QImage& image, Test test) {
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (test(image.pixel(x, y)))
+                ++count;
+    return count;
+}
+
 // Pixels of the colour chart's orange patch (red high, green half, blue low).
 int orange_pixels(const QImage& image) {
-    int orange = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            const QRgb p = image.pixel(x, y);
-            if (qRed(p) > 150 && qGreen(p) > 60 && qGreen(p) < 130 && qBlue(p) < 50)
-                ++orange;
-        }
-    return orange;
+    return count_pixels(image, [](QRgb p) {
+        return qRed(p) > 150 && qGreen(p) > 60 && qGreen(p) < 130 && qBlue(p) < 50;
+    });
 }
 
 // Pixels whose channels spread by more than 60: colour, not grey.
 int coloured_pixels(const QImage& image) {
-    int coloured = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            const QRgb p = image.pixel(x, y);
-            const int high = std::max({qRed(p), qGreen(p), qBlue(p)});
-            const int low = std::min({qRed(p), qGreen(p), qBlue(p)});
-            if (high - low > 60)
-                ++coloured;
-        }
-    return coloured;
+    return count_pixels(image, [](QRgb p) {
+        return std::max({qRed(p), qGreen(p), qBlue(p)}) - std::min({qRed(p), qGreen(p), qBlue(p)}) >
+               60;
+    });
 }
 
 TEST(ProgramWindow, StartsShowsACameraLiveAndSavesItsSettingsAtClose) {
