@@ -12,6 +12,7 @@
 #include "app/main_model.h"
 #include "app/plugin_context.h"
 #include "app/plugin_manager.h"
+#include "app/plugins/measure/plugin_measure.h"
 #include "app/window_settings.h"
 #include "helper/text.h"
 
@@ -58,7 +59,8 @@ MainViewController::~MainViewController() {
 
 void MainViewController::create_plugins() {
     // The built-in plug-ins are created here, each with the raw plug-in context and registered
-    // at once, in this order: overlay, measurement, recording. None is part of the program yet.
+    // at once, in this order: overlay, measurement, recording.
+    PluginManager::addPlugin(std::make_shared<PluginMeasure>(g_PluginContext.get()));
     PluginManager::onLoad();
 }
 

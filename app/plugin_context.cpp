@@ -57,6 +57,10 @@ std::shared_ptr<VideoDeviceController> ApplicationPluginContext::device() {
     return current ? current->device() : nullptr;
 }
 
+std::shared_ptr<IMainView> ApplicationPluginContext::mainView() {
+    return view.lock();
+}
+
 std::shared_ptr<LiveViewController>
 ApplicationPluginContext::getLiveView(const zor_imagesource::DeviceID& id) {
     return live_views ? live_views(id) : nullptr;

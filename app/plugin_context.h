@@ -35,6 +35,7 @@ public:
     IMenuListButton* addMenuListButton(const std::wstring& tab, const std::wstring& group,
                                        const std::wstring& label) override;
     std::shared_ptr<VideoDeviceController> device() override;
+    std::shared_ptr<IMainView> mainView() override;
     std::shared_ptr<LiveViewController> getLiveView(const zor_imagesource::DeviceID& id) override;
 
 private:

@@ -35,7 +35,8 @@ SITS_ON = {
     "app/core": ["zorgx", "zorgx/opengl", "zorgx/gui"],
     "measure": ["app/core"],
     "scripting": ["app/core"],
-    "app": ["measure", "scripting"],
+    "app/plugins/measure": ["measure"],
+    "app": ["measure", "scripting", "app/plugins/measure"],
     "app/qt": ["app"],
     # The camera-stack stand-in: the application and the plug-in use only its public headers
     # (<ovix/...>), which are outside this graph.

@@ -254,6 +254,118 @@ def down_arrow(cx, cy, colour):
             (polygon([(cx - 5.5, cy), (cx + 5.5, cy), (cx, cy + 6)]), colour)]
 
 
+# --- measurement ---
+
+def microscope():
+    return [
+        (rrect(8, 40, 40, 44, 1.5), GREY),
+        (capsule(30, 40, 34, 22, 5), GREY),
+        (capsule(34, 22, 26, 14, 4), GREY),
+        (capsule(14, 6, 24, 26, 7), BLUE),
+        (capsule(21, 29, 23, 32, 4), BLUE),
+        (rrect(12, 33, 32, 36, 1), ACCENT),
+    ]
+
+
+def palette():
+    return [
+        (minus(disc(24, 24, 20), disc(32, 33, 5)), BLUE),
+        (disc(15, 17, 3.5), WHITE),
+        (disc(24, 12, 3.5), ACCENT),
+        (disc(33, 17, 3.5), WHITE),
+        (disc(14, 28, 3.5), ACCENT),
+    ]
+
+
+def floppy():
+    return [
+        (polygon([(6, 6), (36, 6), (42, 12), (42, 42), (6, 42)]), BLUE),
+        (rrect(14, 6, 32, 17, 1), WHITE),
+        (rrect(26, 8, 30, 15, 0.5), GREY),
+        (rrect(12, 25, 36, 42, 1.5), WHITE),
+        (capsule(16, 31, 32, 31, 2), GREY),
+        (capsule(16, 36, 32, 36, 2), GREY),
+    ]
+
+
+def folder_open():
+    return [
+        (polygon([(4, 12), (17, 12), (21, 16), (40, 16), (40, 40), (4, 40)]), GREY),
+        (polygon([(9, 22), (45, 22), (39, 40), (4, 40)]), ACCENT),
+        (capsule(24, 36, 24, 9, 4), BLUE),
+        (polygon([(15, 14), (33, 14), (24, 3)]), BLUE),
+    ]
+
+
+def sheet():
+    cells = [(capsule(10, y, 38, y, 1.8), GREY) for y in (18, 26, 34)]
+    cells += [(capsule(x, 12, x, 40, 1.8), GREY) for x in (19, 29)]
+    return [(rrect(6, 5, 42, 43, 3), BLUE), (rrect(9, 11, 39, 40, 1), WHITE)] + cells + [
+        (rrect(9, 11, 39, 15, 0.5), ACCENT)]
+
+
+def arrow_cursor():
+    return [
+        (polygon([(12, 4), (12, 38), (20, 30), (26, 43), (32, 40), (26, 28), (37, 28)]), WHITE),
+        (polygon([(14, 9), (14, 33), (20.5, 26.5), (27, 39.5), (29.5, 38.3), (23, 25.5),
+                  (32, 25.5)]), BLUE),
+    ]
+
+
+def vertices(points, colour=ACCENT):
+    return [(disc(x, y, 4), colour) for x, y in points]
+
+
+def polyline(points, closed=False, colour=BLUE, width=3.5):
+    pairs = list(zip(points, points[1:] + (points[:1] if closed else [])))
+    return [(capsule(a[0], a[1], b[0], b[1], width), colour) for a, b in pairs]
+
+
+def measured_line():
+    pts = [(8, 40), (40, 8)]
+    return polyline(pts) + vertices(pts)
+
+
+def measured_polyline():
+    pts = [(6, 38), (18, 14), (30, 32), (42, 10)]
+    return polyline(pts) + vertices(pts)
+
+
+def measured_polygon():
+    pts = [(24, 5), (43, 19), (36, 42), (12, 42), (5, 19)]
+    return polyline(pts, closed=True) + vertices(pts)
+
+
+def measured_rectangle():
+    return [(rrect_outline(8, 12, 40, 36, 0.5, 3.5), BLUE)] + vertices(
+        [(8, 12), (40, 12), (40, 36), (8, 36)])
+
+
+def measured_circle():
+    return [(ring(24, 24, 17, 3.5), BLUE), (capsule(24, 24, 36, 12, 2.5), GREY)] + vertices(
+        [(24, 24), (36, 12)])
+
+
+def measured_angle():
+    return [(arc(10, 38, 16, 3, 300, 360), ACCENT)] + polyline([(10, 38), (42, 38)]) + \
+        polyline([(10, 38), (32, 8)]) + vertices([(10, 38), (42, 38), (32, 8)], BLUE)
+
+
+def eraser():
+    return [
+        (polygon([(6, 30), (26, 10), (42, 26), (22, 46)]), ACCENT),
+        (polygon([(6, 30), (16, 20), (32, 36), (22, 46)]), GREY),
+        (capsule(22, 44, 44, 44, 2.5), GREY),
+    ]
+
+
+def history(forward):
+    """A half turn over the top with its arrow head at the end it points to."""
+    if forward:
+        return [(arc(22, 30, 14, 5.5, 200, 360), BLUE), (polygon([(27, 25), (45, 25), (36, 40)]), BLUE)]
+    return [(arc(26, 30, 14, 5.5, 180, 340), BLUE), (polygon([(3, 25), (21, 25), (12, 40)]), BLUE)]
+
+
 ICONS = {
     "new.png": (48, camera() + badge(plus(37, 37, 4.5, 2.8, WHITE))),
     "closedevice.png": (48, camera(GREY) + badge(cross(37, 37, 3.8, 2.8, WHITE))),
@@ -279,6 +391,21 @@ ICONS = {
     "favicon_16x16.png": (16, aperture()),
     "favicon_32x32.png": (32, aperture()),
     "main_icon.png": (128, aperture()),
+    "microscope.png": (48, microscope()),
+    "appearance.png": (48, palette()),
+    "save.png": (48, floppy()),
+    "load.png": (48, folder_open()),
+    "csv.png": (48, sheet()),
+    "select.png": (48, arrow_cursor()),
+    "ruler1.png": (48, measured_line()),
+    "kruler.png": (48, measured_polyline()),
+    "polygon.png": (48, measured_polygon()),
+    "rectangle.png": (48, measured_rectangle()),
+    "circle.png": (48, measured_circle()),
+    "angle.png": (48, measured_angle()),
+    "eraser.png": (48, eraser()),
+    "undo.png": (20, history(False)),
+    "redo.png": (20, history(True)),
 }
 
 

@@ -19,6 +19,7 @@
 namespace app {
 
 class ILiveView;
+class IMainView;
 class IMenuButton;
 class IMenuListButton;
 class IPropertyView;
@@ -50,6 +51,8 @@ public:
 
     // The selected device's controller; empty when none is selected.
     virtual std::shared_ptr<VideoDeviceController> device() = 0;
+    // The main window, for questions and messages to the user; empty without one.
+    virtual std::shared_ptr<IMainView> mainView() { return nullptr; }
     // The live-view controller of a device; empty when the device has no live view.
     virtual std::shared_ptr<LiveViewController>
     getLiveView(const zor_imagesource::DeviceID& id) = 0;

@@ -83,11 +83,15 @@ TEST_F(PluginContextTest, ButtonsAndDocksComeFromTheMainWindow) {
     EXPECT_NE(context->addMenuListButton(L"Measure", L"Units", L"Unit"), nullptr);
     context->createPropertyView(L"Appearance");
     EXPECT_EQ(window->property_views, (std::vector<std::wstring>{L"Appearance"}));
-    // The window's own default: quick-access buttons are not offered by every window.
-    EXPECT_THROW(context->addQickAccessButton(L"Help", L"help.png"), std::runtime_error);
+    app::IMenuButton* quick = context->addQickAccessButton(L"Help", L"help.png");
+    ASSERT_EQ(window->quick_buttons.size(), 1u);
+    EXPECT_EQ(quick, window->quick_buttons[0].get());
+    EXPECT_EQ(window->quick_buttons[0]->image, L"help.png");
+    EXPECT_EQ(context->mainView(), window);
 
     window.reset(); // the window is gone: nothing to add to
     EXPECT_EQ(context->addMenuButton(L"Measure", L"Tools", L"Line"), nullptr);
+    EXPECT_EQ(context->mainView(), nullptr);
     EXPECT_EQ(context->createPropertyView(L"Appearance"), nullptr);
 }
 

@@ -34,10 +34,16 @@ public:
     void set_toolTip(const std::wstring& t) override { toolTip = t; }
     void set_image(const std::wstring& file) override { image = file; }
     void set_enabled(bool e) override { enabled = e; }
+    void set_checkable(bool c) override { checkable = c; }
+    void set_checked(bool c) override { checked = c; }
+    // A user's click.
+    void click() { onClick(this); }
     std::wstring text;
     std::wstring toolTip;
     std::wstring image;
     bool enabled = true;
+    bool checkable = false;
+    bool checked = false;
 };
 
 class FakeMenuListButton : public app::IMenuListButton {
@@ -111,6 +117,15 @@ public:
         if (callback)
             callback();
     }
+    // Answers with the next of `answers` (No once they are used up).
+    bool showMessageBoxYesNo(const std::wstring& title_, const std::wstring& text) override {
+        questions.push_back({title_, text});
+        if (answers.empty())
+            return false;
+        const bool answer = answers.front();
+        answers.erase(answers.begin());
+        return answer;
+    }
     std::shared_ptr<app::ISequenceSettingsView>
     showSequenceSettingsView(app::SequenceViewData) override {
         return nullptr;
@@ -140,7 +155,18 @@ public:
     }
     app::IMenuButton* addMenuButton(const std::wstring& tab, const std::wstring& group,
                                     const std::wstring& text) override {
-        return &buttons[{tab, group, text}];
+        const Key key{tab, group, text};
+        if (!buttons.count(key))
+            button_order.push_back(key);
+        return &buttons[key];
+    }
+    // Quick-access buttons in the order they were added; image in `image`, text in `text`.
+    app::IMenuButton* addQickAccessButton(const std::wstring& text,
+                                          const std::wstring& image) override {
+        quick_buttons.push_back(std::make_unique<FakeMenuButton>());
+        quick_buttons.back()->text = text;
+        quick_buttons.back()->image = image;
+        return quick_buttons.back().get();
     }
     void removeMenuButton(const std::wstring&, const std::wstring&, const std::wstring&) override {}
     std::shared_ptr<app::ILiveView> create_live_view(const std::wstring& id) override {
@@ -176,6 +202,10 @@ public:
 
     using Key = std::tuple<std::wstring, std::wstring, std::wstring>;
     std::map<Key, FakeMenuButton> buttons;
+    std::vector<Key> button_order; // ribbon buttons in the order they were first asked for
+    std::vector<std::unique_ptr<FakeMenuButton>> quick_buttons;
+    std::vector<Message> questions;
+    std::vector<bool> answers;
     std::map<Key, FakeMenuListButton> list_buttons;
     std::vector<std::wstring> property_views;
 

@@ -120,16 +120,86 @@ public:
 class FakePushRow : public app::IPropertyViewPushParamater, public FakeRowBase {
 public:
     void setEnabled(bool on) override { enabled = on; }
-    void setButtonText(const std::wstring&) override {}
+    void setButtonText(const std::wstring& t) override { text = t; }
     void setDescText(const std::wstring&) override {}
     void click() { onClick(this); }
+    std::wstring text;
+};
+
+// A text row; a user's edit is edit(text).
+class FakeStringRow : public app::IPropertyViewStringParameter, public FakeRowBase {
+public:
+    void setEnabled(bool on) override { enabled = on; }
+    void setValue(const std::wstring& v) override {
+        if (v == current)
+            return;
+        current = v;
+        onValueChanged(this, v);
+    }
+    void setReadOnly(bool r) override { readOnly = r; }
+    void setValid(bool v) override { valid = v; }
+    std::wstring value() override { return current; }
+    void edit(const std::wstring& v) { setValue(v); }
+    std::wstring current;
+    bool readOnly = true;
+    bool valid = true;
+};
+
+// A colour button: choose(colour) is the user picking a colour in the dialog.
+class FakeColorRow : public app::IPropertyViewColorParameter, public FakeRowBase {
+public:
+    void setEnabled(bool on) override { enabled = on; }
+    void setValue(int c) override { color = c; }
+    void choose(int c) {
+        color = static_cast<int>(static_cast<unsigned>(c) | 0xFF000000u);
+        onColorChanged(this, color);
+    }
+    int color = 0;
+};
+
+// An editable list with "Add" and "Remove": add(), remove(), rename() and select() are the
+// user's actions; setValue of another entry is reported like a selection.
+class FakeDynListRow : public app::IPropertyViewDynListParameter, public FakeRowBase {
+public:
+    void setEnabled(bool on) override { enabled = on; }
+    void setValues(const std::vector<std::wstring>& v) override { entries = v; }
+    void setValue(const std::wstring& v) override {
+        if (v == current)
+            return;
+        current = v;
+        onSelectionChanged(this, v);
+    }
+    std::wstring value() override { return current; }
+    void select(const std::wstring& v) { setValue(v); }
+    void add(const std::wstring& v) {
+        entries.push_back(v);
+        onItemAdded(this, v);
+    }
+    void remove(const std::wstring& v) {
+        std::erase(entries, v);
+        onItemRemoved(this, v);
+    }
+    void rename(const std::wstring& v) {
+        for (auto& entry : entries)
+            if (entry == current)
+                entry = v;
+        current = v;
+        onItemRenamed(this, v);
+    }
+    std::vector<std::wstring> entries;
+    std::wstring current;
 };
 
 // The dock. Rows are kept until clear(); `calls` lists the dock operations in order, with
 // "add<Kind>:page/group/label" for rows.
 class FakePropertyView : public app::IPropertyView {
 public:
-    void close() override { calls.push_back("close"); }
+    // As the main window: the dock goes and says so.
+    void close() override {
+        calls.push_back("close");
+        closed = true;
+        onClose(this);
+    }
     void clear() override {
         calls.push_back("clear");
         rows.clear();
@@ -173,9 +243,14 @@ public:
         }
         return row;
     }
-    std::shared_ptr<app::IPropertyViewColorParameter>
-    addColorProperty(const std::wstring&, const std::wstring&, const std::wstring&, int) override {
-        return nullptr;
+    std::shared_ptr<app::IPropertyViewColorParameter> addColorProperty(const std::wstring& p,
+                                                                       const std::wstring& g,
+                                                                       const std::wstring& l,
+                                                                       int c) override {
+        auto row = add<FakeColorRow>("Color", p, g, l);
+        if (row)
+            row->color = c;
+        return row;
     }
     std::shared_ptr<app::IPropertyViewAbsParameter> addAbsProperty(const std::wstring& p,
                                                                    const std::wstring& g,
@@ -211,21 +286,29 @@ public:
         return row;
     }
     std::shared_ptr<app::IPropertyViewDynListParameter>
-    addDynListProperty(const std::wstring&, const std::wstring&, const std::wstring&,
-                       const std::vector<std::wstring>&, const std::wstring&) override {
-        return nullptr;
+    addDynListProperty(const std::wstring& p, const std::wstring& g, const std::wstring& l,
+                       const std::vector<std::wstring>& values, const std::wstring& sel) override {
+        auto row = add<FakeDynListRow>("DynList", p, g, l);
+        if (row) {
+            row->entries = values;
+            row->current = sel;
+        }
+        return row;
     }
     std::shared_ptr<app::IPropertyViewStringParameter>
-    addStringProperty(const std::wstring&, const std::wstring&, const std::wstring&,
-                      const std::wstring&) override {
-        return nullptr;
+    addStringProperty(const std::wstring& p, const std::wstring& g, const std::wstring& l,
+                      const std::wstring& t) override {
+        auto row = add<FakeStringRow>("String", p, g, l);
+        if (row)
+            row->current = t;
+        return row;
     }
     void savePagelayout() override {}
     void loadPageLayout() override {}
     void focus() override { calls.push_back("focus"); }
     void beginUpdate() override { calls.push_back("beginUpdate"); }
     void endUpdate() override { calls.push_back("endUpdate"); }
-    void expandAll() override {}
+    void expandAll() override { calls.push_back("expandAll"); }
 
     // The row with that label (the first one), of that kind; null when there is none.
     template <class Row>
@@ -250,6 +333,7 @@ public:
     std::vector<std::wstring> pages;
     std::wstring selected;
     bool refuse_rows = false; // every add operation returns no handle
+    bool closed = false;
 
 private:
     template <class Row>

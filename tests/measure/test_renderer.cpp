@@ -7,7 +7,7 @@
 
 #include "appearance_guard.h"
 #include "drawing.h"
-#include "fake_app.h"
+#include "fake_plugin_app.h"
 #include "measure/measure_appearance.h"
 #include "measure/renderer.h"
 #include "resource_folder.h"

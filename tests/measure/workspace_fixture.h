@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "fake_app.h"
+#include "fake_plugin_app.h"
 #include "measure/line_objects.h"
 #include "measure/workspace.h"
 #include "temp_folder.h"

@@ -31,15 +31,16 @@ std::string error_of(Call call) {
 } // namespace
 
 TEST(ViewInterfaces, OperationsAViewLeavesOutFailWithTheirText) {
+    // The interfaces' own defaults, which the fakes override.
     app_test::FakeMainView window;
-    EXPECT_EQ(error_of([&] { window.showMessageBoxYesNo(L"t", L"x"); }),
+    EXPECT_EQ(error_of([&] { window.app::IMainView::showMessageBoxYesNo(L"t", L"x"); }),
               "showMessageBoxYesNo: not implemented.");
-    EXPECT_EQ(error_of([&] { window.addQickAccessButton(L"Help", L"help.png"); }),
+    EXPECT_EQ(error_of([&] { window.app::IMainView::addQickAccessButton(L"Help", L"help.png"); }),
               "Not implemented");
 
     app_test::FakeMenuButton button;
-    EXPECT_EQ(error_of([&] { button.set_checkable(true); }), "Not implemented!");
-    EXPECT_EQ(error_of([&] { button.set_checked(true); }), "Not implemented!");
+    EXPECT_EQ(error_of([&] { button.app::IMenuButton::set_checkable(true); }), "Not implemented!");
+    EXPECT_EQ(error_of([&] { button.app::IMenuButton::set_checked(true); }), "Not implemented!");
 
     MinimalLiveView view;
     EXPECT_EQ(view.graphics(), nullptr);

@@ -1,8 +1,9 @@
 #pragma once
 
-// What a measurement workspace sees of the application: headless live views with their real
-// controllers, open devices with a video format, and a plug-in context that finds a device's
-// live-view controller.
+// What a measurement workspace and the measurement plug-in see of the application: headless live
+// views with their real controllers, open devices with a video format, and a plug-in context
+// that finds a device's live-view controller and hands out fake ribbon buttons, property docks
+// and a main window for questions.
 
 #include <map>
 #include <memory>
@@ -13,6 +14,8 @@
 #include "app/core/plugin.h"
 #include "app/core/video_device_controller.h"
 #include "fake_live_view.h"
+#include "fake_main_view.h"
+#include "fake_property_view.h"
 #include "fake_threaded_source.h"
 #include "helper/device_id.h"
 #include "zorgx/graphics.h"
@@ -75,14 +78,21 @@ struct FakeDevice {
 class FakePluginContext : public app::Plugin::PluginContext {
 public:
     std::vector<std::shared_ptr<app::VideoDeviceController>> devices() override { return open; }
-    app::IPropertyView* createPropertyView(const std::wstring&) override { return nullptr; }
-    app::IMenuButton* addMenuButton(const std::wstring&, const std::wstring&,
-                                    const std::wstring&) override {
-        return nullptr;
+    // Docks and buttons live in the fake main window (`window`).
+    app::IPropertyView* createPropertyView(const std::wstring& title) override {
+        docks.push_back(std::make_unique<test_fakes::FakePropertyView>());
+        dockTitles.push_back(title);
+        return docks.back().get();
     }
-    app::IMenuButton* addQickAccessButton(const std::wstring&, const std::wstring&) override {
-        return nullptr;
+    app::IMenuButton* addMenuButton(const std::wstring& tab, const std::wstring& group,
+                                    const std::wstring& label) override {
+        return window->addMenuButton(tab, group, label);
     }
+    app::IMenuButton* addQickAccessButton(const std::wstring& text,
+                                          const std::wstring& image) override {
+        return window->addQickAccessButton(text, image);
+    }
+    std::shared_ptr<app::IMainView> mainView() override { return window; }
     app::IMenuListButton* addMenuListButton(const std::wstring&, const std::wstring&,
                                             const std::wstring&) override {
         return nullptr;
@@ -114,6 +124,9 @@ public:
     std::shared_ptr<app::VideoDeviceController> selected;
     std::map<zor_imagesource::DeviceID, std::shared_ptr<DeviceView>> views;
     int lookups = 0;
+    std::shared_ptr<app_test::FakeMainView> window = std::make_shared<app_test::FakeMainView>();
+    std::vector<std::unique_ptr<test_fakes::FakePropertyView>> docks;
+    std::vector<std::wstring> dockTitles;
 };
 
 } // namespace measure_test

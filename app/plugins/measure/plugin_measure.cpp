@@ -1,0 +1,188 @@
+// The measurement plug-in itself: its settings files, the workspaces across device events, the
+// enabling of its buttons and the selected microscope and magnification.
+
+#include "app/plugins/measure/plugin_measure.h"
+
+#include <exception>
+
+#include <spdlog/spdlog.h>
+
+#include "app/core/menu_button.h"
+#include "app/core/property_view.h"
+#include "app/core/video_device_controller.h"
+#include "helper/text.h"
+#include "measure/microscope.h"
+#include "measure/settings_files.h"
+#include "measure/tools.h"
+#include "measure/workspace.h"
+
+namespace app {
+
+namespace {
+
+zorgx::Vec2<float> sizeOf(const zor_imagesource::video_format& format) {
+    return {static_cast<float>(format.width), static_cast<float>(format.height)};
+}
+
+void setEnabled(IMenuButton* button, bool enabled) {
+    if (button)
+        button->set_enabled(enabled);
+}
+
+} // namespace
+
+PluginMeasure::PluginMeasure(Plugin::PluginContext* context_)
+    : Plugin::PluginBase(context_), clock(&helper::millisecs) {}
+
+PluginMeasure::~PluginMeasure() = default;
+
+void PluginMeasure::onLoad() {
+    try {
+        settingsFiles = std::make_unique<Measure::SettingsFiles>();
+        settingsFiles->load();
+    } catch (const std::exception& e) {
+        spdlog::error("PluginMeasure::onLoad: the settings files cannot be read: {}", e.what());
+    }
+    initializeUI();
+}
+
+void PluginMeasure::onClose() {
+    if (settingsFiles)
+        settingsFiles->save();
+    {
+        std::lock_guard lock(plugin_mutex);
+        workspace_map.clear();
+    }
+    keptWorkspace.reset();
+    calibration.workspace.reset();
+    calibration.line.reset();
+    calibration.active = false;
+}
+
+void PluginMeasure::beginDeviceUpdate() {
+    beginDeviceUpdate_ = true;
+}
+
+void PluginMeasure::deviceOpened(const zor_imagesource::DeviceID&) {
+    // The workspace of a device is made the first time it is asked for.
+    std::lock_guard lock(pluginMutex);
+}
+
+void PluginMeasure::deviceClosed(const zor_imagesource::DeviceID& id) {
+    std::lock_guard lock(pluginMutex);
+    if (beginDeviceUpdate_) {
+        keptWorkspace = getWorkspace<Measure::Workspace>(id);
+        if (keptWorkspace) {
+            // The objects keep their points as fractions of the old image until the new
+            // device's size is known.
+            std::lock_guard guard(keptWorkspace->mutex);
+            keptWorkspace->layoutValid = false;
+            for (const auto& object : keptWorkspace->objects)
+                object->storeRelativePositions(sizeOf(selectedVideoFormat));
+        }
+    }
+    std::lock_guard guard(plugin_mutex);
+    workspace_map.erase(id);
+}
+
+void PluginMeasure::deviceUpdated(const zor_imagesource::DeviceID& id) {
+    std::lock_guard lock(pluginMutex);
+    if (keptWorkspace) {
+        {
+            std::lock_guard guard(plugin_mutex);
+            workspace_map[id] = keptWorkspace;
+        }
+        keptWorkspace->setID(id);
+    }
+    if (beginDeviceUpdate_) {
+        beginDeviceUpdate_ = false;
+        const auto device = context ? context->device() : nullptr;
+        if (device)
+            selectedVideoFormat = device->videoformatCurrent();
+        if (keptWorkspace) {
+            {
+                std::lock_guard guard(keptWorkspace->mutex);
+                for (const auto& object : keptWorkspace->objects)
+                    object->restoreFromRelativePositions(sizeOf(selectedVideoFormat));
+                keptWorkspace->layoutValid = true;
+            }
+            keptWorkspace.reset();
+        }
+    }
+    updateSettingsDialog();
+}
+
+void PluginMeasure::selectedDeviceChanged(const zor_imagesource::DeviceID& id) {
+    {
+        std::lock_guard lock(snapMutex);
+        selectedDeviceId = id;
+        const auto device = context ? context->device() : nullptr;
+        selectedVideoFormat =
+            device ? device->videoformatCurrent() : zor_imagesource::video_format{};
+    }
+    refreshSnapView();
+    updateSettingsDialog();
+}
+
+void PluginMeasure::deviceResolutionChanged(const zor_imagesource::DeviceID& id) {
+    const auto device = context ? context->device() : nullptr;
+    if (device)
+        selectedVideoFormat = device->videoformatCurrent();
+    const auto workspace = getWorkspace<Measure::Workspace>(id);
+    if (!workspace)
+        return;
+    std::lock_guard guard(workspace->mutex);
+    for (const auto& object : workspace->objects)
+        object->restoreFromRelativePositions(sizeOf(selectedVideoFormat));
+    workspace->layoutValid = true;
+}
+
+void PluginMeasure::onWorkspaceStateChanged(Plugin::IWorkspace*) {
+    updateUi();
+}
+
+void PluginMeasure::updateUi() {
+    const auto device = context ? context->device() : nullptr;
+    if (!device) {
+        if (microscopeView)
+            microscopeView->close();
+        if (appearanceView)
+            appearanceView->close();
+    }
+    const auto workspace = device ? currentWorkspace<Measure::Workspace>() : nullptr;
+    const bool canUndo = workspace && workspace->canUndo();
+    const bool canRedo = workspace && workspace->canRedo();
+    const bool hasObjects = workspace && !workspace->objects.empty();
+    const bool open = device != nullptr;
+
+    setEnabled(redoButton, open && canRedo);
+    setEnabled(undoButton, open && canUndo);
+    setEnabled(microscopeButton, open);
+    setEnabled(appearanceButton, open);
+    for (const auto& [button, tool] : tools)
+        setEnabled(button, open);
+    setEnabled(loadButton, open);
+    setEnabled(saveButton, hasObjects);
+    setEnabled(exportCsvButton, hasObjects);
+}
+
+std::shared_ptr<Measure::Microscope> PluginMeasure::selectedMicroscope() {
+    const auto workspace = currentWorkspace<Measure::Workspace>();
+    if (!workspace || !workspace->selectedMicroscope) {
+        spdlog::error("PluginMeasure::selectedMicroscope: No Microscope selected.");
+        return nullptr;
+    }
+    return workspace->selectedMicroscope;
+}
+
+std::shared_ptr<Measure::Configuration> PluginMeasure::selectedConfig() {
+    const auto workspace = currentWorkspace<Measure::Workspace>();
+    const auto microscope = workspace ? workspace->selectedMicroscope : nullptr;
+    if (!microscope || !microscope->selectedMagnification) {
+        spdlog::error("PluginMeasure::selectedConfig: No Microscope magnification selected.");
+        return nullptr;
+    }
+    return microscope->selectedMagnification;
+}
+
+} // namespace app

@@ -1,0 +1,248 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/core/application_context.h"
+#include "app/core/plugin.h"
+#include "imagesource/video_format.h"
+#include "imageutil/image.h"
+#include "measure/calibration.h"
+#include "measure/line_segments.h"
+#include "measure/tool_type.h"
+#include "zorgx/vec2.h"
+
+namespace Measure {
+class Configuration;
+class SettingsFiles;
+class IMeasureObject;
+class Microscope;
+class Tool;
+class Workspace;
+} // namespace Measure
+
+namespace app {
+
+class IViewBase;
+class ILiveView;
+class IMenuButton;
+class IPropertyView;
+class IPropertyViewColorParameter;
+class IPropertyViewDynListParameter;
+class IPropertyViewListParameter;
+class IPropertyViewPushParamater;
+class IPropertyViewRangeParameter;
+class IPropertyViewStringParameter;
+class IPropertyViewSwitchParamater;
+
+// The built-in measurement plug-in: puts the measurement model on the live views, the ribbon and
+// two docks. It keeps one Measure::Workspace per device (the base's workspace map); the mouse and
+// key slots apply the current tool to the selected device's workspace, renderOverlay draws the
+// objects, the tool's preview, the snapping aids and the scale bar, and deviceImageReady looks
+// for straight edges near the cursor while left Shift is held.
+//
+// Threads: everything runs on the GUI thread except deviceImageReady (a camera's streaming
+// thread) and renderOverlay without a view (the thread that burns overlays into a saved image or
+// a recorded frame). Locks, in the order they may be taken: pluginMutex, then snapMutex, then the
+// base's workspace-map mutex or a workspace's mutex.
+class PluginMeasure : public Plugin::PluginBase {
+public:
+    using ToolEntry = std::pair<IMenuButton*, std::shared_ptr<Measure::Tool>>;
+
+    explicit PluginMeasure(Plugin::PluginContext* context);
+    ~PluginMeasure() override;
+    PluginMeasure(const PluginMeasure&) = delete;
+    PluginMeasure& operator=(const PluginMeasure&) = delete;
+
+    // --- host slots ----------------------------------------------------------------------------
+    void updateUi() override;
+    // Reads both settings files, then builds the ribbon.
+    void onLoad() override;
+    // Writes both settings files and drops every workspace.
+    void onClose() override;
+    void mouseMove(ILiveView* view, zorgx::MouseState state) override;
+    void mouseUp(ILiveView* view, zorgx::MouseState state) override;
+    void mouseClick(ILiveView* view, zorgx::MouseState state) override;
+    void renderOverlay(ILiveView* view, zor_imagesource::DeviceID id,
+                       zorgx::Graphics* graphics) override;
+    void transformChanged(const zor_imagesource::DeviceID& id, float zoom, float rotation,
+                          bool horizontalFlip, bool verticalFlip) override;
+    void keyHit(ILiveView* view, zorgx::IKeys* keys) override;
+    void keyDown(ILiveView* view, zorgx::IKeys* keys) override;
+    void keyUp(ILiveView* view, zorgx::IKeys* keys) override;
+    void deviceOpened(const zor_imagesource::DeviceID& id) override;
+    void deviceClosed(const zor_imagesource::DeviceID& id) override;
+    void deviceUpdated(const zor_imagesource::DeviceID& id) override;
+    void deviceImageReady(const zor_imagesource::DeviceID& id,
+                          const zor_imagesource::image_descriptor& frame) override;
+    void selectedDeviceChanged(const zor_imagesource::DeviceID& id) override;
+    void deviceResolutionChanged(const zor_imagesource::DeviceID& id) override;
+    void onWorkspaceStateChanged(Plugin::IWorkspace* workspace) override;
+    void beginDeviceUpdate() override;
+
+    // --- selection of microscope and magnification ---------------------------------------------
+    // Empty (and an error in the log) when the selected device has none.
+    std::shared_ptr<Measure::Microscope> selectedMicroscope();
+    std::shared_ptr<Measure::Configuration> selectedConfig();
+
+    // --- tools ---------------------------------------------------------------------------------
+    // Makes the tool of that type current and checks only its button.
+    void selectToolType(Measure::ToolType type);
+    // One drag step of the Select tool.
+    void updateObject(const std::shared_ptr<Measure::Workspace>& workspace);
+    // Orders the rubber band's corners.
+    void fixSelectionRectangle();
+    // One step back or forward in the selected device's undo history.
+    void undoStep();
+    void redoStep();
+
+    // --- ribbon --------------------------------------------------------------------------------
+    void initializeUI();
+    // A checkable button of the "Tools" group with a new T as its tool.
+    template <class T>
+    IMenuButton* CreateToolButton(const std::wstring& icon, const std::wstring& text);
+    // A click on one of the tool buttons.
+    void onToolButtonClick(IViewBase* sender);
+
+    // --- microscope dock and calibration -------------------------------------------------------
+    void createSettingsDialog();
+    void updateSettingsDialog();
+    // Ends a running calibration without saving.
+    void cancelCalibration();
+    // True when the workspace's selection holds the calibration line.
+    bool CalibrationObjectSelected(const std::shared_ptr<Measure::Workspace>& workspace);
+
+    // --- appearance dock -----------------------------------------------------------------------
+    void showAppearanceDialog();
+
+    // --- objects file and CSV ------------------------------------------------------------------
+    void saveObjects();
+    void loadObjects();
+    void exportCsv();
+
+    // --- state ---------------------------------------------------------------------------------
+    // Serialises device events, overlay drawing and tool switching.
+    std::mutex pluginMutex;
+    // Guards shiftDown, selectedDeviceId, selectedVideoFormat (written by selection), the
+    // cursor record the analysis reads, and the snapping results.
+    std::mutex snapMutex;
+
+    Measure::Calibration calibration;
+    zor_imagesource::DeviceID selectedDeviceId;
+    std::shared_ptr<Measure::Workspace> keptWorkspace;
+    zor_imagesource::video_format selectedVideoFormat{};
+    // Set from beginDeviceUpdate to the next deviceUpdated.
+    bool beginDeviceUpdate_ = false;
+    // The two settings files, read by onLoad and written by onClose.
+    std::unique_ptr<Measure::SettingsFiles> settingsFiles;
+
+    std::vector<ToolEntry> tools;
+    std::shared_ptr<Measure::Tool> currentTool;
+    ILiveView* pressView = nullptr; // observed
+
+    IMenuButton* undoButton = nullptr; // buttons and docks belong to the main window
+    IMenuButton* redoButton = nullptr;
+    IMenuButton* microscopeButton = nullptr;
+    IMenuButton* appearanceButton = nullptr;
+    IMenuButton* saveButton = nullptr;
+    IMenuButton* loadButton = nullptr;
+    IMenuButton* exportCsvButton = nullptr;
+
+    IPropertyView* microscopeView = nullptr;
+    std::shared_ptr<IPropertyViewDynListParameter> microscopeList;
+    std::shared_ptr<IPropertyViewDynListParameter> magnificationList;
+    std::shared_ptr<IPropertyViewListParameter> calibrationUnitList;
+    std::shared_ptr<IPropertyViewPushParamater> calibrationButton;
+    std::shared_ptr<IPropertyViewStringParameter> calibrationLengthRow;
+    std::shared_ptr<IPropertyViewStringParameter> dotsPerUnitRow;
+    std::shared_ptr<IPropertyViewListParameter> unitList;
+    std::shared_ptr<IPropertyViewRangeParameter> decimalPlacesRow;
+
+    IPropertyView* appearanceView = nullptr;
+    std::vector<std::shared_ptr<IPropertyViewSwitchParamater>> appearanceSwitches;
+    std::vector<std::shared_ptr<IPropertyViewRangeParameter>> appearanceRanges;
+    std::vector<std::shared_ptr<IPropertyViewColorParameter>> appearanceColors;
+
+    // Tool interaction.
+    bool leftButtonDown = false;
+    std::vector<zorgx::Vec2<float>> points; // image points of the current drawing tool
+    zorgx::Vec2<float> cursorPosition;      // window pixels; written under snapMutex
+    zorgx::Vec2<float> dragPosition;
+    std::weak_ptr<Measure::IMeasureObject> pickedObject;
+    std::weak_ptr<Measure::IMeasureObject> pickedVertexObject;
+    bool dragged = false;
+    std::array<int, 4> selectionRect{}; // x0, y0, x1, y1
+    bool rubberBand = false;
+    bool controlDown = false;
+    bool shiftDown = false; // written under snapMutex
+
+    // Edge snapping (all under snapMutex).
+    std::shared_ptr<ImageUtil::Image> snapFrame;
+    zorgx::Vec2<float> snapOrigin;
+    zorgx::Vec2<float> snapPoint{-1.0f, -1.0f};
+    std::vector<app::Line> detectedLines;
+    std::int64_t lastSnapTime = 0;
+    // What the analysis needs of the selected device's live view, recorded on the GUI thread so
+    // that the streaming thread never reads the view: whether it has one, the image point under
+    // the cursor and the view's rotation and flips.
+    struct SnapView {
+        bool available = false;
+        zorgx::Vec2<float> cursorDataPoint;
+        int rotation = 0;
+        bool verticalFlip = false;
+        bool horizontalFlip = false;
+    } snapView;
+    // Wall-clock milliseconds for the analysis' rate limit; tests replace it.
+    std::function<std::int64_t()> clock;
+
+private:
+    void setCursorPosition(zorgx::Vec2<float> position);
+    // Records the selected device's view for the analysis (GUI thread).
+    void refreshSnapView();
+    void applyTool(ILiveView* view, zorgx::MouseState state,
+                   const std::shared_ptr<Measure::Workspace>& workspace);
+    void selectPress(ILiveView* view, const std::shared_ptr<Measure::Workspace>& workspace);
+    void addPoint(zorgx::Vec2<float> windowPoint);
+    void finishRubberBand(const std::shared_ptr<Measure::Workspace>& workspace);
+    void historyStep(bool back);
+
+    void drawToolFeedback(zorgx::Graphics* graphics, Measure::Workspace& workspace);
+    void drawSnappingAids(zorgx::Graphics* graphics, float zoom);
+
+    void addMicroscopeRows(const std::shared_ptr<Measure::Workspace>& workspace,
+                           const std::shared_ptr<Measure::Microscope>& microscope,
+                           const std::shared_ptr<Measure::Configuration>& config);
+    void subscribeMicroscopeRows();
+    void fillMagnificationRows(const std::shared_ptr<Measure::Microscope>& microscope);
+    // The unit, decimal places and dots-per-unit rows of a magnification.
+    void fillConfigurationRows(const Measure::Configuration& config);
+    void onMicroscopeRemoved(const std::wstring& name);
+    void onMagnificationRemoved(const std::wstring& name);
+    void onUnitChanged(const std::wstring& text);
+    void onDotsPerUnitChanged(const std::wstring& text);
+    void onCalibrationButton();
+    void onCalibrationLength(const std::wstring& text);
+    void showCalibrationState(bool active);
+    void endCalibrationWithoutSaving();
+
+    // Tells the user that a file command failed.
+    void reportFileFailure(const std::string& key, const std::wstring& path);
+    // Save and Export CSV: the save dialog in the remembered folder, the question before an
+    // existing file is replaced, the writing, and the folder remembered.
+    void writeFile(const std::wstring& caption, const std::wstring& filterSet,
+                   const application::FileFilters& filters,
+                   const std::function<bool(const std::wstring&)>& write,
+                   const std::string& failureKey);
+
+    // Set while the plug-in fills the dock's rows itself: the rows report those values like
+    // edits, which must not reach the model.
+    bool fillingRows = false;
+};
+
+} // namespace app

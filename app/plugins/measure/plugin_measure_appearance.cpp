@@ -1,0 +1,143 @@
+// The appearance dock: the drawing settings every workspace shares, edited in place.
+
+#include <mutex>
+
+#include "app/core/localization.h"
+#include "app/core/property_view.h"
+#include "app/plugins/measure/plugin_measure.h"
+#include "measure/measure_appearance.h"
+#include "measure/workspace.h"
+
+namespace app {
+
+namespace {
+
+enum class RowKind { Switch, Range, Color };
+enum class Effect { Store, RefreshObjects, RefreshLabels };
+
+struct AppearanceRow {
+    const char* group;
+    const char* label;
+    const wchar_t* parameter;
+    RowKind kind;
+    int minimum;
+    int maximum;
+    Effect effect;
+};
+
+// In the order the rows are added.
+constexpr AppearanceRow appearanceRows[] = {
+    {"Measure/Miscellaneous", "Measure/ShowOverlay", L"ShowOverlay", RowKind::Switch, 0, 0,
+     Effect::Store},
+    {"Measure/Miscellaneous", "Measure/ShowScaleBar", L"ShowScaleBar", RowKind::Switch, 0, 0,
+     Effect::Store},
+    {"Measure/Objects", "Measure/LineWidth", L"LineWidth", RowKind::Range, 1, 10,
+     Effect::RefreshObjects},
+    {"Measure/Objects", "Measure/VertexSize", L"EdgeSize", RowKind::Range, 5, 10,
+     Effect::RefreshObjects},
+    {"Measure/Annotation", "Measure/TextColor", L"AnnotationTextColor", RowKind::Color, 0, 0,
+     Effect::RefreshLabels},
+    {"Measure/Annotation", "Measure/BorderColor", L"AnnotationBorderColor", RowKind::Color, 0, 0,
+     Effect::RefreshLabels},
+    {"Measure/Annotation", "Measure/BackgroundColor", L"AnnotationBackColor", RowKind::Color, 0, 0,
+     Effect::RefreshLabels},
+    {"Measure/Annotation", "Measure/FontSize", L"FontSize", RowKind::Range, 12, 30,
+     Effect::RefreshLabels},
+    {"Measure/Measurands", "Measure/ShowArea", L"ShowAreaMeasurand", RowKind::Switch, 0, 0,
+     Effect::Store},
+    {"Measure/Measurands", "Measure/ShowArcLength", L"ShowArcLength", RowKind::Switch, 0, 0,
+     Effect::Store},
+    {"Measure/Measurands", "Measure/ShowArcAngle", L"ShowArcAngle", RowKind::Switch, 0, 0,
+     Effect::Store},
+    {"Measure/Measurands", "Measure/ShowRect", L"ShowRectMeasurand", RowKind::Switch, 0, 0,
+     Effect::Store},
+    {"Measure/Measurands", "Measure/ShowPerimeter", L"ShowPerimeterMeasurand", RowKind::Switch, 0,
+     0, Effect::Store},
+    {"Measure/Measurands", "Measure/ShowDiameter", L"ShowDiameterMeasurand", RowKind::Switch, 0, 0,
+     Effect::Store},
+    {"Measure/Measurands", "Measure/ShowRadius", L"ShowRadiusMeasurand", RowKind::Switch, 0, 0,
+     Effect::Store},
+    {"Measure/Measurands", "Measure/ShowLength", L"ShowLengthMeasurand", RowKind::Switch, 0, 0,
+     Effect::Store},
+};
+
+std::wstring text(const char* key) {
+    return Localization::getString(key);
+}
+
+} // namespace
+
+void PluginMeasure::showAppearanceDialog() {
+    if (appearanceView) {
+        appearanceView->focus();
+        return;
+    }
+    if (!context)
+        return;
+    appearanceView = context->createPropertyView(text("Measure/Appearance"));
+    if (!appearanceView)
+        return;
+    appearanceView->onClose += [this](IViewBase*) { appearanceView = nullptr; };
+    appearanceSwitches.clear();
+    appearanceRanges.clear();
+    appearanceColors.clear();
+
+    auto& appearance = Measure::MeasureAppearance::Instance();
+    const std::wstring page = text("Measure/Configuration");
+    for (const AppearanceRow& row : appearanceRows) {
+        const std::wstring group = text(row.group);
+        const std::wstring label = text(row.label);
+        const std::wstring parameter = row.parameter;
+        const Effect effect = row.effect;
+        // Every edit is stored at once; some also refresh what is already drawn.
+        const auto store = [this, parameter, effect](auto value) {
+            auto& settings = Measure::MeasureAppearance::Instance();
+            settings.setValue(parameter, value);
+            if (effect == Effect::Store)
+                return;
+            for (const auto& workspace : workspaces<Measure::Workspace>()) {
+                if (!workspace)
+                    continue;
+                // Drawings on other threads read the objects under the workspace's lock.
+                std::lock_guard guard(workspace->mutex);
+                if (effect == Effect::RefreshObjects) {
+                    for (const auto& object : workspace->objects)
+                        object->updateAppearance();
+                } else {
+                    workspace->styleDirty = true;
+                }
+            }
+        };
+        switch (row.kind) {
+        case RowKind::Switch: {
+            auto handle = appearanceView->addSwitchProperty(page, group, label,
+                                                            appearance.getBoolValue(parameter));
+            if (handle)
+                handle->onValueChanged += [store](IViewBase*, bool on) { store(on); };
+            appearanceSwitches.push_back(handle);
+            break;
+        }
+        case RowKind::Range: {
+            auto handle = appearanceView->addRangeProperty(
+                page, group, label, appearance.getIntValue(parameter), row.minimum, row.maximum);
+            if (handle)
+                handle->onValueChanged += [store](IViewBase*, int value) { store(value); };
+            appearanceRanges.push_back(handle);
+            break;
+        }
+        case RowKind::Color: {
+            auto handle = appearanceView->addColorProperty(page, group, label,
+                                                           appearance.getIntValue(parameter));
+            if (handle)
+                handle->onColorChanged += [store](IViewBase*, int color) { store(color); };
+            appearanceColors.push_back(handle);
+            break;
+        }
+        }
+    }
+    appearanceView->expandAll();
+    appearanceView->updateLayout();
+    appearanceView->focus();
+}
+
+} // namespace app

@@ -1,0 +1,139 @@
+// Saving and loading the objects file and exporting the measured values as CSV.
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <system_error>
+
+#include <spdlog/spdlog.h>
+
+#include "app/core/application_context.h"
+#include "app/core/localization.h"
+#include "app/core/main_view.h"
+#include "app/core/path_text.h"
+#include "app/plugins/measure/plugin_measure.h"
+#include "helper/text.h"
+#include "measure/global_settings.h"
+#include "measure/workspace.h"
+
+namespace app {
+
+namespace {
+
+constexpr const wchar_t* lastDirectory = L"lastDirectory";
+
+application::FileFilters objectsFilters() {
+    return {{helper::utf8_to_wstring(Measure::Workspace::objectsFileFilter),
+             helper::utf8_to_wstring(Measure::Workspace::objectsFileExtension)}};
+}
+
+// The text with its "{}" replaced by the value.
+std::wstring filledIn(std::wstring text, const std::wstring& value) {
+    if (const auto at = text.find(L"{}"); at != std::wstring::npos)
+        text.replace(at, 2, value);
+    return text;
+}
+
+std::wstring fileName(const std::wstring& path) {
+    try {
+        return to_wstring(to_path(path).filename());
+    } catch (const std::exception&) {
+        return path;
+    }
+}
+
+bool exists(const std::wstring& path) {
+    std::error_code error;
+    try {
+        return std::filesystem::exists(to_path(path), error);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+} // namespace
+
+void PluginMeasure::reportFileFailure(const std::string& key, const std::wstring& path) {
+    const auto window = context ? context->mainView() : nullptr;
+    if (!window)
+        return;
+    window->showMessageBox(Localization::getString("Measure/FileError"),
+                           filledIn(Localization::getString(key), fileName(path)), nullptr,
+                           nullptr);
+}
+
+void PluginMeasure::writeFile(const std::wstring& caption, const std::wstring& filterSet,
+                              const application::FileFilters& filters,
+                              const std::function<bool(const std::wstring&)>& write,
+                              const std::string& failureKey) {
+    auto& settings = GlobalSettings::Instance();
+    std::wstring folder = settings.getStringValue(lastDirectory);
+    std::wstring file;
+    const auto dialogs = application::context();
+    if (!dialogs || !dialogs->saveFileDialog(caption, filterSet, filters, file, folder))
+        return;
+
+    bool replace = true;
+    if (exists(file)) {
+        const auto window = context ? context->mainView() : nullptr;
+        replace = window &&
+                  window->showMessageBoxYesNo(
+                      L"Warning",
+                      filledIn(L"'{}' already exists.Do you want to replace it?", fileName(file)));
+    }
+    if (replace && !write(file))
+        reportFileFailure(failureKey, file);
+    // The chosen folder is remembered also when nothing was written.
+    settings.setStringValue(lastDirectory, folder);
+}
+
+void PluginMeasure::saveObjects() {
+    writeFile(
+        L"Save Objects...", Localization::getString("Measure/CaliqoObjectsFiles"), objectsFilters(),
+        [this](const std::wstring& file) {
+            const auto workspace = currentWorkspace<Measure::Workspace>();
+            try {
+                // The text is complete before the file is touched, and it replaces the
+                // file only once it was written whole.
+                return workspace && workspace->saveObjects(helper::wstring_to_utf8(file));
+            } catch (const std::exception& e) {
+                spdlog::error("Failed to save measure objects. what(): {}", e.what());
+                return false;
+            }
+        },
+        "Measure/SaveObjectsFailed");
+}
+
+void PluginMeasure::exportCsv() {
+    writeFile(
+        Localization::getString("Measure/ExportCSV") + L"...", L"CSV Files",
+        {{L"Text CSV", L".csv"}},
+        [this](const std::wstring& file) {
+            const auto workspace = currentWorkspace<Measure::Workspace>();
+            return workspace && workspace->saveCSV(file);
+        },
+        "Measure/ExportCSVFailed");
+}
+
+void PluginMeasure::loadObjects() {
+    // The folder is only read: a load does not move where the next dialog opens.
+    std::wstring folder = GlobalSettings::Instance().getStringValue(lastDirectory);
+    std::wstring file;
+    const auto dialogs = application::context();
+    if (!dialogs || !dialogs->loadFileDialog(Localization::getString("Measure/LoadObjects"),
+                                             Localization::getString("Measure/CaliqoObjectsFiles"),
+                                             objectsFilters(), file, folder))
+        return;
+    const auto workspace = currentWorkspace<Measure::Workspace>();
+    bool loaded = false;
+    try {
+        // The file is read whole before the objects shown are replaced.
+        loaded = workspace && workspace->loadObjects(helper::wstring_to_utf8(file));
+    } catch (const std::exception& e) {
+        spdlog::error("Failed to load measure objects. what(): {}", e.what());
+    }
+    if (!loaded)
+        reportFileFailure("Measure/LoadObjectsFailed", file);
+}
+
+} // namespace app

@@ -1,0 +1,88 @@
+// The measurement tab of the ribbon, its tool buttons and the two quick-access buttons.
+
+#include "app/core/localization.h"
+#include "app/core/menu_button.h"
+#include "app/plugins/measure/plugin_measure.h"
+#include "measure/tools.h"
+
+namespace app {
+
+namespace {
+
+constexpr const wchar_t* dialogsGroup = L"dialogs";
+constexpr const wchar_t* filesGroup = L"test";
+constexpr const wchar_t* toolsGroup = L"Tools";
+
+std::wstring text(const char* key) {
+    return Localization::getString(key);
+}
+
+} // namespace
+
+template <class T>
+IMenuButton* PluginMeasure::CreateToolButton(const std::wstring& icon, const std::wstring& label) {
+    IMenuButton* button = context->addMenuButton(text("Measure/Measure"), toolsGroup, label);
+    if (button) {
+        button->set_image(icon);
+        button->set_checkable(true);
+        button->onClick += [this](IViewBase* sender) { onToolButtonClick(sender); };
+    }
+    tools.emplace_back(button, std::make_shared<T>());
+    return button;
+}
+
+void PluginMeasure::initializeUI() {
+    if (!context)
+        return;
+    const std::wstring tab = text("Measure/Measure");
+    const auto command = [&](const wchar_t* group, const char* key, const wchar_t* icon,
+                             void (PluginMeasure::*handler)()) {
+        IMenuButton* button = context->addMenuButton(tab, group, text(key));
+        if (button) {
+            button->set_image(icon);
+            button->onClick += [this, handler](IViewBase*) { (this->*handler)(); };
+        }
+        return button;
+    };
+    microscopeButton = command(dialogsGroup, "Measure/Microscope", L"microscope.png",
+                               &PluginMeasure::createSettingsDialog);
+    appearanceButton = command(dialogsGroup, "Measure/Appearance", L"appearance.png",
+                               &PluginMeasure::showAppearanceDialog);
+    saveButton = command(filesGroup, "Measure/Save", L"save.png", &PluginMeasure::saveObjects);
+    loadButton = command(filesGroup, "Measure/Load", L"load.png", &PluginMeasure::loadObjects);
+    exportCsvButton =
+        command(filesGroup, "Measure/ExportCSV", L"csv.png", &PluginMeasure::exportCsv);
+
+    CreateToolButton<Measure::SelectTool>(L"select.png", text("Measure/Select"));
+    CreateToolButton<Measure::LineTool>(L"ruler1.png", text("Measure/Line"));
+    CreateToolButton<Measure::MultilineTool>(L"kruler.png", text("Measure/Multiline"));
+    CreateToolButton<Measure::PolygonTool>(L"polygon.png", text("Measure/Polygon"));
+    CreateToolButton<Measure::RectangleTool>(L"rectangle.png", text("Measure/Rectangle"));
+    CreateToolButton<Measure::CircleTool>(L"circle.png", text("Measure/Circle"));
+    CreateToolButton<Measure::AngleTool>(L"angle.png", text("Measure/Angle"));
+    CreateToolButton<Measure::EraserTool>(L"eraser.png", text("Measure/Eraser"));
+    selectToolType(Measure::Select);
+
+    redoButton = context->addQickAccessButton(text("Measure/Redo"), L"redo.png");
+    if (redoButton)
+        redoButton->onClick += [this](IViewBase*) { redoStep(); };
+    undoButton = context->addQickAccessButton(text("Measure/Undo"), L"undo.png");
+    if (undoButton)
+        undoButton->onClick += [this](IViewBase*) { undoStep(); };
+}
+
+void PluginMeasure::onToolButtonClick(IViewBase* sender) {
+    std::lock_guard lock(pluginMutex);
+    for (const auto& [button, tool] : tools) {
+        const bool clicked = button && static_cast<IViewBase*>(button) == sender;
+        if (button)
+            button->set_checked(clicked);
+        if (clicked)
+            currentTool = tool;
+    }
+    if (currentTool && currentTool->type() != Measure::Select)
+        cancelCalibration();
+    points.clear();
+}
+
+} // namespace app

@@ -1,0 +1,206 @@
+// Save, Load and Export CSV through scripted file dialogs and questions.
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/core/application_context.h"
+#include "fake_application_context.h"
+#include "helper/folders.h"
+#include "helper/text.h"
+#include "log_capture.h"
+#include "plugin_fixture.h"
+
+namespace plugin_test {
+namespace {
+
+// File dialogs that answer with a prepared choice, as the program's dialogs do: a name typed
+// without an extension gets the filter's one, and the folder becomes the file's folder.
+class ScriptedDialogs : public app_test::FakeApplicationContext {
+public:
+    struct Asked {
+        std::wstring caption;
+        std::wstring filterSet;
+        application::FileFilters filters;
+        std::wstring folder; // the folder the dialog opened in
+    };
+
+    bool loadFileDialog(const std::wstring& caption, const std::wstring& set,
+                        application::FileFilters filters, std::wstring& path,
+                        std::wstring& folder) override {
+        return answer(caption, set, std::move(filters), path, folder);
+    }
+    bool saveFileDialog(const std::wstring& caption, const std::wstring& set,
+                        application::FileFilters filters, std::wstring& path,
+                        std::wstring& folder) override {
+        return answer(caption, set, std::move(filters), path, folder);
+    }
+
+    std::filesystem::path choice; // empty: the user cancels
+    std::vector<Asked> asked;
+
+private:
+    bool answer(const std::wstring& caption, const std::wstring& set,
+                application::FileFilters filters, std::wstring& path, std::wstring& folder) {
+        asked.push_back({caption, set, filters, folder});
+        if (choice.empty())
+            return false;
+        std::filesystem::path chosen = choice;
+        if (!chosen.has_extension() && !filters.empty())
+            chosen += helper::to_path(filters.front().second);
+        path = helper::to_wstring(chosen);
+        folder = helper::to_wstring(chosen.parent_path());
+        return true;
+    }
+};
+
+class Files : public PluginTest {
+protected:
+    void SetUp() override {
+        PluginTest::SetUp();
+        application::set_context(dialogs);
+        app::GlobalSettings::Instance().setStringValue(L"lastDirectory", L"/");
+        folder = home.path() / "runs";
+        std::filesystem::create_directories(folder);
+    }
+    void TearDown() override {
+        application::set_context(nullptr);
+        PluginTest::TearDown();
+    }
+    void save() { ribbonButton("test", L"Measure/Save").click(); }
+    void load() { ribbonButton("test", L"Measure/Load").click(); }
+    void exportCsv() { ribbonButton("test", L"Measure/ExportCSV").click(); }
+    std::wstring lastDirectory() {
+        return app::GlobalSettings::Instance().getStringValue(L"lastDirectory");
+    }
+
+    std::shared_ptr<ScriptedDialogs> dialogs = std::make_shared<ScriptedDialogs>();
+    std::filesystem::path folder;
+};
+
+TEST_F(Files, SaveAddsTheExtensionAndRemembersTheFolder) {
+    drawLine({100, 100}, {200, 100});
+    dialogs->choice = folder / "run1";
+    save();
+    ASSERT_EQ(dialogs->asked.size(), 1u);
+    EXPECT_EQ(dialogs->asked[0].caption, L"Save Objects...");
+    EXPECT_EQ(dialogs->asked[0].filterSet, L"Measure/CaliqoObjectsFiles");
+    EXPECT_EQ(dialogs->asked[0].filters,
+              (application::FileFilters{{L"Caliqo Objects Files", L".clqo"}}));
+    EXPECT_EQ(dialogs->asked[0].folder, L"/");
+    ASSERT_TRUE(std::filesystem::exists(folder / "run1.clqo"));
+    EXPECT_EQ(helper::load_text_file(folder / "run1.clqo"), workspace()->serializeObjects());
+    EXPECT_EQ(lastDirectory(), helper::to_wstring(folder));
+
+    load();
+    exportCsv();
+    EXPECT_EQ(dialogs->asked[1].folder, helper::to_wstring(folder));
+    EXPECT_EQ(dialogs->asked[2].folder, helper::to_wstring(folder));
+    EXPECT_TRUE(context.window->questions.empty());
+}
+
+TEST_F(Files, AnExistingFileIsReplacedOnlyAfterYes) {
+    drawLine({100, 100}, {200, 100});
+    const auto file = folder / "run1.clqo";
+    helper::save_text_file(file, "kept");
+    dialogs->choice = file;
+
+    context.window->answers = {false};
+    save();
+    ASSERT_EQ(context.window->questions.size(), 1u);
+    EXPECT_EQ(context.window->questions[0].title, L"Warning");
+    EXPECT_EQ(context.window->questions[0].text,
+              L"'run1.clqo' already exists.Do you want to replace it?");
+    EXPECT_EQ(helper::load_text_file(file), "kept");
+    EXPECT_EQ(lastDirectory(), helper::to_wstring(folder)) << "the folder is remembered";
+
+    context.window->answers = {true};
+    save();
+    EXPECT_EQ(helper::load_text_file(file), workspace()->serializeObjects());
+}
+
+TEST_F(Files, AFailedSaveKeepsTheFileAndTellsTheUser) {
+    drawLine({100, 100}, {200, 100});
+    dialogs->choice = folder / "missing" / "run1.clqo";
+    LogCapture log;
+    save();
+    EXPECT_FALSE(std::filesystem::exists(folder / "missing"));
+    EXPECT_TRUE(log.contains("Failed to save measure objects. what(): Failed to open for write : "))
+        << log.text();
+    ASSERT_EQ(context.window->messages.size(), 1u);
+    EXPECT_EQ(context.window->messages[0].title, L"Measure/FileError");
+    EXPECT_EQ(context.window->messages[0].text, L"Measure/SaveObjectsFailed");
+    EXPECT_EQ(lastDirectory(), helper::to_wstring(folder / "missing"));
+}
+
+TEST_F(Files, ACancelledDialogChangesNothing) {
+    drawLine({100, 100}, {200, 100});
+    save();
+    load();
+    exportCsv();
+    EXPECT_EQ(dialogs->asked.size(), 3u);
+    EXPECT_EQ(lastDirectory(), L"/");
+    EXPECT_EQ(workspace()->objects.size(), 1u);
+    application::set_context(nullptr);
+    save(); // no context: nothing at all
+    EXPECT_EQ(dialogs->asked.size(), 3u);
+}
+
+TEST_F(Files, LoadReplacesTheObjectsAndUndoBringsThemBack) {
+    drawLine({10, 10}, {60, 10});
+    dialogs->choice = folder / "two";
+    save();
+    workspace()->objects.clear();
+    drawLine({300, 300}, {400, 400});
+    const std::wstring remembered = lastDirectory();
+
+    auto other = home.path() / "elsewhere";
+    std::filesystem::create_directories(other);
+    std::filesystem::copy_file(folder / "two.clqo", other / "two.clqo");
+    dialogs->choice = other / "two.clqo";
+    load();
+    ASSERT_EQ(workspace()->objects.size(), 1u);
+    EXPECT_EQ(lastObject()->points()[0], (Point{10, 10}));
+    EXPECT_EQ(lastDirectory(), remembered) << "a load does not move the folder";
+    EXPECT_EQ(dialogs->asked.back().caption, L"Measure/LoadObjects");
+
+    ribbonButton("test", L"Measure/Load");     // still there
+    context.window->quick_buttons[1]->click(); // Undo
+    ASSERT_EQ(workspace()->objects.size(), 1u);
+    EXPECT_EQ(lastObject()->points()[0], (Point{300, 300}));
+}
+
+TEST_F(Files, ADamagedFileLeavesTheObjectsAndTellsTheUser) {
+    const auto line = drawLine({10, 10}, {60, 10});
+    helper::save_text_file(folder / "bad.clqo", "{\"objects\": [ {\"type\": 1 ");
+    dialogs->choice = folder / "bad.clqo";
+    load();
+    ASSERT_EQ(workspace()->objects.size(), 1u);
+    EXPECT_EQ(workspace()->objects[0], line);
+    ASSERT_EQ(context.window->messages.size(), 1u);
+    EXPECT_EQ(context.window->messages[0].text, L"Measure/LoadObjectsFailed");
+}
+
+TEST_F(Files, ExportCsvWritesTheValuesAndAsksBeforeReplacing) {
+    drawLine({10, 10}, {60, 10});
+    dialogs->choice = folder / "values";
+    exportCsv();
+    EXPECT_EQ(dialogs->asked[0].caption, L"Measure/ExportCSV...");
+    EXPECT_EQ(dialogs->asked[0].filterSet, L"CSV Files");
+    EXPECT_EQ(dialogs->asked[0].filters, (application::FileFilters{{L"Text CSV", L".csv"}}));
+    const auto file = folder / "values.csv";
+    ASSERT_TRUE(std::filesystem::exists(file));
+    const std::string csv = helper::load_text_file(file);
+    EXPECT_NE(csv.find("\"Length\""), std::string::npos) << csv;
+    EXPECT_NE(csv.find("\"0.500000\""), std::string::npos) << "50 pixels at 100 per cm\n" << csv;
+
+    context.window->answers = {false};
+    helper::save_text_file(file, "old");
+    exportCsv();
+    ASSERT_EQ(context.window->questions.size(), 1u);
+    EXPECT_EQ(context.window->questions[0].text,
+              L"'values.csv' already exists.Do you want to replace it?");
+    EXPECT_EQ(helper::load_text_file(file), "old");
+}
+
+} // namespace
+} // namespace plugin_test

@@ -1,0 +1,369 @@
+// The ribbon's tool buttons and the tools on a fake live view: points collected by scripted
+// presses, selection, dragging, the rubber band, the eraser and the keys.
+
+#include <cstring>
+
+#include "plugin_fixture.h"
+
+namespace plugin_test {
+namespace {
+
+using Ribbon = PluginTest;
+using Tools = PluginTest;
+using KeyBindings = PluginTest;
+
+TEST_F(Ribbon, ShowsTheCommandAndToolButtonsInOrderWithSelectChecked) {
+    struct Expected {
+        const wchar_t* group;
+        const wchar_t* text;
+        const wchar_t* icon;
+        bool checkable;
+    };
+    const Expected expected[] = {
+        {L"dialogs", L"Measure/Microscope", L"microscope.png", false},
+        {L"dialogs", L"Measure/Appearance", L"appearance.png", false},
+        {L"test", L"Measure/Save", L"save.png", false},
+        {L"test", L"Measure/Load", L"load.png", false},
+        {L"test", L"Measure/ExportCSV", L"csv.png", false},
+        {L"Tools", L"Measure/Select", L"select.png", true},
+        {L"Tools", L"Measure/Line", L"ruler1.png", true},
+        {L"Tools", L"Measure/Multiline", L"kruler.png", true},
+        {L"Tools", L"Measure/Polygon", L"polygon.png", true},
+        {L"Tools", L"Measure/Rectangle", L"rectangle.png", true},
+        {L"Tools", L"Measure/Circle", L"circle.png", true},
+        {L"Tools", L"Measure/Angle", L"angle.png", true},
+        {L"Tools", L"Measure/Eraser", L"eraser.png", true},
+    };
+    const auto& order = context.window->button_order;
+    ASSERT_EQ(order.size(), std::size(expected));
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(std::get<0>(order[i]), L"Measure/Measure");
+        EXPECT_EQ(std::get<1>(order[i]), expected[i].group);
+        EXPECT_EQ(std::get<2>(order[i]), expected[i].text);
+        const auto& button = context.window->buttons.at(order[i]);
+        EXPECT_EQ(button.image, expected[i].icon);
+        EXPECT_EQ(button.checkable, expected[i].checkable);
+        EXPECT_EQ(button.checked, i == 5) << "only Select is checked";
+    }
+    ASSERT_EQ(context.window->quick_buttons.size(), 2u);
+    EXPECT_EQ(context.window->quick_buttons[0]->text, L"Measure/Redo");
+    EXPECT_EQ(context.window->quick_buttons[0]->image, L"redo.png");
+    EXPECT_EQ(context.window->quick_buttons[1]->text, L"Measure/Undo");
+    EXPECT_EQ(context.window->quick_buttons[1]->image, L"undo.png");
+    EXPECT_EQ(plugin->currentTool->type(), Measure::Select);
+}
+
+TEST_F(Ribbon, AToolButtonIsExclusiveAndStaysCheckedWhenClickedAgain) {
+    auto& line = toolButton(L"Measure/Line");
+    line.click();
+    EXPECT_EQ(plugin->currentTool->type(), Measure::Line);
+    line.checked = false; // the click of a checked button unchecks it in the window
+    line.click();
+    EXPECT_TRUE(line.checked);
+    for (const auto& [button, tool] : plugin->tools)
+        EXPECT_EQ(static_cast<app_test::FakeMenuButton*>(button)->checked,
+                  tool->type() == Measure::Line);
+}
+
+TEST_F(Ribbon, ButtonsFollowTheDeviceTheObjectsAndTheHistory) {
+    plugin->updateUi();
+    auto& save = ribbonButton("test", L"Measure/Save");
+    auto& undo = *context.window->quick_buttons[1];
+    auto& redo = *context.window->quick_buttons[0];
+    EXPECT_TRUE(ribbonButton("test", L"Measure/Load").enabled);
+    EXPECT_FALSE(save.enabled) << "nothing to save";
+    EXPECT_FALSE(undo.enabled);
+
+    drawLine({100, 100}, {200, 100});
+    EXPECT_TRUE(save.enabled);
+    EXPECT_TRUE(undo.enabled);
+    EXPECT_FALSE(redo.enabled);
+    undo.click();
+    EXPECT_FALSE(save.enabled);
+    EXPECT_TRUE(redo.enabled);
+
+    context.selected.reset();
+    plugin->updateUi();
+    for (const auto& [key, button] : context.window->buttons)
+        EXPECT_FALSE(button.enabled) << test_fakes::narrow(std::get<2>(key));
+    EXPECT_FALSE(undo.enabled);
+    EXPECT_FALSE(redo.enabled);
+}
+
+TEST_F(Ribbon, UndoAndRedoWalkTheSnapshots) {
+    drawLine({10, 10}, {50, 10});
+    drawLine({10, 20}, {50, 20});
+    const auto w = workspace();
+    ASSERT_EQ(w->snapshots.size(), 3u);
+    auto& undo = *context.window->quick_buttons[1];
+    auto& redo = *context.window->quick_buttons[0];
+    undo.click();
+    undo.click();
+    EXPECT_EQ(w->snapshotIndex, 1);
+    EXPECT_TRUE(w->objects.empty());
+    undo.click();
+    EXPECT_EQ(w->snapshotIndex, 1);
+    redo.click();
+    EXPECT_EQ(w->snapshotIndex, 2);
+    EXPECT_EQ(w->objects.size(), 1u);
+    EXPECT_FALSE(w->restoring);
+
+    context.selected.reset();
+    undo.click(); // no device: nothing, no error
+    EXPECT_EQ(w->snapshotIndex, 2);
+}
+
+TEST_F(Tools, TheLineToolMakesALineFromTwoPressesAndSelectsSelectAgain) {
+    const Point a{150, 120};
+    const Point b{450, 300};
+    toolButton(L"Measure/Line").click();
+    click(a);
+    EXPECT_TRUE(workspace()->objects.empty());
+    click(b);
+    const auto line = lastObject();
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->type(), Measure::Line);
+    ASSERT_EQ(line->points().size(), 2u);
+    EXPECT_EQ(line->points()[0], imageOf(a));
+    EXPECT_EQ(line->points()[1], imageOf(b));
+    EXPECT_EQ(workspace()->snapshots.size(), 2u) << "one snapshot";
+    EXPECT_EQ(plugin->currentTool->type(), Measure::Select);
+    EXPECT_TRUE(toolButton(L"Measure/Select").checked);
+    EXPECT_FALSE(toolButton(L"Measure/Line").checked);
+    EXPECT_TRUE(plugin->points.empty());
+}
+
+TEST_F(Tools, EachShapeToolFinishesOnItsPointCount) {
+    struct Case {
+        const wchar_t* button;
+        int type;
+        int presses;  // left presses
+        bool right;   // ended with a right press
+        int vertices; // of the object made
+    };
+    const Case cases[] = {
+        {L"Measure/Rectangle", Measure::Rectangle, 2, false, 4},
+        {L"Measure/Circle", Measure::Circle, 2, false, 2},
+        {L"Measure/Angle", Measure::Angle, 3, false, 3},
+        {L"Measure/Multiline", Measure::Multiline, 3, true, 3},
+        {L"Measure/Polygon", Measure::Polygon, 3, true, 3},
+    };
+    const Point at[] = {{200, 150}, {400, 180}, {300, 400}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(test_fakes::narrow(c.button));
+        const std::size_t before = workspace()->objects.size();
+        toolButton(c.button).click();
+        for (int i = 0; i < c.presses; ++i) {
+            EXPECT_EQ(workspace()->objects.size(), before);
+            click(at[i]);
+        }
+        if (c.right)
+            click({600, 500}, nullptr, true);
+        ASSERT_EQ(workspace()->objects.size(), before + 1);
+        EXPECT_EQ(lastObject()->type(), c.type);
+        EXPECT_EQ(lastObject()->points().size(), static_cast<std::size_t>(c.vertices));
+        EXPECT_EQ(plugin->currentTool->type(), Measure::Select);
+    }
+}
+
+TEST_F(Tools, ARightPressBeforeAnyPointMakesNoMultiline) {
+    toolButton(L"Measure/Multiline").click();
+    click({300, 300}, nullptr, true);
+    EXPECT_TRUE(workspace()->objects.empty());
+    EXPECT_EQ(plugin->currentTool->type(), Measure::Multiline);
+}
+
+TEST_F(Tools, AToolButtonAbandonsAHalfDrawnObject) {
+    toolButton(L"Measure/Polygon").click();
+    click({100, 100});
+    click({200, 100});
+    toolButton(L"Measure/Polygon").click();
+    EXPECT_TRUE(plugin->points.empty());
+    click({300, 300});
+    EXPECT_EQ(plugin->points.size(), 1u);
+}
+
+TEST_F(Tools, PointsOfOneViewAreDroppedByAPressOnAnother) {
+    const auto viewB = context.addDevice(cameraB, 640, 480);
+    toolButton(L"Measure/Multiline").click();
+    click({100, 100});
+    click({200, 100});
+    click({300, 300}, viewB->liveView.get());
+    EXPECT_TRUE(plugin->points.empty()) << "no point added on the other view";
+    click({150, 150}, viewB->liveView.get());
+    EXPECT_EQ(plugin->points.size(), 1u) << "a new object starts there";
+    EXPECT_EQ(plugin->pressView, viewB->liveView.get());
+}
+
+TEST_F(Tools, ShiftTakesTheSnapPointInsteadOfTheCursor) {
+    {
+        std::lock_guard lock(plugin->snapMutex);
+        plugin->shiftDown = true;
+        plugin->snapOrigin = {192, 112};
+        plugin->snapPoint = {130, 127.5f};
+    }
+    toolButton(L"Measure/Line").click();
+    click({100, 100});
+    ASSERT_EQ(plugin->points.size(), 1u);
+    EXPECT_EQ(plugin->points[0], (Point{322, 239.5f}));
+    {
+        std::lock_guard lock(plugin->snapMutex);
+        plugin->snapPoint = {-1, -1}; // the last analysis found nothing
+    }
+    click({200, 100});
+    const auto line = lastObject();
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->points()[1], imageOf({200, 100}));
+}
+
+TEST_F(Tools, APressOnEmptySpaceClearsTheSelectionAndTheRubberBandSelectsInside) {
+    const auto inside = drawLine({100, 100}, {200, 100});
+    const auto border = drawLine({300, 100}, {400, 150});
+    const auto outside = drawLine({100, 300}, {200, 300});
+    workspace()->setSelection({outside});
+
+    // The band from the window point of (90, 90) to that of (300, 120): (300, 100) lies on its
+    // right border.
+    const Point from = windowOf({90, 90});
+    const Point to = windowOf({300, 120});
+    press(from);
+    EXPECT_TRUE(workspace()->selectedObjects().empty());
+    moveTo(to);
+    EXPECT_TRUE(plugin->rubberBand);
+    release(to);
+    EXPECT_FALSE(plugin->rubberBand);
+    const auto selection = workspace()->selectedObjects();
+    ASSERT_EQ(selection.size(), 2u);
+    EXPECT_EQ(selection[0], inside);
+    EXPECT_EQ(selection[1], border);
+}
+
+TEST_F(Tools, TheRubberBandAddsToTheSelectionInListOrder) {
+    const auto first = drawLine({100, 100}, {150, 100});
+    const auto second = drawLine({100, 200}, {150, 200});
+    plugin->rubberBand = true;
+    plugin->selectionRect = {
+        static_cast<int>(windowOf({160, 210}).x), static_cast<int>(windowOf({160, 210}).y),
+        static_cast<int>(windowOf({90, 90}).x), static_cast<int>(windowOf({90, 90}).y)};
+    workspace()->setSelection({second});
+    release({0, 0});
+    const auto selection = workspace()->selectedObjects();
+    ASSERT_EQ(selection.size(), 2u);
+    EXPECT_EQ(selection[0], second);
+    EXPECT_EQ(selection[1], first) << "corners ordered, nothing removed";
+}
+
+TEST_F(Tools, DraggingAnEdgeMovesTheWholeSelectionWithOneSnapshot) {
+    const auto a = drawLine({100, 100}, {200, 100});
+    const auto b = drawLine({100, 300}, {200, 300});
+    workspace()->setSelection({a, b});
+    const std::size_t snapshots = workspace()->snapshots.size();
+    drag(windowOf({150, 100}), windowOf({170, 130}));
+    EXPECT_EQ(workspace()->selectedObjects().size(), 2u) << "the group stays selected";
+    EXPECT_EQ(a->points()[0], (Point{120, 130}));
+    EXPECT_EQ(a->points()[1], (Point{220, 130}));
+    EXPECT_EQ(b->points()[0], (Point{120, 330}));
+    EXPECT_EQ(workspace()->snapshots.size(), snapshots + 1);
+}
+
+TEST_F(Tools, DraggingAVertexMovesOnlyThatVertex) {
+    const auto line = drawLine({100, 100}, {200, 100});
+    drag(windowOf({200, 100}), windowOf({260, 140}));
+    EXPECT_EQ(line->points()[0], (Point{100, 100}));
+    EXPECT_EQ(line->points()[1], (Point{260, 140}));
+    ASSERT_EQ(workspace()->selectedObjects().size(), 1u);
+}
+
+TEST_F(Tools, TheEraserRemovesWhatItTouchesWithOneSnapshotEach) {
+    drawLine({100, 100}, {100, 200});
+    drawLine({200, 100}, {200, 200});
+    drawLine({300, 100}, {300, 200});
+    const auto kept = drawLine({400, 100}, {400, 200});
+    const std::size_t snapshots = workspace()->snapshots.size();
+    toolButton(L"Measure/Eraser").click();
+    press(windowOf({100, 150}));
+    EXPECT_EQ(workspace()->objects.size(), 3u) << "the press erases";
+    for (int x = 110; x <= 320; x += 2)
+        moveTo(windowOf({static_cast<float>(x), 150}));
+    release(windowOf({320, 150}));
+    ASSERT_EQ(workspace()->objects.size(), 1u);
+    EXPECT_EQ(workspace()->objects[0], kept);
+    EXPECT_EQ(workspace()->snapshots.size(), snapshots + 3);
+}
+
+TEST_F(Tools, NoRubberBandWhileCalibrating) {
+    plugin->calibration.active = true;
+    drag({700, 500}, {760, 560});
+    EXPECT_FALSE(plugin->rubberBand);
+    plugin->calibration.active = false;
+}
+
+TEST_F(KeyBindings, ControlZUndoesAndControlYRedoesOncePerKeyDown) {
+    drawLine({10, 10}, {50, 10});
+    drawLine({10, 20}, {50, 20});
+    const auto w = workspace();
+    Keys keys;
+    keys.held[KeyControl] = true;
+    keys.held[KeyZ] = true;
+    keyDown(keys);
+    EXPECT_EQ(w->snapshotIndex, 2);
+    keyDown(keys);
+    EXPECT_EQ(w->snapshotIndex, 1);
+    keyDown(keys);
+    EXPECT_EQ(w->snapshotIndex, 1) << "nothing before the first snapshot";
+    EXPECT_FALSE(w->restoring);
+    keys.held[KeyZ] = false;
+    keys.held[KeyY] = true;
+    keyDown(keys);
+    EXPECT_EQ(w->snapshotIndex, 2);
+    EXPECT_EQ(w->objects.size(), 1u);
+    keys.held[KeyControl] = false;
+    keyDown(keys);
+    EXPECT_EQ(w->snapshotIndex, 2) << "Y alone does nothing";
+}
+
+TEST_F(KeyBindings, DeleteAndBackspaceRemoveTheSelection) {
+    for (const int key : {KeyDelete, KeyBackspace}) {
+        SCOPED_TRACE(key);
+        const auto a = drawLine({10, 10}, {50, 10});
+        const auto b = drawLine({10, 20}, {50, 20});
+        workspace()->setSelection({a});
+        const std::size_t snapshots = workspace()->snapshots.size();
+        Keys keys;
+        keys.hits[key] = 1;
+        keyHit(keys);
+        ASSERT_EQ(workspace()->objects.size(), 1u);
+        EXPECT_EQ(workspace()->objects[0], b);
+        EXPECT_TRUE(workspace()->selectedObjects().empty());
+        EXPECT_EQ(workspace()->snapshots.size(), snapshots + 1);
+        workspace()->objects.clear();
+    }
+}
+
+TEST_F(KeyBindings, BackspaceWithNothingSelectedTakesASnapshotAndRemovesNothing) {
+    drawLine({10, 10}, {50, 10});
+    const std::size_t snapshots = workspace()->snapshots.size();
+    Keys keys;
+    keys.hits[KeyBackspace] = 1;
+    keyHit(keys);
+    EXPECT_EQ(workspace()->objects.size(), 1u);
+    EXPECT_EQ(workspace()->snapshots.size(), snapshots + 1);
+    keys.hits[KeyBackspace] = 0;
+    keyHit(keys);
+    EXPECT_EQ(workspace()->snapshots.size(), snapshots + 1) << "no release, nothing";
+}
+
+TEST_F(KeyBindings, ShiftFollowsTheKeyStateOnDownAndUp) {
+    Keys keys;
+    keys.held[KeyShift] = true;
+    keyDown(keys);
+    EXPECT_TRUE(plugin->shiftDown);
+    keys.held[KeyShift] = false;
+    context.selected.reset(); // key up works without a device
+    plugin->keyUp(viewA->liveView.get(), &keys);
+    EXPECT_FALSE(plugin->shiftDown);
+}
+
+} // namespace
+} // namespace plugin_test
