@@ -1,21 +1,34 @@
 // Pipeline throughput: the stand-in camera plays a file of 1920x1080 bggr frames as fast as
 // downstream takes them, and the benchmarks count the frames that reach a fakesink per second:
-//   source alone | ovixvarnis to BGRx at max-concurrency 1 and 0 | bayer2rgb to BGRx.
+//   source alone | ovixvarnis to BGRx at max-concurrency 1, 2, 4 and 0 (all cores) |
+//   bayer2rgb to BGRx.
+// Beside them, on the same kind of frame in memory: OpenCV's bilinear conversion to BGRA on one
+// and on all threads, and the memory floor (read the Bayer frame, write BGRx, nothing else) on
+// one and on all threads. "frame_time" is the time per frame in every row.
 // The plug-ins come from the build tree (GST_PLUGIN_PATH is set here unless already given).
 
 #include <benchmark/benchmark.h>
+#include <emmintrin.h>
 #include <gst/gst.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <unistd.h>
 #include <vector>
+
+#ifdef CALIQO_HAVE_OPENCV
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+#endif
 
 namespace {
 
@@ -88,6 +101,8 @@ void run_pipeline(benchmark::State& state, const std::string& middle) {
         benchmark::Counter(static_cast<double>(counted), benchmark::Counter::kIsRate);
     state.counters["MPix/s"] = benchmark::Counter(
         static_cast<double>(counted) * width * height / 1e6, benchmark::Counter::kIsRate);
+    state.counters["frame_time"] = benchmark::Counter(
+        static_cast<double>(counted), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     gst_element_set_state(pipeline, GST_STATE_NULL);
     gst_object_unref(pipeline);
 }
@@ -105,10 +120,165 @@ void BM_Bayer2rgbBGRx(benchmark::State& state) {
     run_pipeline(state, "bayer2rgb ! video/x-raw,format=BGRx ! ");
 }
 
+// One Bayer frame in memory, as the source delivers it.
+const std::vector<std::uint8_t>& bayer_frame() {
+    static const std::vector<std::uint8_t> frame = [] {
+        std::vector<std::uint8_t> f(static_cast<std::size_t>(width) * height);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                f[static_cast<std::size_t>(y) * width + x] =
+                    static_cast<std::uint8_t>((x + y) & 0xff);
+            }
+        }
+        return f;
+    }();
+    return frame;
+}
+
+void per_frame_counters(benchmark::State& state) {
+    const auto frames = static_cast<double>(state.iterations());
+    state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
+    state.counters["frame_time"] =
+        benchmark::Counter(frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// Lines first..last of the Bayer frame written as BGRx, each byte read once and its pixel written
+// once with SSE2 (what every x86-64 has); the x byte is whatever is fastest.
+void expand_lines(const std::uint8_t* src, std::uint8_t* dst, int first, int last) {
+    for (int y = first; y < last; ++y) {
+        const std::uint8_t* in = src + static_cast<std::size_t>(y) * width;
+        auto* out = reinterpret_cast<__m128i*>(dst + static_cast<std::size_t>(y) * width * 4);
+        for (int x = 0; x < width; x += 16, out += 4) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
+            const __m128i lo = _mm_unpacklo_epi8(v, v);
+            const __m128i hi = _mm_unpackhi_epi8(v, v);
+            _mm_storeu_si128(out + 0, _mm_unpacklo_epi16(lo, lo));
+            _mm_storeu_si128(out + 1, _mm_unpackhi_epi16(lo, lo));
+            _mm_storeu_si128(out + 2, _mm_unpacklo_epi16(hi, hi));
+            _mm_storeu_si128(out + 3, _mm_unpackhi_epi16(hi, hi));
+        }
+    }
+}
+
+// Threads that stay for the whole benchmark, so that a frame costs a wake-up, not a thread start.
+class FloorWorkers {
+public:
+    FloorWorkers(int count, const std::uint8_t* src, std::uint8_t* dst)
+        : count_(count), src_(src), dst_(dst) {
+        for (int i = 1; i < count_; ++i) {
+            threads_.emplace_back([this, i] { work(i); });
+        }
+    }
+    ~FloorWorkers() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        start_.notify_all();
+        for (auto& t : threads_) {
+            t.join();
+        }
+    }
+    void frame() {
+        {
+            std::lock_guard lock(mutex_);
+            ++generation_;
+            pending_ = count_ - 1;
+        }
+        start_.notify_all();
+        expand_share(0);
+        std::unique_lock lock(mutex_);
+        done_.wait(lock, [this] { return pending_ == 0; });
+    }
+
+private:
+    void expand_share(int index) {
+        const int lines = height / count_;
+        expand_lines(src_, dst_, index * lines, index + 1 == count_ ? height : (index + 1) * lines);
+    }
+    void work(int index) {
+        std::uint64_t seen = 0;
+        for (;;) {
+            {
+                std::unique_lock lock(mutex_);
+                start_.wait(lock, [&] { return stop_ || generation_ != seen; });
+                if (stop_) {
+                    return;
+                }
+                seen = generation_;
+            }
+            expand_share(index);
+            std::lock_guard lock(mutex_);
+            if (--pending_ == 0) {
+                done_.notify_one();
+            }
+        }
+    }
+
+    const int count_;
+    const std::uint8_t* src_;
+    std::uint8_t* dst_;
+    std::vector<std::thread> threads_;
+    std::mutex mutex_;
+    std::condition_variable start_;
+    std::condition_variable done_;
+    std::uint64_t generation_ = 0;
+    int pending_ = 0;
+    bool stop_ = false;
+};
+
+// The memory floor on 1 thread or on all (0).
+void BM_MemoryFloorBGRx(benchmark::State& state) {
+    int threads = static_cast<int>(state.range(0));
+    if (threads < 1) {
+        threads = static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
+    }
+    std::vector<std::uint8_t> dst(static_cast<std::size_t>(width) * height * 4);
+    FloorWorkers workers(threads, bayer_frame().data(), dst.data());
+    for (auto _ : state) {
+        workers.frame();
+        benchmark::DoNotOptimize(dst.data());
+        benchmark::ClobberMemory();
+    }
+    per_frame_counters(state);
+}
+
+#ifdef CALIQO_HAVE_OPENCV
+// OpenCV's bilinear Bayer conversion to BGRA on 1 thread or on all (0).
+void BM_OpenCVBilinearBGRA(benchmark::State& state) {
+    const int previous = cv::getNumThreads();
+    cv::setNumThreads(state.range(0) == 0 ? -1 : static_cast<int>(state.range(0)));
+    const cv::Mat src(height, width, CV_8UC1, const_cast<std::uint8_t*>(bayer_frame().data()));
+    cv::Mat dst(height, width, CV_8UC4);
+    for (auto _ : state) {
+        cv::cvtColor(src, dst, cv::COLOR_BayerRG2BGRA);
+        benchmark::DoNotOptimize(dst.data);
+    }
+    cv::setNumThreads(previous);
+    per_frame_counters(state);
+}
+BENCHMARK(BM_OpenCVBilinearBGRA)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(0)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
+#endif
+
+BENCHMARK(BM_MemoryFloorBGRx)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(0)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
 BENCHMARK(BM_SourceAlone)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_OvixvarnisBGRx)
     ->ArgName("max-concurrency")
     ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
     ->Arg(0)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond)
