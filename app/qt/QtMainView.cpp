@@ -249,16 +249,18 @@ bool QtMainView::eventFilter(QObject* object, QEvent* event) {
     if (object == centralWidget_ && event->type() == QEvent::Resize)
         updateLiveViewLayout();
     switch (event->type()) {
+    // A key event nobody takes travels from the focused widget (a live view) through its
+    // parents, each of which this filter watches, up to the window: it counts once, there.
     case QEvent::KeyPress: {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (!key->isAutoRepeat())
+        if (object == this && !key->isAutoRepeat())
             onKeyPress(this, static_cast<zorgx::Keys>(
                                     QtView::convertKey(static_cast<Qt::Key>(key->key()))));
         break;
     }
     case QEvent::KeyRelease: {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (!key->isAutoRepeat())
+        if (object == this && !key->isAutoRepeat())
             onKeyRelease(this, static_cast<zorgx::Keys>(
                                       QtView::convertKey(static_cast<Qt::Key>(key->key()))));
         break;
