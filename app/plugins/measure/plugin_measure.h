@@ -181,6 +181,9 @@ public:
     bool rubberBand = false;
     bool controlDown = false;
     bool shiftDown = false; // written under snapMutex
+    // Z and Y as the last key report found them.
+    bool zHeld = false;
+    bool yHeld = false;
 
     // Edge snapping (all under snapMutex).
     std::shared_ptr<ImageUtil::Image> snapFrame;

@@ -266,11 +266,22 @@ void PluginMeasure::keyDown(ILiveView*, zorgx::IKeys* keys) {
     if (!keys || !currentWorkspace<Measure::Workspace>())
         return;
     controlDown = keys->keyDown(zorgx::KEY_LEFTCTRL);
+    // The view reports one key-down per key that went down since its last repaint, each with
+    // the whole key state: Control and Z pressed within one repaint give two reports. Z and Y
+    // count only when they went down since the last report, so each press steps once.
+    const bool z = keys->keyDown(zorgx::KEY_Z);
+    const bool y = keys->keyDown(zorgx::KEY_Y);
+    const bool newZ = z && !zHeld;
+    const bool newY = y && !yHeld;
+    zHeld = z;
+    yHeld = y;
     if (controlDown) {
-        if (keys->keyDown(zorgx::KEY_Z))
-            historyStep(true);
-        else if (keys->keyDown(zorgx::KEY_Y))
+        if (z) {
+            if (newZ)
+                historyStep(true);
+        } else if (y && newY) {
             historyStep(false);
+        }
     }
     {
         std::lock_guard lock(snapMutex);
@@ -283,6 +294,8 @@ void PluginMeasure::keyUp(ILiveView*, zorgx::IKeys* keys) {
     if (!keys)
         return;
     controlDown = keys->keyDown(zorgx::KEY_LEFTCTRL);
+    zHeld = keys->keyDown(zorgx::KEY_Z);
+    yHeld = keys->keyDown(zorgx::KEY_Y);
     std::lock_guard lock(snapMutex);
     shiftDown = keys->keyDown(zorgx::KEY_LEFTSHIFT);
 }

@@ -299,28 +299,46 @@ TEST_F(Tools, NoRubberBandWhileCalibrating) {
     plugin->calibration.active = false;
 }
 
-TEST_F(KeyBindings, ControlZUndoesAndControlYRedoesOncePerKeyDown) {
+TEST_F(KeyBindings, ControlZUndoesAndControlYRedoesOncePerPress) {
     drawLine({10, 10}, {50, 10});
     drawLine({10, 20}, {50, 20});
     const auto w = workspace();
     Keys keys;
+    // A press and release of a key while left Control is held.
+    const auto tap = [&](int key) {
+        keys.held[key] = true;
+        keyDown(keys);
+        keys.held[key] = false;
+        plugin->keyUp(viewA->liveView.get(), &keys);
+    };
     keys.held[KeyControl] = true;
-    keys.held[KeyZ] = true;
     keyDown(keys);
+    EXPECT_EQ(w->snapshotIndex, 3) << "Control alone does nothing";
+    tap(KeyZ);
     EXPECT_EQ(w->snapshotIndex, 2);
-    keyDown(keys);
+    tap(KeyZ);
     EXPECT_EQ(w->snapshotIndex, 1);
-    keyDown(keys);
+    tap(KeyZ);
     EXPECT_EQ(w->snapshotIndex, 1) << "nothing before the first snapshot";
     EXPECT_FALSE(w->restoring);
-    keys.held[KeyZ] = false;
-    keys.held[KeyY] = true;
-    keyDown(keys);
+    tap(KeyY);
     EXPECT_EQ(w->snapshotIndex, 2);
     EXPECT_EQ(w->objects.size(), 1u);
     keys.held[KeyControl] = false;
-    keyDown(keys);
+    plugin->keyUp(viewA->liveView.get(), &keys);
+    tap(KeyY);
     EXPECT_EQ(w->snapshotIndex, 2) << "Y alone does nothing";
+}
+
+TEST_F(KeyBindings, ControlAndZDownWithinOneRepaintUndoOnce) {
+    drawLine({10, 10}, {50, 10});
+    drawLine({10, 20}, {50, 20});
+    Keys keys;
+    keys.held[KeyControl] = true;
+    keys.held[KeyZ] = true;
+    keyDown(keys); // reported for Control
+    keyDown(keys); // and for Z, with the same state
+    EXPECT_EQ(workspace()->snapshotIndex, 2);
 }
 
 TEST_F(KeyBindings, DeleteAndBackspaceRemoveTheSelection) {

@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QOpenGLWidget>
 #include <QScreen>
@@ -25,10 +26,13 @@
 #include "app/core/live_view_controller.h"
 #include "app/main_model.h"
 #include "app/main_view_controller.h"
+#include "app/plugin_manager.h"
+#include "app/plugins/measure/plugin_measure.h"
 #include "app/qt/QtApplicationContext.h"
 #include "app/qt/QtMainView.h"
 #include "helper/folders.h"
 #include "helper/text.h"
+#include "measure/workspace.h"
 #include "temp_folder.h"
 
 namespace {
@@ -84,6 +88,21 @@ void clickAt(QWidget* widget, QPointF at) {
     pump(60);
 }
 
+// A key pressed or released on the widget; the live view reports key changes on its next
+// repaints.
+void key(QWidget* widget, QEvent::Type type, int code, Qt::KeyboardModifiers modifiers = {}) {
+    QKeyEvent event(type, code, modifiers);
+    QApplication::sendEvent(widget, &event);
+    pump(120);
+}
+
+app::PluginMeasure* measurePlugin() {
+    for (const auto& plugin : app::PluginManager::plugins())
+        if (auto* measure = dynamic_cast<app::PluginMeasure*>(plugin.get()))
+            return measure;
+    return nullptr;
+}
+
 void moveTo(QWidget* widget, QPointF at) {
     QMouseEvent move(QEvent::MouseMove, at, widget->mapToGlobal(at.toPoint()), Qt::NoButton,
                      Qt::NoButton, Qt::NoModifier);
@@ -115,6 +134,9 @@ TEST(MeasureProgram, ALineMeasuredOnTheLiveImageIsExportedWithItsLength) {
     float expectedLength = 0.0f;
     float zoom = 0.0f;
     std::size_t objects = 0;
+    std::size_t afterDelete = 0;
+    std::size_t afterUndo = 0;
+    int deleteSnapshots = 0;
     const std::filesystem::path csv = home.path() / "values.csv";
     const std::filesystem::path picture =
         std::filesystem::path(CALIQO_BUILD_DIR) / "test-output" / "measure_program.png";
@@ -200,6 +222,26 @@ TEST(MeasureProgram, ALineMeasuredOnTheLiveImageIsExportedWithItsLength) {
             pump(800);
             QGuiApplication::primaryScreen()->grabWindow(0).save(
                 QString::fromStdString(docksPicture.string()));
+
+            // Delete and Ctrl+Z typed on the live view: the line, selected by a press on its
+            // first end, goes and comes back.
+            if (auto* measure = measurePlugin()) {
+                const auto workspace = measure->currentWorkspace<Measure::Workspace>();
+                tool(L"Select");
+                // The docks made the view narrower: where the line's first end is shown now.
+                const auto end = controller->WindowPointFromDataPoint(pa);
+                clickAt(view, {end.x / scale, end.y / scale});
+                const int before = workspace->snapshotIndex;
+                key(view, QEvent::KeyPress, Qt::Key_Delete);
+                key(view, QEvent::KeyRelease, Qt::Key_Delete);
+                afterDelete = workspace->objects.size();
+                deleteSnapshots = workspace->snapshotIndex - before;
+                key(view, QEvent::KeyPress, Qt::Key_Control);
+                key(view, QEvent::KeyPress, Qt::Key_Z, Qt::ControlModifier);
+                key(view, QEvent::KeyRelease, Qt::Key_Z, Qt::ControlModifier);
+                key(view, QEvent::KeyRelease, Qt::Key_Control);
+                afterUndo = workspace->objects.size();
+            }
             window->close();
         });
         return application::MainWindow{
@@ -215,6 +257,9 @@ TEST(MeasureProgram, ALineMeasuredOnTheLiveImageIsExportedWithItsLength) {
     ASSERT_TRUE(live) << "the camera was not restored";
     EXPECT_GT(zoom, 0.0f);
     EXPECT_EQ(objects, 3u);
+    EXPECT_EQ(afterDelete, 2u) << "Delete removes the selected line";
+    EXPECT_EQ(deleteSnapshots, 1) << "one key press, one step in the history";
+    EXPECT_EQ(afterUndo, 3u) << "Ctrl+Z brings it back";
     ASSERT_GE(context->filterTexts.size(), 2u);
     EXPECT_EQ(context->captions[0], L"Export CSV...");
     EXPECT_EQ(context->filterTexts[0], QStringLiteral("Text CSV (*.csv)"));
