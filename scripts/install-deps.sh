@@ -13,6 +13,8 @@ packages=(
   fonts-liberation2 fonts-open-sans
   libspdlog-dev libfmt-dev nlohmann-json3-dev liblua5.4-dev libstb-dev libpng-dev libturbojpeg0-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev libx264-dev libx265-dev
+  # ffprobe and ffmpeg read recorded videos back in the tests
+  ffmpeg
   # GStreamer (core, base, app, video, gst-check, tools, a video window)
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
   gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-base-apps gstreamer1.0-plugins-good

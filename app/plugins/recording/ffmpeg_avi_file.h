@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "app/plugins/recording/avi_writer.h"
+
+struct AVCodec;
+struct AVCodecContext;
+struct AVFormatContext;
+struct AVFrame;
+struct AVOutputFormat;
+struct AVPacket;
+struct AVStream;
+struct SwsContext;
+
+// The video files of avi_writer over FFmpeg: MP4 muxing, H.264 (libx264) or H.265 (libx265)
+// encoding and the colour conversion from BGRA to YUV 4:2:0.
+namespace ffmpegVideo {
+
+class ffmpegAviCodec : public avi_writer::ICodec {
+public:
+    // Throws std::runtime_error "AviCodec::AviCodec: Unknown codec name <name>".
+    explicit ffmpegAviCodec(const std::string& name);
+};
+
+// One MP4 file, open from construction to close. Frames are numbered in the order they are
+// added, each lasting one frame period, so the video plays at the given frame rate whenever the
+// frames arrived. The encoder is tuned for low latency: it holds back no frames, so addFrame
+// normally writes the packet of the frame it was given.
+class ffmpegAviFile : public avi_writer::IAviFile {
+public:
+    // See avi_writer::createAviFile; `path` gets the extension ".mp4".
+    ffmpegAviFile(std::filesystem::path& path, const avi_writer::ICodec& codec, int width,
+                  int height, float fps);
+    ~ffmpegAviFile() override;
+    ffmpegAviFile(const ffmpegAviFile&) = delete;
+    ffmpegAviFile& operator=(const ffmpegAviFile&) = delete;
+
+    void addFrame(unsigned char* data, int width, int height, int stride) override;
+    void close() override;
+
+    // Presentation time stamp of the next frame (the number of frames encoded so far).
+    std::int64_t nextFrameIndex() const { return frameIndex; }
+    // Packets handed to the file so far.
+    std::int64_t packetsWritten() const { return packetCount; }
+
+private:
+    // Frees what was made; closes a file that was opened but is not being finished.
+    void release();
+    // Time stamps from the encoder's to the stream's time base; writes and releases the packet.
+    // Throws WriteError when the file does not take it.
+    void writePacket(AVPacket* packet);
+
+    const AVOutputFormat* outputFormat = nullptr; // FFmpeg's static description
+    AVFormatContext* formatContext = nullptr;     // owned
+    AVStream* stream = nullptr;                   // belongs to formatContext
+    AVFrame* frame = nullptr;                     // owned; YUV 4:2:0 of the encoded size
+    const AVCodec* encoder = nullptr;             // FFmpeg's static description
+    AVCodecContext* codecContext = nullptr;       // owned
+    SwsContext* scaler = nullptr;                 // owned
+    AVPacket* packet = nullptr;                   // owned; reused for every packet
+    std::int64_t frameIndex = 0;
+    std::int64_t packetCount = 0;
+    bool isOpen = true;
+    int timeBaseDenominator = 0; // frames per second x 1000, truncated
+    int width = 0;               // the frame size the file was made for
+    int height = 0;
+};
+
+} // namespace ffmpegVideo

@@ -1,0 +1,307 @@
+// The MP4 writer: codec descriptions, bit rates, and real files read back with ffprobe/ffmpeg.
+
+#include <array>
+#include <csignal>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include "app/plugins/recording/avi_writer.h"
+#include "app/plugins/recording/ffmpeg_avi_file.h"
+#include "temp_folder.h"
+#include "video_probe.h"
+
+namespace {
+
+using avi_writer::createAviCodec;
+
+// BGRA frames: the upper half one colour, the lower half another, so a swapped channel order or
+// a frame turned upside down shows in the decoded picture.
+struct Frame {
+    Frame(int w, int h, std::array<std::uint8_t, 3> top_rgb, std::array<std::uint8_t, 3> bottom_rgb,
+          int padding = 0)
+        : width(w), height(h), stride(w * 4 + padding),
+          pixels(static_cast<std::size_t>(stride) * h, 0) {
+        for (int y = 0; y < h; ++y) {
+            const auto& rgb = y < h / 2 ? top_rgb : bottom_rgb;
+            for (int x = 0; x < w; ++x) {
+                std::uint8_t* p = &pixels[static_cast<std::size_t>(y) * stride + x * 4];
+                p[0] = rgb[2];
+                p[1] = rgb[1];
+                p[2] = rgb[0];
+                p[3] = 255;
+            }
+        }
+    }
+    void addTo(avi_writer::IAviFile& file) { file.addFrame(pixels.data(), width, height, stride); }
+
+    int width;
+    int height;
+    int stride;
+    std::vector<std::uint8_t> pixels;
+};
+
+std::string errorOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "";
+}
+
+TEST(AviWriter, BitRateTable) {
+    struct Case {
+        int width, height;
+        float fps;
+        int quality;
+        std::int64_t expected;
+    };
+    const Case cases[] = {
+        {1920, 1080, 30.0f, 75, 7656251}, // one more than the exact 7,656,250
+        {1920, 1080, 24.0f, 0, 500000},
+        {1920, 1080, 29.97f, 75, 7401042}, // counts as 29 frames per second
+        {1920, 1080, 30.0f, 100, 13124999},
+        {640, 480, 30.0f, 75, 1134259},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(avi_writer::bitRate(c.width, c.height, c.fps, c.quality), c.expected)
+            << c.width << "x" << c.height << " " << c.fps << " fps, quality " << c.quality;
+}
+
+TEST(AviWriter, CodecDescriptions) {
+    EXPECT_EQ(avi_writer::availableCodecs(), (std::vector<std::string>{"H264", "H265"}));
+    const std::pair<const char*, int> kinds[] = {
+        {"H264", 0}, {"H265", 1}, {"WMV3", 2}, {"RGB32", 3}};
+    for (const auto& [name, kind] : kinds) {
+        const auto codec = createAviCodec(name);
+        EXPECT_EQ(codec->name, name);
+        EXPECT_EQ(codec->kind, kind) << name;
+        EXPECT_EQ(codec->quality, 75);
+        EXPECT_FALSE(codec->hardwareEncoding);
+    }
+    EXPECT_EQ(errorOf([] { createAviCodec("h264"); }),
+              "AviCodec::AviCodec: Unknown codec name h264");
+    EXPECT_EQ(errorOf([] { createAviCodec(""); }), "AviCodec::AviCodec: Unknown codec name ");
+}
+
+// Real encodes, a few small frames each, read back by ffprobe: the codec each kind stands for,
+// the size (odd sizes lose their last column and row), every frame present after close (none
+// lost in the encoder), and the frame rate (0 falls back to the default).
+TEST(AviWriter, RecordsReadBackByFfprobe) {
+    struct Case {
+        const char* codec;
+        int width, height;
+        float fps;
+        int frames;
+        const char* expected_codec;
+        int expected_width, expected_height;
+        const char* expected_rate;
+    };
+    const Case cases[] = {
+        {"H264", 64, 48, 25.0f, 7, "h264", 64, 48, "25/1"},
+        {"H265", 64, 48, 30.0f, 5, "hevc", 64, 48, "30/1"},
+        {"WMV3", 48, 32, 15.0f, 3, "h264", 48, 32, "15/1"},
+        {"RGB32", 48, 32, 15.0f, 3, "h264", 48, 32, "15/1"},
+        {"H264", 65, 49, 10.0f, 4, "h264", 64, 48, "10/1"},
+        {"H265", 33, 17, 10.0f, 3, "hevc", 32, 16, "10/1"},
+        {"H264", 32, 32, 0.0f, 3, "h264", 32, 32, "30/1"},
+    };
+    TempFolder folder;
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.codec) + " case " + std::to_string(n));
+        std::filesystem::path path = folder.path() / ("clip" + std::to_string(n++) + ".avi");
+        const auto codec = createAviCodec(c.codec);
+        auto file = avi_writer::createAviFile(path, *codec, c.width, c.height, c.fps);
+        EXPECT_EQ(path.extension(), ".mp4");
+        Frame frame(c.width, c.height, {200, 40, 40}, {40, 40, 200}, 12);
+        for (int i = 0; i < c.frames; ++i)
+            frame.addTo(*file);
+        file->close();
+        const VideoProbe probe = probeVideo(path);
+        EXPECT_EQ(probe.codec, c.expected_codec);
+        EXPECT_EQ(probe.width, c.expected_width);
+        EXPECT_EQ(probe.height, c.expected_height);
+        EXPECT_EQ(probe.frames, c.frames);
+        EXPECT_EQ(probe.frameRate, c.expected_rate);
+        EXPECT_NE(probe.format.find("mp4"), std::string::npos);
+    }
+}
+
+TEST(AviWriter, PicturesKeepColoursAndOrientation) {
+    TempFolder folder;
+    std::filesystem::path path = folder.path() / "colours.mp4";
+    const auto codec = createAviCodec("H264");
+    codec->quality = 100;
+    auto file = avi_writer::createAviFile(path, *codec, 64, 64, 30.0f);
+    Frame frame(64, 64, {220, 30, 30}, {30, 30, 220});
+    for (int i = 0; i < 3; ++i)
+        frame.addTo(*file);
+    file->close();
+
+    const std::vector<std::uint8_t> rgb = decodeFrameRgb(path, 2);
+    ASSERT_EQ(rgb.size(), 64u * 64u * 3u);
+    auto pixel = [&](int x, int y) { return &rgb[(static_cast<std::size_t>(y) * 64 + x) * 3]; };
+    const std::uint8_t* top = pixel(32, 12);
+    const std::uint8_t* bottom = pixel(32, 52);
+    EXPECT_GT(top[0], 180);
+    EXPECT_LT(top[2], 80);
+    EXPECT_GT(bottom[2], 180);
+    EXPECT_LT(bottom[0], 80);
+}
+
+// The encoders are tuned for low latency: every frame's packet is written by the addFrame that
+// brought it, so nothing is held back in the encoder while a recording runs.
+TEST(AviWriter, NoFrameHeldBack) {
+    TempFolder folder;
+    for (const char* name : {"H264", "H265"}) {
+        SCOPED_TRACE(name);
+        std::filesystem::path path = folder.path() / (std::string(name) + ".mp4");
+        const auto codec = createAviCodec(name);
+        ffmpegVideo::ffmpegAviFile file(path, *codec, 64, 48, 30.0f);
+        for (int i = 0; i < 4; ++i) {
+            Frame frame(64, 48, {static_cast<std::uint8_t>(i * 50), 0, 0}, {0, 0, 0});
+            frame.addTo(file);
+            EXPECT_EQ(file.packetsWritten(), i + 1);
+        }
+        file.close();
+        EXPECT_EQ(file.packetsWritten(), 4);
+    }
+}
+
+TEST(AviWriter, PathBecomesMp4) {
+    TempFolder folder;
+    const auto codec = createAviCodec("H264");
+    std::filesystem::path with_extension = folder.path() / "clip.avi";
+    avi_writer::createAviFile(with_extension, *codec, 32, 32, 30.0f)->close();
+    EXPECT_EQ(with_extension, folder.path() / "clip.mp4");
+    EXPECT_TRUE(std::filesystem::exists(folder.path() / "clip.mp4"));
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "clip.avi"));
+
+    std::filesystem::path without = folder.path() / "clip2";
+    avi_writer::createAviFile(without, *codec, 32, 32, 30.0f)->close();
+    EXPECT_EQ(without, folder.path() / "clip2.mp4");
+    EXPECT_TRUE(std::filesystem::exists(without));
+}
+
+TEST(AviWriter, WrongImageSizeChangesNothing) {
+    TempFolder folder;
+    std::filesystem::path path = folder.path() / "size.mp4";
+    const auto codec = createAviCodec("H264");
+    ffmpegVideo::ffmpegAviFile file(path, *codec, 32, 24, 30.0f);
+    Frame good(32, 24, {1, 2, 3}, {4, 5, 6});
+    good.addTo(file);
+    EXPECT_EQ(file.nextFrameIndex(), 1);
+    for (const auto& [w, h] : {std::pair{31, 24}, {32, 23}, {33, 24}, {24, 32}}) {
+        Frame wrong(w, h, {1, 2, 3}, {4, 5, 6});
+        EXPECT_EQ(errorOf([&] { wrong.addTo(file); }), "Wrong image size.") << w << "x" << h;
+        EXPECT_EQ(file.nextFrameIndex(), 1);
+    }
+    good.addTo(file);
+    file.close();
+    EXPECT_EQ(probeVideo(path).frames, 2);
+}
+
+TEST(AviWriter, SecondCloseDoesNothing) {
+    TempFolder folder;
+    std::filesystem::path path = folder.path() / "twice.mp4";
+    const auto codec = createAviCodec("H265");
+    auto file = avi_writer::createAviFile(path, *codec, 32, 32, 30.0f);
+    Frame frame(32, 32, {9, 9, 9}, {90, 90, 90});
+    frame.addTo(*file);
+    frame.addTo(*file);
+    file->close();
+    const auto size = std::filesystem::file_size(path);
+    EXPECT_NO_THROW(file->close());
+    EXPECT_EQ(std::filesystem::file_size(path), size);
+    file.reset(); // the destructor closes nothing more
+    EXPECT_EQ(std::filesystem::file_size(path), size);
+    EXPECT_EQ(probeVideo(path).frames, 2);
+}
+
+TEST(AviWriter, DestructorFinishesTheFile) {
+    TempFolder folder;
+    std::filesystem::path path = folder.path() / "dropped.mp4";
+    {
+        const auto codec = createAviCodec("H264");
+        auto file = avi_writer::createAviFile(path, *codec, 32, 32, 30.0f);
+        Frame frame(32, 32, {9, 9, 9}, {90, 90, 90});
+        for (int i = 0; i < 4; ++i)
+            frame.addTo(*file);
+    }
+    EXPECT_EQ(probeVideo(path).frames, 4);
+}
+
+TEST(AviWriter, FileThatCannotBeCreated) {
+    TempFolder folder;
+    std::filesystem::path path = folder.path() / "missing" / "clip.avi";
+    const auto codec = createAviCodec("H264");
+    EXPECT_EQ(errorOf([&] { avi_writer::createAviFile(path, *codec, 32, 32, 30.0f); }),
+              "Failed to open file");
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "missing"));
+    EXPECT_EQ(errorOf([&] { avi_writer::createAviFile(path, *codec, 1, 1, 30.0f); }),
+              "Failed to open codec");
+}
+
+// Limits the size of the files the process writes for its lifetime; writes beyond it fail with
+// EFBIG as on a full disk (the signal the kernel would send instead is ignored meanwhile).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &previous);
+        previous_handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = previous;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &previous);
+        std::signal(SIGXFSZ, previous_handler);
+    }
+
+private:
+    rlimit previous{};
+    void (*previous_handler)(int) = SIG_DFL;
+};
+
+// A disk that fills up while recording: the failure surfaces as a WriteError from addFrame, the
+// close still runs every step and reports that the file could not be finished, and a second
+// close does nothing.
+TEST(AviWriter, DiskFullMidway) {
+    TempFolder folder;
+    std::filesystem::path path = folder.path() / "full.mp4";
+    const auto codec = createAviCodec("H264");
+    codec->quality = 100;
+    Frame frame(320, 240, {0, 0, 0}, {0, 0, 0});
+    std::string failure;
+    {
+        FileSizeLimit limit(64 * 1024);
+        auto file = avi_writer::createAviFile(path, *codec, 320, 240, 30.0f);
+        // Noise does not compress: the limit is reached after a few dozen frames.
+        std::uint32_t seed = 1;
+        for (int i = 0; i < 300 && failure.empty(); ++i) {
+            for (auto& byte : frame.pixels) {
+                seed = seed * 1664525u + 1013904223u;
+                byte = static_cast<std::uint8_t>(seed >> 24);
+            }
+            try {
+                frame.addTo(*file);
+            } catch (const avi_writer::WriteError& e) {
+                failure = e.what();
+            }
+        }
+        EXPECT_THROW(file->close(), avi_writer::WriteError);
+        EXPECT_NO_THROW(file->close());
+    }
+    EXPECT_EQ(failure.rfind("Failed to write frame", 0), 0u) << failure;
+    EXPECT_LE(std::filesystem::file_size(path), 64u * 1024u);
+}
+
+} // namespace
