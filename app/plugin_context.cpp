@@ -5,6 +5,7 @@
 #include "app/core/live_view_controller.h"
 #include "app/core/main_view.h"
 #include "app/main_model.h"
+#include "app/plugin_manager.h"
 
 namespace app {
 
@@ -64,6 +65,12 @@ std::shared_ptr<IMainView> ApplicationPluginContext::mainView() {
 std::shared_ptr<LiveViewController>
 ApplicationPluginContext::getLiveView(const zor_imagesource::DeviceID& id) {
     return live_views ? live_views(id) : nullptr;
+}
+
+void ApplicationPluginContext::renderOverlay(ILiveView* live_view,
+                                             const zor_imagesource::DeviceID& id,
+                                             zorgx::Graphics* graphics) {
+    PluginManager::renderOverlay(live_view, id, graphics);
 }
 
 } // namespace app

@@ -37,6 +37,8 @@ public:
     std::shared_ptr<VideoDeviceController> device() override;
     std::shared_ptr<IMainView> mainView() override;
     std::shared_ptr<LiveViewController> getLiveView(const zor_imagesource::DeviceID& id) override;
+    void renderOverlay(ILiveView* view, const zor_imagesource::DeviceID& id,
+                       zorgx::Graphics* graphics) override;
 
 private:
     std::weak_ptr<MainModel> model;

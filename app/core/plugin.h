@@ -30,7 +30,8 @@ namespace Plugin {
 // What the application offers its plug-ins: the open devices, ribbon and title-bar buttons,
 // property docks of their own, the devices' live-view controllers and the point mapping of the
 // selected device's live view. The application implements it over its model, main window and
-// live views; plug-ins keep the pointer for their lifetime. Everything runs on the GUI thread.
+// live views; plug-ins keep the pointer for their lifetime. Everything runs on the GUI thread,
+// except renderOverlay for a null view.
 class PluginContext {
 public:
     virtual ~PluginContext() = default;
@@ -56,6 +57,16 @@ public:
     // The live-view controller of a device; empty when the device has no live view.
     virtual std::shared_ptr<LiveViewController>
     getLiveView(const zor_imagesource::DeviceID& id) = 0;
+
+    // Every registered plug-in draws its overlay for the device onto the graphics, in
+    // registration order (app::PluginManager::renderOverlay). A null view burns the overlays into
+    // an image; that may happen on a streaming thread.
+    virtual void renderOverlay(ILiveView* view, const zor_imagesource::DeviceID& id,
+                               zorgx::Graphics* graphics) {
+        (void)view;
+        (void)id;
+        (void)graphics;
+    }
 
     // Window point of the selected device's live view to data point and back; (0, 0) when no
     // device is selected or it has no live view.

@@ -9,6 +9,7 @@
 
 #include "app/core/live_view_controller.h"
 #include "app/plugin_context.h"
+#include "app/plugin_manager.h"
 #include "fake_live_view.h"
 #include "fake_main_view.h"
 #include "model_fixture.h"
@@ -93,6 +94,34 @@ TEST_F(PluginContextTest, ButtonsAndDocksComeFromTheMainWindow) {
     EXPECT_EQ(context->addMenuButton(L"Measure", L"Tools", L"Line"), nullptr);
     EXPECT_EQ(context->mainView(), nullptr);
     EXPECT_EQ(context->createPropertyView(L"Appearance"), nullptr);
+}
+
+namespace {
+
+// Notes the device it was asked to draw for.
+class OverlayPlugin : public app::Plugin::PluginBase {
+public:
+    OverlayPlugin() : PluginBase(nullptr) {}
+    void onLoad() override {}
+    void onClose() override {}
+    void renderOverlay(app::ILiveView* view, DeviceID id, zorgx::Graphics*) override {
+        drawn.push_back(id.name + (view ? L" view" : L" image"));
+    }
+    std::vector<std::wstring> drawn;
+};
+
+} // namespace
+
+// The recording burns every plug-in's overlay into its frames through the context.
+TEST_F(PluginContextTest, OverlaysOfEveryPlugin) {
+    auto first = std::make_shared<OverlayPlugin>();
+    auto second = std::make_shared<OverlayPlugin>();
+    app::PluginManager::addPlugin(first);
+    app::PluginManager::addPlugin(second);
+    context->renderOverlay(nullptr, DeviceID{L"Cam", L"7"}, nullptr);
+    app::PluginManager::onClose();
+    EXPECT_EQ(first->drawn, (std::vector<std::wstring>{L"Cam image"}));
+    EXPECT_EQ(second->drawn, (std::vector<std::wstring>{L"Cam image"}));
 }
 
 TEST(PluginContextFileName, ReplacesTheCharactersFilesCannotHold) {

@@ -1,0 +1,168 @@
+#include "app/plugins/recording/avi_workspace.h"
+
+#include <cstdlib>
+#include <exception>
+#include <fstream>
+#include <system_error>
+
+#include <spdlog/spdlog.h>
+
+#include "app/core/application_context.h"
+#include "app/core/live_view_controller.h"
+#include "imageutil/image.h"
+#include "imageutil/transform.h"
+#include "zorgx/graphics.h"
+#include "zorgx/graphics_context.h"
+
+namespace app {
+
+namespace {
+
+bool isFolder(const std::filesystem::path& path) {
+    std::error_code error;
+    return !path.empty() && std::filesystem::is_directory(path, error);
+}
+
+// XDG_VIDEOS_DIR from the user-dirs file, "$HOME" expanded; empty when not set there.
+std::filesystem::path xdgVideosFolder(const std::filesystem::path& home) {
+    const char* config_home = std::getenv("XDG_CONFIG_HOME");
+    const std::filesystem::path config =
+        config_home && *config_home ? std::filesystem::path(config_home) : home / ".config";
+    std::ifstream file(config / "user-dirs.dirs");
+    const std::string key = "XDG_VIDEOS_DIR=\"";
+    for (std::string line; std::getline(file, line);) {
+        if (line.rfind(key, 0) != 0)
+            continue;
+        const auto end = line.find('"', key.size());
+        if (end == std::string::npos)
+            return {};
+        std::string value = line.substr(key.size(), end - key.size());
+        if (value.rfind("$HOME", 0) == 0)
+            return home.string() + value.substr(5);
+        return value;
+    }
+    return {};
+}
+
+// Ends painting on the frame whatever happens while the overlays are drawn.
+struct PaintingScope {
+    zorgx::graphics_context* context;
+    ~PaintingScope() {
+        if (context)
+            context->end();
+    }
+};
+
+} // namespace
+
+std::filesystem::path defaultRecordingFolder() {
+    const char* home_text = std::getenv("HOME");
+    if (!home_text || !*home_text)
+        return "/";
+    const std::filesystem::path home(home_text);
+    for (const auto& candidate : {xdgVideosFolder(home), home / "Videos", home}) {
+        if (isFolder(candidate))
+            return candidate;
+    }
+    return "/";
+}
+
+AviWorkspace::AviWorkspace(Plugin::PluginContext* context_)
+    : Plugin::IWorkspace(context_), pluginContext(context_),
+      targetPath(defaultRecordingFolder() / "video.avi"),
+      aviCodec(avi_writer::createAviCodec("H264")) {}
+
+AviWorkspace::~AviWorkspace() {
+    std::lock_guard lock(workspaceMutex);
+    try {
+        stop();
+    } catch (const std::exception& e) {
+        spdlog::error("AviWorkspace::~AviWorkspace: {}", e.what());
+    }
+}
+
+void AviWorkspace::stop() {
+    if (!recording)
+        return;
+    if (aviFile) {
+        aviFile->close();
+        aviFile.reset();
+    }
+    recording = false;
+    paused = false;
+}
+
+void AviWorkspace::abandon(const std::string& reason) {
+    spdlog::error("AviWorkspace::addFrame: {}", reason);
+    if (aviFile) {
+        try {
+            aviFile->close();
+        } catch (const std::exception& e) {
+            spdlog::error("AviWorkspace::addFrame: {}", e.what());
+        }
+        aviFile.reset();
+    }
+    recording = false;
+    paused = false;
+    failure = reason;
+    if (state_changed_callback)
+        state_changed_callback(this);
+}
+
+void AviWorkspace::addFrame(const zor_imagesource::image_descriptor& frame) {
+    std::lock_guard lock(workspaceMutex);
+    if (paused || !recording)
+        return;
+    try {
+        const zor_imagesource::DeviceID device = id;
+        const std::shared_ptr<LiveViewController> live_view =
+            pluginContext ? pluginContext->getLiveView(device) : nullptr;
+        if (!live_view)
+            return;
+        const int rotation = static_cast<int>(live_view->rotationValue());
+        const bool horizontal_flip = live_view->horizontalFlipValue();
+        const bool vertical_flip = live_view->verticalFlipValue();
+
+        const auto image = ImageUtil::transformImageNoChannelSwap(frame, rotation, vertical_flip,
+                                                                  horizontal_flip, imageCache);
+        if (!image)
+            return;
+        zor_imagesource::image_descriptor pixels = image->getDescriptor();
+        auto* data = const_cast<std::uint8_t*>(pixels.data); // the image's own pixels
+
+        // Every plug-in burns its overlay into the frame, as into a saved image.
+        if (const auto application = application::context()) {
+            PaintingScope painting{nullptr};
+            if (graphics) {
+                if (graphics->context()->begin(data, pixels.width, pixels.height, pixels.pitch,
+                                               ImageUtil::image_type_to_pixel_format(pixels.type),
+                                               true))
+                    painting.context = graphics->context().get();
+            } else {
+                graphics = application->graphicsFromImageDesc(pixels, true);
+                if (graphics)
+                    painting.context = graphics->context().get();
+            }
+            if (painting.context)
+                pluginContext->renderOverlay(nullptr, device, graphics.get());
+        }
+
+        const int width = static_cast<int>(pixels.width);
+        const int height = static_cast<int>(pixels.height);
+        if (!aviFile) {
+            try {
+                aviFile = createFile(targetPath, *aviCodec, width, height, fps);
+            } catch (const std::exception& e) {
+                abandon(e.what());
+                return;
+            }
+        }
+        aviFile->addFrame(data, width, height, static_cast<int>(pixels.pitch));
+    } catch (const avi_writer::WriteError& e) {
+        abandon(e.what());
+    } catch (const std::exception& e) {
+        spdlog::error("AviWorkspace::addFrame: {}", e.what());
+    }
+}
+
+} // namespace app

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "app/core/plugin.h"
+#include "app/plugins/recording/avi_writer.h"
+#include "imagesource/image_descriptor.h"
+
+namespace ImageUtil {
+class Image;
+}
+namespace zorgx {
+class Graphics;
+}
+
+namespace app {
+
+// The recording state of one device: where the video goes, the codec and frame rate it is made
+// with, whether the device is being recorded or paused, the open file, and the scratch objects
+// of the frame path.
+//
+// States: Idle (not recording), Armed (recording, no file yet), Recording (file open), Paused.
+// The file is created by the first frame that arrives while recording and not paused, with the
+// size of that frame as the live view shows it.
+//
+// Threads: addFrame runs on the device's streaming thread; the recording plug-in reads and
+// writes the fields on the GUI thread. Every field below workspaceMutex is guarded by it.
+class AviWorkspace : public Plugin::IWorkspace {
+public:
+    using FileFactory = std::function<std::shared_ptr<avi_writer::IAviFile>(
+        std::filesystem::path& path, avi_writer::ICodec& codec, int width, int height, float fps)>;
+
+    // Target "video.avi" in the default recording folder, codec "H264", 30 fps, Idle.
+    explicit AviWorkspace(Plugin::PluginContext* context);
+    // Stops the recording: an open file is finished.
+    ~AviWorkspace() override;
+    AviWorkspace(const AviWorkspace&) = delete;
+    AviWorkspace& operator=(const AviWorkspace&) = delete;
+
+    void pad() override {}
+
+    // The frame path (streaming thread): while recording and not paused, turns the frame as the
+    // device's live view shows it, lets every plug-in burn its overlay into it and appends it to
+    // the file, which the first such frame creates. Frames of a device without a live view are
+    // dropped. Failures are logged; when the file cannot be created or written, the recording
+    // stops (the file is finished as far as possible), `failure` tells why and the state-changed
+    // callback reports it.
+    void addFrame(const zor_imagesource::image_descriptor& frame);
+
+    // Ends a recording: closes and drops the open file, clears recording and paused. Nothing
+    // when not recording. The caller holds workspaceMutex. A failure to finish the file is
+    // thrown (avi_writer::WriteError); the workspace then stays recording with its file.
+    void stop();
+
+    Plugin::PluginContext* pluginContext; // not owned
+
+    std::mutex workspaceMutex; // guards every member below
+    std::filesystem::path targetPath;
+    std::shared_ptr<avi_writer::IAviFile> aviFile;
+    std::shared_ptr<avi_writer::ICodec> aviCodec;
+    bool recording = false;
+    bool paused = false;
+    float fps = 30.0f;
+    std::shared_ptr<ImageUtil::Image> imageCache;
+    std::shared_ptr<zorgx::Graphics> graphics;
+    // Why the last recording stopped by itself; empty while none did. The plug-in tells the user
+    // and clears it.
+    std::string failure;
+    // Makes the video files; tests put fakes in.
+    FileFactory createFile = &avi_writer::createAviFile;
+
+private:
+    // Stops a recording that cannot go on and reports it once. Holds workspaceMutex.
+    void abandon(const std::string& reason);
+};
+
+// Where recordings go unless the user chose otherwise: the user's video folder (XDG_VIDEOS_DIR
+// of the user-dirs file, or "Videos" in the home folder) when it exists, else the home folder,
+// else "/".
+std::filesystem::path defaultRecordingFolder();
+
+} // namespace app

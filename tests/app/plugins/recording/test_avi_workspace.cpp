@@ -1,0 +1,365 @@
+// The recording workspace and its frame path, with a fake video file.
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "app/plugins/recording/avi_workspace.h"
+#include "log_capture.h"
+#include "recording_fakes.h"
+#include "temp_folder.h"
+#include "video_probe.h"
+
+namespace {
+
+using namespace recording_test;
+
+class AviWorkspaceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        application::set_context(applicationContext);
+        context.addDevice(id, 64, 48);
+        workspace = std::make_unique<app::AviWorkspace>(&context);
+        workspace->setID(id);
+        workspace->createFile = writer.factory();
+        workspace->targetPath = folder.path() / "clip.avi";
+        workspace->state_changed_callback = [this](app::Plugin::IWorkspace* changed) {
+            EXPECT_EQ(changed, workspace.get());
+            ++stateChanges;
+        };
+    }
+    void TearDown() override {
+        workspace.reset();
+        application::set_context(nullptr);
+    }
+    void arm() {
+        std::lock_guard lock(workspace->workspaceMutex);
+        workspace->recording = true;
+    }
+    void setPaused(bool paused) {
+        std::lock_guard lock(workspace->workspaceMutex);
+        workspace->paused = paused;
+    }
+    void stop() {
+        std::lock_guard lock(workspace->workspaceMutex);
+        workspace->stop();
+    }
+    app::LiveViewController& liveView() { return *context.views[id]->controller; }
+
+    TempFolder folder;
+    const DeviceID id{L"Cam", L"1"};
+    std::shared_ptr<MemoryApplicationContext> applicationContext =
+        std::make_shared<MemoryApplicationContext>();
+    FakePluginContext context;
+    FakeWriter writer;
+    std::unique_ptr<app::AviWorkspace> workspace;
+    int stateChanges = 0;
+    Picture picture{64, 48};
+};
+
+TEST_F(AviWorkspaceTest, StartsIdleWithH264AtThirtyFps) {
+    EXPECT_FALSE(workspace->recording);
+    EXPECT_FALSE(workspace->paused);
+    EXPECT_EQ(workspace->aviFile, nullptr);
+    ASSERT_NE(workspace->aviCodec, nullptr);
+    EXPECT_EQ(workspace->aviCodec->name, "H264");
+    EXPECT_EQ(workspace->aviCodec->quality, 75);
+    EXPECT_EQ(workspace->fps, 30.0f);
+    app::AviWorkspace fresh(&context);
+    EXPECT_EQ(fresh.targetPath.filename(), "video.avi");
+}
+
+// Idle and paused workspaces do nothing with a frame: no transform, no overlay, no file.
+TEST_F(AviWorkspaceTest, IdleAndPausedDropFramesUntouched) {
+    workspace->addFrame(picture.frame);
+    arm();
+    setPaused(true);
+    workspace->addFrame(picture.frame);
+    EXPECT_EQ(context.overlayPasses, 0);
+    EXPECT_EQ(workspace->imageCache, nullptr);
+    EXPECT_TRUE(writer.made.empty());
+}
+
+// Armed -> Recording with the first frame; Pause skips frames without a gap; Stop closes.
+TEST_F(AviWorkspaceTest, StateMachineOverOneRecording) {
+    workspace->fps = 15.0f;
+    arm();
+    EXPECT_TRUE(writer.made.empty()) << "arming opens no file";
+    workspace->addFrame(picture.frame);
+    ASSERT_EQ(writer.made.size(), 1u);
+    EXPECT_EQ(writer.made[0].path, folder.path() / "clip.mp4");
+    EXPECT_EQ(workspace->targetPath, folder.path() / "clip.mp4") << "the stored target follows";
+    EXPECT_EQ(writer.made[0].codec, "H264");
+    EXPECT_EQ(writer.made[0].width, 64);
+    EXPECT_EQ(writer.made[0].height, 48);
+    EXPECT_EQ(writer.made[0].fps, 15.0f);
+    workspace->addFrame(picture.frame);
+    setPaused(true);
+    workspace->addFrame(picture.frame);
+    setPaused(false);
+    workspace->addFrame(picture.frame);
+    const auto file = writer.files.at(0);
+    EXPECT_EQ(file->frames.size(), 3u);
+    EXPECT_EQ(file->frames[0].stride, 64 * 4);
+
+    stop();
+    EXPECT_FALSE(workspace->recording);
+    EXPECT_FALSE(workspace->paused);
+    EXPECT_EQ(workspace->aviFile, nullptr);
+    EXPECT_EQ(file->closes, 1);
+    workspace->addFrame(picture.frame);
+    EXPECT_EQ(file->frames.size(), 3u);
+
+    // A new recording makes a new file at the stored (".mp4") target.
+    arm();
+    workspace->addFrame(picture.frame);
+    ASSERT_EQ(writer.made.size(), 2u);
+    EXPECT_EQ(writer.made[1].path, folder.path() / "clip.mp4");
+    EXPECT_EQ(stateChanges, 0);
+}
+
+TEST_F(AviWorkspaceTest, StopWhileArmedOrPausedBeforeTheFirstFrameWritesNothing) {
+    arm();
+    stop();
+    EXPECT_FALSE(workspace->recording);
+    arm();
+    setPaused(true);
+    workspace->addFrame(picture.frame);
+    stop();
+    EXPECT_FALSE(workspace->recording);
+    EXPECT_FALSE(workspace->paused);
+    EXPECT_TRUE(writer.made.empty());
+}
+
+// The frame is turned and flipped as the live view shows it; the overlay is burned in.
+TEST_F(AviWorkspaceTest, FramesAsTheLiveViewShowsThemWithOverlays) {
+    struct Case {
+        float rotation;
+        bool horizontal, vertical;
+        int width, height;
+    };
+    const Case cases[] = {
+        {90.0f, false, false, 48, 64},
+        {180.0f, true, false, 64, 48},
+        {270.0f, false, true, 48, 64},
+        {45.0f, false, false, 64, 48}, // 45 counts as 0
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rotation);
+        liveView().setRotation(c.rotation);
+        if (liveView().horizontalFlipValue() != c.horizontal)
+            liveView().horizontalFlip();
+        if (liveView().verticalFlipValue() != c.vertical)
+            liveView().verticalFlip();
+        arm();
+        workspace->addFrame(picture.frame);
+        stop();
+        ASSERT_FALSE(writer.made.empty());
+        EXPECT_EQ(writer.made.back().width, c.width);
+        EXPECT_EQ(writer.made.back().height, c.height);
+        ASSERT_EQ(writer.files.back()->frames.size(), 1u);
+        EXPECT_EQ(writer.files.back()->frames[0].stride, c.width * 4);
+    }
+    EXPECT_EQ(context.overlayPasses, 4);
+    EXPECT_EQ(context.overlayViews, std::vector<app::ILiveView*>(4, nullptr)) << "burned in";
+    EXPECT_EQ(context.overlayDevices.back(), id);
+    // One graphics for the workspace's life, retargeted to each frame; painting always ended.
+    EXPECT_EQ(applicationContext->surfaces, 1);
+    EXPECT_TRUE(applicationContext->last_blue_first);
+    ASSERT_NE(applicationContext->context, nullptr);
+    EXPECT_EQ(applicationContext->context->begins, 3);
+    EXPECT_EQ(applicationContext->context->ends, 4);
+}
+
+TEST_F(AviWorkspaceTest, OverlayPixelsReachTheFile) {
+    context.overlayColour = {200.0f, 100.0f, 50.0f};
+    arm();
+    workspace->addFrame(picture.frame);
+    ASSERT_EQ(writer.files.size(), 1u);
+    const std::vector<std::uint8_t>& written = writer.files[0]->lastPixels;
+    ASSERT_EQ(written.size(), 64u * 48u * 4u);
+    auto pixel = [&](int x, int y) { return &written[(static_cast<std::size_t>(y) * 64 + x) * 4]; };
+    // The overlay's 4 x 4 square at (2, 2); around it the frame's own blue, green, red.
+    EXPECT_EQ(pixel(3, 3)[0], 200);
+    EXPECT_EQ(pixel(3, 3)[1], 100);
+    EXPECT_EQ(pixel(3, 3)[2], 50);
+    EXPECT_EQ(pixel(0, 0)[0], 10);
+    EXPECT_EQ(pixel(0, 0)[1], 20);
+    EXPECT_EQ(pixel(0, 0)[2], 30);
+    EXPECT_EQ(pixel(6, 6)[0], 10);
+    EXPECT_EQ(picture.pixels[(3 * 64 + 3) * 4], 10) << "the camera's frame itself is untouched";
+}
+
+TEST_F(AviWorkspaceTest, FramesOfDevicesWithoutLiveViewOrImageTypeAreDropped) {
+    LogCapture log;
+    context.views.clear();
+    arm();
+    workspace->addFrame(picture.frame);
+    EXPECT_TRUE(writer.made.empty());
+    EXPECT_EQ(log.text(), "") << "dropped silently";
+
+    context.views[id] = std::make_unique<DeviceView>();
+    Picture untyped(64, 48);
+    untyped.frame.type = zor_imagesource::image_type::none;
+    workspace->addFrame(untyped.frame);
+    EXPECT_TRUE(writer.made.empty());
+    EXPECT_TRUE(workspace->recording);
+}
+
+// A changed frame size (the view turned during a recording) is refused by the file; the
+// recording goes on and takes frames again once the size fits.
+TEST_F(AviWorkspaceTest, WrongImageSizeIsLoggedAndTheRecordingGoesOn) {
+    LogCapture log;
+    arm();
+    workspace->addFrame(picture.frame);
+    liveView().setRotation(90.0f);
+    workspace->addFrame(picture.frame);
+    EXPECT_TRUE(log.contains("error|AviWorkspace::addFrame: Wrong image size."));
+    EXPECT_TRUE(workspace->recording);
+    liveView().setRotation(0.0f);
+    workspace->addFrame(picture.frame);
+    EXPECT_EQ(writer.files.at(0)->frames.size(), 2u);
+    EXPECT_EQ(stateChanges, 0);
+}
+
+TEST_F(AviWorkspaceTest, OverlayFailureIsLoggedAndTheFrameLost) {
+    LogCapture log;
+    context.failOverlay = true;
+    arm();
+    workspace->addFrame(picture.frame);
+    EXPECT_TRUE(log.contains("error|AviWorkspace::addFrame: overlay failed"));
+    EXPECT_TRUE(workspace->recording);
+    EXPECT_EQ(applicationContext->context->ends, 1) << "painting ended all the same";
+    context.failOverlay = false;
+    workspace->addFrame(picture.frame);
+    ASSERT_EQ(writer.files.size(), 1u);
+    EXPECT_EQ(writer.files[0]->frames.size(), 1u);
+}
+
+// A recording whose file fails (disk full, medium gone) or cannot be created stops, finishes
+// its file as far as possible, keeps the reason and reports it once.
+TEST_F(AviWorkspaceTest, FailingRecordingStopsAndReportsOnce) {
+    struct Case {
+        const char* name;
+        std::string failCreate;
+        int failAtFrame;
+        std::string reason;
+        int closes;
+    };
+    const Case cases[] = {
+        {"write fails", "", 2, "Failed to write frame -28", 1},
+        {"creation fails", "Failed to open file", -1, "Failed to open file", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        writer = FakeWriter{};
+        writer.failCreate = c.failCreate;
+        writer.failAtFrame = c.failAtFrame;
+        workspace->createFile = writer.factory();
+        stateChanges = 0;
+        {
+            std::lock_guard lock(workspace->workspaceMutex);
+            workspace->failure.clear();
+        }
+        arm();
+        for (int i = 0; i < 5; ++i)
+            workspace->addFrame(picture.frame);
+        EXPECT_FALSE(workspace->recording);
+        EXPECT_FALSE(workspace->paused);
+        EXPECT_EQ(workspace->aviFile, nullptr);
+        EXPECT_EQ(workspace->failure, c.reason);
+        EXPECT_EQ(stateChanges, 1);
+        EXPECT_TRUE(log.contains("error|AviWorkspace::addFrame: " + c.reason));
+        if (!writer.files.empty()) {
+            EXPECT_EQ(writer.files[0]->frames.size(), 2u);
+            EXPECT_EQ(writer.files[0]->closes, c.closes);
+        }
+    }
+}
+
+TEST_F(AviWorkspaceTest, CloseFailureOnStopKeepsTheRecording) {
+    arm();
+    workspace->addFrame(picture.frame);
+    writer.files.at(0)->failClose = true;
+    EXPECT_THROW(stop(), avi_writer::WriteError);
+    EXPECT_TRUE(workspace->recording);
+    EXPECT_NE(workspace->aviFile, nullptr);
+}
+
+TEST_F(AviWorkspaceTest, DestroyedWhileRecordingFinishesTheFile) {
+    arm();
+    workspace->addFrame(picture.frame);
+    const auto file = writer.files.at(0);
+    workspace.reset();
+    EXPECT_EQ(file->closes, 1);
+
+    // A close that fails in the destructor is logged, not thrown.
+    LogCapture log;
+    workspace = std::make_unique<app::AviWorkspace>(&context);
+    workspace->setID(id);
+    workspace->createFile = writer.factory();
+    workspace->targetPath = folder.path() / "second.avi";
+    arm();
+    workspace->addFrame(picture.frame);
+    writer.files.back()->failClose = true;
+    EXPECT_NO_THROW(workspace.reset());
+    EXPECT_TRUE(log.contains("Failed to close file"));
+}
+
+TEST_F(AviWorkspaceTest, RecordsWithoutApplicationContextButWithoutOverlays) {
+    application::set_context(nullptr);
+    arm();
+    workspace->addFrame(picture.frame);
+    EXPECT_EQ(context.overlayPasses, 0);
+    ASSERT_EQ(writer.files.size(), 1u);
+    EXPECT_EQ(writer.files[0]->frames.size(), 1u);
+}
+
+// With the real writer: a 640 x 480 camera frame shown turned by 90 degrees records a 480 x 640
+// video, every frame in it, at the workspace's frame rate.
+TEST_F(AviWorkspaceTest, RealFileOfAViewTurnedBy90Degrees) {
+    workspace->createFile = &avi_writer::createAviFile;
+    workspace->fps = 25.0f;
+    liveView().setRotation(90.0f);
+    Picture frame(640, 480);
+    arm();
+    for (int i = 0; i < 3; ++i)
+        workspace->addFrame(frame.frame);
+    stop();
+    const VideoProbe probe = probeVideo(folder.path() / "clip.mp4");
+    EXPECT_EQ(probe.codec, "h264");
+    EXPECT_EQ(probe.width, 480);
+    EXPECT_EQ(probe.height, 640);
+    EXPECT_EQ(probe.frames, 3);
+    EXPECT_EQ(probe.frameRate, "25/1");
+}
+
+// The default folder: the user's video folder, else the home folder, never "/" while there is
+// a home.
+TEST(DefaultRecordingFolder, VideoFolderElseHome) {
+    TempFolder home;
+    ScopedEnv home_env("HOME", home.path().string());
+    ScopedEnv config_env("XDG_CONFIG_HOME", std::nullopt);
+    EXPECT_EQ(app::defaultRecordingFolder(), home.path());
+
+    std::filesystem::create_directories(home.path() / "Videos");
+    EXPECT_EQ(app::defaultRecordingFolder(), home.path() / "Videos");
+
+    std::filesystem::create_directories(home.path() / ".config");
+    std::filesystem::create_directories(home.path() / "Filme");
+    std::ofstream(home.path() / ".config" / "user-dirs.dirs")
+        << "# written by xdg-user-dirs-update\nXDG_VIDEOS_DIR=\"$HOME/Filme\"\n";
+    EXPECT_EQ(app::defaultRecordingFolder(), home.path() / "Filme");
+
+    app::AviWorkspace workspace(nullptr);
+    EXPECT_EQ(workspace.targetPath, home.path() / "Filme" / "video.avi");
+
+    ScopedEnv no_home("HOME", std::nullopt);
+    EXPECT_EQ(app::defaultRecordingFolder(), "/");
+}
+
+} // namespace
