@@ -366,6 +366,33 @@ def history(forward):
     return [(arc(26, 30, 14, 5.5, 180, 340), BLUE), (polygon([(3, 25), (21, 25), (12, 40)]), BLUE)]
 
 
+def video_camera(colour=BLUE):
+    return [
+        (rrect(3, 14, 32, 38, 5), colour),
+        (polygon([(30, 22), (45, 13), (45, 39), (30, 30)]), colour),
+        (disc(12, 21, 2.5), WHITE),
+    ]
+
+
+def document():
+    return [
+        (polygon([(9, 4), (31, 4), (40, 13), (40, 44), (9, 44)]), BLUE),
+        (polygon([(31, 4), (31, 13), (40, 13)]), GREY),
+        (capsule(15, 22, 33, 22, 3), WHITE),
+        (capsule(15, 29, 33, 29, 3), WHITE),
+        (capsule(15, 36, 27, 36, 3), WHITE),
+    ]
+
+
+def film_strip():
+    holes = [(rrect(x, y, x + 4, y + 4, 1), WHITE)
+             for x in (8, 36) for y in (10, 18, 26, 34)]
+    return [(rrect(5, 6, 43, 42, 3), BLUE)] + holes + [
+        (rrect(15, 10, 33, 38, 2), WHITE),
+        (polygon([(20, 17), (30, 24), (20, 31)]), ACCENT),
+    ]
+
+
 ICONS = {
     "new.png": (48, camera() + badge(plus(37, 37, 4.5, 2.8, WHITE))),
     "closedevice.png": (48, camera(GREY) + badge(cross(37, 37, 3.8, 2.8, WHITE))),
@@ -406,6 +433,11 @@ ICONS = {
     "eraser.png": (48, eraser()),
     "undo.png": (20, history(False)),
     "redo.png": (20, history(True)),
+    "start_capture.png": (48, video_camera() + badge([(disc(37, 37, 4.5), WHITE)])),
+    "pause.png": (48, [(rrect(12, 9, 20, 39, 2.5), BLUE), (rrect(28, 9, 36, 39, 2.5), BLUE)]),
+    "stop.png": (48, [(rrect(10, 10, 38, 38, 4), BLUE)]),
+    "filename.png": (48, document()),
+    "codec.png": (48, film_strip()),
 }
 
 

@@ -84,12 +84,12 @@ AviWorkspace::~AviWorkspace() {
 void AviWorkspace::stop() {
     if (!recording)
         return;
-    if (aviFile) {
-        aviFile->close();
-        aviFile.reset();
-    }
+    const std::shared_ptr<avi_writer::IAviFile> file = std::move(aviFile);
     recording = false;
     paused = false;
+    // A file that cannot be finished is not written to again: the recording has ended.
+    if (file)
+        file->close();
 }
 
 void AviWorkspace::abandon(const std::string& reason) {

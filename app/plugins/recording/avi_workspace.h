@@ -51,9 +51,9 @@ public:
     // callback reports it.
     void addFrame(const zor_imagesource::image_descriptor& frame);
 
-    // Ends a recording: closes and drops the open file, clears recording and paused. Nothing
+    // Ends a recording: clears recording and paused, closes and drops the open file. Nothing
     // when not recording. The caller holds workspaceMutex. A failure to finish the file is
-    // thrown (avi_writer::WriteError); the workspace then stays recording with its file.
+    // thrown (avi_writer::WriteError) after the recording has ended.
     void stop();
 
     Plugin::PluginContext* pluginContext; // not owned

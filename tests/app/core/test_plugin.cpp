@@ -9,6 +9,7 @@
 #include "app/core/plugin.h"
 #include "fake_live_view.h"
 #include "fake_threaded_source.h"
+#include "simple_plugin_context.h"
 
 namespace {
 
@@ -25,29 +26,7 @@ struct WorkspaceB : app::Plugin::IWorkspace {
 };
 
 // A context whose selected device and live views the test sets.
-struct Context : app::Plugin::PluginContext {
-    std::shared_ptr<app::VideoDeviceController> selected;
-    std::map<DeviceID, std::shared_ptr<app::LiveViewController>> live_views;
-
-    std::vector<std::shared_ptr<app::VideoDeviceController>> devices() override { return {}; }
-    app::IPropertyView* createPropertyView(const std::wstring&) override { return nullptr; }
-    app::IMenuButton* addMenuButton(const std::wstring&, const std::wstring&,
-                                    const std::wstring&) override {
-        return nullptr;
-    }
-    app::IMenuButton* addQickAccessButton(const std::wstring&, const std::wstring&) override {
-        return nullptr;
-    }
-    app::IMenuListButton* addMenuListButton(const std::wstring&, const std::wstring&,
-                                            const std::wstring&) override {
-        return nullptr;
-    }
-    std::shared_ptr<app::VideoDeviceController> device() override { return selected; }
-    std::shared_ptr<app::LiveViewController> getLiveView(const DeviceID& id) override {
-        const auto found = live_views.find(id);
-        return found == live_views.end() ? nullptr : found->second;
-    }
-};
+using Context = app_test::SimplePluginContext;
 
 struct Plugin : app::Plugin::PluginBase {
     using PluginBase::PluginBase;

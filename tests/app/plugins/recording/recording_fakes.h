@@ -22,6 +22,7 @@
 #include "fake_application_context.h"
 #include "fake_live_view.h"
 #include "fake_main_view.h"
+#include "fake_property_view.h"
 #include "fake_threaded_source.h"
 #include "helper/device_id.h"
 #include "zorgx/graphics.h"
@@ -114,6 +115,48 @@ struct FakeDevice {
     std::shared_ptr<app::VideoDeviceController> controller;
 };
 
+// A file-name row with a browse button.
+class FakeFilenameRow : public app::IPropertyViewFilenameParameter, public test_fakes::FakeRowBase {
+public:
+    void setEnabled(bool on) override { enabled = on; }
+    void setValue(const std::wstring& v) override { text = v; }
+    std::wstring value() override { return text; }
+    std::wstring text;
+};
+
+// The plug-in's settings dock: closing it raises its close event, as the window's docks do.
+class SettingsDock : public test_fakes::FakePropertyView {
+public:
+    std::shared_ptr<app::IPropertyViewFilenameParameter>
+    addFilenameParameter(const std::wstring& page, const std::wstring& group,
+                         const std::wstring& label, const std::wstring& value) override {
+        calls.push_back("addFilename:" + test_fakes::narrow(page) + "/" +
+                        test_fakes::narrow(group) + "/" + test_fakes::narrow(label));
+        filenameRow = std::make_shared<FakeFilenameRow>();
+        filenameRow->label = test_fakes::narrow(label);
+        filenameRow->text = value;
+        return filenameRow;
+    }
+    void close() override {
+        FakePropertyView::close();
+        closed = true;
+        onClose(this);
+    }
+    std::shared_ptr<FakeFilenameRow> filenameRow;
+    bool closed = false;
+};
+
+// The main window with the answers of its Yes/No questions.
+class QuestionWindow : public app_test::FakeMainView {
+public:
+    bool showMessageBoxYesNo(const std::wstring& title, const std::wstring& text) override {
+        questions.push_back({title, text});
+        return answer;
+    }
+    std::vector<Message> questions;
+    bool answer = true;
+};
+
 class FakePluginContext : public app::Plugin::PluginContext {
 public:
     std::vector<std::shared_ptr<app::VideoDeviceController>> devices() override {
@@ -123,7 +166,9 @@ public:
         return open;
     }
     app::IPropertyView* createPropertyView(const std::wstring& title) override {
-        return window ? window->showGenericPropertyView(title) : nullptr;
+        dockTitles.push_back(title);
+        docks.push_back(std::make_unique<SettingsDock>());
+        return docks.back().get();
     }
     app::IMenuButton* addMenuButton(const std::wstring& tab, const std::wstring& group,
                                     const std::wstring& label) override {
@@ -172,7 +217,9 @@ public:
     std::map<DeviceID, std::unique_ptr<FakeDevice>> fakeDevices;
     std::map<DeviceID, std::unique_ptr<DeviceView>> views;
     DeviceID selected;
-    std::shared_ptr<app_test::FakeMainView> window = std::make_shared<app_test::FakeMainView>();
+    std::shared_ptr<QuestionWindow> window = std::make_shared<QuestionWindow>();
+    std::vector<std::wstring> dockTitles;
+    std::vector<std::unique_ptr<SettingsDock>> docks;
     std::atomic<int> overlayPasses{0};
     std::vector<app::ILiveView*> overlayViews;
     std::vector<DeviceID> overlayDevices;
@@ -216,6 +263,27 @@ public:
         return std::make_shared<zorgx::Graphics>(driver, context);
     }
     std::shared_ptr<MemoryContext> context;
+};
+
+// The save dialog's answer: the chosen path, or cancelled when empty.
+class DialogApplicationContext : public MemoryApplicationContext {
+public:
+    bool saveFileDialog(const std::wstring& caption, const std::wstring& label,
+                        application::FileFilters filters, std::wstring& path,
+                        std::wstring& folder) override {
+        dialogs.push_back({caption, label, filters, folder});
+        if (chosen.empty())
+            return false;
+        path = chosen;
+        return true;
+    }
+    struct Dialog {
+        std::wstring caption, label;
+        application::FileFilters filters;
+        std::wstring folder;
+    };
+    std::vector<Dialog> dialogs;
+    std::wstring chosen;
 };
 
 // A BGRA frame of one colour in a buffer the test owns.

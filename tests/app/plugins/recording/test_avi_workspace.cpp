@@ -281,13 +281,20 @@ TEST_F(AviWorkspaceTest, FailingRecordingStopsAndReportsOnce) {
     }
 }
 
-TEST_F(AviWorkspaceTest, CloseFailureOnStopKeepsTheRecording) {
+// A file that cannot be finished on Stop is reported, and the recording has ended all the same:
+// no frame goes to a file that was closed.
+TEST_F(AviWorkspaceTest, CloseFailureOnStopEndsTheRecording) {
     arm();
     workspace->addFrame(picture.frame);
-    writer.files.at(0)->failClose = true;
+    const auto file = writer.files.at(0);
+    file->failClose = true;
     EXPECT_THROW(stop(), avi_writer::WriteError);
-    EXPECT_TRUE(workspace->recording);
-    EXPECT_NE(workspace->aviFile, nullptr);
+    EXPECT_FALSE(workspace->recording);
+    EXPECT_EQ(workspace->aviFile, nullptr);
+    EXPECT_EQ(file->closes, 1);
+    workspace->addFrame(picture.frame);
+    EXPECT_EQ(file->frames.size(), 1u);
+    EXPECT_NO_THROW(stop());
 }
 
 TEST_F(AviWorkspaceTest, DestroyedWhileRecordingFinishesTheFile) {

@@ -1,0 +1,467 @@
+#include "app/plugins/recording/plugin_avi.h"
+
+#include <exception>
+#include <filesystem>
+#include <system_error>
+
+#include <spdlog/spdlog.h>
+
+#include "app/core/application_context.h"
+#include "app/core/application_paths.h"
+#include "app/core/localization.h"
+#include "app/core/main_view.h"
+#include "app/core/menu_button.h"
+#include "app/core/path_text.h"
+#include "app/core/property_view.h"
+#include "app/plugins/recording/avi_writer.h"
+#include "helper/folders.h"
+#include "helper/text.h"
+
+namespace app {
+
+namespace {
+
+const std::wstring codec_setting = L"codec";
+const std::wstring quality_setting = L"quality";
+const std::wstring hardware_setting = L"hardwareEncoding";
+const std::wstring directory_setting = L"directory";
+
+// The text with every "{0}" replaced.
+std::wstring fill(std::wstring pattern, const std::wstring& value, const wchar_t* mark = L"{0}") {
+    const std::wstring placeholder(mark);
+    for (auto at = pattern.find(placeholder); at != std::wstring::npos;
+         at = pattern.find(placeholder, at + value.size()))
+        pattern.replace(at, placeholder.size(), value);
+    return pattern;
+}
+
+std::vector<std::wstring> codecNames() {
+    std::vector<std::wstring> names;
+    for (const std::string& name : avi_writer::availableCodecs())
+        names.push_back(helper::utf8_to_wstring(name));
+    return names;
+}
+
+bool pathExists(const std::filesystem::path& path) {
+    std::error_code error;
+    return std::filesystem::exists(path, error);
+}
+
+} // namespace
+
+PluginAvi::PluginAvi(Plugin::PluginContext* context_)
+    : PluginBase(context_), settingsPath(application::data_path() / "avi-settings.json") {
+    addStringParameter(codec_setting, L"H264");
+    addIntParameter(quality_setting, 0, 100, 75);
+    addBoolParameter(hardware_setting, false);
+    addStringParameter(directory_setting, to_wstring(defaultRecordingFolder()));
+    try {
+        if (pathExists(settingsPath))
+            deserialize(helper::load_text_file(settingsPath));
+    } catch (const std::exception&) {
+        spdlog::error("Failed to load ParameterContainer from file: {0}", settingsPath.string());
+    }
+}
+
+PluginAvi::~PluginAvi() {
+    try {
+        helper::save_text_file(settingsPath, serialize());
+    } catch (const std::exception&) {
+        spdlog::error("Failed to save ParameterContainer to file: {0}", settingsPath.string());
+    }
+}
+
+void PluginAvi::onLoad() {
+    if (!context)
+        return;
+    const std::wstring tab = Localization::getString("AviCapture/AviCapture");
+    const std::wstring general = L"General";
+    const std::wstring settings = L"Settings";
+
+    startButton = context->addMenuButton(tab, general, Localization::getString("AviCapture/Start"));
+    pauseButton = context->addMenuButton(tab, general, Localization::getString("AviCapture/Pause"));
+    stopButton = context->addMenuButton(tab, general, Localization::getString("AviCapture/Stop"));
+    settingsButton =
+        context->addMenuButton(tab, settings, Localization::getString("AviCapture/Settings"));
+    filenameButton =
+        context->addMenuButton(tab, settings, Localization::getString("AviCapture/Filename"));
+    codecButton =
+        context->addMenuListButton(tab, settings, Localization::getString("AviCapture/Codec"));
+
+    if (startButton) {
+        startButton->set_image(L"start_capture.png");
+        startButton->onClick += [this](IViewBase*) {
+            startCapture();
+            updateUi();
+        };
+    }
+    if (pauseButton) {
+        pauseButton->set_image(L"pause.png");
+        pauseButton->set_checkable(true);
+        pauseButton->onClick += [this](IViewBase*) {
+            pauseCapture();
+            updateUi();
+        };
+    }
+    if (stopButton) {
+        stopButton->set_image(L"stop.png");
+        stopButton->onClick += [this](IViewBase*) {
+            stopCapture();
+            updateUi();
+        };
+    }
+    if (settingsButton) {
+        settingsButton->set_image(L"Settings.png");
+        settingsButton->onClick += [this](IViewBase*) { showSettings(); };
+    }
+    if (filenameButton) {
+        filenameButton->set_image(L"filename.png");
+        filenameButton->onClick += [this](IViewBase*) { setFilename(); };
+    }
+    if (codecButton) {
+        codecButton->set_image(L"codec.png");
+        for (const std::wstring& name : codecNames())
+            codecButton->add_item(name);
+        codecButton->set_selected_item(getStringValue(codec_setting));
+        codecButton->onSelectedItemChanged +=
+            [this](IViewBase*, std::wstring entry, int) { setCodec(entry); };
+    }
+}
+
+void PluginAvi::onClose() {
+    std::lock_guard capture(captureMutex);
+    decltype(workspace_map) dropped;
+    {
+        std::lock_guard lock(plugin_mutex);
+        dropped.swap(workspace_map);
+    }
+    // Workspaces nobody else holds finish their files here, outside the map lock.
+    dropped.clear();
+    spareWorkspace.reset();
+}
+
+void PluginAvi::showSettings() {
+    if (!settingsView && context) {
+        settingsView = context->createPropertyView(L"Avi Settings");
+        if (!settingsView)
+            return;
+        settingsView->onClose += [this](IViewBase*) { settingsView = nullptr; };
+
+        std::wstring filename = L"video.avi";
+        if (const auto workspace = currentWorkspace<AviWorkspace>()) {
+            std::lock_guard lock(workspace->workspaceMutex);
+            filename = to_wstring(workspace->targetPath);
+        }
+        const std::wstring group = Localization::getString("AviCapture/Settings");
+        const std::wstring page = L"Config";
+        filenameRow = settingsView->addFilenameParameter(
+            page, group, Localization::getString("AviCapture/Filename"), filename);
+        if (filenameRow)
+            filenameRow->onBrowse += [this](IViewBase*) { setFilename(); };
+        codecRow =
+            settingsView->addListProperty(page, group, Localization::getString("AviCapture/Codec"),
+                                          codecNames(), getStringValue(codec_setting));
+        if (codecRow)
+            codecRow->onValueChanged += [this](IViewBase*, std::wstring codec) { setCodec(codec); };
+        qualityRow = settingsView->addRangeProperty(page, group,
+                                                    Localization::getString("AviCapture/Quality"),
+                                                    getIntValue(quality_setting), 0, 100);
+        if (qualityRow)
+            qualityRow->onValueChanged +=
+                [this](IViewBase*, int quality) { setCodecQuality(quality); };
+        hardwareEncodingRow = settingsView->addSwitchProperty(
+            page, group, Localization::getString("AviCapture/HardwareEncoding"),
+            getBoolValue(hardware_setting));
+        if (hardwareEncodingRow)
+            hardwareEncodingRow->onValueChanged +=
+                [this](IViewBase*, bool on) { setCodecHardwareEncoding(on); };
+        settingsView->selectCategory(group);
+    }
+    if (settingsView)
+        settingsView->focus();
+}
+
+void PluginAvi::updateUi() {
+    std::lock_guard capture(captureMutex);
+    updateUiLocked();
+}
+
+void PluginAvi::updateUiLocked() {
+    const auto workspace = currentWorkspace<AviWorkspace>();
+    auto enable = [](auto* control, bool on) {
+        if (control)
+            control->set_enabled(on);
+    };
+    if (!workspace) {
+        for (IMenuButton* button : {startButton, stopButton, pauseButton, filenameButton})
+            enable(button, false);
+        enable(codecButton, false);
+        enable(settingsButton, false);
+        if (settingsView)
+            settingsView->close(); // its close event clears settingsView
+        settingsView = nullptr;
+        return;
+    }
+    bool recording = false;
+    bool paused = false;
+    {
+        std::lock_guard lock(workspace->workspaceMutex);
+        recording = workspace->recording;
+    }
+    {
+        std::lock_guard lock(workspace->workspaceMutex);
+        paused = workspace->paused;
+    }
+    if (settingsView) {
+        if (filenameRow)
+            filenameRow->setEnabled(!recording);
+        if (codecRow)
+            codecRow->setEnabled(!recording);
+        if (qualityRow)
+            qualityRow->setEnabled(!recording);
+        if (hardwareEncodingRow)
+            hardwareEncodingRow->setEnabled(!recording);
+    }
+    enable(startButton, !recording);
+    enable(stopButton, recording);
+    enable(pauseButton, recording);
+    if (pauseButton)
+        pauseButton->set_checked(recording && paused);
+    enable(filenameButton, !recording);
+    enable(codecButton, !recording);
+    enable(settingsButton, true);
+}
+
+void PluginAvi::startCapture() {
+    const auto workspace = currentWorkspace<AviWorkspace>();
+    if (!workspace)
+        return;
+    std::filesystem::path target;
+    {
+        std::lock_guard lock(workspace->workspaceMutex);
+        target = workspace->targetPath;
+    }
+    // The file that will be written: the writer always makes an ".mp4" file.
+    std::filesystem::path written = target;
+    written.replace_extension(".mp4");
+    if (pathExists(written)) {
+        const std::wstring question =
+            fill(L"The file {0} does already exist. Do you really want to overwrite this "
+                 L"previously recorded video?",
+                 helper::utf8_to_wstring(written.filename().string()));
+        const auto window = context ? context->mainView() : nullptr;
+        if (window && !window->showMessageBoxYesNo(L"Info", question))
+            return;
+    }
+    std::lock_guard capture(captureMutex);
+    std::lock_guard lock(workspace->workspaceMutex);
+    if (workspace->recording)
+        return;
+    if (context) {
+        for (const auto& device : context->devices()) {
+            if (device && device->device_id.name == workspace->id.name &&
+                device->device_id.serial == workspace->id.serial) {
+                workspace->fps = device->framerate();
+                break;
+            }
+        }
+    }
+    workspace->recording = true;
+}
+
+void PluginAvi::pauseCapture() {
+    std::lock_guard capture(captureMutex);
+    const auto workspace = currentWorkspace<AviWorkspace>();
+    if (!workspace)
+        return;
+    bool paused = false;
+    {
+        std::lock_guard lock(workspace->workspaceMutex);
+        paused = workspace->paused;
+    }
+    std::lock_guard lock(workspace->workspaceMutex);
+    if (workspace->recording)
+        workspace->paused = !paused;
+}
+
+void PluginAvi::stopCapture() {
+    std::shared_ptr<AviWorkspace> workspace;
+    {
+        std::lock_guard capture(captureMutex);
+        workspace = currentWorkspace<AviWorkspace>();
+        if (!workspace)
+            return;
+        std::lock_guard lock(workspace->workspaceMutex);
+        try {
+            workspace->stop();
+        } catch (const std::exception& e) {
+            // The recording has ended all the same; the user learns that its file is damaged.
+            spdlog::error("PluginAvi::stopCapture: {}", e.what());
+            workspace->failure = e.what();
+        }
+    }
+    reportFailure(workspace);
+}
+
+void PluginAvi::setFilename() {
+    if (const auto workspace = currentWorkspace<AviWorkspace>()) {
+        const auto application = application::context();
+        std::wstring chosen;
+        std::wstring folder = getStringValue(directory_setting);
+        if (application && application->saveFileDialog(L"Save AVI...", L"Video Files",
+                                                       {{L"MP4", L".mp4"}}, chosen, folder)) {
+            const std::filesystem::path path = to_path(chosen);
+            {
+                std::lock_guard lock(workspace->workspaceMutex);
+                workspace->targetPath = path;
+            }
+            setStringValue(directory_setting, to_wstring(path.parent_path()));
+            if (settingsView && filenameRow)
+                filenameRow->setValue(chosen);
+        }
+    }
+    updateUi();
+}
+
+void PluginAvi::setCodec(const std::wstring& codec) {
+    const auto workspace = currentWorkspace<AviWorkspace>();
+    if (!workspace)
+        return;
+    setStringValue(codec_setting, codec);
+    std::filesystem::path target;
+    {
+        std::lock_guard lock(workspace->workspaceMutex);
+        workspace->aviCodec = avi_writer::createAviCodec(helper::wstring_to_utf8(codec));
+    }
+    {
+        std::lock_guard lock(workspace->workspaceMutex);
+        target = workspace->targetPath;
+    }
+    target.replace_extension(".mp4");
+    {
+        std::lock_guard lock(workspace->workspaceMutex);
+        workspace->targetPath = target;
+    }
+    if (settingsView && filenameRow)
+        filenameRow->setValue(to_wstring(target));
+}
+
+void PluginAvi::setCodecQuality(int quality) {
+    setValue(quality_setting, quality);
+    if (const auto workspace = currentWorkspace<AviWorkspace>()) {
+        std::lock_guard lock(workspace->workspaceMutex);
+        workspace->aviCodec->quality = quality;
+    }
+}
+
+void PluginAvi::setCodecHardwareEncoding(bool on) {
+    setValue(hardware_setting, on);
+    if (const auto workspace = currentWorkspace<AviWorkspace>()) {
+        std::lock_guard lock(workspace->workspaceMutex);
+        workspace->aviCodec->hardwareEncoding = on;
+    }
+}
+
+void PluginAvi::deviceOpened(const zor_imagesource::DeviceID& id) {
+    {
+        std::lock_guard capture(captureMutex);
+        const auto workspace = getWorkspace<AviWorkspace>(id);
+        if (!workspace)
+            return;
+        std::filesystem::path target;
+        {
+            std::lock_guard lock(workspace->workspaceMutex);
+            target = workspace->targetPath;
+        }
+        const std::filesystem::path directory = to_path(getStringValue(directory_setting));
+        const std::filesystem::path file = target.filename();
+        {
+            std::lock_guard lock(workspace->workspaceMutex);
+            workspace->targetPath = directory / file;
+        }
+        // A codec name the offered list does not have can only come from an edited settings
+        // file: the workspace keeps the codec it has.
+        try {
+            auto codec =
+                avi_writer::createAviCodec(helper::wstring_to_utf8(getStringValue(codec_setting)));
+            std::lock_guard lock(workspace->workspaceMutex);
+            workspace->aviCodec = std::move(codec);
+        } catch (const std::exception& e) {
+            spdlog::error("PluginAvi::deviceOpened: {}", e.what());
+        }
+    }
+    updateUi();
+}
+
+void PluginAvi::deviceClosed(const zor_imagesource::DeviceID& id) {
+    std::lock_guard capture(captureMutex);
+    std::shared_ptr<Plugin::IWorkspace> closed;
+    {
+        std::lock_guard lock(plugin_mutex);
+        if (const auto found = workspace_map.find(id); found != workspace_map.end()) {
+            closed = std::move(found->second);
+            workspace_map.erase(found);
+        }
+    }
+    // The closed device's file is finished here, outside the map lock.
+    closed.reset();
+    spareWorkspace = getWorkspace<AviWorkspace>(id);
+    std::lock_guard lock(plugin_mutex);
+    workspace_map.erase(id);
+}
+
+void PluginAvi::deviceUpdated(const zor_imagesource::DeviceID& id) {
+    std::lock_guard capture(captureMutex);
+    if (!spareWorkspace)
+        return;
+    std::lock_guard lock(plugin_mutex);
+    workspace_map[id] = spareWorkspace;
+    spareWorkspace->setID(id);
+}
+
+void PluginAvi::deviceImageReady(const zor_imagesource::DeviceID& id,
+                                 const zor_imagesource::image_descriptor& frame) {
+    std::lock_guard capture(captureMutex);
+    if (const auto workspace = getWorkspace<AviWorkspace>(id))
+        workspace->addFrame(frame);
+}
+
+void PluginAvi::onWorkspaceStateChanged(Plugin::IWorkspace* changed) {
+    // Called by the workspace on the streaming thread with its lock held: only post the report.
+    const zor_imagesource::DeviceID id = changed->id;
+    beginInvoke([this, id] {
+        std::shared_ptr<AviWorkspace> workspace;
+        {
+            std::lock_guard lock(plugin_mutex);
+            if (const auto found = workspace_map.find(id); found != workspace_map.end())
+                workspace = std::dynamic_pointer_cast<AviWorkspace>(found->second);
+        }
+        if (workspace)
+            reportFailure(workspace);
+        updateUi();
+    });
+}
+
+void PluginAvi::reportFailure(const std::weak_ptr<AviWorkspace>& weak) {
+    const auto workspace = weak.lock();
+    if (!workspace)
+        return;
+    std::string reason;
+    std::wstring file;
+    {
+        std::lock_guard lock(workspace->workspaceMutex);
+        reason.swap(workspace->failure);
+        file = helper::utf8_to_wstring(workspace->targetPath.filename().string());
+    }
+    if (reason.empty())
+        return;
+    const auto window = context ? context->mainView() : nullptr;
+    if (!window)
+        return;
+    const std::wstring message =
+        fill(fill(Localization::getString("AviCapture/RecordingStopped"), file),
+             helper::utf8_to_wstring(reason), L"{1}");
+    window->showMessageBox(L"Info", message, nullptr, nullptr);
+}
+
+} // namespace app
