@@ -1,0 +1,27 @@
+// The suite's main: a private Xvfb with Mesa's software OpenGL (3.3, compatibility profile, as
+// the live views need) and the build's resource folder. The program itself makes the Qt
+// application.
+#include <cstdio>
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+#include "helper/folders.h"
+#include "resource_folder.h"
+#include "xvfb_server.h"
+#include "zorgx/utils.h"
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    XvfbServer xvfb("1600x1000x24");
+    if (!xvfb.running()) {
+        std::fprintf(stderr, "test_recording_gui: %s\n", xvfb.error().c_str());
+        return 1;
+    }
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    setenv("MESA_GL_VERSION_OVERRIDE", "3.3COMPAT", 1);
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    helper::setup_directory_paths(build_data_folder(), build_data_folder() / "no-propstore");
+    zorgx::set_resource_directory(build_data_folder());
+    return RUN_ALL_TESTS();
+}

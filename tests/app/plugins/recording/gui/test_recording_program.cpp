@@ -1,0 +1,135 @@
+// The recording plug-in in the running program: the simulated colour camera live, recorded with
+// the ribbon's Start and Stop buttons into an MP4 file that ffprobe reads back, and a picture of
+// the window with the recording tab and the settings dock for review
+// (<build>/test-output/recording_program.png).
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDockWidget>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTimer>
+
+#include <nlohmann/json.hpp>
+
+#include "app/core/application_paths.h"
+#include "app/qt/QtApplicationContext.h"
+#include "app/qt/QtMainView.h"
+#include "helper/folders.h"
+#include "helper/text.h"
+#include "temp_folder.h"
+#include "video_probe.h"
+
+namespace {
+
+const std::wstring camera = L"OVX-Z2000C - usb (47110001)";
+
+template <class Condition>
+bool pumpUntil(Condition condition, int milliseconds) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > milliseconds)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+void pump(int milliseconds) {
+    pumpUntil([] { return false; }, milliseconds);
+}
+
+TEST(RecordingProgram, StartAndStopOnTheRibbonRecordTheCamera) {
+    TempFolder home;
+    ScopedEnv homeEnv{"HOME", home.path().string()};
+    ScopedEnv configEnv{"XDG_CONFIG_HOME", std::nullopt};
+    helper::save_text_file(application::data_path() / "configuration.json",
+                           nlohmann::json{{"application-settings",
+                                           {{"devices",
+                                             {{{"name", helper::wstring_to_utf8(camera)},
+                                               {"scrollZoom",
+                                                {{"horizontal_flip", false},
+                                                 {"rotation", 0.0},
+                                                 {"vertical_flip", false},
+                                                 {"zoom", 0.45}}}}}},
+                                            {"image_directory", home.path().string()}}}}
+                               .dump(4));
+
+    auto context = std::make_shared<application::qt_context>();
+    context->init(application::name());
+    application::set_context(context);
+
+    bool live = false;
+    bool recorded = false;
+    bool dock = false;
+    const std::filesystem::path picture =
+        std::filesystem::path(CALIQO_BUILD_DIR) / "test-output" / "recording_program.png";
+
+    context->main_window_factory = [&](int x, int y, int width, int height) {
+        auto* window = new app::QtMainView(x, y, width, height);
+        QTimer::singleShot(0, window, [&, window] {
+            live = pumpUntil([&] { return window->liveViewIDs().size() == 1; }, 20000);
+            if (!live) {
+                window->close();
+                return;
+            }
+            pump(1000);
+            auto button = [&](const wchar_t* group, const wchar_t* text) {
+                return dynamic_cast<QAbstractButton*>(
+                    window->addMenuButton(L"Recording", group, text));
+            };
+            for (auto* tabs : window->findChildren<QTabWidget*>())
+                for (int i = 0; i < tabs->count(); ++i)
+                    if (tabs->tabText(i) == QStringLiteral("Recording"))
+                        tabs->setCurrentIndex(i);
+            auto* start = button(L"General", L"Start");
+            auto* stop = button(L"General", L"Stop");
+            auto* settings = button(L"Settings", L"Settings");
+            if (!start || !stop || !settings) {
+                window->close();
+                return;
+            }
+            const auto docks = window->findChildren<QDockWidget*>().size();
+            settings->click();
+            pump(300);
+            dock = window->findChildren<QDockWidget*>().size() == docks + 1;
+            start->click();
+            recorded = !start->isEnabled() && stop->isEnabled();
+            pump(1500);
+            std::filesystem::create_directories(picture.parent_path());
+            QGuiApplication::primaryScreen()->grabWindow(0).save(
+                QString::fromStdString(picture.string()));
+            stop->click();
+            recorded = recorded && start->isEnabled();
+            window->close();
+        });
+        return application::MainWindow{
+            std::shared_ptr<app::IMainView>(window, [](app::IMainView*) {}), window};
+    };
+
+    char name[] = "Caliqo";
+    char* argv[] = {name, nullptr};
+    context->run(1, argv);
+    context->exit();
+    application::set_context(nullptr);
+
+    ASSERT_TRUE(live) << "the camera was not restored";
+    EXPECT_TRUE(dock);
+    EXPECT_TRUE(recorded) << "the buttons follow the recording";
+    const std::filesystem::path video = home.path() / "video.mp4";
+    ASSERT_TRUE(std::filesystem::exists(video));
+    const VideoProbe probe = probeVideo(video);
+    EXPECT_EQ(probe.codec, "h264");
+    EXPECT_EQ(probe.width, 1920);
+    EXPECT_EQ(probe.height, 1080);
+    EXPECT_GT(probe.frames, 0);
+}
+
+} // namespace
