@@ -199,6 +199,12 @@ MainModel::Device MainModel::device() {
     return selected ? selected->device() : nullptr;
 }
 
+std::pair<std::shared_ptr<DeviceInstance>, std::shared_ptr<DeviceInstance>>
+MainModel::instanceAndSelection(const DeviceID& id) {
+    std::lock_guard lock(devices_mutex);
+    return {findInstance(id), selected};
+}
+
 MainModel::Device MainModel::device(const DeviceID& id) {
     const auto instance = findInstance(id);
     return instance ? instance->device() : nullptr;

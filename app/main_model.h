@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include <nlohmann/json_fwd.hpp>
 #include <string>
@@ -59,6 +60,10 @@ public:
     Device device();
     Device device(const zor_imagesource::DeviceID& id);
     std::shared_ptr<DeviceInstance> findInstance(const zor_imagesource::DeviceID& id);
+    // For the streaming threads: the device's instance (null when it is not open) and the
+    // selected instance, copied together under the map's lock.
+    std::pair<std::shared_ptr<DeviceInstance>, std::shared_ptr<DeviceInstance>>
+    instanceAndSelection(const zor_imagesource::DeviceID& id);
 
     void start();
     void stop();

@@ -14,6 +14,7 @@
 #include "app/plugin_manager.h"
 #include "app/plugins/measure/plugin_measure.h"
 #include "app/plugins/recording/plugin_avi.h"
+#include "app/property_view_controller.h"
 #include "app/window_settings.h"
 #include "helper/text.h"
 
@@ -113,7 +114,7 @@ void MainViewController::register_model_events() {
     m.failed_to_save_image += [this, g](IViewBase*, const std::wstring&) {
         std::shared_lock lock(g->mutex);
         if (g->open)
-            beginInvoke([this] { showFailedToSaveImageMessage(); });
+            showFailedToSaveImageMessage(); // posts the box to the next tick
     };
     m.device_lost += [this](IViewBase*, Device device) {
         showDeviceLostMessage(device->device_id.uniqueName());

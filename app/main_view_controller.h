@@ -1,12 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
 #include <string>
+#include <vector>
 
 #include "app/core/event.h"
 #include "app/core/timeout_controller.h"
@@ -22,12 +24,14 @@ namespace app {
 class IHistogramSettingsView;
 class ILiveView;
 class IMainView;
+class IMenuListButton;
 class IParameterView;
 class IPropertyView;
 class ISequenceSettingsView;
 class ISequenceTimerView;
 class LiveViewController;
 class MainModel;
+class PropertyViewController;
 class VideoDeviceController;
 
 // The controller between the main window and the model: it hosts the plug-ins, turns the
@@ -100,26 +104,37 @@ public:
     void onKeyRelease(IViewBase* sender, zorgx::Keys key);
 
     // --- Menus, messages, docks and capture commands ---
-    // Device-setting menus.
+    // Device-setting menus: each reads the selected device anew, creates, fills or removes its
+    // ribbon button and subscribes exactly one selection handler.
+    void updateStartStopMenu();
     void updateDeviceMenu();
+    // The devices the selected live view may switch to (unique names).
+    std::vector<std::wstring> getDeviceList();
     void updatePixelformatMenu();
     void updateResolutionMenu();
     void updateFramerateMenu();
     void updateVideonormMenu();
     void updateInputchannelMenu();
     void updateBinningSkippingMenu();
+    // The list button when the feature is offered (or the device is not valid), else removes it
+    // and returns null.
+    IMenuListButton* UpdateSettingsMenuButton(std::shared_ptr<VideoDeviceController> device,
+                                              bool available, const std::wstring& tab,
+                                              const std::wstring& group, const std::wstring& text);
     // User messages.
     void showFailedToSaveImageMessage();
     void showDeviceLostMessage(const std::wstring& device_name);
     void showNoImagesInLiveModeMessage(const std::wstring& device_name,
                                        std::function<void()> on_closed);
     void showFailedToStartLIveMessage(std::shared_ptr<VideoDeviceController> device,
-                                      std::shared_ptr<ILiveView> live_view);
+                                      std::shared_ptr<IViewBase> parent);
     bool confirmSequenceOverwrite(const std::string& directory, const std::string& file);
     // Docks.
     void onShowHistogram(IViewBase* sender);
     void onShowFilterView(IViewBase* sender);
     void onShowSettings(IViewBase* sender, const std::wstring& unused);
+    // The property dock closed: its controller is ended.
+    void onCloseSettings();
     void onShowSequenceSettings(IViewBase* sender);
     void onShowSequenceTimer(IViewBase* sender);
     void updateHistogramView();
@@ -136,6 +151,8 @@ public:
     // Capture commands.
     void onSnapImage(IViewBase* sender);
     void onSaveToSequence(IViewBase* sender);
+    // The error box for a sequence that refused to start or to save an image.
+    void showSequenceFailure(const std::exception& error);
 
     std::shared_ptr<IMainView> view;
     std::shared_ptr<MainModel> model;
@@ -151,6 +168,8 @@ public:
     std::int64_t last_sequence_timer_update = 0; // milliseconds of TimeoutController::now()
     std::weak_ptr<IHistogramSettingsView> histogram_view;
     std::weak_ptr<IPropertyView> property_view;
+    // Serves the property dock from its first opening with a device until it closes.
+    std::shared_ptr<PropertyViewController> property_view_controller;
     std::weak_ptr<IParameterView> filter_view;
     // The last colour pick: image position and colour, shown in the status line.
     zorgx::Vec2<int> device_data_point;
@@ -165,6 +184,9 @@ private:
     void register_model_events();
     // Guards live_views: the GUI thread changes it, streaming threads look devices up in it.
     std::mutex live_views_mutex;
+    // Guards histogram_view: the GUI thread sets it, streaming threads look at it.
+    std::mutex histogram_view_mutex;
+    std::shared_ptr<IHistogramSettingsView> open_histogram_view();
     // Shared by the handlers of events from other threads while they run; taken exclusively by
     // the destructor, which then marks the controller gone.
     struct Gate {

@@ -1,62 +1,65 @@
-// The device-setting menus, the user messages, the docks and the capture commands of the main
-// view controller. The controller already calls each of them where it belongs; they do nothing
-// yet, except that the messages are logged so that no report is lost meanwhile.
+// The capture commands of the main view controller: snap one frame into a file the user picks,
+// saved as the user sees it, and save the next frame as one image of the device's sequence.
 
+#include <filesystem>
+
+#include <fmt/format.h>
+#include <fmt/xchar.h>
 #include <spdlog/spdlog.h>
 
+#include "app/core/application_context.h"
+#include "app/core/localization.h"
+#include "app/core/main_view.h"
+#include "app/core/video_device_controller.h"
+#include "app/device_instance.h"
+#include "app/main_model.h"
 #include "app/main_view_controller.h"
+#include "helper/folders.h"
 #include "helper/text.h"
 
 namespace app {
 
-void MainViewController::updateDeviceMenu() {}
-void MainViewController::updatePixelformatMenu() {}
-void MainViewController::updateResolutionMenu() {}
-void MainViewController::updateFramerateMenu() {}
-void MainViewController::updateVideonormMenu() {}
-void MainViewController::updateInputchannelMenu() {}
-void MainViewController::updateBinningSkippingMenu() {}
-
-void MainViewController::showFailedToSaveImageMessage() {
-    spdlog::warn("An image could not be saved.");
+void MainViewController::onSnapImage(IViewBase*) {
+    const auto device = model->device();
+    if (!device)
+        return;
+    try {
+        // The frame is taken before the dialog opens: it is the picture the user saw.
+        const zor_imagesource::image_descriptor frame = model->snap_image();
+        if (model->image_directory.empty())
+            model->image_directory = helper::utf8_to_wstring(
+                enviroment::get_folder_path(enviroment::special_folder::user_data_dir).string());
+        std::wstring name;
+        const auto context = application::context();
+        if (!context || !context->filename_dialog(Localization::getString("Messages/SaveImage"),
+                                                  name, model->image_directory))
+            return;
+        const std::filesystem::path path(helper::wstring_to_utf8(name));
+        if (std::filesystem::exists(path)) {
+            const std::wstring question =
+                fmt::format(fmt::runtime(Localization::getString("Messages/FileExists")),
+                            helper::utf8_to_wstring(path.filename().string()));
+            if (!view->showMessageBoxYesNo(L"Warning", question))
+                return;
+        }
+        model->save_image(frame, device->view_transform, device->device_id, path, 100);
+    } catch (const std::exception& error) {
+        view->showMessageBox(Localization::getString("Messages/ErrorMessageTitle"),
+                             Localization::getString("Messages/FailedToSaveImage"), view, nullptr);
+        spdlog::error("failed to save image: {}\n", error.what());
+    }
 }
 
-void MainViewController::showDeviceLostMessage(const std::wstring& device_name) {
-    spdlog::warn("Device lost: {}", helper::wstring_to_utf8(device_name));
+void MainViewController::onSaveToSequence(IViewBase*) {
+    const auto instance = model->selected;
+    if (!instance)
+        return;
+    try {
+        instance->sequence.snap();
+    } catch (const std::exception& error) {
+        spdlog::error("failed to save to the image sequence: {}", error.what());
+        showSequenceFailure(error);
+    }
 }
-
-void MainViewController::showNoImagesInLiveModeMessage(const std::wstring& device_name,
-                                                       std::function<void()> on_closed) {
-    spdlog::warn("No images from {} in live mode.", helper::wstring_to_utf8(device_name));
-    if (on_closed)
-        on_closed();
-}
-
-void MainViewController::showFailedToStartLIveMessage(std::shared_ptr<VideoDeviceController>,
-                                                      std::shared_ptr<ILiveView>) {
-    spdlog::warn("The live stream could not be started.");
-}
-
-bool MainViewController::confirmSequenceOverwrite(const std::string&, const std::string&) {
-    return false;
-}
-
-void MainViewController::onShowHistogram(IViewBase*) {}
-void MainViewController::onShowFilterView(IViewBase*) {}
-void MainViewController::onShowSettings(IViewBase*, const std::wstring&) {}
-void MainViewController::onShowSequenceSettings(IViewBase*) {}
-void MainViewController::onShowSequenceTimer(IViewBase*) {}
-void MainViewController::updateHistogramView() {}
-void MainViewController::updateHistogram(VideoDeviceController*,
-                                         const zor_imagesource::image_descriptor&) {}
-void MainViewController::updateFilterView() {}
-void MainViewController::updateSequenceSettingsView() {}
-void MainViewController::updateSequenceTimerView() {}
-void MainViewController::updatePropertyView() {}
-void MainViewController::refreshPropertyView() {}
-void MainViewController::updateSequenceDocks(bool, const std::wstring&) {}
-
-void MainViewController::onSnapImage(IViewBase*) {}
-void MainViewController::onSaveToSequence(IViewBase*) {}
 
 } // namespace app

@@ -393,6 +393,56 @@ def film_strip():
     ]
 
 
+def play():
+    return [(polygon([(12, 8), (40, 24), (12, 40)]), BLUE)]
+
+
+def device_list():
+    return camera() + [(disc(37, 37, 10), WHITE), (disc(37, 37, 8.5), ACCENT)] + [
+        (capsule(33, 33 + 4 * i, 41, 33 + 4 * i, 2), WHITE) for i in range(3)]
+
+
+def bayer():
+    colours = [(200, 60, 60), (70, 170, 90), (70, 170, 90), BLUE]
+    return [(rrect(5 + 20 * (i % 2), 5 + 20 * (i // 2), 23 + 20 * (i % 2), 23 + 20 * (i // 2), 2),
+             colours[i]) for i in range(4)]
+
+
+def resolution():
+    return [(rrect_outline(5, 9, 43, 39, 3, 3.5), BLUE),
+            (capsule(13, 31, 33, 17, 3), ACCENT),
+            (polygon([(36, 14), (36, 23), (27, 14)]), ACCENT),
+            (polygon([(10, 34), (10, 25), (19, 34)]), ACCENT)]
+
+
+def framerate():
+    holes = [(rrect(9, 8 + 9 * i, 13, 12 + 9 * i, 1), WHITE) for i in range(4)]
+    holes += [(rrect(35, 8 + 9 * i, 39, 12 + 9 * i, 1), WHITE) for i in range(4)]
+    return [(rrect(5, 4, 43, 44, 3), BLUE)] + holes + [
+        (rrect(17, 8, 31, 22, 1.5), WHITE), (rrect(17, 26, 31, 40, 1.5), GREY),
+        (polygon([(21, 11), (28, 15), (21, 19)]), ACCENT)]
+
+
+def tv():
+    return [(capsule(17, 5, 24, 12, 2.5), GREY), (capsule(31, 5, 24, 12, 2.5), GREY),
+            (rrect(4, 12, 44, 42, 4), BLUE), (rrect(9, 17, 33, 37, 2), WHITE),
+            (disc(38.5, 22, 2.2), ACCENT), (disc(38.5, 30, 2.2), WHITE)]
+
+
+def input_channel():
+    return [(rrect_outline(20, 8, 42, 40, 3, 3.5), BLUE),
+            (capsule(4, 24, 22, 24, 4), ACCENT),
+            (polygon([(20, 15), (31, 24), (20, 33)]), ACCENT)]
+
+
+def binning():
+    small = [(rrect(4 + 9 * (i % 2), 4 + 9 * (i // 2), 11 + 9 * (i % 2), 11 + 9 * (i // 2), 1), GREY)
+             for i in range(4)]
+    return small + [(capsule(24, 24, 28, 28, 3), ACCENT),
+                    (polygon([(31, 23), (31, 31), (23, 31)]), ACCENT),
+                    (rrect(28, 28, 44, 44, 2), BLUE)]
+
+
 ICONS = {
     "new.png": (48, camera() + badge(plus(37, 37, 4.5, 2.8, WHITE))),
     "closedevice.png": (48, camera(GREY) + badge(cross(37, 37, 3.8, 2.8, WHITE))),
@@ -438,6 +488,14 @@ ICONS = {
     "stop.png": (48, [(rrect(10, 10, 38, 38, 4), BLUE)]),
     "filename.png": (48, document()),
     "codec.png": (48, film_strip()),
+    "start.png": (48, play()),
+    "device.png": (48, device_list()),
+    "Pixelformat.png": (48, bayer()),
+    "VideoFormat.png": (48, resolution()),
+    "Framerate.png": (48, framerate()),
+    "videonorm.png": (48, tv()),
+    "InputChannel.png": (48, input_channel()),
+    "BinningSkipping.png": (48, binning()),
 }
 
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "app/core/event.h"
 #include "app/core/sequence_view_data.h"
 
@@ -11,6 +13,8 @@ class ISequenceSettingsView : public IViewBase {
 public:
     // The dock's current record.
     SequenceViewData data;
+    // The unique name of the device whose settings the dock shows.
+    std::wstring deviceName;
     // After every accepted edit; each handler gets its own copy of the record.
     Event<SequenceViewData> onDataChanged;
     Event<> onClose;

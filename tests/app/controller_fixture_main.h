@@ -1,7 +1,7 @@
 #pragma once
 
-// The main view controller over a fake main window and the model with fake cameras, with a
-// plug-in that writes every call it receives to a log.
+// The main view controller over a fake main window (with docks) and the model with fake
+// cameras, with a plug-in that writes every call it receives to a log.
 
 #include <memory>
 #include <string>
@@ -10,7 +10,7 @@
 #include "app/core/live_view_controller.h"
 #include "app/main_view_controller.h"
 #include "app/plugin_manager.h"
-#include "fake_main_view.h"
+#include "fake_docks.h"
 #include "model_fixture.h"
 
 namespace app_test {
@@ -35,6 +35,9 @@ public:
         note("selected " + name(id));
     }
     void beginDeviceUpdate() override { note("begin update"); }
+    void deviceResolutionChanged(const zor_imagesource::DeviceID& id) override {
+        note("resolution " + name(id));
+    }
 
     static std::string name(const zor_imagesource::DeviceID& id) {
         return helper::wstring_to_utf8(id.uniqueName());
@@ -70,7 +73,7 @@ protected:
     }
     std::shared_ptr<KeyedLiveView> live_view(std::size_t index) { return window->views.at(index); }
 
-    std::shared_ptr<FakeMainView> window = std::make_shared<FakeMainView>();
+    std::shared_ptr<DockingMainView> window = std::make_shared<DockingMainView>();
     std::shared_ptr<RecordingPlugin> plugin = std::make_shared<RecordingPlugin>();
     std::shared_ptr<app::MainModel> shared_model;
     std::unique_ptr<app::MainViewController> controller;

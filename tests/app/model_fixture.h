@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -43,6 +44,8 @@ protected:
                     ? std::string()
                     : helper::wstring_to_utf8(name.substr(open + 2, name.size() - open - 3));
             source->fail_open = failing.count(name) > 0;
+            if (configure)
+                configure(*source);
             sources[name] = source;
             return std::make_shared<app::VideoDeviceController>(source, 1);
         };
@@ -92,6 +95,8 @@ protected:
     std::unique_ptr<app::MainModel> model;
     std::map<std::wstring, std::shared_ptr<test_fakes::FakeThreadedSource>> sources;
     std::set<std::wstring> failing;
+    // Sets up each new camera source before it is opened.
+    std::function<void(test_fakes::FakeThreadedSource&)> configure;
     std::vector<zor_imagesource::DeviceID> cameras;
     std::mutex log_mutex; // sequence stops and saved images come from streaming threads
     std::vector<std::string> log;

@@ -42,6 +42,10 @@ public:
     std::vector<video_format> formats;
     std::vector<float> rates{15.0f, 30.0f};
     std::vector<BinningSkippingDesc> modes{{1, 1, 1}};
+    std::vector<std::string> norms;    // empty: no video norms
+    std::string norm;
+    std::vector<std::string> channels; // empty: no input channels
+    std::string channel;
     std::wstring device_name = L"Fake Cam";
     std::string serial = "F1";
     Trigger trigger = Trigger::none;
@@ -174,14 +178,14 @@ public:
         throw std::runtime_error("Videoformat: Value is not available.");
     }
 
-    bool videonorms_available() override { return false; }
-    std::vector<std::string> videonorms() override { return {}; }
-    void set_videonorm(const std::string&) override {}
-    std::string videonorm() override { return {}; }
-    bool inputchannels_available() override { return false; }
-    std::vector<std::string> inputchannels() override { return {}; }
-    void set_inputchannel(const std::string&) override {}
-    std::string inputchannel() override { return {}; }
+    bool videonorms_available() override { return !norms.empty(); }
+    std::vector<std::string> videonorms() override { return norms; }
+    void set_videonorm(const std::string& next) override { norm = next; }
+    std::string videonorm() override { return norm; }
+    bool inputchannels_available() override { return !channels.empty(); }
+    std::vector<std::string> inputchannels() override { return channels; }
+    void set_inputchannel(const std::string& next) override { channel = next; }
+    std::string inputchannel() override { return channel; }
 
     bool isBinningSkippingAvailable() override { return modes.size() > 1; }
     std::vector<BinningSkippingDesc> BinningSkippingValues() override { return modes; }

@@ -1,0 +1,322 @@
+// The docks of the main view controller: histogram, filters, camera properties, sequence
+// settings and sequence timer. Each dock gets its handlers once, when the controller first sees
+// it; later openings only raise and refresh it. Every handler acts on the device selected at the
+// moment it runs.
+
+#include <spdlog/spdlog.h>
+
+#include "app/core/histogram.h"
+#include "app/core/histogram_settings_view.h"
+#include "app/core/localization.h"
+#include "app/core/main_view.h"
+#include "app/core/parameter_view.h"
+#include "app/core/property_view.h"
+#include "app/core/sequence_settings_view.h"
+#include "app/core/sequence_timer_view.h"
+#include "app/core/video_device_controller.h"
+#include "app/device_instance.h"
+#include "app/main_model.h"
+#include "app/main_view_controller.h"
+#include "app/property_view_controller.h"
+#include "app/sequence_dock_data.h"
+#include "helper/text.h"
+
+namespace app {
+
+namespace {
+
+bool is_mono(zor_imagesource::image_type type) {
+    return type == zor_imagesource::image_type::MONO8 ||
+           type == zor_imagesource::image_type::MONO16;
+}
+
+Histogram* selected_histogram(MainModel& model) {
+    return model.selected ? model.selected->histogram() : nullptr;
+}
+
+} // namespace
+
+// --- histogram ---------------------------------------------------------------------------------
+
+std::shared_ptr<IHistogramSettingsView> MainViewController::open_histogram_view() {
+    std::lock_guard lock(histogram_view_mutex);
+    return histogram_view.lock();
+}
+
+void MainViewController::onShowHistogram(IViewBase*) {
+    const auto dock = view->showHistogramView();
+    if (!dock)
+        return;
+    if (!open_histogram_view()) {
+        dock->onChannelsChanged += [this](IViewBase*, std::wstring mode) {
+            if (Histogram* histogram = selected_histogram(*model))
+                histogram->setChannelsMode(mode);
+        };
+        dock->onDisplayModeChanged += [this](IViewBase*, std::wstring mode) {
+            if (Histogram* histogram = selected_histogram(*model))
+                histogram->setDisplayMode(mode);
+        };
+        dock->onShowZerosChanged += [this](IViewBase*, bool on) {
+            if (Histogram* histogram = selected_histogram(*model))
+                histogram->setShowZerosEnabled(on);
+        };
+        dock->onDrawHistogram +=
+            [this](IViewBase*, zorgx::Graphics* graphics, int width, int height) {
+                Histogram* histogram = selected_histogram(*model);
+                if (histogram && graphics)
+                    histogram->drawHistogram(*graphics, 0, 5, width, height / 3 - 13);
+            };
+        std::lock_guard lock(histogram_view_mutex);
+        histogram_view = dock;
+    }
+    if (Histogram* histogram = selected_histogram(*model))
+        dock->updateData(histogram->showZeros(), histogram->displayMode(),
+                         histogram->channelsMode());
+}
+
+void MainViewController::updateHistogramView() {
+    const auto dock = open_histogram_view();
+    if (!dock)
+        return;
+    if (Histogram* histogram = selected_histogram(*model)) {
+        dock->updateData(histogram->showZeros(), histogram->displayMode(),
+                         histogram->channelsMode());
+        return;
+    }
+    view->closeHistogramView();
+}
+
+void MainViewController::updateHistogram(VideoDeviceController* device,
+                                         const zor_imagesource::image_descriptor& frame) {
+    // Streaming thread: the model's map and selection are copied under the model's lock.
+    const zor_imagesource::DeviceID id = device->device_id;
+    const auto [instance, selected_instance] = model->instanceAndSelection(id);
+    if (!instance)
+        return;
+    Histogram* histogram = instance->histogram();
+    if (!histogram || !histogram->needUpdate())
+        return;
+    const auto selected = selected_instance ? selected_instance->device() : nullptr;
+    const auto dock = open_histogram_view();
+    if (selected && dock) {
+        const bool colour = !is_mono(selected->videoformatCurrent().type);
+        bool available = false;
+        for (const auto type : selected->pixelformats())
+            available = available || !is_mono(type);
+        beginInvoke([this, colour, available] {
+            if (const auto shown = open_histogram_view())
+                shown->updateUi(colour, available);
+        });
+        if (selected->device_id == id) {
+            histogram->updateHistogram(frame);
+            dock->redraw();
+        } else if (histogram->needDataExternal()) {
+            histogram->updateHistogram(frame);
+            dock->redraw();
+        }
+        return;
+    }
+    if (histogram->needDataExternal())
+        histogram->updateHistogram(frame);
+}
+
+// --- filters -----------------------------------------------------------------------------------
+
+void MainViewController::onShowFilterView(IViewBase*) {
+    const auto dock = view->showFilterView();
+    if (!dock || filter_view.lock())
+        return;
+    const auto device = model->selected ? model->selected->device() : nullptr;
+    if (!device)
+        return;
+    std::vector<std::wstring> names;
+    for (const auto& filter : device->pipeline.filters)
+        names.push_back(filter->name);
+    dock->updateItems(names);
+    dock->onEnabledChanged += [this](IViewBase*, bool enabled) {
+        const auto shown = filter_view.lock();
+        const auto selected = model->selected ? model->selected->device() : nullptr;
+        if (!shown || !selected)
+            return;
+        const std::wstring chosen = shown->selectedItem();
+        for (const auto& filter : selected->pipeline.filters) {
+            if (filter->name == chosen)
+                filter->setValue(L"Enabled", enabled);
+        }
+        updateFilterView();
+    };
+    dock->onSelectedItemChanged += [this](IViewBase*, std::wstring) { updateFilterView(); };
+    filter_view = dock;
+    updateFilterView();
+}
+
+void MainViewController::updateFilterView() {
+    const auto dock = filter_view.lock();
+    if (!dock)
+        return;
+    dock->clearParameters();
+    const auto device = model->device();
+    if (!device) {
+        view->closeFilterView();
+        return;
+    }
+    const bool active = device->pipeline.active;
+    const std::wstring chosen = dock->selectedItem();
+    for (const auto& filter : device->pipeline.filters) {
+        if (filter->name != chosen)
+            continue;
+        const bool enabled = filter->enabled();
+        if (enabled)
+            dock->addParameters(filter->parameterList);
+        dock->setEnabledSwitch(enabled);
+        break;
+    }
+    dock->setEnabled(active);
+}
+
+// --- camera properties -------------------------------------------------------------------------
+
+void MainViewController::onShowSettings(IViewBase*, const std::wstring&) {
+    if (!model->device())
+        return;
+    const auto dock = view->showPropertyView();
+    if (!dock)
+        return;
+    if (!property_view.lock()) {
+        dock->onClose += [this](IViewBase*) { onCloseSettings(); };
+        property_view = dock;
+    }
+    if (!property_view_controller) {
+        property_view_controller = std::make_shared<PropertyViewController>(dock.get());
+        updatePropertyView();
+    }
+}
+
+void MainViewController::onCloseSettings() {
+    if (!property_view_controller)
+        return;
+    property_view_controller->dispose();
+    property_view_controller.reset();
+}
+
+void MainViewController::updatePropertyView() {
+    if (!property_view_controller)
+        return;
+    if (const auto device = model->device()) {
+        property_view_controller->reset(device);
+        return;
+    }
+    onCloseSettings();
+    view->closePropertyView();
+}
+
+void MainViewController::refreshPropertyView() {
+    if (property_view_controller)
+        property_view_controller->updateDialog();
+}
+
+// --- sequence settings and timer ---------------------------------------------------------------
+
+void MainViewController::onShowSequenceSettings(IViewBase*) {
+    const auto instance = model->selected;
+    if (!instance)
+        return;
+    const auto dock =
+        view->showSequenceSettingsView(toSequenceViewData(instance->sequence.getData()));
+    if (!dock)
+        return;
+    if (!sequence_settings_view.lock()) {
+        dock->onClose += [](IViewBase*) {};
+        dock->onDataChanged += [this](IViewBase*, SequenceViewData data) {
+            const auto selected = model->selected;
+            if (!selected)
+                return;
+            selected->sequence.setData(toImageSequenceSettings(data));
+            updateSequenceTimerView();
+        };
+        sequence_settings_view = dock;
+    }
+    updateSequenceSettingsView();
+}
+
+void MainViewController::updateSequenceSettingsView() {
+    const auto dock = sequence_settings_view.lock();
+    if (!dock)
+        return;
+    const auto instance = model->selected;
+    if (!model->device() || !instance) {
+        view->closeSequenceSettingsView();
+        return;
+    }
+    dock->deviceName = instance->name();
+    dock->updateData(toSequenceViewData(instance->sequence.getData()));
+    dock->setEnabled(!instance->sequence.imageSequenceISRunning());
+}
+
+void MainViewController::onShowSequenceTimer(IViewBase*) {
+    if (!model->device())
+        return;
+    const auto dock = view->showSequenceTimerView(SequenceTimerData{});
+    if (!dock)
+        return;
+    if (!sequence_timer_view.lock()) {
+        dock->onStart += [this](IViewBase*) {
+            const auto settings = sequence_settings_view.lock();
+            if (settings)
+                settings->setEnabled(false);
+            if (const auto instance = model->selected) {
+                // A sequence that cannot start (a missing target folder, a prefix that is no
+                // file name) must not end the program from a button's click.
+                try {
+                    instance->sequence.startImageSequence();
+                } catch (const std::exception& error) {
+                    spdlog::error("failed to start the image sequence: {}", error.what());
+                    if (settings)
+                        settings->setEnabled(true);
+                    showSequenceFailure(error);
+                }
+            }
+            last_sequence_timer_update = clock();
+        };
+        dock->onStop += [this](IViewBase*) {
+            if (const auto instance = model->selected)
+                instance->sequence.stopImageSequence();
+            if (const auto settings = sequence_settings_view.lock())
+                settings->setEnabled(true);
+        };
+        dock->onSettings += [this](IViewBase*) { onShowSequenceSettings(view.get()); };
+        sequence_timer_view = dock;
+    }
+    updateSequenceTimerView();
+}
+
+void MainViewController::updateSequenceTimerView() {
+    const auto dock = sequence_timer_view.lock();
+    if (!dock)
+        return;
+    const auto instance = model->selected;
+    if (!model->device() || !instance) {
+        view->closeSequenceTimerView();
+        return;
+    }
+    dock->updateData(toSequenceTimerData(instance->sequence));
+}
+
+void MainViewController::showSequenceFailure(const std::exception& error) {
+    view->showMessageBox(Localization::getString("Messages/ErrorMessageTitle"),
+                         helper::utf8_to_wstring(error.what()), view, nullptr);
+}
+
+void MainViewController::updateSequenceDocks(bool running, const std::wstring& device_name) {
+    if (running) {
+        if (const auto timer = sequence_timer_view.lock())
+            timer->setButtonsEnabled(false, true, true);
+        return;
+    }
+    if (const auto settings = sequence_settings_view.lock())
+        settings->setEnabled(settings->deviceName == device_name);
+    if (const auto timer = sequence_timer_view.lock())
+        timer->setButtonsEnabled(true, false, true);
+}
+
+} // namespace app

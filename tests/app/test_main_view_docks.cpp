@@ -1,0 +1,360 @@
+// The docks of the main view controller (histogram, filters, properties, sequence settings and
+// timer) and its capture commands (snap, save to sequence), over a fake main window and the
+// model with fake cameras.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "app/core/application_context.h"
+#include "app/core/histogram.h"
+#include "app/core/localization.h"
+#include "app/property_view_controller.h"
+#include "controller_fixture_main.h"
+#include "fake_application_context.h"
+#include "helper/folders.h"
+#include "log_capture.h"
+#include "resource_folder.h"
+#include "zorgx/utils.h"
+
+using namespace app_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Waits until the condition holds, at most ten seconds: work on other threads is awaited by
+// its result, never by a fixed time.
+template <class Condition>
+bool eventually(Condition condition) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+std::size_t files_in(const fs::path& folder) {
+    std::size_t count = 0;
+    if (fs::exists(folder))
+        for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder))
+            ++count;
+    return count;
+}
+
+// An image-save dialog that answers with a set file and records its folder.
+class SnapContext : public FakeApplicationContext {
+public:
+    bool filename_dialog(const std::wstring& caption, std::wstring& path,
+                         std::wstring& folder) override {
+        ++asked;
+        asked_caption = caption;
+        asked_folder = folder;
+        if (answer.empty())
+            return false;
+        path = answer;
+        return true;
+    }
+    int asked = 0;
+    std::wstring asked_caption;
+    std::wstring asked_folder;
+    std::wstring answer;
+};
+
+class DockTest : public ControllerTest {
+protected:
+    void SetUp() override {
+        helper::setup_directory_paths(fs::path(CALIQO_SOURCE_DIR) / "data", {});
+        Localization::setLanguage(L"en-US");
+        ControllerTest::SetUp();
+        application::set_context(context);
+    }
+    void TearDown() override {
+        ControllerTest::TearDown();
+        application::set_context(nullptr);
+        Localization::reset();
+        helper::setup_directory_paths({}, {});
+    }
+    app::Histogram& histogram() { return *model->selected->histogram(); }
+    std::shared_ptr<SnapContext> context = std::make_shared<SnapContext>();
+    // The plug-ins draw their overlays into saved images with the program's fonts and pictures.
+    ScopedResourceFolder resources{build_data_folder()};
+};
+
+} // namespace
+
+// --- histogram and filters ---------------------------------------------------------------------
+
+TEST_F(DockTest, TheHistogramDockEditsTheSelectedDevicesSettings) {
+    // Without a device the dock's choices change nothing.
+    window->onShowHistogram(window.get());
+    ASSERT_TRUE(window->histogram);
+    window->histogram->onDisplayModeChanged(window->histogram.get(), L"Logarithmic");
+
+    open(L"A (1)");
+    window->onShowHistogram(window.get()); // a second opening adds no handlers
+    EXPECT_EQ(window->histogram->onDisplayModeChanged.size(), 1u);
+    EXPECT_EQ(window->histogram->onDrawHistogram.size(), 1u);
+    window->histogram->onDisplayModeChanged(window->histogram.get(), L"Logarithmic");
+    window->histogram->onChannelsChanged(window->histogram.get(), L"G");
+    window->histogram->onShowZerosChanged(window->histogram.get(), true);
+    EXPECT_EQ(histogram().displayMode(), L"Logarithmic");
+    EXPECT_EQ(histogram().channelsMode(), L"G");
+    EXPECT_TRUE(histogram().showZeros());
+
+    // The other device's settings show when it is selected.
+    open(L"B (2)");
+    EXPECT_EQ(window->histogram->display_mode, L"Linear");
+    model->select_device({L"A", L"1"});
+    EXPECT_EQ(window->histogram->display_mode, L"Logarithmic");
+    EXPECT_EQ(window->histogram->channels, L"G");
+
+    // Without a selected device the dock closes.
+    window->onCloseDevice(window.get());
+    window->onCloseDevice(window.get());
+    EXPECT_FALSE(window->histogram);
+}
+
+TEST_F(DockTest, OnlyTheSelectedDevicesHistogramIsComputedWhileTheDockIsOpen) {
+    configure = [](test_fakes::FakeThreadedSource& s) {
+        s.formats = {test_fakes::make_format(zor_imagesource::image_type::MONO8, 64, 48),
+                     test_fakes::make_format(zor_imagesource::image_type::RGB32, 64, 48)};
+    };
+    open(L"A (1)");
+    // Frames are handed in by the test alone.
+    sources.at(L"A (1)")->set_sending(false);
+    const auto device = model->device();
+    // Frames handed in before, with the real clock, are long past on the test's clock.
+    static std::int64_t histogram_now;
+    histogram_now = zorgx::millisecs() + 1000000;
+    histogram().clock = [] { return histogram_now; };
+    // A mono format of a camera that offers colour as well.
+    model->set_videoformat(zor_imagesource::image_type::MONO8, {64, 48});
+    std::vector<std::uint8_t> pixels(64 * 48, 100);
+    const zor_imagesource::image_descriptor frame{
+        zor_imagesource::image_type::MONO8, 64, 48, 64, false, pixels.data()};
+    // Dock closed: nothing is computed and nothing is posted.
+    const std::size_t jobs = controller->timeoutCount();
+    controller->updateHistogram(device.get(), frame);
+    EXPECT_EQ(controller->timeoutCount(), jobs);
+
+    window->onShowHistogram(window.get());
+    auto dock = window->histogram;
+    histogram_now += 100;
+    controller->updateHistogram(device.get(), frame);
+    EXPECT_EQ(dock->redraws, 1);
+    // Within 100 ms of the last computation nothing happens.
+    histogram_now += 99;
+    controller->updateHistogram(device.get(), frame);
+    EXPECT_EQ(dock->redraws, 1);
+    histogram_now += 1;
+    controller->updateHistogram(device.get(), frame);
+    EXPECT_EQ(dock->redraws, 2);
+    // The channel choices follow on the next tick: a mono format of a camera offering colour.
+    controller->update();
+    EXPECT_EQ(dock->ui_updates, 2);
+    EXPECT_FALSE(dock->colour);
+    EXPECT_TRUE(dock->available);
+}
+
+TEST_F(DockTest, TheFilterDockShowsTheRowsOfAnEnabledFilter) {
+    open(L"A (1)");
+    window->onShowFilterView(window.get());
+    window->onShowFilterView(window.get());
+    auto dock = window->filters;
+    ASSERT_TRUE(dock);
+    EXPECT_EQ(dock->items, (std::vector<std::wstring>{L"Invert", L"Sobel", L"BrightnessContrast",
+                                                      L"Perspective Correction", L"Vignetting"}));
+    EXPECT_EQ(dock->onEnabledChanged.size(), 1u);
+    EXPECT_EQ(dock->enabled, model->device()->pipeline.active);
+    dock->setSelectedItem(L"Sobel");
+    EXPECT_TRUE(dock->parameters.empty());
+    dock->onEnabledChanged(dock.get(), true);
+    const auto& sobel = model->device()->pipeline.filters[1];
+    EXPECT_TRUE(sobel->enabled());
+    EXPECT_EQ(dock->parameters, sobel->parameterList);
+    EXPECT_TRUE(dock->enabled_switch);
+    dock->onEnabledChanged(dock.get(), false);
+    EXPECT_FALSE(sobel->enabled());
+    EXPECT_TRUE(dock->parameters.empty());
+    EXPECT_FALSE(dock->enabled_switch);
+}
+
+// --- properties --------------------------------------------------------------------------------
+
+TEST_F(DockTest, ThePropertyDockHasOneControllerUntilItCloses) {
+    window->onShowSettings(window.get(), L"");
+    EXPECT_FALSE(window->properties); // no device, no dock
+    open(L"A (1)");
+    window->onShowSettings(window.get(), L"");
+    ASSERT_TRUE(window->properties);
+    const auto first = controller->property_view_controller;
+    ASSERT_TRUE(first);
+    window->onShowSettings(window.get(), L"");
+    EXPECT_EQ(controller->property_view_controller, first);
+    EXPECT_EQ(window->properties->onClose.size(), 1u);
+
+    window->closePropertyView(); // the user closes the dock
+    EXPECT_FALSE(controller->property_view_controller);
+    window->onShowSettings(window.get(), L"");
+    ASSERT_TRUE(controller->property_view_controller);
+    EXPECT_NE(controller->property_view_controller, first);
+
+    // Closing the last device closes every dock and ends the property controller.
+    window->onShowSequenceSettings(window.get());
+    window->onShowSequenceTimer(window.get());
+    window->onCloseDevice(window.get());
+    EXPECT_FALSE(controller->property_view_controller);
+    EXPECT_FALSE(window->properties);
+    EXPECT_FALSE(window->sequence_settings);
+    EXPECT_FALSE(window->sequence_timer);
+}
+
+// --- sequence settings and timer ---------------------------------------------------------------
+
+TEST_F(DockTest, SequenceSettingsGoToTheDeviceAndShowInTheTimerAtOnce) {
+    open(L"A (1)");
+    window->onShowSequenceTimer(window.get());
+    auto timer = window->sequence_timer;
+    ASSERT_TRUE(timer);
+    // The timer's Settings button opens the settings of the selected device.
+    timer->onSettings(timer.get());
+    auto settings = window->sequence_settings;
+    ASSERT_TRUE(settings);
+    EXPECT_EQ(settings->deviceName, L"A (1)");
+    app::SequenceViewData data = settings->data;
+    data.intervallMinutes = 1;
+    data.intervallSeconds = 30;
+    data.filenamePrefix = L"board";
+    settings->onDataChanged(settings.get(), data);
+    EXPECT_EQ(model->selected->sequence.getData().filenamePrefix, L"board");
+    EXPECT_EQ(timer->data.interval, 90u);
+    EXPECT_EQ(timer->data.nextFile.rfind(L"board", 0), 0u);
+    EXPECT_EQ(timer->data.timeToNext, 0u);
+}
+
+TEST_F(DockTest, TheSettingsCannotBeEditedWhileTheSequenceRuns) {
+    open(L"A (1)");
+    model->selected->sequence.running = true;
+    window->onShowSequenceSettings(window.get());
+    auto settings = window->sequence_settings;
+    EXPECT_FALSE(settings->enabled);
+    model->selected->sequence.running = false;
+    window->onShowSequenceTimer(window.get());
+    window->sequence_timer->onStop(window->sequence_timer.get());
+    EXPECT_TRUE(settings->enabled);
+
+    // A run of another device that stops leaves this device's settings locked.
+    controller->updateSequenceDocks(true, L"A (1)");
+    EXPECT_FALSE(window->sequence_timer->start);
+    EXPECT_TRUE(window->sequence_timer->stop);
+    controller->updateSequenceDocks(false, L"B (2)");
+    EXPECT_FALSE(settings->enabled);
+    EXPECT_TRUE(window->sequence_timer->start);
+    EXPECT_FALSE(window->sequence_timer->stop);
+    controller->updateSequenceDocks(false, L"A (1)");
+    EXPECT_TRUE(settings->enabled);
+}
+
+TEST_F(DockTest, StartAndStopRunTheSequenceOfTheSelectedDevice) {
+    open(L"A (1)");
+    auto data = model->selected->sequence.getData();
+    fs::create_directories(home.path() / "run");
+    data.targetDirectory = (home.path() / "run").wstring();
+    data.imageFiletype = L"PNG";
+    data.intervallSeconds = 0;
+    data.endAfterFramesEnabled = true;
+    data.endFrames = 3;
+    model->selected->sequence.setData(data);
+    window->onShowSequenceTimer(window.get());
+    window->onShowSequenceSettings(window.get());
+    now += 5000;
+    window->sequence_timer->onStart(window->sequence_timer.get());
+    EXPECT_EQ(controller->last_sequence_timer_update, now);
+    EXPECT_FALSE(window->sequence_settings->enabled);
+    EXPECT_TRUE(eventually([&] { return files_in(home.path() / "run") == 3; }));
+    EXPECT_TRUE(eventually([&] { return !model->selected->sequence.imageSequenceISRunning(); }));
+}
+
+TEST_F(DockTest, ASequenceThatCannotStartIsReportedAndLeavesTheSettingsEditable) {
+    open(L"A (1)");
+    auto data = model->selected->sequence.getData();
+    data.targetDirectory = (home.path() / "missing").wstring();
+    model->selected->sequence.setData(data);
+    window->onShowSequenceTimer(window.get());
+    window->onShowSequenceSettings(window.get());
+    window->sequence_timer->onStart(window->sequence_timer.get());
+    EXPECT_FALSE(model->selected->sequence.imageSequenceISRunning());
+    EXPECT_TRUE(window->sequence_settings->enabled);
+    ASSERT_EQ(window->messages.size(), 1u);
+    EXPECT_EQ(window->messages[0].title, L"Error");
+    EXPECT_NE(window->messages[0].text.find(L"does not exist"), std::wstring::npos);
+}
+
+// --- capture commands --------------------------------------------------------------------------
+
+TEST_F(DockTest, SnappingAsksForAFileAndSavesTheFrame) {
+    window->onSnapImage(window.get());
+    EXPECT_EQ(context->asked, 0); // no device: no dialog
+
+    open(L"A (1)");
+    model->image_directory.clear();
+    window->onSnapImage(window.get()); // cancelled
+    EXPECT_EQ(context->asked, 1);
+    EXPECT_EQ(context->asked_caption, Localization::getString("Messages/SaveImage"));
+    EXPECT_EQ(fs::path(context->asked_folder), home.path() / ".local/share");
+
+    const fs::path file = home.path() / "snap.png";
+    context->answer = file.wstring();
+    window->onSnapImage(window.get());
+    ASSERT_TRUE(eventually([&] { return fs::exists(file) && fs::file_size(file) > 0; }));
+    EXPECT_TRUE(window->questions.empty());
+
+    // An existing file: No keeps it, Yes replaces it.
+    fs::resize_file(file, 0);
+    window->answers = {false};
+    window->onSnapImage(window.get());
+    ASSERT_EQ(window->questions.size(), 1u);
+    EXPECT_EQ(window->questions[0].title, L"Warning");
+    EXPECT_EQ(window->questions[0].text,
+              L"The file snap.png exists already. Do you want to replace it?");
+    EXPECT_FALSE(model->image_saver.is_busy());
+    EXPECT_EQ(fs::file_size(file), 0u);
+    window->answers = {true};
+    window->onSnapImage(window.get());
+    EXPECT_TRUE(eventually([&] { return fs::file_size(file) > 0; }));
+    EXPECT_TRUE(window->messages.empty());
+}
+
+TEST_F(DockTest, AFrameThatCannotBeSavedGivesOneErrorBoxAndOneLogLine) {
+    open(L"A (1)");
+    context->answer = (home.path() / "never.png").wstring();
+    // The camera stops delivering: the snap gives up and hands back an empty frame.
+    sources.at(L"A (1)")->set_sending(false);
+    LogCapture log;
+    window->onSnapImage(window.get());
+    ASSERT_EQ(window->messages.size(), 1u);
+    EXPECT_EQ(window->messages[0].title, Localization::getString("Messages/ErrorMessageTitle"));
+    EXPECT_EQ(window->messages[0].text, Localization::getString("Messages/FailedToSaveImage"));
+    EXPECT_NE(log.text().find("failed to save image: "), std::string::npos);
+    EXPECT_FALSE(fs::exists(home.path() / "never.png"));
+}
+
+TEST_F(DockTest, SaveToSequenceSavesOneImageUnlessASequenceRuns) {
+    open(L"A (1)");
+    auto data = model->selected->sequence.getData();
+    fs::create_directories(home.path() / "single");
+    data.targetDirectory = (home.path() / "single").wstring();
+    data.imageFiletype = L"PNG";
+    model->selected->sequence.setData(data);
+    model->selected->sequence.running = true;
+    window->onSaveToSequence(window.get());
+    model->selected->sequence.running = false;
+    window->onSaveToSequence(window.get());
+    ASSERT_TRUE(eventually([&] { return files_in(home.path() / "single") == 1; }));
+    EXPECT_TRUE(eventually([&] { return !model->selected->sequence.imageSequenceISRunning(); }));
+    EXPECT_EQ(files_in(home.path() / "single"), 1u);
+}
