@@ -9,7 +9,7 @@
 #include <memory>
 
 using namespace auto_alg;
-using auto_alg_test::test_image;
+using test_image = test_images::owned_image;
 using img::fourcc;
 
 namespace {
@@ -118,7 +118,7 @@ TEST(AutoPass, RegionOfInterestIsMeasuredAlone) {
     test_image im(fourcc::RGGB, 256, 128);
     for (int y = 0; y < 128; ++y) {
         for (int x = 0; x < 256; ++x) {
-            im.set8(x, y, x < 128 ? 250 : 40);
+            im.set<uint8_t>(x, y, x < 128 ? 250 : 40);
         }
     }
     auto_pass_params p = auto_exposure_params();
@@ -133,7 +133,7 @@ TEST(AutoPass, FocusStepRunsEvenWhenTheFrameIsNotDue) {
     test_image im(fourcc::Y800, 256, 256);
     for (int y = 0; y < 256; ++y) {
         for (int x = 0; x < 256; ++x) {
-            im.set8(x, y, ((x / 8) & 1) ? 160 : 96);
+            im.set<uint8_t>(x, y, ((x / 8) & 1) ? 160 : 96);
         }
     }
     auto_pass_params p = auto_exposure_params();
@@ -194,9 +194,9 @@ struct camera_model {
                 const double g = !camera_applies_wb ? 1.0 : (c == 0 ? wb.r : c == 1 ? wb.g : wb.b);
                 const double v = std::clamp(scene * cast[c] * g * k, 0.0, 1.0);
                 if (deep) {
-                    im.set16(x, y, uint16_t(std::lround(v * 65535.0)));
+                    im.set<uint16_t>(x, y, uint16_t(std::lround(v * 65535.0)));
                 } else {
-                    im.set8(x, y, uint8_t(std::lround(v * 255.0)));
+                    im.set<uint8_t>(x, y, uint8_t(std::lround(v * 255.0)));
                 }
             }
         }
@@ -296,7 +296,7 @@ TEST(AutoPass, PwlSourceWithAutomaticHdrGain) {
     test_image im(fourcc::PWL2, 128, 96);
     for (int y = 0; y < 96; ++y) {
         for (int x = 0; x < 128; ++x) {
-            im.set16(x, y, 1000); // dark: the gain must rise
+            im.set<uint16_t>(x, y, 1000); // dark: the gain must rise
         }
     }
     auto_pass_params p; // nothing else automatic

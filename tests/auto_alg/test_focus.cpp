@@ -8,7 +8,7 @@
 
 using namespace auto_alg;
 using namespace auto_alg::impl;
-using auto_alg_test::test_image;
+using test_image = test_images::owned_image;
 using img::fourcc;
 
 namespace {
@@ -24,7 +24,7 @@ void draw_stripes(test_image& im, int a, int x0 = 0, int y0 = 0, int w = -1, int
     }
     for (int y = y0; y < y0 + h; ++y) {
         for (int x = x0; x < x0 + w; ++x) {
-            im.set8(x, y, uint8_t(((x / 8) & 1) ? 128 + a : 128 - a));
+            im.set<uint8_t>(x, y, uint8_t(((x / 8) & 1) ? 128 + a : 128 - a));
         }
     }
 }
@@ -59,7 +59,7 @@ TEST(FocusContrast, TenAndTwelveBitWordsAreReadAsSixteenBitSamples) {
         test_image im(fcc, 128, 128);
         for (int y = 0; y < 128; ++y) {
             for (int x = 0; x < 128; ++x) {
-                im.set16(x, y, ((x / 8) & 1) ? 600 : 400);
+                im.set<uint16_t>(x, y, ((x / 8) & 1) ? 600 : 400);
             }
         }
         // (32 * 600 >> 4) - (32 * 400 >> 4) = 400 per horizontal band

@@ -9,7 +9,7 @@
 
 using namespace auto_alg;
 using namespace auto_alg::impl;
-using auto_alg_test::test_image;
+using test_image = test_images::owned_image;
 using img::fourcc;
 
 namespace {
@@ -99,9 +99,9 @@ TEST(MonoCellGains, BrightPositionGetsOneOthersCatchUp) {
             for (int x = 0; x < 123; ++x) {
                 const uint8_t v = ((y & 1) && !(x & 1)) ? 120 : 60;
                 if (fcc == fourcc::Y800) {
-                    im.set8(x, y, v);
+                    im.set<uint8_t>(x, y, v);
                 } else {
-                    im.set16(x, y, uint16_t(v << 8 | 0x80));
+                    im.set<uint16_t>(x, y, uint16_t(v << 8 | 0x80));
                 }
             }
         }
@@ -120,7 +120,7 @@ TEST(MonoCellGains, BlackPositionOrOtherFormatGivesNoCorrection) {
     test_image im(fourcc::Y800, 128, 96);
     for (int y = 0; y < 96; ++y) {
         for (int x = 0; x < 128; ++x) {
-            im.set8(x, y, ((y & 1) && (x & 1)) ? 0 : 90); // B positions black
+            im.set<uint8_t>(x, y, ((y & 1) && (x & 1)) ? 0 : 90); // B positions black
         }
     }
     auto scratch = std::make_unique<auto_sample_points>();

@@ -9,7 +9,7 @@
 
 using namespace auto_alg;
 using namespace auto_alg::impl;
-using auto_alg_test::test_image;
+using test_image = test_images::owned_image;
 using img::fourcc;
 
 namespace {
@@ -114,7 +114,7 @@ TEST_P(SamplingBayerOrder, EveryPointHoldsRGBGWhateverTheParity) {
     test_image im(c.fcc, 123, 93);
     for (int y = 0; y < 93; ++y) {
         for (int x = 0; x < 123; ++x) {
-            im.set8(x, y, colour_value[colour_at(c.first, x, y)]);
+            im.set<uint8_t>(x, y, colour_value[colour_at(c.first, x, y)]);
         }
     }
     auto data = make_data();
@@ -272,7 +272,7 @@ TEST(Sampling, FloatBayerAveragesTheGreens) {
     for (int y = 0; y < 62; ++y) {
         for (int x = 0; x < 82; ++x) {
             const float v[4] = {0.8f, 0.4f, 0.1f, 0.2f}; // R, Gr, B, Gb
-            im.setf(x, y, v[colour_at("BG", x, y)]);
+            im.set<float>(x, y, v[colour_at("BG", x, y)]);
         }
     }
     auto data = make_data();
@@ -344,12 +344,13 @@ struct mono_case {
 
 TEST(Brightness, MonoFormats) {
     const mono_case cases[] = {
-        {fourcc::Y800, [](test_image& im, int x, int y) { im.set8(x, y, 200); }, 200.f / 255.f},
-        {fourcc::Y16, [](test_image& im, int x, int y) { im.set16(x, y, 200 << 8 | 0xFF); },
+        {fourcc::Y800, [](test_image& im, int x, int y) { im.set<uint8_t>(x, y, 200); },
          200.f / 255.f},
-        {fourcc::Y10, [](test_image& im, int x, int y) { im.set16(x, y, 200 << 2 | 3); },
+        {fourcc::Y16, [](test_image& im, int x, int y) { im.set<uint16_t>(x, y, 200 << 8 | 0xFF); },
          200.f / 255.f},
-        {fourcc::Y12, [](test_image& im, int x, int y) { im.set16(x, y, 200 << 4 | 15); },
+        {fourcc::Y10, [](test_image& im, int x, int y) { im.set<uint16_t>(x, y, 200 << 2 | 3); },
+         200.f / 255.f},
+        {fourcc::Y12, [](test_image& im, int x, int y) { im.set<uint16_t>(x, y, 200 << 4 | 15); },
          200.f / 255.f},
         {fourcc::Y12P,
          [](test_image& im, int x, int y) { write_packed12(im.line(y), x, 200 << 4 | 15); },
@@ -500,9 +501,9 @@ TEST(SamplingPwl, DecompandedPointsForEveryLayout) {
             for (int x = 0; x < 124; ++x) {
                 const uint16_t c = uint16_t(codes[colour_at("RG", x, y)]);
                 if (fcc == fourcc::PWL2) {
-                    im.set16(x, y, c);
+                    im.set<uint16_t>(x, y, c);
                 } else if (fcc == fourcc::PWL3) {
-                    im.set16(x, y, uint16_t(c << 4));
+                    im.set<uint16_t>(x, y, uint16_t(c << 4));
                 } else {
                     write_mipi12(im.line(y), x, c);
                 }

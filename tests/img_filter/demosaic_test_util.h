@@ -1,8 +1,10 @@
 #pragma once
 
-// Shared fixtures of the demosaic tests: exact-size image buffers (so AddressSanitizer sees
-// every access outside an image), deterministic sample patterns and a slicing helper that
-// cuts an image pair the way the work pool does.
+// Shared fixtures of the demosaic tests: deterministic sample patterns over exact-size planes
+// (so AddressSanitizer sees every access outside an image) and a slicing helper that cuts an
+// image pair the way the work pool does.
+
+#include "test_image.h"
 
 #include "img/img_type.h"
 
@@ -14,50 +16,8 @@
 
 namespace demosaic_test {
 
-// One plane of `lines` lines of `line_bytes` bytes, allocated to the exact size; `offset`
-// shifts the start away from a 64-byte boundary (the allocation is then offset bytes larger,
-// the extra bytes lie before the plane).
-class plane_buffer {
-public:
-    plane_buffer(int line_bytes, int lines, int pitch = 0, int offset = 0)
-        : pitch_(pitch ? pitch : line_bytes), line_bytes_(line_bytes), lines_(lines),
-          offset_(offset) {
-        size_ = std::size_t(pitch_) * (lines - 1) + std::size_t(line_bytes) + std::size_t(offset);
-        mem_ = static_cast<uint8_t*>(::operator new[](size_, std::align_val_t(64)));
-        std::memset(mem_, 0xCD, size_);
-    }
-    ~plane_buffer() { ::operator delete[](mem_, std::align_val_t(64)); }
-    plane_buffer(const plane_buffer&) = delete;
-    plane_buffer& operator=(const plane_buffer&) = delete;
-
-    uint8_t* data() const { return mem_ + offset_; }
-    int pitch() const { return pitch_; }
-    uint8_t* line(int y) const { return data() + std::ptrdiff_t(y) * pitch_; }
-    int lines() const { return lines_; }
-    int line_bytes() const { return line_bytes_; }
-
-private:
-    uint8_t* mem_ = nullptr;
-    std::size_t size_ = 0;
-    int pitch_;
-    int line_bytes_;
-    int lines_;
-    int offset_;
-};
-
-// Deterministic pseudo-random bytes in [lo, hi].
-class sample_source {
-public:
-    explicit sample_source(uint32_t seed) : state_(seed * 2654435761u + 12345u) {}
-    uint32_t next() {
-        state_ = state_ * 1664525u + 1013904223u;
-        return state_ >> 8;
-    }
-    int in_range(int lo, int hi) { return lo + int(next() % uint32_t(hi - lo + 1)); }
-
-private:
-    uint32_t state_;
-};
+using test_images::plane_buffer;
+using test_images::sample_source;
 
 // Fills a w x h 8-bit plane: mostly random samples, with flat low-contrast stretches so that
 // smoothing tests and equal gradients both occur.
@@ -108,8 +68,9 @@ inline img::img_descriptor make_desc(img::fourcc type, int w, int h, uint8_t* p0
 }
 
 // Runs `kernel(dst_slice, src_slice)` over slices of `slice_h` lines (the last takes the
-// rest), with source flags bit 0 on every slice but the first and bit 1 on every slice but
-// the last, like the work pool. Chroma planes with half height ("YV12") move by half lines.
+// rest), with lines above valid on every slice but the first and lines below valid on every
+// slice but the last, like the work pool. Chroma planes with half height ("YV12") move by half
+// lines.
 inline void run_sliced(
     const img::img_descriptor& dst, const img::img_descriptor& src, int slice_h,
     const std::function<void(const img::img_descriptor&, const img::img_descriptor&)>& kernel,
@@ -123,8 +84,10 @@ inline void run_sliced(
         img::img_descriptor d = dst;
         s.dim.cy = lines;
         d.dim.cy = lines;
-        s.flags = src.flags | (i > 0 ? 1u : 0u) | (i < n - 1 ? 2u : 0u);
-        d.flags = dst.flags | (i > 0 ? 1u : 0u) | (i < n - 1 ? 2u : 0u);
+        const std::uint32_t around = (i > 0 ? img::desc_flags::lines_above_valid : 0u) |
+                                     (i < n - 1 ? img::desc_flags::lines_below_valid : 0u);
+        s.flags = src.flags | around;
+        d.flags = dst.flags | around;
         s.planes[0].data = src.planes[0].data + std::ptrdiff_t(y0) * src.planes[0].pitch;
         for (int k = 0; k < 3; ++k) {
             if (dst.planes[k].data == nullptr) {

@@ -1,6 +1,6 @@
 #include "img_filter/depth/transform_fcc8_fcc16.h"
 
-#include "formatk_test_image.h"
+#include "test_image.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@ namespace {
 
 using img::fourcc;
 using namespace img_filter::transform;
-using fmt_test::image;
+using image = test_images::owned_image;
 
 img::img_type t(fourcc f, int cx = 8, int cy = 2) {
     return img::img_type{f, {cx, cy}, 0};
@@ -61,8 +61,8 @@ TEST(Depth, VectorMatchesPortableForWidths1To70) {
     for (int width = 1; width <= 70; ++width) {
         SCOPED_TRACE("width " + std::to_string(width));
         image s8(fourcc::Y800, width, 3), s16(fourcc::Y16, width, 3);
-        s8.fill_random(width);
-        s16.fill_random(width + 100);
+        s8.fill_random_bytes(width);
+        s16.fill_random_bytes(width + 100);
         image a16(fourcc::Y16, width, 3), b16(fourcc::Y16, width, 3), a8(fourcc::Y800, width, 3),
             b8(fourcc::Y800, width, 3);
         get_transform_fcc8_to_fcc16_c(a16.type(), s8.type())(a16.desc(), s8.desc());

@@ -5,7 +5,7 @@
 
 #include "img_filter/pwl/transform_pwl.h"
 
-#include "formatk_test_image.h"
+#include "test_image.h"
 
 #include <gtest/gtest.h>
 

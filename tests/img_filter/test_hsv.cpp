@@ -1,6 +1,6 @@
 #include "img_filter/hsv/transform_hsv.h"
 
-#include "formatk_test_image.h"
+#include "test_image.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@ namespace {
 
 using img::fourcc;
 using namespace img_filter::transform;
-using fmt_test::image;
+using image = test_images::owned_image;
 
 struct bgra {
     int b, g, r, a;
@@ -68,8 +68,8 @@ TEST(HsvToBgra, Getters) {
 
 TEST(HsvToBgra, ThreeAndFourByteSourcesAgree) {
     image s3(fourcc::HSV3, 9, 2), s4(fourcc::HSV4, 9, 2);
-    s3.fill_random(5);
-    s4.fill_random(6); // random fourth bytes
+    s3.fill_random_bytes(5);
+    s4.fill_random_bytes(6); // random fourth bytes
     for (int y = 0; y < 2; ++y) {
         for (int x = 0; x < 9; ++x) {
             std::copy_n(s3.line(y) + 3 * x, 3, s4.line(y) + 4 * x);
@@ -87,7 +87,7 @@ TEST(HsvToBgra, VectorWithinOneOfPortableForWidths1To70) {
     int differing = 0, total = 0;
     for (int width = 1; width <= 70; ++width) {
         image src(fourcc::HSV4, width, 2);
-        src.fill_random(width);
+        src.fill_random_bytes(width);
         image a(fourcc::BGR4, width, 2), b(fourcc::BGR4, width, 2);
         get_transform_hsv_to_rgb_c(a.type(), src.type())(a.desc(), src.desc());
         get_transform_hsv_to_rgb_sse41(b.type(), src.type())(b.desc(), src.desc());
@@ -116,7 +116,7 @@ TEST(HsvToBgra, StagedTailWritesOnlyTheLine) {
     // 13 pixels: one step and a staged step with 5 real pixels; the exact-size buffers make any
     // write past the line visible to the sanitizer build, and the bytes after a sub-line stay put.
     image src(fourcc::HSV4, 13, 1);
-    src.fill_random(13);
+    src.fill_random_bytes(13);
     std::vector<uint8_t> out(13 * 4 + 8, 0xAB);
     img_filter::transform::sse41::hsv32_to_rgb32_sse(src.line(0), out.data(), 13);
     for (size_t i = 13 * 4; i < out.size(); ++i) {

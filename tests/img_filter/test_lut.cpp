@@ -1,6 +1,6 @@
 #include "img_filter/lut/lut.h"
 
-#include "corr_test_image.h"
+#include "test_image.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <limits>
 #include <memory>
 
-using corr_test::test_image;
+using test_image = test_images::owned_image;
 using img::fourcc;
 
 namespace {
@@ -71,7 +71,7 @@ TEST(GammaLut, OutOfRangeGammaIsClamped) {
 TEST(ApplyLut, Y8AndPaddingUntouched) {
     const auto lut = make_lut(0.5f);
     test_image im(fourcc::Y800, 5, 3, 3);
-    im.fill_random(2);
+    im.fill_random_samples(2);
     const test_image before = im;
     img_filter::lut::apply_lut(im.desc(), *lut);
     for (int y = 0; y < 3; ++y) {
@@ -88,7 +88,7 @@ TEST(ApplyLut, Y16TightAndPadded) {
     const auto lut = make_lut(2.2f);
     for (int pad : {0, 4}) {
         test_image im(fourcc::Y16, 7, 4, pad);
-        im.fill_random(3);
+        im.fill_random_samples(3);
         const test_image before = im;
         img_filter::lut::apply_lut(im.desc(), *lut);
         for (int y = 0; y < 4; ++y) {
@@ -106,7 +106,7 @@ TEST(ApplyLut, PlanarOnlyLuma) {
     const auto lut = make_lut(0.5f);
     for (fourcc f : {fourcc::YU8p, fourcc::YUGp}) {
         test_image im(f, 6, 2);
-        im.fill_random(4);
+        im.fill_random_samples(4);
         const test_image before = im;
         img_filter::lut::apply_lut(im.desc(), *lut);
         EXPECT_NE(im.bytes(0), before.bytes(0));
@@ -119,7 +119,7 @@ TEST(ApplyLut, OtherFormatsUnchanged) {
     const auto lut = make_lut(0.5f);
     for (fourcc f : {fourcc::BGR4, fourcc::RAW1, fourcc::BA81}) {
         test_image im(f, 4, 2);
-        im.fill_random(5);
+        im.fill_random_samples(5);
         const test_image before = im;
         img_filter::lut::apply_lut(im.desc(), *lut);
         EXPECT_EQ(im.bytes(0), before.bytes(0));

@@ -1,6 +1,6 @@
 #include "img_filter/mono/transform_mono_to_bgr.h"
 
-#include "formatk_test_image.h"
+#include "test_image.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@ namespace {
 
 using img::fourcc;
 using namespace img_filter::transform;
-using fmt_test::image;
+using image = test_images::owned_image;
 
 constexpr uint32_t upright = img::desc_flags::orientation_handled;
 
@@ -67,7 +67,7 @@ TEST(MonoToBgr, VectorMatchesPortableForWidths1To70) {
             for (int width = 1; width <= 70; ++width) {
                 SCOPED_TRACE(std::to_string(width));
                 image src(sf, width, 3);
-                src.fill_random(width);
+                src.fill_random_bytes(width);
                 image a(df, width, 3), b(df, width, 3);
                 auto fv = get_transform_mono_to_bgr_sse41(b.type(), src.type());
                 if (fv == nullptr) {

@@ -1,13 +1,13 @@
 #include "img_filter/pixelfix/k7m2_pixelfix.h"
 
-#include "corr_test_image.h"
+#include "test_image.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
 
-using corr_test::test_image;
+using test_image = test_images::owned_image;
 using img::fourcc;
 namespace pf = img_filter::k7m2_pixelfix;
 namespace pfi = img_filter::k7m2_pixelfix_internal;

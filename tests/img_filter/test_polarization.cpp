@@ -1,10 +1,10 @@
 #include "img_filter/polarization/polarization.h"
 
-#include "corr_test_image.h"
+#include "test_image.h"
 
 #include <gtest/gtest.h>
 
-using corr_test::test_image;
+using test_image = test_images::owned_image;
 using img::fourcc;
 namespace pol = img_filter::polarization;
 using vis = img::polarization_visualization;
@@ -142,7 +142,7 @@ TEST(Polarization, GetterPairsAndSizes) {
               &pol::sse41::transform_polpattern_to_ADI_MONO8);
     // An odd source passes the getter but the kernel writes nothing.
     test_image odd(fourcc::P180, 5, 5);
-    odd.fill_random(1);
+    odd.fill_random_samples(1);
     test_image dst(fourcc::ADI1, 2, 2);
     const auto k = pol::get_transform_func_c(dst.type(), odd.type());
     ASSERT_NE(k, nullptr);
@@ -150,7 +150,7 @@ TEST(Polarization, GetterPairsAndSizes) {
     EXPECT_EQ(dst.bytes(), std::vector<uint8_t>(dst.bytes().size(), 0));
     // A destination smaller than its buffer length claims: nothing written.
     test_image src(fourcc::P180, 4, 4);
-    src.fill_random(2);
+    src.fill_random_samples(2);
     test_image small(fourcc::ADI1, 2, 2);
     auto d = small.desc();
     d.buffer_length -= 1;
@@ -166,7 +166,7 @@ TEST(Polarization, Sse41MatchesPortable) {
     for (int w : {16, 18, 30, 34, 64, 70}) {
         for (const auto& [sf, df] : pairs) {
             test_image src(sf, w, 6, 6);
-            src.fill_random(static_cast<uint32_t>(w));
+            src.fill_random_samples(static_cast<uint32_t>(w));
             test_image a(df, w / 2, 3), b(df, w / 2, 3, 4);
             pol::get_transform_func_c(a.type(), src.type())(a.desc(), src.desc());
             pol::get_transform_func_sse41(b.type(), src.type())(b.desc(), src.desc());
@@ -304,7 +304,7 @@ TEST(PolarizationVis, SizesAndSources) {
     pol::c::transform_polpattern_to_viz(dst.desc(), src.desc(), vis::minimum);
     EXPECT_EQ(dst.bytes(), std::vector<uint8_t>(4, 6));
     test_image odd(fourcc::P180, 5, 4);
-    odd.fill_random(3);
+    odd.fill_random_samples(3);
     test_image od(fourcc::ADI1, 2, 2);
     pol::c::transform_polpattern_to_viz(od.desc(), odd.desc(), vis::minimum);
     pol::c::transform_polpattern_to_viz(od.desc(), odd.desc(), vis::angle_of_linear_polarization);
@@ -314,7 +314,7 @@ TEST(PolarizationVis, SizesAndSources) {
 TEST(PolarizationVis, Sse41MatchesPortable) {
     for (int w : {64, 66, 100}) {
         test_image src(fourcc::P180, w, 6, 2);
-        src.fill_random(static_cast<uint32_t>(w));
+        src.fill_random_samples(static_cast<uint32_t>(w));
         for (vis m : {vis::angle_of_linear_polarization, vis::minimum}) {
             const fourcc df = m == vis::minimum ? fourcc::Y800 : fourcc::ADI1;
             test_image a(df, w / 2, 3), b(df, w / 2, 3);
@@ -355,9 +355,9 @@ TEST(PolarizationAccu, ColourAssembly) {
 TEST(PolarizationAccu, SixteenBitBothModulesAgree) {
     for (int w : {2, 3, 5}) {
         test_image first(fourcc::Y16, w, 3), second(fourcc::RGB6, w, 3), third(fourcc::RGB6, w, 3);
-        first.fill_random(1);
-        second.fill_random(2);
-        third.fill_random(3);
+        first.fill_random_samples(1);
+        second.fill_random_samples(2);
+        third.fill_random_samples(3);
         test_image a(fourcc::ADC2, w, 3), b(fourcc::ADC2, w, 3);
         pol::get_transform_pol_accu_c(a.type())(a.desc(), first.desc(), second.desc(),
                                                 third.desc());
@@ -380,9 +380,9 @@ TEST(PolarizationAccu, RefusalsWriteNothing) {
               &pol::c::transform_pol_accu_adi_rgb8_c);
 
     test_image first(fourcc::Y800, 6, 2), second(fourcc::BGR4, 6, 2), third(fourcc::BGR4, 6, 2);
-    first.fill_random(1);
-    second.fill_random(2);
-    third.fill_random(3);
+    first.fill_random_samples(1);
+    second.fill_random_samples(2);
+    third.fill_random_samples(3);
     test_image dst(fourcc::ADC1, 6, 2);
     auto d = dst.desc();
     d.planes[0].pitch = 8 * 6 - 1; // below 8W

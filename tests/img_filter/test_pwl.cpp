@@ -1,6 +1,6 @@
 #include "img_filter/pwl/transform_pwl.h"
 
-#include "formatk_test_image.h"
+#include "test_image.h"
 
 #include "img/img_helper.h"
 
@@ -16,7 +16,7 @@ namespace {
 using img::fourcc;
 using namespace img_filter::transform::pwl;
 using namespace transform_pwl_internal;
-using fmt_test::image;
+using image = test_images::owned_image;
 
 constexpr float unit = 1.0f / 16777216.0f;
 
@@ -87,7 +87,7 @@ TEST(Pwl, BayerPatternParameters) {
 
 image random_pwl(fourcc f, int cx, int cy, uint32_t seed) {
     image img(f, cx, cy);
-    img.fill_random(seed);
+    img.fill_random_bytes(seed);
     return img;
 }
 

@@ -1,6 +1,6 @@
 #include "img_filter/rle/rle_compressed.h"
 
-#include "formatk_test_image.h"
+#include "test_image.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@ namespace {
 
 using img::fourcc;
 using namespace img_filter::rle_compressed;
-using fmt_test::image;
+using image = test_images::owned_image;
 
 // Packs nibbles into bytes (nibble n is the low half of byte n / 2 for even n). An odd count
 // leaves the last high half 0.

@@ -1,13 +1,13 @@
 #include "img_filter/sharpness/sharpness_denoise.h"
 
-#include "corr_test_image.h"
+#include "test_image.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 
-using corr_test::test_image;
+using test_image = test_images::owned_image;
 using img::fourcc;
 namespace sd = img_filter::sharpness_denoise;
 namespace sdd = img_filter::sharpness_denoise::detail;
@@ -131,7 +131,7 @@ TEST(SharpnessY8, UniformUnchangedForEveryPair) {
 TEST(Sharpness, OutOfRangeValuesActAsLimits) {
     for (fourcc f : {fourcc::Y800, fourcc::Y16}) {
         test_image src(f, 40, 12);
-        src.fill_random(11);
+        src.fill_random_samples(11);
         for (auto get : {sd::get_sharpness_denoise_c, sd::get_sharpness_denoise_sse41}) {
             const kernel k = get(src.type(), src.type());
             ASSERT_NE(k, nullptr);
@@ -151,7 +151,7 @@ TEST(Sharpness, BordersAndNarrowImages) {
     for (auto [w, h] : {std::pair{4, 9}, {9, 1}, {9, 2}, {9, 3}, {1, 5}, {2, 2}}) {
         for (fourcc f : {fourcc::Y800, fourcc::Y16}) {
             test_image src(f, w, h);
-            src.fill_random(static_cast<uint32_t>(w + h));
+            src.fill_random_samples(static_cast<uint32_t>(w + h));
             test_image dst(f, w, h);
             sd::get_sharpness_denoise_c(src.type(), src.type())(dst.desc(), src.desc(), 9, 12);
             EXPECT_EQ(dst.bytes(), src.bytes()) << w << "x" << h;
@@ -159,7 +159,7 @@ TEST(Sharpness, BordersAndNarrowImages) {
     }
     // Larger image: the two border lines and columns on each side are copies.
     test_image src(fourcc::Y800, 12, 10);
-    src.fill_random(3);
+    src.fill_random_samples(3);
     test_image dst(fourcc::Y800, 12, 10);
     sdd::apply_y8_c_v0(dst.desc(), src.desc(), 14, 25);
     for (int y = 0; y < 10; ++y) {
@@ -204,7 +204,7 @@ TEST(Sharpness, Sse41CloseToPortable) {
             const int bound = f == fourcc::Y800 ? 8 : 2;
             const int wide = f == fourcc::Y800 ? w : w - 24; // 16-bit from width 8
             test_image src(f, wide, 11, 6);
-            src.fill_random(static_cast<uint32_t>(w), f == fourcc::Y800 ? 255u : 65535u);
+            src.fill_random_samples(static_cast<uint32_t>(w), f == fourcc::Y800 ? 255u : 65535u);
             for (const auto& p : pairs) {
                 test_image a(f, wide, 11), b(f, wide, 11, 10);
                 sd::get_sharpness_denoise_c(src.type(), src.type())(a.desc(), src.desc(), p[0],
@@ -243,7 +243,7 @@ int simd8_model(int c, int e, int s, const sdd::alg_params2& p) {
 
 TEST(Sharpness, Sse41Y8FollowsItsFixedPointFormula) {
     test_image src(fourcc::Y800, 41, 9);
-    src.fill_random(12);
+    src.fill_random_samples(12);
     for (int y = 0; y < 9; ++y) { // smooth areas too, so that denoise acts
         for (int x = 0; x < 20; ++x) {
             src.at(0, x, y) = static_cast<uint8_t>(90 + (x + y) % 7);
@@ -278,15 +278,15 @@ TEST(Sharpness, SlicedRunEqualsWholeRun) {
     for (fourcc f : {fourcc::Y800, fourcc::Y16, fourcc::YU8p, fourcc::YUGp}) {
         for (auto get : {sd::get_sharpness_denoise_c, sd::get_sharpness_denoise_sse41}) {
             test_image src(f, 37, 29, 2);
-            src.fill_random(21);
+            src.fill_random_samples(21);
             const kernel k = get(src.type(), src.type());
             ASSERT_NE(k, nullptr);
             test_image whole(f, 37, 29);
             k(whole.desc(), src.desc(), 6, 13);
             for (int count : {2, 3, 7}) {
                 test_image parts(f, 37, 29);
-                const auto d = corr_test::slice(parts.desc(), count);
-                const auto s = corr_test::slice(src.desc(), count);
+                const auto d = test_images::slice(parts.desc(), count);
+                const auto s = test_images::slice(src.desc(), count);
                 for (int i = 0; i < count; ++i) {
                     k(d[i], s[i], 6, 13);
                 }
@@ -318,7 +318,7 @@ TEST(Sharpness, SliceWithLinesAboveFiltersItsFirstLines) {
 TEST(SharpnessPlanar, ChromaCopiedOrAveraged) {
     for (fourcc f : {fourcc::YU8p, fourcc::YUGp}) {
         test_image src(f, 40, 9);
-        src.fill_random(4);
+        src.fill_random_samples(4);
         for (auto get : {sd::get_sharpness_denoise_c, sd::get_sharpness_denoise_sse41}) {
             test_image dst(f, 40, 9);
             get(src.type(), src.type())(dst.desc(), src.desc(), 5, 0);
@@ -380,7 +380,7 @@ TEST(PlaneAvg5x5, ListedMeans) {
 
 TEST(PlaneAvg5x5, PlanarBordersAndRefusals) {
     test_image src(fourcc::YU8p, 20, 64);
-    src.fill_random(6);
+    src.fill_random_samples(6);
     test_image dst(fourcc::YU8p, 20, 64);
     sdd::apply_y8_plane_5x5_avg_c(dst.desc(), src.desc());
     for (int p = 1; p <= 2; ++p) {
@@ -403,20 +403,20 @@ TEST(PlaneAvg5x5, PlanarBordersAndRefusals) {
     }
     // Width 4 with the portable entry: exact copies.
     test_image small(fourcc::YU8p, 4, 6);
-    small.fill_random(7);
+    small.fill_random_samples(7);
     test_image sdst(fourcc::YU8p, 4, 6);
     sdd::apply_y8_plane_5x5_avg_c(sdst.desc(), small.desc());
     EXPECT_EQ(sdst.bytes(1), small.bytes(1));
     EXPECT_EQ(sdst.bytes(2), small.bytes(2));
     // A BGR4 pair, and SIMD below its width: nothing written.
     test_image bgr(fourcc::BGR4, 20, 6);
-    bgr.fill_random(8);
+    bgr.fill_random_samples(8);
     test_image bdst(fourcc::BGR4, 20, 6);
     sdd::apply_y8_plane_5x5_avg_c(bdst.desc(), bgr.desc());
     sdd::apply_y8_plane_5x5_avg_ssse3_v0(bdst.desc(), bgr.desc());
     EXPECT_EQ(bdst.bytes(), std::vector<uint8_t>(bdst.bytes().size(), 0));
     test_image narrow(fourcc::Y800, 15, 6);
-    narrow.fill_random(9);
+    narrow.fill_random_samples(9);
     test_image ndst(fourcc::Y800, 15, 6);
     sdd::apply_y8_plane_5x5_avg_ssse3_v0(ndst.desc(), narrow.desc());
     EXPECT_EQ(ndst.bytes(), std::vector<uint8_t>(ndst.bytes().size(), 0));

@@ -1,10 +1,10 @@
 #include "img_filter/smooth/smooth_2x2.h"
 
-#include "corr_test_image.h"
+#include "test_image.h"
 
 #include <gtest/gtest.h>
 
-using corr_test::test_image;
+using test_image = test_images::owned_image;
 using img::fourcc;
 namespace sm = img_filter::smooth_2x2;
 
@@ -27,7 +27,7 @@ test_image reference(const test_image& in) {
 TEST(Smooth2x2, PortableMatchesDefinition) {
     for (auto [w, h] : {std::pair{1, 5}, {5, 1}, {2, 3}, {7, 4}, {40, 6}}) {
         test_image im(fourcc::Y800, w, h, 3);
-        im.fill_random(static_cast<uint32_t>(w * h));
+        im.fill_random_samples(static_cast<uint32_t>(w * h));
         const test_image expected = reference(im);
         sm::apply_y8_c(im.desc());
         EXPECT_EQ(im.bytes(), expected.bytes()) << w << "x" << h;
@@ -55,7 +55,7 @@ TEST(Smooth2x2, VectorRoundsUpByAtMostOne) {
 TEST(Smooth2x2, VectorAgainstPortable) {
     for (int w : {31, 32, 33, 47, 48, 49, 64, 100}) {
         test_image im(fourcc::Y800, w, 5, 2);
-        im.fill_random(static_cast<uint32_t>(w));
+        im.fill_random_samples(static_cast<uint32_t>(w));
         const test_image before = im;
         test_image v = im;
         sm::apply_y8_c(im.desc());

@@ -1,13 +1,13 @@
 #include "img_filter/tonemap/tonemapping.h"
 
-#include "corr_test_image.h"
+#include "test_image.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
 
-using corr_test::test_image;
+using test_image = test_images::owned_image;
 using img::fourcc;
 namespace tmap = img_filter::tonemapping;
 namespace tmd = img_filter::tonemapping::detail;
@@ -139,10 +139,10 @@ TEST(TonemapFactors, NoUsableFactors) {
     test_image black(fourcc::BA81, 32, 16);
     EXPECT_TRUE(is_zero(tmap::calc_tonemapping_factors(black.desc(), *ctx, 1.0f, 0.5f)));
     test_image bgr(fourcc::BGR4, 32, 16);
-    bgr.fill_random(1);
+    bgr.fill_random_samples(1);
     EXPECT_TRUE(is_zero(tmap::calc_tonemapping_factors(bgr.desc(), *ctx, 1.0f, 0.5f)));
     test_image flat(fourcc::Y800, 32, 3); // fewer than 4 lines: no grid
-    flat.fill_random(2);
+    flat.fill_random_samples(2);
     EXPECT_TRUE(is_zero(tmap::calc_tonemapping_factors(flat.desc(), *ctx, 1.0f, 0.5f)));
     // 12-bit Bayer: the range of V is always 0 (but the mean is measured).
     test_image deep(fourcc::BG12, 32, 16);
@@ -225,7 +225,7 @@ TEST(TonemapKernels, DerivedTablesFollowScaleAndOffset) {
     for (fourcc f : {fourcc::Y800, fourcc::Y16, fourcc::BA81}) {
         auto shared = make_table();
         test_image src(f, 16, 6);
-        src.fill_random(3);
+        src.fill_random_samples(3);
         const tmap::tonemapping_factors f1 = factors(0.3f, 1.0f, 0.0f);
         const tmap::tonemapping_factors f2 = factors(0.3f, 1.6f, -0.2f);
         scratch s(src.type());
@@ -244,7 +244,7 @@ TEST(TonemapKernels, DerivedTablesFollowScaleAndOffset) {
 TEST(TonemapKernels, EightBitRange) {
     auto t = make_table();
     test_image im(fourcc::RGGB, 16, 8);
-    im.fill_random(4);
+    im.fill_random_samples(4);
     for (int y = 0; y < 8; ++y) {
         im.at(0, 0, y) = 0;
     }
@@ -383,7 +383,7 @@ TEST(TonemapKernels, Sse41FollowsNeighbourRuleOnRandomData) {
     for (fourcc f : {fourcc::BG16, fourcc::GB16, fourcc::RG16, fourcc::BA16}) {
         for (int w : {16, 19, 24, 33}) {
             test_image a(f, w, 5);
-            a.fill_random(static_cast<uint32_t>(w) + img::to_uint(f));
+            a.fill_random_samples(static_cast<uint32_t>(w) + img::to_uint(f));
             test_image b = a;
             auto ta = make_table();
             auto tb = make_table();

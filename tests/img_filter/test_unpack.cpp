@@ -1,7 +1,7 @@
 #include "img_filter/fmt_common/packed_samples.h"
 #include "img_filter/unpack/fcc1x_packed.h"
 
-#include "formatk_test_image.h"
+#include "test_image.h"
 
 #include "img/img_helper.h"
 
@@ -14,7 +14,7 @@ namespace {
 
 using img::fourcc;
 using namespace img_filter::transform::fcc1x_packed;
-using fmt_test::image;
+using image = test_images::owned_image;
 
 struct layout_case {
     fourcc src;
@@ -99,7 +99,7 @@ TEST(Unpack, TenBitStreamMatchesBitRule) {
 TEST(Unpack, ReadersAgreeWithKernels) {
     using namespace img_filter::packed_samples;
     image src(fourcc::Y12P, 6, 1);
-    src.fill_random(7);
+    src.fill_random_bytes(7);
     image dst(fourcc::Y16, 6, 1);
     get_transform_fcc10or12_packed_to_fcc16_c(dst.type(), src.type())(dst.desc(), src.desc());
     for (int x = 0; x < 6; ++x) {
@@ -146,7 +146,7 @@ TEST(Unpack, PartialGroupsStayInsideTheLine) {
         for (int width = 1; width <= 7; ++width) {
             SCOPED_TRACE(img::fcc_to_string(f) + " width " + std::to_string(width));
             image src(f, width, 3);
-            src.fill_random(width);
+            src.fill_random_bytes(width);
             image dst16(fourcc::Y16, width, 3);
             image dst8(fourcc::Y800, width, 3);
             get_transform_fcc10or12_packed_to_fcc16_c(dst16.type(), src.type())(dst16.desc(),
@@ -167,7 +167,7 @@ TEST(Unpack, VectorKernelsMatchPortableForWidths1To70) {
         for (int width = 1; width <= 70; ++width) {
             SCOPED_TRACE(img::fcc_to_string(c.src) + " width " + std::to_string(width));
             image src(c.src, width, 3);
-            src.fill_random(static_cast<uint32_t>(width * 31 + static_cast<uint32_t>(c.src)));
+            src.fill_random_bytes(static_cast<uint32_t>(width * 31 + static_cast<uint32_t>(c.src)));
             for (bool to16 : {true, false}) {
                 image ref(to16 ? fourcc::Y16 : fourcc::Y800, width, 3);
                 image vec(to16 ? fourcc::Y16 : fourcc::Y800, width, 3);

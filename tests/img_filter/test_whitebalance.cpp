@@ -1,6 +1,6 @@
 #include "img_filter/whitebalance/whitebalance.h"
 
-#include "formatk_test_image.h"
+#include "test_image.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@ namespace {
 
 using img::fourcc;
 using namespace img_filter::whitebalance;
-using fmt_test::image;
+using image = test_images::owned_image;
 
 img::whitebalance_params gains(float r, float gr, float b, float gb) {
     return {true, r, gr, b, gb};
@@ -50,7 +50,7 @@ TEST(WhiteBalance, ListedSamples) {
 TEST(WhiteBalance, UnityGainsLeaveImagesUnchanged) {
     for (fourcc fcc : {fourcc::BA81, fourcc::GB16, fourcc::RGf0}) {
         image img(fcc, 20, 3);
-        img.fill_random(3);
+        img.fill_random_bytes(3);
         const image before = img;
         get_apply_img_c(img.type())(img.desc(), gains(1.f, 1.f, 1.f, 1.f));
         EXPECT_TRUE(img == before);
@@ -96,7 +96,7 @@ TEST(WhiteBalance, VectorMatchesPortableForWidths16To70) {
         for (int width = 1; width <= 70; ++width) {
             SCOPED_TRACE(std::to_string(width));
             image a(fcc, width, 3);
-            a.fill_random(width);
+            a.fill_random_bytes(width);
             image b = a;
             const auto p = gains(1.7f, 0.9f, 3.99f, 0.3f);
             auto fv = get_apply_img_sse41(b.type());

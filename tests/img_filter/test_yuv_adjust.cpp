@@ -1,14 +1,14 @@
 #include "img_filter/yuv_adjust/yuv_factors.h"
 #include "img_filter/yuv_adjust/yuv_planar.h"
 
-#include "corr_test_image.h"
+#include "test_image.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
-using corr_test::test_image;
+using test_image = test_images::owned_image;
 using img::fourcc;
 namespace yp = img_filter::yuv_planar;
 namespace yd = img::yuv::detail;
@@ -110,7 +110,7 @@ TEST(YuvPlanar, BrightnessContrastY16Results) {
 
 TEST(YuvPlanar, NeutralValuesWriteNothing) {
     test_image im(fourcc::YU8p, 20, 4);
-    im.fill_random(1);
+    im.fill_random_samples(1);
     const test_image before = im;
     for (auto get_y : {yp::get_apply_y_params_c, yp::get_apply_y_params_sse4_1}) {
         get_y(im.type())(im.desc(), 0.0f, 0.0f);
@@ -152,7 +152,7 @@ TEST(YuvPlanar, SaturationHueY8Results) {
 
 TEST(YuvPlanar, SaturationZeroY16IsNeutral) {
     test_image im(fourcc::YUGp, 4, 2);
-    im.fill_random(5);
+    im.fill_random_samples(5);
     yp::get_apply_uv_params_c(im.type())(im.desc(), 0.0f, 0.0f);
     for (int p = 1; p <= 2; ++p) {
         for (int x = 0; x < 4; ++x) {
@@ -193,7 +193,7 @@ TEST(YuvPlanar, Sse41MatchesPortable) {
             for (const auto& p : params) {
                 for (fourcc f : {fourcc::YU8p, fourcc::YUGp}) {
                     test_image a(f, w, 3, pad);
-                    a.fill_random(static_cast<uint32_t>(w * 7 + pad));
+                    a.fill_random_samples(static_cast<uint32_t>(w * 7 + pad));
                     test_image b = a;
                     yp::get_apply_y_params_c(a.type())(a.desc(), p[0], p[1]);
                     yp::get_apply_y_params_sse4_1(b.type())(b.desc(), p[0], p[1]);
@@ -225,7 +225,7 @@ TEST(YuvPlanar, Sse41MatchesPortable) {
 
 TEST(YuvPlanar, Sse41SaturationSwapsExactly) {
     test_image im(fourcc::YU8p, 21, 2);
-    im.fill_random(9);
+    im.fill_random_samples(9);
     const test_image before = im;
     yp::get_apply_uv_params_sse4_1(im.type())(im.desc(), 1.0f, 0.5f);
     EXPECT_EQ(im.bytes(1), before.bytes(2));
@@ -234,9 +234,9 @@ TEST(YuvPlanar, Sse41SaturationSwapsExactly) {
 
 TEST(YuvPlanar, CopyUvPlanes) {
     test_image src(fourcc::YUGp, 10, 3, 4);
-    src.fill_random(3);
+    src.fill_random_samples(3);
     test_image dst(fourcc::YUGp, 10, 3, 6);
-    dst.fill_random(4);
+    dst.fill_random_samples(4);
     const test_image before = dst;
     img::yuv::copy_yuv_uv_planes(dst.desc(), src.desc());
     EXPECT_EQ(dst.bytes(0), before.bytes(0));

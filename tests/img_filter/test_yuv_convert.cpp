@@ -1,6 +1,6 @@
 #include "img_filter/yuv_convert/transform_yuv.h"
 
-#include "formatk_test_image.h"
+#include "test_image.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@ namespace {
 
 using img::fourcc;
 using namespace img_filter::transform::yuv;
-using fmt_test::image;
+using image = test_images::owned_image;
 
 constexpr uint32_t upright = img::desc_flags::orientation_handled;
 
@@ -61,7 +61,7 @@ TEST(YuvConvert, Yuv8pToRgbVectorFollowsItsMatrixForWidths16To70) {
         for (int width = 1; width <= 70; ++width) {
             SCOPED_TRACE(std::to_string(width));
             image src(fourcc::YU8p, width, 2);
-            src.fill_random(width);
+            src.fill_random_bytes(width);
             image s(df, width, 2), c(df, width, 2);
             auto fv = get_transform_YUV8p_to_RGB_ssse3(s.type(), src.type());
             ASSERT_NE(get_transform_YUV8p_to_RGB_c(c.type(), src.type()), nullptr);
@@ -100,7 +100,7 @@ TEST(YuvConvert, PackedRoundTripIsLossless) {
         for (int width : {4, 16, 20, 36, 68}) {
             SCOPED_TRACE(std::to_string(width));
             image src(packed, width, 3);
-            src.fill_random(width);
+            src.fill_random_bytes(width);
             for (int vec = 0; vec < 2; ++vec) {
                 auto get =
                     packed == fourcc::Y411
@@ -124,7 +124,7 @@ TEST(YuvConvert, PackedVectorMatchesPortableForWidths1To70) {
     for (int width = 1; width <= 70; ++width) {
         SCOPED_TRACE(std::to_string(width));
         image planar(fourcc::YU8p, width, 2);
-        planar.fill_random(width);
+        planar.fill_random_bytes(width);
         // Y411 both ways and YUY2 to planar are bit-exact.
         for (fourcc packed : {fourcc::Y411, fourcc::YUY2}) {
             auto gc =
@@ -132,7 +132,7 @@ TEST(YuvConvert, PackedVectorMatchesPortableForWidths1To70) {
             auto gv = packed == fourcc::Y411 ? &get_transform_Y411_YUV8p_ssse3
                                              : &get_transform_YUY2_YUV8p_sse41;
             image p(packed, width, 2);
-            p.fill_random(width + 1);
+            p.fill_random_bytes(width + 1);
             image a(fourcc::YU8p, width, 2), b(fourcc::YU8p, width, 2);
             auto fc = gc(a.type(), p.type());
             auto fv = gv(b.type(), p.type());
@@ -219,7 +219,7 @@ TEST(YuvConvert, Yuv16pVectorMatchesPortableForWidths1To70) {
         for (int width = 1; width <= 70; ++width) {
             SCOPED_TRACE(std::to_string(width));
             image src(fourcc::YUGp, width, 3);
-            src.fill_random(width);
+            src.fill_random_bytes(width);
             image a(df, width, 3), b(df, width, 3);
             get_transform_yuv16p_to_dst_function_c(a.type(), src.type())(a.desc(), src.desc());
             get_transform_yuv16p_to_dst_function_sse41(b.type(), src.type())(b.desc(), src.desc());
@@ -295,7 +295,7 @@ TEST(YuvConvert, Yv12VectorFollowsRoundedMeansForOddAndEvenSizes) {
         for (int height : {1, 2, 5}) {
             SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
             image src(fourcc::YU8p, width, height);
-            src.fill_random(width * 7 + height);
+            src.fill_random_bytes(width * 7 + height);
             image c(fourcc::YV12, width, height), s(fourcc::YV12, width, height);
             get_transform_YUV8p_to_YV12_c(c.type(), src.type())(c.desc(), src.desc());
             auto fv = get_transform_YUV8p_to_YV12_sse41(s.type(), src.type());

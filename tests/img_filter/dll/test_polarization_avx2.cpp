@@ -5,7 +5,7 @@
 
 #include "img/img_helper.h"
 #include "img_filter/polarization/polarization.h"
-#include "tests/img_filter/corr_test_image.h"
+#include "test_image.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 
 namespace {
 
-using corr_test::test_image;
+using test_image = test_images::owned_image;
 using img::fourcc;
 using namespace kernel_library_test;
 
@@ -36,7 +36,7 @@ TEST(PolarizationAvx2, MatchesThePortablePacking) {
         for (const int w : {32, 34, 40, 48, 64, 66, 100}) {
             for (const int h : {2, 4, 6}) {
                 test_image src(p.src, w, h);
-                src.fill_random(uint32_t(w + h));
+                src.fill_random_samples(uint32_t(w + h));
                 test_image a(p.dst, w / 2, h / 2), c(p.dst, w / 2, h / 2);
                 avx2_getter(a.type(), src.type())(a.desc(), src.desc());
                 img_filter::polarization::get_transform_func_c(c.type(), src.type())(c.desc(),
@@ -72,7 +72,7 @@ TEST(PolarizationAvx2, RefusalsWriteNothing) {
     SKIP_WITHOUT_AVX2();
     for (const auto& p : {k_pairs[0], k_pairs[2]}) {
         test_image odd(p.src, 40, 5);
-        odd.fill_random(1);
+        odd.fill_random_samples(1);
         test_image dst(p.dst, 20, 2);
         std::fill(dst.bytes().begin(), dst.bytes().end(), 0xAB);
         const auto kernel = avx2_getter(dst.type(), odd.type());
@@ -82,7 +82,7 @@ TEST(PolarizationAvx2, RefusalsWriteNothing) {
                                 [](uint8_t b) { return b == 0xAB; }));
 
         test_image src(p.src, 40, 4);
-        src.fill_random(2);
+        src.fill_random_samples(2);
         auto d = dst.desc();
         d.buffer_length -= 1;
         kernel(d, src.desc());

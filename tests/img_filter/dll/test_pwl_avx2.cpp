@@ -5,7 +5,7 @@
 
 #include "img/img_helper.h"
 #include "img_filter/pwl/transform_pwl.h"
-#include "tests/img_filter/corr_test_image.h"
+#include "test_image.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 
 namespace {
 
-using corr_test::test_image;
+using test_image = test_images::owned_image;
 using img::fourcc;
 using namespace kernel_library_test;
 namespace pwl = img_filter::transform::pwl;

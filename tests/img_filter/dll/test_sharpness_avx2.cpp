@@ -6,7 +6,7 @@
 
 #include "img/img_helper.h"
 #include "img_filter/sharpness/sharpness_denoise.h"
-#include "tests/img_filter/corr_test_image.h"
+#include "test_image.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@
 
 namespace {
 
-using corr_test::test_image;
+using test_image = test_images::owned_image;
 using img::fourcc;
 using namespace kernel_library_test;
 namespace sd = img_filter::sharpness_denoise;
@@ -107,7 +107,7 @@ TEST(SharpnessAvx2, MatchesItsModelBitForBit) {
         for (const int w : {16, 17, 18, 23, 24, 31, 40}) {
             for (const int h : {1, 2, 3, 5, 9}) {
                 test_image src(f, w, h);
-                src.fill_random(uint32_t(w * 31 + h));
+                src.fill_random_samples(uint32_t(w * 31 + h));
                 for (const auto& lv : k_levels) {
                     test_image dst(f, w, h);
                     run_avx2(dst, src, lv[0], lv[1]);
@@ -141,7 +141,7 @@ TEST(SharpnessAvx2, StaysCloseToTheOtherModules) {
     SKIP_WITHOUT_AVX2();
     for (const int w : {16, 33, 70}) {
         test_image src(fourcc::YUGp, w, 12);
-        src.fill_random(uint32_t(w));
+        src.fill_random_samples(uint32_t(w));
         for (const auto& lv : k_levels) {
             test_image a(fourcc::YUGp, w, 12), s(fourcc::YUGp, w, 12), c(fourcc::YUGp, w, 12);
             run_avx2(a, src, lv[0], lv[1]);
@@ -222,12 +222,12 @@ TEST(SharpnessAvx2, ChromaOfFullSamplesStaysFull) {
 TEST(SharpnessAvx2, SlicedRunEqualsWholeRun) {
     SKIP_WITHOUT_AVX2();
     test_image src(fourcc::YUGp, 40, 24);
-    src.fill_random(5);
+    src.fill_random_samples(5);
     for (const auto& lv : k_levels) {
         test_image whole(fourcc::YUGp, 40, 24), sliced(fourcc::YUGp, 40, 24);
         run_avx2(whole, src, lv[0], lv[1]);
-        const auto d = corr_test::slice(sliced.desc(), 3);
-        const auto s = corr_test::slice(src.desc(), 3);
+        const auto d = test_images::slice(sliced.desc(), 3);
+        const auto s = test_images::slice(src.desc(), 3);
         const auto kernel = avx2_getter(src.type(), src.type());
         for (std::size_t i = 0; i < d.size(); ++i) {
             kernel(d[i], s[i], lv[0], lv[1]);

@@ -7,7 +7,7 @@
 
 #include "img/img_helper.h"
 #include "img_filter/yuv_convert/transform_yuv.h"
-#include "tests/img_filter/corr_test_image.h"
+#include "test_image.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@
 
 namespace {
 
-using corr_test::test_image;
+using test_image = test_images::owned_image;
 using img::fourcc;
 using namespace kernel_library_test;
 namespace yuv = img_filter::transform::yuv;
@@ -112,7 +112,7 @@ TEST(YuvConvertAvx2, MatchesItsModelsBitForBit) {
     SKIP_WITHOUT_AVX2();
     for (const int w : {8, 9, 15, 16, 23, 40}) {
         test_image src(fourcc::YUGp, w, 3);
-        src.fill_random(uint32_t(w));
+        src.fill_random_samples(uint32_t(w));
         for (const bool upright : {true, false}) {
             for (const int pad : {0, 6}) {
                 test_image dst(fourcc::RGB6, w, 3, pad);
@@ -138,7 +138,7 @@ TEST(YuvConvertAvx2, MatchesItsModelsBitForBit) {
         const int bpp = df == fourcc::BGR4 ? 4 : 3;
         for (const int w : {32, 33, 47, 64, 70, 200}) {
             test_image src(fourcc::YU8p, w, 3);
-            src.fill_random(uint32_t(w));
+            src.fill_random_samples(uint32_t(w));
             for (const int pad : {0, 7}) {
                 test_image dst(df, w, 3, pad);
                 run_avx2(dst.desc(), src);
@@ -164,7 +164,7 @@ TEST(YuvConvertAvx2, AlignedDestinationGivesTheSamePixels) {
     SKIP_WITHOUT_AVX2();
     const int w = 96, h = 4;
     test_image src(fourcc::YU8p, w, h);
-    src.fill_random(3);
+    src.fill_random_samples(3);
     std::vector<uint8_t> mem(std::size_t(w) * 4 * h + 64);
     uint8_t* aligned = mem.data() + (32 - reinterpret_cast<uintptr_t>(mem.data()) % 32) % 32;
     img::img_descriptor d{};
@@ -184,8 +184,8 @@ TEST(YuvConvertAvx2, StaysCloseToTheSse41Kernels) {
     SKIP_WITHOUT_AVX2();
     const int w = 64;
     test_image s8(fourcc::YU8p, w, 2), s16(fourcc::YUGp, w, 2);
-    s8.fill_random(1);
-    s16.fill_random(2);
+    s8.fill_random_samples(1);
+    s16.fill_random_samples(2);
     test_image a8(fourcc::BGR4, w, 2), b8(fourcc::BGR4, w, 2), a16(fourcc::RGB6, w, 2),
         b16(fourcc::RGB6, w, 2);
     run_avx2(a8.desc(), s8);
