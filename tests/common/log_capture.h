@@ -1,22 +1,23 @@
 #pragma once
 
 #include <memory>
-#include <sstream>
+#include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
-#include <spdlog/sinks/ostream_sink.h>
+#include <spdlog/sinks/base_sink.h>
 #include <spdlog/spdlog.h>
 
-// Routes the default logger into a string for the lifetime of the object.
+// Routes the default logger into memory for the lifetime of the object.
 // Each line holds "<level>|<message>".
 class LogCapture {
 public:
-    LogCapture()
+    LogCapture() : sink_(std::make_shared<line_sink>())
     {
         previous_ = spdlog::default_logger();
-        auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(stream_);
-        sink->set_pattern("%l|%v");
-        auto logger = std::make_shared<spdlog::logger>("capture", sink);
+        sink_->set_pattern("%l|%v");
+        auto logger = std::make_shared<spdlog::logger>("capture", sink_);
         logger->set_level(spdlog::level::trace);
         spdlog::set_default_logger(logger);
     }
@@ -24,10 +25,48 @@ public:
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;
 
-    std::string text() const { return stream_.str(); }
+    // One entry per logged message, oldest first (a message with line breaks stays one entry).
+    std::vector<std::string> lines() const { return sink_->lines(); }
+    // Every line, each followed by a line break.
+    std::string text() const
+    {
+        std::string all;
+        for (const auto& line : lines()) {
+            all += line;
+            all += '\n';
+        }
+        return all;
+    }
     bool contains(const std::string& line) const { return text().find(line) != std::string::npos; }
 
 private:
-    std::ostringstream stream_;
+    class line_sink : public spdlog::sinks::base_sink<std::mutex> {
+    public:
+        std::vector<std::string> lines() const
+        {
+            std::lock_guard lock(lines_mutex_);
+            return lines_;
+        }
+
+    protected:
+        void sink_it_(const spdlog::details::log_msg& msg) override
+        {
+            spdlog::memory_buf_t formatted;
+            formatter_->format(msg, formatted);
+            std::string line(formatted.data(), formatted.size());
+            while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
+                line.pop_back();
+            }
+            std::lock_guard lock(lines_mutex_);
+            lines_.push_back(std::move(line));
+        }
+        void flush_() override {}
+
+    private:
+        mutable std::mutex lines_mutex_;
+        std::vector<std::string> lines_;
+    };
+
+    std::shared_ptr<line_sink> sink_;
     std::shared_ptr<spdlog::logger> previous_;
 };

@@ -9,7 +9,7 @@
 
 using namespace zor_imagesource;
 using test_fakes::FakeSource;
-using test_fakes::LogCapture;
+
 using Lines = std::vector<std::string>;
 
 namespace {
@@ -240,12 +240,12 @@ TEST(DeviceStateLoad, MalformedTextAppliesNothingAndWarns)
     EXPECT_TRUE(source.log.empty());
     const auto lines = capture.lines();
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_TRUE(starts_with(lines[0], "warning Failed to load properties. what(): ")) << lines[0];
+    EXPECT_TRUE(starts_with(lines[0], "warning|Failed to load properties. what(): ")) << lines[0];
 
     load_device_videoformat("{not json", &source);
     EXPECT_TRUE(source.log.empty());
     ASSERT_EQ(capture.lines().size(), 2u);
-    EXPECT_TRUE(starts_with(capture.lines()[1], "error Failed to load video format. what(): ")) << capture.lines()[1];
+    EXPECT_TRUE(starts_with(capture.lines()[1], "error|Failed to load video format. what(): ")) << capture.lines()[1];
 }
 
 TEST(DeviceStateLoad, EmptyAndNonObjectTextsDoNothingSilently)
@@ -275,7 +275,7 @@ TEST(DeviceStateLoad, OneBadPropertyIsSkippedWithAWarning)
     const auto lines = capture.lines();
     ASSERT_GE(lines.size(), 2u); // the list value, then each trigger interface
     for (const auto& line : lines)
-        EXPECT_TRUE(starts_with(line, "warning Failed to load property. what(): ")) << line;
+        EXPECT_TRUE(starts_with(line, "warning|Failed to load property. what(): ")) << line;
 }
 
 TEST(DeviceStateLoad, RefusedFormatStopsSettingsButNotProperties)
@@ -291,12 +291,12 @@ TEST(DeviceStateLoad, RefusedFormatStopsSettingsButNotProperties)
     EXPECT_EQ(source.log, (Lines{"stop", "TriggerMode=1"}));
     EXPECT_FALSE(source.running);
     ASSERT_EQ(capture.lines().size(), 1u);
-    EXPECT_EQ(capture.lines()[0], "warning Failed to load video format. what(): format refused");
+    EXPECT_EQ(capture.lines()[0], "warning|Failed to load video format. what(): format refused");
 
     source.log.clear();
     load_device_videoformat(R"({"settings": {"videoformat": "refused"}})", &source);
     ASSERT_EQ(capture.lines().size(), 2u);
-    EXPECT_EQ(capture.lines()[1], "error Failed to load video format. what(): format refused");
+    EXPECT_EQ(capture.lines()[1], "error|Failed to load video format. what(): format refused");
 }
 
 TEST(DeviceStateSave, NonAsciiNamesStayUtf8)
@@ -325,19 +325,19 @@ TEST(DeviceStateLoad, ValuesOutOfRangeAreRefusedWithAMessage)
     };
     const Case cases[] = {
         {R"({"settings": {"framerate": 1e308}})",
-         "warning Failed to load video format. what(): framerate 1e+308 is out of range"},
+         "warning|Failed to load video format. what(): framerate 1e+308 is out of range"},
         {R"({"settings": {"framerate": -1e39}})",
-         "warning Failed to load video format. what(): framerate -1e+39 is out of range"},
+         "warning|Failed to load video format. what(): framerate -1e+39 is out of range"},
         {R"({"settings": {"binning": 18446744073709551615}})",
-         "warning Failed to load video format. what(): binning 18446744073709551615 is out of range"},
+         "warning|Failed to load video format. what(): binning 18446744073709551615 is out of range"},
         {R"({"settings": {"binning": -3}})",
-         "warning Failed to load video format. what(): binning -3 is out of range"},
+         "warning|Failed to load video format. what(): binning -3 is out of range"},
         {R"({"properties": {"TriggerMode": {"TriggerDelay": {"PT_RANGE": {"value": 9223372036854775807}}}}})",
-         "warning Failed to load property. what(): TriggerMode/TriggerDelay 9223372036854775807 is out of range"},
+         "warning|Failed to load property. what(): TriggerMode/TriggerDelay 9223372036854775807 is out of range"},
         {R"({"properties": {"TriggerMode": {"TriggerDelay": {"PT_RANGE": {"value": -2147483649}}}}})",
-         "warning Failed to load property. what(): TriggerMode/TriggerDelay -2147483649 is out of range"},
+         "warning|Failed to load property. what(): TriggerMode/TriggerDelay -2147483649 is out of range"},
         {R"({"properties": {"Exposure": {"ExposureTime": {"PT_ABS": {"value": 1e300}}}}})",
-         "warning Failed to load property. what(): Exposure/ExposureTime 1e+300 is out of range"},
+         "warning|Failed to load property. what(): Exposure/ExposureTime 1e+300 is out of range"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

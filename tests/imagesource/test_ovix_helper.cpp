@@ -63,7 +63,7 @@ TEST(FpsSteps, EveryKeyRoundTripsThroughItsListValue)
 
 TEST(CheckError, LogsKnownCodesAndFreesEveryError)
 {
-    test_fakes::LogCapture log;
+    LogCapture log;
     EXPECT_FALSE(ovix_helper::check_error(nullptr));
     EXPECT_TRUE(ovix_helper::check_error(g_error_new(OVIX_ERROR, 16, "quiet")));
     EXPECT_TRUE(log.lines().empty());
@@ -73,18 +73,18 @@ TEST(CheckError, LogsKnownCodesAndFreesEveryError)
         const char* text;
     };
     const Case cases[] = {
-        {0, "error OVIX_ERROR_SUCCESS: m"},
-        {1, "error OVIX_ERROR_SUCCESS: m"},
-        {10, "error OVIX_ERROR_UNKNOWN: m"},
-        {11, "error OVIX_ERROR_PROPERTY_NOT_AVAILABLE: m"},
-        {12, "error OVIX_ERROR_PROPERTY_NOT_WRITEABLE: m"},
-        {13, "error OVIX_ERROR_PROPERTY_VALUE_OUT_OF_RANGE: m"},
-        {14, "error OVIX_ERROR_PROPERTY_DEFAULT_NOT_AVAILABLE: m"},
-        {15, "error OVIX_ERROR_PROPERTY_TYPE_INCOMPATIBLE: m"},
-        {21, "error OVIX_ERROR_DEVICE_LOST: m"},
+        {0, "error|OVIX_ERROR_SUCCESS: m"},
+        {1, "error|OVIX_ERROR_SUCCESS: m"},
+        {10, "error|OVIX_ERROR_UNKNOWN: m"},
+        {11, "error|OVIX_ERROR_PROPERTY_NOT_AVAILABLE: m"},
+        {12, "error|OVIX_ERROR_PROPERTY_NOT_WRITEABLE: m"},
+        {13, "error|OVIX_ERROR_PROPERTY_VALUE_OUT_OF_RANGE: m"},
+        {14, "error|OVIX_ERROR_PROPERTY_DEFAULT_NOT_AVAILABLE: m"},
+        {15, "error|OVIX_ERROR_PROPERTY_TYPE_INCOMPATIBLE: m"},
+        {21, "error|OVIX_ERROR_DEVICE_LOST: m"},
     };
     for (const auto& c : cases) {
-        test_fakes::LogCapture one;
+        LogCapture one;
         EXPECT_TRUE(ovix_helper::check_error(g_error_new(OVIX_ERROR, c.code, "m")));
         ASSERT_EQ(one.lines().size(), 1u) << c.code;
         EXPECT_EQ(one.lines()[0], c.text);
@@ -169,7 +169,7 @@ std::vector<ovix_helper::VideoFormatCaps> caps_of(const char* text)
 
 TEST_F(DeviceCaps, SkipsStructuresThatDescribeNoMode)
 {
-    test_fakes::LogCapture log;
+    LogCapture log;
     const auto caps = caps_of("video/x-raw, format=GRAY8, width=(int)[1, 100], height=10, framerate=30/1; "
                               "video/x-raw, width=64, height=48, framerate=30/1; "
                               "video/x-raw, format=GRAY8, width=64, height=48; "
@@ -186,7 +186,7 @@ TEST_F(DeviceCaps, SkipsStructuresThatDescribeNoMode)
     EXPECT_EQ(caps[1].binning_vertical, 1);
     const auto lines = log.lines();
     ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines[0], "warning ovix_imagesource::initialize_format_list(): Invalid or missing width/height");
+    EXPECT_EQ(lines[0], "warning|ovix_imagesource::initialize_format_list(): Invalid or missing width/height");
 }
 
 TEST_F(DeviceCaps, ElementWithoutSourcePadThrows)

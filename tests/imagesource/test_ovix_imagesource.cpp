@@ -478,7 +478,7 @@ TEST_F(CameraSource, BadOrTruncatedStateTextChangesNothing)
     };
     for (const auto& text : texts) {
         SCOPED_TRACE(text);
-        test_fakes::LogCapture log;
+        LogCapture log;
         EXPECT_NO_THROW(load_device_state(text, src.get(), true));
         EXPECT_NO_THROW(load_device_videoformat(text, src.get()));
         EXPECT_EQ(src->videoformat_current().name, "RGB32 (640x480)");
@@ -549,7 +549,7 @@ TEST_F(CameraSource, ShortBufferIsDroppedWithALogLine)
 
     SampleFeeder feeder;
     {
-        test_fakes::LogCapture log;
+        LogCapture log;
         feeder.push(320 * 240 - 1);
         ovix_imagesource::new_frame_callback(feeder.sink(), src.get());
         EXPECT_TRUE(delivered.empty());
@@ -593,7 +593,7 @@ TEST(CameraSourceStop, StopsEvenWhenTheStateCannotBeSaved)
     ASSERT_TRUE(frames.wait_for(1));
     src.fail = true;
     {
-        test_fakes::LogCapture log;
+        LogCapture log;
         EXPECT_NO_THROW(src.stop());
         EXPECT_FALSE(log.lines().empty());
     }

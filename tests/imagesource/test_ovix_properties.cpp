@@ -116,7 +116,7 @@ TEST_F(CameraProperties, TreeFollowsTheCameraThenTheStreamElement)
 
 TEST_F(CameraProperties, SensorSizeStaysOutOfTheGainAndUnknownNamesAreLogged)
 {
-    test_fakes::LogCapture log;
+    LogCapture log;
     src->init_properties();
     auto gain = item_named("Gain");
     ASSERT_TRUE(gain);
@@ -228,11 +228,11 @@ TEST_F(CameraProperties, ListChangeRefreshesTheItemFiveTimes)
     EXPECT_TRUE(exposure->available());
 
     {
-        test_fakes::LogCapture log;
+        LogCapture log;
         const auto before = mode->get_value();
         mode->set_value("Sometimes");
         EXPECT_EQ(mode->get_value(), before);
-        EXPECT_TRUE(contains(log.lines(), "warning invalid value in cam_list_interface::set_value: Sometimes"));
+        EXPECT_TRUE(contains(log.lines(), "warning|invalid value in cam_list_interface::set_value: Sometimes"));
     }
 
     mode->set_value("Continuous");
@@ -244,10 +244,10 @@ TEST_F(CameraProperties, ListChangeRefreshesTheItemFiveTimes)
 
     {
         // Writing a locked property logs it and leaves the decision to the camera.
-        test_fakes::LogCapture log;
+        LogCapture log;
         const float before = exposure->get_value();
         exposure->set_value(before * 2.0f);
-        EXPECT_TRUE(contains(log.lines(), "error Trying to write lockde property: Exposure Time"));
+        EXPECT_TRUE(contains(log.lines(), "error|Trying to write lockde property: Exposure Time"));
         EXPECT_FLOAT_EQ(exposure->get_value(), before);
     }
     mode->set_value("Off");
@@ -296,7 +296,7 @@ TEST_F(CameraProperties, LostCameraKeepsTheCachedValues)
     ASSERT_TRUE(gain);
     gain->set_value(3.0f);
     g_signal_emit_by_name(src->source_element(), "sim-unplug");
-    test_fakes::LogCapture log;
+    LogCapture log;
     gain->update_values();
     EXPECT_FLOAT_EQ(gain->get_value(), 3.0f);
     EXPECT_TRUE(contains(log.lines(), "OVIX_ERROR_DEVICE_LOST"));
