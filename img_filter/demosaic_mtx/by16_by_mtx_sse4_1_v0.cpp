@@ -20,41 +20,21 @@ struct block16 {
     __m128i ch[3];
 };
 
-inline __m128i load8x16(const uint16_t* p) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-}
-
 // Columns x0 .. x0 + 7 (x0 even) from columns x0 - 2 .. x0 + 9: inside the line when
 // x0 + 9 < width.
 inline block16 compute_block16(const uint16_t* const rows[5], int x0,
                                const by_matrix_factors_sse4& rec) {
-    const uint16_t* a2 = rows[0] + x0;
-    const uint16_t* a1 = rows[1] + x0;
-    const uint16_t* c = rows[2] + x0;
-    const uint16_t* b1 = rows[3] + x0;
-    const uint16_t* b2 = rows[4] + x0;
-    const __m128i v_cm2 = load8x16(c - 2), v_cm1 = load8x16(c - 1), v_c = load8x16(c),
-                  v_cp1 = load8x16(c + 1), v_cp2 = load8x16(c + 2);
-    const __m128i v_a1m = load8x16(a1 - 1), v_a1 = load8x16(a1), v_a1p = load8x16(a1 + 1);
-    const __m128i v_b1m = load8x16(b1 - 1), v_b1 = load8x16(b1), v_b1p = load8x16(b1 + 1);
-    const __m128i v_a2 = load8x16(a2), v_b2 = load8x16(b2);
-
+    const block_samples n = load_block_samples(rows, x0);
     const __m128i zero = _mm_setzero_si128();
     const __m128 max_value = _mm_set1_ps(65535.f);
     __m128i q[3][2];
     for (int qq = 0; qq < 2; ++qq) {
-        auto u32 = [&](__m128i v) {
+        const auto u32 = [&](__m128i v) {
             return qq == 0 ? _mm_cvtepu16_epi32(v) : _mm_unpackhi_epi16(v, zero);
         };
-        const __m128i g32[6] = {
-            u32(v_c),
-            _mm_add_epi32(u32(v_cm1), u32(v_cp1)),
-            _mm_add_epi32(u32(v_cm2), u32(v_cp2)),
-            _mm_add_epi32(u32(v_a1), u32(v_b1)),
-            _mm_add_epi32(_mm_add_epi32(u32(v_a1m), u32(v_a1p)),
-                          _mm_add_epi32(u32(v_b1m), u32(v_b1p))),
-            _mm_add_epi32(u32(v_a2), u32(v_b2)),
-        };
+        __m128i g32[6];
+        vector_group_sums(
+            n, u32, [](__m128i a, __m128i b) { return _mm_add_epi32(a, b); }, g32);
         group_vec s;
         for (int i = 0; i < 6; ++i) {
             s.g[i] = _mm_cvtepi32_ps(g32[i]);

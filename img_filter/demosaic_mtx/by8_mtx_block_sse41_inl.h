@@ -17,33 +17,17 @@ struct block8 {
 // x0 + 16 of lines y - 1 and y + 1: every load lies inside the line when x0 + 17 < width.
 inline block8 compute_block8(const uint8_t* const rows[5], int x0,
                              const by_matrix_factors_sse4& rec) {
-    const uint8_t* a2 = rows[0] + x0;
-    const uint8_t* a1 = rows[1] + x0;
-    const uint8_t* c = rows[2] + x0;
-    const uint8_t* b1 = rows[3] + x0;
-    const uint8_t* b2 = rows[4] + x0;
-    const __m128i v_cm2 = load16(c - 2), v_cm1 = load16(c - 1), v_c = load16(c),
-                  v_cp1 = load16(c + 1), v_cp2 = load16(c + 2);
-    const __m128i v_a1m = load16(a1 - 1), v_a1 = load16(a1), v_a1p = load16(a1 + 1);
-    const __m128i v_b1m = load16(b1 - 1), v_b1 = load16(b1), v_b1p = load16(b1 + 1);
-    const __m128i v_a2 = load16(a2), v_b2 = load16(b2);
-
+    const block_samples n = load_block_samples(rows, x0);
     const __m128i zero = _mm_setzero_si128();
     const __m128 max_value = _mm_set1_ps(255.f);
     __m128i half[3][2];
     for (int hh = 0; hh < 2; ++hh) {
-        auto u16 = [&](__m128i v) {
+        const auto u16 = [&](__m128i v) {
             return hh == 0 ? _mm_cvtepu8_epi16(v) : _mm_unpackhi_epi8(v, zero);
         };
-        const __m128i g16[6] = {
-            u16(v_c),
-            _mm_add_epi16(u16(v_cm1), u16(v_cp1)),
-            _mm_add_epi16(u16(v_cm2), u16(v_cp2)),
-            _mm_add_epi16(u16(v_a1), u16(v_b1)),
-            _mm_add_epi16(_mm_add_epi16(u16(v_a1m), u16(v_a1p)),
-                          _mm_add_epi16(u16(v_b1m), u16(v_b1p))),
-            _mm_add_epi16(u16(v_a2), u16(v_b2)),
-        };
+        __m128i g16[6];
+        vector_group_sums(
+            n, u16, [](__m128i a, __m128i b) { return _mm_add_epi16(a, b); }, g16);
         __m128i q[3][2];
         for (int qq = 0; qq < 2; ++qq) {
             group_vec s;

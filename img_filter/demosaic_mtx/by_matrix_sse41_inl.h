@@ -60,6 +60,44 @@ inline __m128 channel16(const by_matrix_factors_sse4& r, int k, const group_vec&
     return v;
 }
 
+// The samples a block of columns x0 .. reads, each a vector of consecutive samples starting at
+// the column named: line y at x0 - 2 .. x0 + 2 (cm2 .. cp2), lines y - 1 (a1) and y + 1 (b1) at
+// x0 - 1 .. x0 + 1, lines y - 2 (a2) and y + 2 (b2) at x0.
+struct block_samples {
+    __m128i cm2, cm1, c, cp1, cp2;
+    __m128i a1m, a1, a1p;
+    __m128i b1m, b1, b1p;
+    __m128i a2, b2;
+};
+
+// rows: lines y - 2 .. y + 2; T is the sample type (uint8_t or uint16_t).
+template <class T>
+inline block_samples load_block_samples(const T* const rows[5], int x0) {
+    const auto load = [](const T* p) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    };
+    const T* a2 = rows[0] + x0;
+    const T* a1 = rows[1] + x0;
+    const T* c = rows[2] + x0;
+    const T* b1 = rows[3] + x0;
+    const T* b2 = rows[4] + x0;
+    return {load(c - 2),  load(c - 1),  load(c),  load(c + 1),  load(c + 2), load(a1 - 1), load(a1),
+            load(a1 + 1), load(b1 - 1), load(b1), load(b1 + 1), load(a2),    load(b2)};
+}
+
+// The six group sums the matrix weighs (the centre; left and right; two left and two right;
+// above and below; the four diagonals; two above and two below), of the block's samples each
+// widened by widen, added with add (8-bit samples sum in 16 bits, 16-bit samples in 32).
+template <class Widen, class Add>
+inline void vector_group_sums(const block_samples& n, Widen widen, Add add, __m128i out[6]) {
+    out[0] = widen(n.c);
+    out[1] = add(widen(n.cm1), widen(n.cp1));
+    out[2] = add(widen(n.cm2), widen(n.cp2));
+    out[3] = add(widen(n.a1), widen(n.b1));
+    out[4] = add(add(widen(n.a1m), widen(n.a1p)), add(widen(n.b1m), widen(n.b1p)));
+    out[5] = add(widen(n.a2), widen(n.b2));
+}
+
 // Round to nearest (the processor's mode, ties to even) after limiting to max_value. A NaN
 // or a sum below the int range converts to INT_MIN and the later saturating pack makes it 0.
 inline __m128i round_limited(__m128 v, __m128 max_value) {
