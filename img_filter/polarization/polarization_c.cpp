@@ -1,6 +1,7 @@
-// Portable polarization kernels and the getters of both modules.
+// Portable polarization kernels and their getters.
 
 #include "img_filter/polarization/polarization.h"
+#include "img_filter/polarization/polarization_run_inl.h"
 
 #include <cstring>
 
@@ -263,96 +264,6 @@ bool ShuffleADIColor16bit::referenceImplementation(const uint8_t* first, int fir
 
 namespace img_filter::polarization {
 
-namespace {
-
-using img::fourcc;
-
-using impl_fn = bool (*)(const uint8_t*, int, int, int, uint8_t*, int, uint64_t);
-
-inline void run(impl_fn impl, const img::img_descriptor& dst, const img::img_descriptor& src) {
-    impl(src.planes[0].data, src.dim.cx, src.dim.cy, src.planes[0].pitch, dst.planes[0].data,
-         dst.planes[0].pitch, dst.buffer_length);
-}
-
-// Runs the implementation of one visualisation mode (of one module); other modes write nothing.
-inline void run_viz(impl_fn angle, impl_fn minimum, impl_fn reduced_reflection,
-                    const img::img_descriptor& dst, const img::img_descriptor& src,
-                    img::polarization_visualization mode) {
-    switch (mode) {
-    case img::polarization_visualization::angle_of_linear_polarization:
-        run(angle, dst, src);
-        break;
-    case img::polarization_visualization::minimum:
-        run(minimum, dst, src);
-        break;
-    case img::polarization_visualization::reduced_reflection:
-        run(reduced_reflection, dst, src);
-        break;
-    default:
-        break;
-    }
-}
-
-using shuffle_fn = bool (*)(const uint8_t*, int, const uint8_t*, int, const uint8_t*, int, int, int,
-                            uint8_t*, int, uint64_t);
-
-// Width and height come from the first source; the colour images must be at least as large.
-inline void run_shuffle(shuffle_fn impl, const img::img_descriptor& dst,
-                        const img::img_descriptor& first, const img::img_descriptor& second,
-                        const img::img_descriptor& third) {
-    const int w = first.dim.cx;
-    const int h = first.dim.cy;
-    if (second.dim.cx < w || second.dim.cy < h || third.dim.cx < w || third.dim.cy < h) {
-        return;
-    }
-    impl(first.planes[0].data, first.planes[0].pitch, third.planes[0].data, third.planes[0].pitch,
-         second.planes[0].data, second.planes[0].pitch, w, h, dst.planes[0].data,
-         dst.planes[0].pitch, dst.buffer_length);
-}
-
-struct kernel_set {
-    transform_func adi8;
-    transform_func adi8_planar;
-    transform_func packed8;
-    transform_func adi16;
-    transform_func adi16_planar;
-    transform_func packed16;
-};
-
-transform_func pick(const kernel_set& k, const img::img_type& dst, const img::img_type& src) {
-    if (src.dim.cx < 2 || src.dim.cy < 2 || dst.dim.cx != src.dim.cx / 2 ||
-        dst.dim.cy != src.dim.cy / 2) {
-        return nullptr;
-    }
-    const fourcc s = src.type;
-    const fourcc d = dst.type;
-    if (s == fourcc::P180 && d == fourcc::ADI1) {
-        return k.adi8;
-    }
-    if ((s == fourcc::P180 || s == fourcc::P280) && d == fourcc::ADp1) {
-        return k.adi8_planar;
-    }
-    if ((s == fourcc::P180 && d == fourcc::PPM1) || (s == fourcc::P280 && d == fourcc::PPB1)) {
-        return k.packed8;
-    }
-    if (s == fourcc::P116 && d == fourcc::ADI2) {
-        return k.adi16;
-    }
-    if ((s == fourcc::P116 || s == fourcc::P216) && d == fourcc::ADp2) {
-        return k.adi16_planar;
-    }
-    if ((s == fourcc::P116 && d == fourcc::PPM2) || (s == fourcc::P216 && d == fourcc::PPB2)) {
-        return k.packed16;
-    }
-    return nullptr;
-}
-
-bool is_vis_source(fourcc f) {
-    return f == fourcc::P180 || f == fourcc::P280 || f == fourcc::ADI1 || f == fourcc::ADC1;
-}
-
-} // namespace
-
 namespace c {
 
 void transform_polpattern_to_ADI_MONO8(img::img_descriptor dst, img::img_descriptor src) {
@@ -394,46 +305,6 @@ void transform_pol_accu_adi_rgb16_c(img::img_descriptor dst, img::img_descriptor
 
 } // namespace c
 
-namespace sse41 {
-// Kernels of the SSE4.1 module that only wrap an implementation (the implementations are
-// defined in the SSE4.1 file).
-void transform_polpattern_to_ADI_MONO8(img::img_descriptor dst, img::img_descriptor src) {
-    run(&TransformPolarizationPatternToReducedADI::SSSE3Implementation, dst, src);
-}
-void transform_polpattern_to_ADI8_planar(img::img_descriptor dst, img::img_descriptor src) {
-    run(&TransformPolarizationPatternToReducedADIPlanar::SSSE3Implementation, dst, src);
-}
-void transform_polpattern_to_ANGLES_PACKED8(img::img_descriptor dst, img::img_descriptor src) {
-    run(&TransformPolarizationPatternToReduced4ChannelImage::SSSE3Implementation, dst, src);
-}
-void transform_polpattern_to_ADI_MONO16(img::img_descriptor dst, img::img_descriptor src) {
-    run(&TransformPolarizationPatternToReducedADI16bit::SSE41Implementation, dst, src);
-}
-void transform_polpattern_to_ADI16_planar(img::img_descriptor dst, img::img_descriptor src) {
-    run(&TransformPolarizationPatternToReducedADIPlanar16bit::SSE41Implementation, dst, src);
-}
-void transform_polpattern_to_ANGLES_PACKED16(img::img_descriptor dst, img::img_descriptor src) {
-    run(&TransformPolarizationPatternToReduced4ChannelImage16bit::SSSE3Implementation, dst, src);
-}
-
-void transform_polpattern_to_viz(img::img_descriptor dst, img::img_descriptor src,
-                                 img::polarization_visualization mode) {
-    run_viz(&TransformPolarizationPatternToReducedADx::SSSE3Implementation,
-            &TransformPolarizationPatternToMinimum::SSSE3Implementation,
-            &TransformADIToReducedReflection::SSSE3Implementation, dst, src, mode);
-}
-
-void transform_pol_accu_adi_rgb8_sse(img::img_descriptor dst, img::img_descriptor first,
-                                     img::img_descriptor second, img::img_descriptor third) {
-    run_shuffle(&ShuffleADIColor::SSSE3Implementation, dst, first, second, third);
-}
-
-void transform_pol_accu_adi_rgb16_sse(img::img_descriptor dst, img::img_descriptor first,
-                                      img::img_descriptor second, img::img_descriptor third) {
-    run_shuffle(&ShuffleADIColor16bit::SSSE3Implementation, dst, first, second, third);
-}
-} // namespace sse41
-
 transform_func get_transform_func_c(const img::img_type& dst, const img::img_type& src) {
     static constexpr kernel_set k{
         &c::transform_polpattern_to_ADI_MONO8,      &c::transform_polpattern_to_ADI8_planar,
@@ -442,28 +313,8 @@ transform_func get_transform_func_c(const img::img_type& dst, const img::img_typ
     return pick(k, dst, src);
 }
 
-transform_func get_transform_func_sse41(const img::img_type& dst, const img::img_type& src) {
-    static constexpr kernel_set k{&sse41::transform_polpattern_to_ADI_MONO8,
-                                  &sse41::transform_polpattern_to_ADI8_planar,
-                                  &sse41::transform_polpattern_to_ANGLES_PACKED8,
-                                  &sse41::transform_polpattern_to_ADI_MONO16,
-                                  &sse41::transform_polpattern_to_ADI16_planar,
-                                  &sse41::transform_polpattern_to_ANGLES_PACKED16};
-    if (src.dim.cx < 16) {
-        return nullptr;
-    }
-    return pick(k, dst, src);
-}
-
 vis_func get_transform_vis_func_c(img::img_type, img::img_type src) {
     return is_vis_source(src.type) ? &c::transform_polpattern_to_viz : nullptr;
-}
-
-vis_func get_transform_vis_func_sse41(img::img_type, img::img_type src) {
-    // The vector implementations need 16 (angle), 32 (minimum) or 64 (reduced reflection)
-    // samples a line; narrower sources go to the portable module.
-    return is_vis_source(src.type) && src.dim.cx >= 64 ? &sse41::transform_polpattern_to_viz
-                                                       : nullptr;
 }
 
 accu_func get_transform_pol_accu_c(img::img_type dst) {
@@ -472,16 +323,6 @@ accu_func get_transform_pol_accu_c(img::img_type dst) {
     }
     if (dst.type == fourcc::ADC2) {
         return &c::transform_pol_accu_adi_rgb16_c;
-    }
-    return nullptr;
-}
-
-accu_func get_transform_pol_accu_sse41(img::img_type dst) {
-    if (dst.type == fourcc::ADC1 && dst.dim.cx >= 4) {
-        return &sse41::transform_pol_accu_adi_rgb8_sse;
-    }
-    if (dst.type == fourcc::ADC2 && dst.dim.cx >= 2) {
-        return &sse41::transform_pol_accu_adi_rgb16_sse;
     }
     return nullptr;
 }

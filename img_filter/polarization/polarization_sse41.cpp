@@ -3,6 +3,7 @@
 // over its last samples, overlapping the step before and writing the same values again.
 
 #include "img_filter/polarization/polarization.h"
+#include "img_filter/polarization/polarization_run_inl.h"
 
 #include <smmintrin.h>
 
@@ -454,3 +455,75 @@ bool ShuffleADIColor16bit::SSSE3Implementation(const uint8_t* first, int first_p
                                 dst_pitch, mf, mb, ma);
     return true;
 }
+
+namespace img_filter::polarization {
+
+namespace sse41 {
+void transform_polpattern_to_ADI_MONO8(img::img_descriptor dst, img::img_descriptor src) {
+    run(&TransformPolarizationPatternToReducedADI::SSSE3Implementation, dst, src);
+}
+void transform_polpattern_to_ADI8_planar(img::img_descriptor dst, img::img_descriptor src) {
+    run(&TransformPolarizationPatternToReducedADIPlanar::SSSE3Implementation, dst, src);
+}
+void transform_polpattern_to_ANGLES_PACKED8(img::img_descriptor dst, img::img_descriptor src) {
+    run(&TransformPolarizationPatternToReduced4ChannelImage::SSSE3Implementation, dst, src);
+}
+void transform_polpattern_to_ADI_MONO16(img::img_descriptor dst, img::img_descriptor src) {
+    run(&TransformPolarizationPatternToReducedADI16bit::SSE41Implementation, dst, src);
+}
+void transform_polpattern_to_ADI16_planar(img::img_descriptor dst, img::img_descriptor src) {
+    run(&TransformPolarizationPatternToReducedADIPlanar16bit::SSE41Implementation, dst, src);
+}
+void transform_polpattern_to_ANGLES_PACKED16(img::img_descriptor dst, img::img_descriptor src) {
+    run(&TransformPolarizationPatternToReduced4ChannelImage16bit::SSSE3Implementation, dst, src);
+}
+
+void transform_polpattern_to_viz(img::img_descriptor dst, img::img_descriptor src,
+                                 img::polarization_visualization mode) {
+    run_viz(&TransformPolarizationPatternToReducedADx::SSSE3Implementation,
+            &TransformPolarizationPatternToMinimum::SSSE3Implementation,
+            &TransformADIToReducedReflection::SSSE3Implementation, dst, src, mode);
+}
+
+void transform_pol_accu_adi_rgb8_sse(img::img_descriptor dst, img::img_descriptor first,
+                                     img::img_descriptor second, img::img_descriptor third) {
+    run_shuffle(&ShuffleADIColor::SSSE3Implementation, dst, first, second, third);
+}
+
+void transform_pol_accu_adi_rgb16_sse(img::img_descriptor dst, img::img_descriptor first,
+                                      img::img_descriptor second, img::img_descriptor third) {
+    run_shuffle(&ShuffleADIColor16bit::SSSE3Implementation, dst, first, second, third);
+}
+} // namespace sse41
+
+transform_func get_transform_func_sse41(const img::img_type& dst, const img::img_type& src) {
+    static constexpr kernel_set k{&sse41::transform_polpattern_to_ADI_MONO8,
+                                  &sse41::transform_polpattern_to_ADI8_planar,
+                                  &sse41::transform_polpattern_to_ANGLES_PACKED8,
+                                  &sse41::transform_polpattern_to_ADI_MONO16,
+                                  &sse41::transform_polpattern_to_ADI16_planar,
+                                  &sse41::transform_polpattern_to_ANGLES_PACKED16};
+    if (src.dim.cx < 16) {
+        return nullptr;
+    }
+    return pick(k, dst, src);
+}
+
+vis_func get_transform_vis_func_sse41(img::img_type, img::img_type src) {
+    // The vector implementations need 16 (angle), 32 (minimum) or 64 (reduced reflection)
+    // samples a line; narrower sources go to the portable module.
+    return is_vis_source(src.type) && src.dim.cx >= 64 ? &sse41::transform_polpattern_to_viz
+                                                       : nullptr;
+}
+
+accu_func get_transform_pol_accu_sse41(img::img_type dst) {
+    if (dst.type == fourcc::ADC1 && dst.dim.cx >= 4) {
+        return &sse41::transform_pol_accu_adi_rgb8_sse;
+    }
+    if (dst.type == fourcc::ADC2 && dst.dim.cx >= 2) {
+        return &sse41::transform_pol_accu_adi_rgb16_sse;
+    }
+    return nullptr;
+}
+
+} // namespace img_filter::polarization
