@@ -254,6 +254,20 @@ void transform_bayer8_to_bgr(transform_state& state, const img::img_descriptor& 
     transform_bayer8_to_bgr_helper(state, dst, src, params, false, false);
 }
 
+std::size_t pixel_count(const img::img_type& t) noexcept {
+    return static_cast<std::size_t>(std::max(t.dim.cx, 0)) *
+           static_cast<std::size_t>(std::max(t.dim.cy, 0));
+}
+
+std::size_t tonemapping_scratch(const img::img_type& t) {
+    return static_cast<std::size_t>(img_filter::tonemapping::get_scratch_space_size(t));
+}
+
+std::size_t bayer8_to_bgr_scratch(const img::img_type& dst, const img::img_type& src) {
+    const std::size_t yuv8_planar = 3 * pixel_count(dst);
+    return tonemapping_scratch(dst) + 2 * yuv8_planar + src.buffer_length;
+}
+
 } // namespace transform_helper
 
 namespace {
@@ -271,15 +285,6 @@ img::transform_params_support whitebalance_only() noexcept {
     img::transform_params_support s;
     s.whitebalance = true;
     return s;
-}
-
-std::size_t wh(const img::img_type& t) noexcept {
-    return static_cast<std::size_t>(std::max(t.dim.cx, 0)) *
-           static_cast<std::size_t>(std::max(t.dim.cy, 0));
-}
-
-std::size_t tonemapping_scratch(const img::img_type& t) {
-    return static_cast<std::size_t>(img_filter::tonemapping::get_scratch_space_size(t));
 }
 
 void transform_fcc10or12_to_fcc8or16(transform_state& state, const img::img_descriptor& dst,
@@ -374,7 +379,7 @@ void transform_by10or12or16_to_bgra32(transform_state& state, const img::img_des
 
 impl::pipe_info transform_by8_to_bgr_info(const img::img_type& dst, const img::img_type& src) {
     return {&transform_helper::transform_bayer8_to_bgr, flags_0_to_6(),
-            tonemapping_scratch(dst) + 6 * wh(dst) + src.buffer_length};
+            bayer8_to_bgr_scratch(dst, src)};
 }
 
 impl::pipe_info transform_fcc10or12_to_fcc8or16_info(const img::img_type&, const img::img_type&) {
@@ -387,14 +392,19 @@ impl::pipe_info transform_byXX_to_raw_info(const img::img_type&, const img::img_
 
 impl::pipe_info transform_by10or12or16_to_bgra64_info(const img::img_type& dst,
                                                       const img::img_type&) {
+    // Two "YUGp" areas of 6 bytes a pixel: a 16-bit copy of the source, then the matrix
+    // demosaic's output and its sharpened twin take turns in them.
+    const std::size_t yuv16_planar = 6 * pixel_count(dst);
     return {&transform_by10or12or16_to_bgra64, flags_0_to_6(),
-            tonemapping_scratch(dst) + 12 * wh(dst)};
+            tonemapping_scratch(dst) + 2 * yuv16_planar};
 }
 
 impl::pipe_info transform_by10or12or16_to_bgra32_info(const img::img_type& dst,
                                                       const img::img_type& src) {
+    // The source reduced to 8-bit Bayer (a byte a pixel), then the 8-bit path's own scratch.
+    const std::size_t bayer8 = pixel_count(dst);
     return {&transform_by10or12or16_to_bgra32, flags_0_to_6(),
-            tonemapping_scratch(dst) + 6 * wh(dst) + wh(dst) + src.buffer_length};
+            bayer8_to_bgr_scratch(dst, src) + bayer8};
 }
 
 } // namespace img_pipe

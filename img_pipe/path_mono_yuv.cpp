@@ -191,14 +191,9 @@ img::transform_params_support flags_3_to_6() noexcept {
     return s;
 }
 
-std::size_t wh(const img::img_type& t) noexcept {
-    return static_cast<std::size_t>(std::max(t.dim.cx, 0)) *
-           static_cast<std::size_t>(std::max(t.dim.cy, 0));
-}
-
 std::size_t pixelfix_and_tonemapping_scratch(const img::img_type& dst) {
     return static_cast<std::size_t>(img_filter::k7m2_pixelfix::get_scratch_space_size(dst)) +
-           static_cast<std::size_t>(img_filter::tonemapping::get_scratch_space_size(dst));
+           tonemapping_scratch(dst);
 }
 
 } // namespace
@@ -211,12 +206,12 @@ impl::pipe_info transform_Mono8or16_to_Mono8or16_info(const img::img_type& dst,
 
 impl::pipe_info transform_MONO8_to_BGRx_info(const img::img_type& dst, const img::img_type&) {
     return {&transform_helper::transform_MONO8_to_BGRx, flags_3_to_6(),
-            pixelfix_and_tonemapping_scratch(dst) + 2 * wh(dst)};
+            pixelfix_and_tonemapping_scratch(dst) + 2 * pixel_count(dst)};
 }
 
 impl::pipe_info transform_MonoXX_to_BGRA32_info(const img::img_type& dst, const img::img_type&) {
     return {&transform_MonoXX_to_BGRA32, flags_3_to_6(),
-            pixelfix_and_tonemapping_scratch(dst) + 3 * wh(dst)};
+            pixelfix_and_tonemapping_scratch(dst) + 3 * pixel_count(dst)};
 }
 
 impl::pipe_info transform_MonoXX_to_Mono8or16_info(const img::img_type& dst, const img::img_type&) {
@@ -228,7 +223,7 @@ impl::pipe_info transform_yuv_to_yuv_via_yuv8p_info(const img::img_type& dst,
                                                     const img::img_type&) {
     img::transform_params_support s;
     s.saturation_hue = s.brightness_contrast = s.sharpness_denoise = true;
-    return {&transform_yuv_to_yuv_via_yuv8p, s, 6 * wh(dst)};
+    return {&transform_yuv_to_yuv_via_yuv8p, s, 6 * pixel_count(dst)};
 }
 
 impl::pipe_info transform_bgr_to_bgr_info(const img::img_type&, const img::img_type&) {

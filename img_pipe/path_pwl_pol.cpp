@@ -223,11 +223,6 @@ void transform_polarization_img_to_XX(transform_state& state, const img::img_des
     }
 }
 
-std::size_t wh(const img::img_type& t) noexcept {
-    return static_cast<std::size_t>(std::max(t.dim.cx, 0)) *
-           static_cast<std::size_t>(std::max(t.dim.cy, 0));
-}
-
 } // namespace
 
 impl::pipe_info transform_pwl_bayer_to_float_image_info(const img::img_type&,
@@ -242,9 +237,11 @@ impl::pipe_info transform_pwl_bayer_to_x_info(const img::img_type& dst, const im
     s.color_matrix = s.whitebalance = s.saturation_hue = s.brightness_contrast = true;
     s.sharpness_denoise = s.gamma = s.tonemapping = true;
     s.pwl = true;
-    return {&transform_pwl_bayer_to_x, s,
-            static_cast<std::size_t>(img_filter::tonemapping::get_scratch_space_size(dst)) +
-                11 * wh(dst) + src.buffer_length};
+    // The source as 8-bit Bayer (a byte a pixel) and, with tone mapping, as float Bayer (4 bytes
+    // a pixel), then the 8-bit path's own scratch.
+    const std::size_t bayer8 = pixel_count(dst);
+    const std::size_t float_bayer = 4 * pixel_count(dst);
+    return {&transform_pwl_bayer_to_x, s, bayer8_to_bgr_scratch(dst, src) + bayer8 + float_bayer};
 }
 
 impl::pipe_info transform_polarization_img_to_XX_info(const img::img_type& dst,
@@ -253,22 +250,22 @@ impl::pipe_info transform_polarization_img_to_XX_info(const img::img_type& dst,
     if (dst.type == fourcc::BGR4) {
         if (src.type == fourcc::P280) {
             s.pol_color_visualization = true;
-            return {&transform_polarization_img_to_XX, s, 20 * wh(dst)};
+            return {&transform_polarization_img_to_XX, s, 20 * pixel_count(dst)};
         }
         if (src.type == fourcc::P180) {
             s.pol_mono_visualization = true;
-            return {&transform_polarization_img_to_XX, s, 5 * wh(dst)};
+            return {&transform_polarization_img_to_XX, s, 5 * pixel_count(dst)};
         }
         return {nullptr, s, 0};
     }
     if (dst.type == fourcc::Y16 || dst.type == fourcc::Y800) {
         return {&transform_polarization_img_to_XX, s, 0};
     }
-    std::size_t size = is_packed_polarization(src.type) ? 2 * wh(src) : 0;
+    std::size_t size = is_packed_polarization(src.type) ? 2 * pixel_count(src) : 0;
     if (dst.type == fourcc::ADC1) {
-        size += 12 * wh(dst);
+        size += 12 * pixel_count(dst);
     } else if (dst.type == fourcc::ADC2) {
-        size += 24 * wh(dst);
+        size += 24 * pixel_count(dst);
     }
     return {&transform_polarization_img_to_XX, s, size};
 }

@@ -47,6 +47,17 @@ float luma_contrast(std::int32_t contrast) noexcept;
 // Q6 edge-demosaic matrix from a float matrix value: clamped to [-1, 4], times 64, truncated.
 std::int16_t edge_matrix_value(float value) noexcept;
 
+// Scratch sizes of the info functions, in named pieces (the state rounds every piece it hands
+// out up to the scratch alignment; scratch_bytes_for adds room for that).
+// Pixels of an image (0 for a negative size).
+std::size_t pixel_count(const img::img_type& t) noexcept;
+// Tone mapping's scratch for an image of type t.
+std::size_t tonemapping_scratch(const img::img_type& t);
+// What transform_bayer8_to_bgr_helper may take for a destination dst and a source src: tone
+// mapping's scratch, two "YU8p" images of 3 bytes a pixel (the matrix demosaic's output and its
+// sharpened twin) and a writable copy of a read-only source.
+std::size_t bayer8_to_bgr_scratch(const img::img_type& dst, const img::img_type& src);
+
 void transform_bayer8_to_bgr(transform_state& state, const img::img_descriptor& dst,
                              const img::img_descriptor& src, img::img_transform_params& params);
 void transform_bayer8_to_bgr_helper(transform_state& state, const img::img_descriptor& dst,
