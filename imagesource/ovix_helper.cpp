@@ -7,6 +7,7 @@
 #include <spdlog/spdlog.h>
 
 #include "helper/text.h"
+#include "imagesource/glib_ref.h"
 
 namespace ovix_helper {
 
@@ -104,32 +105,22 @@ void print_and_free(GError* error)
 
 std::vector<VideoFormatCaps> get_device_caps(GstElement* source)
 {
-    GstPad* pad = gst_element_get_static_pad(source, "src");
+    const zor_imagesource::gobject_ref<GstPad> pad(gst_element_get_static_pad(source, "src"));
     if (!pad)
         throw std::runtime_error("get_device_caps: Failed to get src pad.");
-    GstCaps* caps = gst_pad_query_caps(pad, nullptr);
-    if (!caps) {
-        gst_object_unref(pad);
+    const zor_imagesource::caps_ref caps(gst_pad_query_caps(pad.get(), nullptr));
+    if (!caps)
         throw std::runtime_error("get_device_caps: Failed to query caps");
-    }
 
     std::vector<VideoFormatCaps> result;
-    try {
-        for (guint i = 0; i < gst_caps_get_size(caps); ++i) {
-            const GstStructure* s = gst_caps_get_structure(caps, i);
-            if (!s || gst_structure_has_name(s, "ANY"))
-                continue;
-            VideoFormatCaps entry;
-            if (read_structure(s, entry))
-                result.push_back(std::move(entry));
-        }
-    } catch (...) {
-        gst_caps_unref(caps);
-        gst_object_unref(pad);
-        throw;
+    for (guint i = 0; i < gst_caps_get_size(caps.get()); ++i) {
+        const GstStructure* s = gst_caps_get_structure(caps.get(), i);
+        if (!s || gst_structure_has_name(s, "ANY"))
+            continue;
+        VideoFormatCaps entry;
+        if (read_structure(s, entry))
+            result.push_back(std::move(entry));
     }
-    gst_caps_unref(caps);
-    gst_object_unref(pad);
     return result;
 }
 

@@ -9,6 +9,7 @@
 
 #include "helper/text.h"
 #include "imagesource/device_state.h"
+#include "imagesource/glib_ref.h"
 #include "imagesource/media_type_info.h"
 #include "imagesource/ovix_property.h"
 #include "imagesource/ovix_src_fmt.h"
@@ -804,46 +805,43 @@ void ovix_imagesource::init_properties(GstElement* element)
     for (GSList* it = names; it; it = it->next) {
         const std::string name = it->data ? static_cast<const char*>(it->data) : "";
         GError* fetch_error = nullptr;
-        OvixPropertyBase* prop = ovix_property_provider_get_ovix_property(provider, name.c_str(), &fetch_error);
-        if (ovix_helper::check_error(fetch_error) || !prop) {
-            if (prop)
-                g_object_unref(prop);
+        // The wrappers below hold references of their own; this one ends with the iteration.
+        const gobject_ref<OvixPropertyBase> prop(
+            ovix_property_provider_get_ovix_property(provider, name.c_str(), &fetch_error));
+        if (ovix_helper::check_error(fetch_error) || !prop)
             continue;
-        }
-        if (ovix_property_base_get_visibility(prop) > 2) {
-            g_object_unref(prop);
+        if (ovix_property_base_get_visibility(prop.get()) > 2)
             continue;
-        }
         GError* avail_error = nullptr;
-        const gboolean available = ovix_property_base_is_available(prop, &avail_error);
-        if (ovix_helper::check_error(avail_error) || !available) {
-            g_object_unref(prop);
+        const gboolean available = ovix_property_base_is_available(prop.get(), &avail_error);
+        if (ovix_helper::check_error(avail_error) || !available)
             continue;
-        }
-        const char* category = ovix_property_base_get_category(prop);
-        const char* description = ovix_property_base_get_description(prop);
+        const char* category = ovix_property_base_get_category(prop.get());
+        const char* description = ovix_property_base_get_description(prop.get());
 
         auto entry = ovix_property_dict.find(name);
         if (entry == ovix_property_dict.end()) {
-            const char* display = ovix_property_base_get_display_name(prop);
+            const char* display = ovix_property_base_get_display_name(prop.get());
             spdlog::warn("Unknown Property -> Name:'{}'\ndesc:'{}'\nCategory: {}\nDisplayName: {}\n\n", name,
                          description ? description : "", category ? category : "", display ? display : "");
-            g_object_unref(prop);
+            continue;
+        }
+        const QuilPropertyInfo info = entry->second;
+        std::shared_ptr<property_item> item;
+        for (const auto& existing : property_items) {
+            if (existing && existing->type == info.item) {
+                item = existing;
+                break;
+            }
+        }
+        if (!item && !category) {
+            // A new group is named after the property's category: without one it cannot be made.
+            spdlog::error("Failed to instance property '{}'. what() = {}", name, "property has no category");
             continue;
         }
 
         try {
-            const QuilPropertyInfo info = entry->second;
-            std::shared_ptr<property_item> item;
-            for (const auto& existing : property_items) {
-                if (existing && existing->type == info.item) {
-                    item = existing;
-                    break;
-                }
-            }
             if (!item) {
-                if (!category)
-                    throw std::runtime_error("property has no category");
                 std::string item_name = property_item_type_name(info.item);
                 property_item_type item_type = info.item;
                 item = add_property(item_name, category, item_type);
@@ -855,27 +853,28 @@ void ovix_imagesource::init_properties(GstElement* element)
             }
 
             std::shared_ptr<property_interface> wrapper;
-            switch (static_cast<int>(ovix_property_base_get_property_type(prop))) {
+            switch (static_cast<int>(ovix_property_base_get_property_type(prop.get()))) {
             case 0:
-                wrapper = std::make_shared<ovix_switch_interface>(element, prop, element_ptr.get());
+                wrapper = std::make_shared<ovix_switch_interface>(element, prop.get(), element_ptr.get());
                 break;
             case 1:
-                wrapper = std::make_shared<ovix_range_interface>(element, prop, element_ptr.get());
+                wrapper = std::make_shared<ovix_range_interface>(element, prop.get(), element_ptr.get());
                 break;
             case 2:
                 if (info.item == property_item_type::Exposure &&
                     (info.element == property_element_type::Value ||
                      info.element == property_element_type::AutoMaxValue ||
                      info.element == property_element_type::AutoMinValue))
-                    wrapper = std::make_shared<ovix_exposure_abs_wrapper_interface>(element, prop, element_ptr.get());
+                    wrapper = std::make_shared<ovix_exposure_abs_wrapper_interface>(element, prop.get(),
+                                                                                    element_ptr.get());
                 else
-                    wrapper = std::make_shared<ovix_abs_interface>(element, prop, element_ptr.get());
+                    wrapper = std::make_shared<ovix_abs_interface>(element, prop.get(), element_ptr.get());
                 break;
             case 3:
-                wrapper = std::make_shared<ovix_list_interface>(element, prop, element_ptr.get());
+                wrapper = std::make_shared<ovix_list_interface>(element, prop.get(), element_ptr.get());
                 break;
             case 4:
-                wrapper = std::make_shared<ovix_push_interface>(element, prop, element_ptr.get());
+                wrapper = std::make_shared<ovix_push_interface>(element, prop.get(), element_ptr.get());
                 break;
             default:
                 break;
@@ -885,7 +884,6 @@ void ovix_imagesource::init_properties(GstElement* element)
         } catch (const std::exception& e) {
             spdlog::error("Failed to instance property '{}'. what() = {}", name, e.what());
         }
-        g_object_unref(prop); // a wrapper holds a reference of its own
     }
     g_slist_free_full(names, g_free);
 
