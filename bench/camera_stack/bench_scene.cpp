@@ -8,8 +8,7 @@
 
 namespace {
 
-void render_full_hd(benchmark::State& state, const char* format, bool color)
-{
+void render_full_hd(benchmark::State& state, const char* format, bool color) {
     ovix_sim::scene_renderer renderer;
     if (!renderer.configure(format, 1920, 1080, color)) {
         state.SkipWithError("unknown format");
@@ -26,8 +25,7 @@ void render_full_hd(benchmark::State& state, const char* format, bool color)
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(frame.size()));
 }
 
-void defocused(benchmark::State& state)
-{
+void defocused(benchmark::State& state) {
     ovix_sim::scene_renderer renderer;
     renderer.configure("bggr", 1920, 1080, true);
     std::vector<std::uint8_t> frame(renderer.frame_size());

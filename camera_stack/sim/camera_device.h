@@ -26,11 +26,11 @@ struct property_def {
     std::string description;
     OvixPropertyVisibility visibility = OVIX_PROPERTY_VISIBILITY_BEGINNER;
     OvixPropertyAccess access = OVIX_PROPERTY_ACCESS_READ_WRITE;
-    std::string unit;            // integer and float only; empty: none
-    int representation = 0;      // integer and float only
+    std::string unit;                  // integer and float only; empty: none
+    int representation = 0;            // integer and float only
     double min = 0, max = 0, step = 1; // integer and float only
-    prop_value default_value;    // none for commands
-    std::vector<std::string> entries; // enumeration only
+    prop_value default_value;          // none for commands
+    std::vector<std::string> entries;  // enumeration only
     bool available = true;
 };
 
@@ -38,10 +38,10 @@ struct property_def {
 struct imaging_params {
     double exposure_us = 10000.0;
     double gain_db = 0.0;
-    double black_level = 0.0;      // in 8-bit units
+    double black_level = 0.0;       // in 8-bit units
     double wb[3] = {1.0, 1.0, 1.0}; // red, green, blue gains the camera applies itself
-    double iris = 1.0;             // relative aperture factor
-    int blur_radius = 0;           // defocus, in pixels
+    double iris = 1.0;              // relative aperture factor
+    int blur_radius = 0;            // defocus, in pixels
     bool trigger_mode = false;
 };
 
@@ -97,24 +97,25 @@ public:
     wait_result wait_for_frame(std::chrono::steady_clock::time_point deadline);
     void set_flushing(bool flushing);
 
-    void mark_lost();    // the camera disappeared
-    void mark_closed();  // the element closed the camera
+    void mark_lost();   // the camera disappeared
+    void mark_closed(); // the element closed the camera
     bool lost() const;
 
 private:
-    bool check_alive(GError** err) const;  // expects mutex_ held
-    int check(int index, OvixPropertyType kind, GError** err) const; // expects mutex_ held; -1 on error
-    bool locked_unlocked(int index) const; // expects mutex_ held
-    bool writable(int index, GError** err) const; // expects mutex_ held
+    bool check_alive(GError** err) const; // expects mutex_ held
+    int check(int index, OvixPropertyType kind,
+              GError** err) const;                            // expects mutex_ held; -1 on error
+    bool locked_unlocked(int index) const;                    // expects mutex_ held
+    bool writable(int index, GError** err) const;             // expects mutex_ held
     std::string_view enum_value(std::string_view name) const; // expects mutex_ held
-    void apply_side_effects(int index); // expects mutex_ held
+    void apply_side_effects(int index);                       // expects mutex_ held
     void add(property_def def);
 
     camera_desc desc_;
     std::vector<property_def> defs_; // fixed after construction
 
-    mutable std::mutex mutex_;        // guards everything below
-    std::condition_variable wake_;    // trigger, flush and loss wake the streaming thread
+    mutable std::mutex mutex_;     // guards everything below
+    std::condition_variable wake_; // trigger, flush and loss wake the streaming thread
     std::vector<prop_value> values_;
     bool lost_ = false;
     bool closed_ = false;

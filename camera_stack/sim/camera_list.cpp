@@ -7,63 +7,62 @@ namespace ovix_sim {
 
 namespace {
 
-std::string_view trim(std::string_view s)
-{
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\n'))
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\n')) {
         s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n'))
+    }
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n')) {
         s.remove_suffix(1);
+    }
     return s;
 }
 
-std::vector<std::string_view> split(std::string_view s, char sep)
-{
+std::vector<std::string_view> split(std::string_view s, char sep) {
     std::vector<std::string_view> out;
     size_t start = 0;
     while (true) {
         size_t pos = s.find(sep, start);
         out.push_back(trim(s.substr(start, pos == std::string_view::npos ? pos : pos - start)));
-        if (pos == std::string_view::npos)
+        if (pos == std::string_view::npos) {
             break;
+        }
         start = pos + 1;
     }
     return out;
 }
 
-bool parse_int(std::string_view s, int& out)
-{
+bool parse_int(std::string_view s, int& out) {
     s = trim(s);
-    if (s.empty())
+    if (s.empty()) {
         return false;
+    }
     auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
     return ec == std::errc() && ptr == s.data() + s.size();
 }
 
-bool parse_rate(std::string_view s, fraction& out)
-{
+bool parse_rate(std::string_view s, fraction& out) {
     auto slash = s.find('/');
     if (slash == std::string_view::npos) {
         out.den = 1;
         return parse_int(s, out.num) && out.num > 0;
     }
-    return parse_int(s.substr(0, slash), out.num) && parse_int(s.substr(slash + 1), out.den) && out.num > 0 &&
-           out.den > 0;
+    return parse_int(s.substr(0, slash), out.num) && parse_int(s.substr(slash + 1), out.den) &&
+           out.num > 0 && out.den > 0;
 }
 
-bool parse_factor(std::string_view s, std::string& out)
-{
+bool parse_factor(std::string_view s, std::string& out) {
     auto x = s.find('x');
     int h = 0, v = 0;
-    if (x == std::string_view::npos || !parse_int(s.substr(0, x), h) || !parse_int(s.substr(x + 1), v) || h < 1 ||
-        v < 1)
+    if (x == std::string_view::npos || !parse_int(s.substr(0, x), h) ||
+        !parse_int(s.substr(x + 1), v) || h < 1 || v < 1) {
         return false;
+    }
     out = std::to_string(h) + "x" + std::to_string(v);
     return true;
 }
 
 // "fmt+fmt@WxH@rates[@binAxB|@skipAxB]" -> one mode per media type.
-bool parse_mode(std::string_view spec, std::vector<stream_mode>& modes, std::string& error)
-{
+bool parse_mode(std::string_view spec, std::vector<stream_mode>& modes, std::string& error) {
     auto parts = split(spec, '@');
     if (parts.size() < 3 || parts.size() > 4) {
         error = "mode '" + std::string(spec) + "' needs formats@WIDTHxHEIGHT@rates";
@@ -80,7 +79,8 @@ bool parse_mode(std::string_view spec, std::vector<stream_mode>& modes, std::str
     auto dash = parts[2].find('-');
     if (dash != std::string_view::npos) {
         fraction lo, hi;
-        if (!parse_rate(parts[2].substr(0, dash), lo) || !parse_rate(parts[2].substr(dash + 1), hi)) {
+        if (!parse_rate(parts[2].substr(0, dash), lo) ||
+            !parse_rate(parts[2].substr(dash + 1), hi)) {
             error = "invalid frame-rate range '" + std::string(parts[2]) + "'";
             return false;
         }
@@ -99,10 +99,11 @@ bool parse_mode(std::string_view spec, std::vector<stream_mode>& modes, std::str
     if (parts.size() == 4) {
         std::string_view opt = parts[3];
         bool ok = false;
-        if (opt.substr(0, 3) == "bin")
+        if (opt.substr(0, 3) == "bin") {
             ok = parse_factor(opt.substr(3), base.binning);
-        else if (opt.substr(0, 4) == "skip")
+        } else if (opt.substr(0, 4) == "skip") {
             ok = parse_factor(opt.substr(4), base.skipping);
+        }
         if (!ok) {
             error = "invalid binning or skipping '" + std::string(opt) + "'";
             return false;
@@ -123,15 +124,16 @@ bool parse_mode(std::string_view spec, std::vector<stream_mode>& modes, std::str
         }
         (info.bayer ? bayer : raw).formats.emplace_back(f);
     }
-    if (!bayer.formats.empty())
+    if (!bayer.formats.empty()) {
         modes.push_back(std::move(bayer));
-    if (!raw.formats.empty())
+    }
+    if (!raw.formats.empty()) {
         modes.push_back(std::move(raw));
+    }
     return true;
 }
 
-bool parse_camera(std::string_view text, camera_desc& cam, std::string& error)
-{
+bool parse_camera(std::string_view text, camera_desc& cam, std::string& error) {
     auto fields = split(text, ',');
     if (fields.size() < 4) {
         error = "camera '" + std::string(text) + "' needs model,serial,type,mode...";
@@ -164,19 +166,20 @@ bool parse_camera(std::string_view text, camera_desc& cam, std::string& error)
         error = "camera '" + cam.serial + "' has no mode";
         return false;
     }
-    for (const auto& m : cam.modes)
+    for (const auto& m : cam.modes) {
         for (const auto& f : m.formats) {
             auto info = lookup_format(f);
-            if (info.bayer || info.yuy2)
+            if (info.bayer || info.yuy2) {
                 cam.color = true;
+            }
         }
+    }
     return true;
 }
 
 } // namespace
 
-format_info lookup_format(std::string_view format)
-{
+format_info lookup_format(std::string_view format) {
     format_info info;
     if (format == "GRAY8") {
         info.valid = true;
@@ -196,8 +199,9 @@ format_info lookup_format(std::string_view format)
     }
     static constexpr std::string_view patterns[] = {"bggr", "gbrg", "grbg", "rggb"};
     for (int p = 0; p < 4; ++p) {
-        if (format.substr(0, 4) != patterns[p])
+        if (format.substr(0, 4) != patterns[p]) {
             continue;
+        }
         auto depth = format.substr(4);
         info.bayer = true;
         info.pattern = p;
@@ -213,8 +217,7 @@ format_info lookup_format(std::string_view format)
     return info;
 }
 
-std::vector<camera_desc> default_cameras()
-{
+std::vector<camera_desc> default_cameras() {
     std::vector<std::string> errors;
     return parse_camera_list("OVX-Z2000C,47110001,usb,"
                              "bggr@1920x1080@60+30+15+15/2,"
@@ -229,12 +232,13 @@ std::vector<camera_desc> default_cameras()
                              errors);
 }
 
-std::vector<camera_desc> parse_camera_list(std::string_view text, std::vector<std::string>& errors)
-{
+std::vector<camera_desc> parse_camera_list(std::string_view text,
+                                           std::vector<std::string>& errors) {
     std::vector<camera_desc> cameras;
     for (auto entry : split(text, ';')) {
-        if (entry.empty())
+        if (entry.empty()) {
             continue;
+        }
         camera_desc cam;
         std::string error;
         if (!parse_camera(entry, cam, error)) {
@@ -242,8 +246,9 @@ std::vector<camera_desc> parse_camera_list(std::string_view text, std::vector<st
             continue;
         }
         bool duplicate = false;
-        for (const auto& c : cameras)
+        for (const auto& c : cameras) {
             duplicate = duplicate || c.serial == cam.serial;
+        }
         if (duplicate) {
             errors.push_back("serial '" + cam.serial + "' is listed twice");
             continue;
@@ -253,11 +258,11 @@ std::vector<camera_desc> parse_camera_list(std::string_view text, std::vector<st
     return cameras;
 }
 
-std::vector<camera_desc> current_cameras(std::vector<std::string>* errors)
-{
+std::vector<camera_desc> current_cameras(std::vector<std::string>* errors) {
     const char* env = std::getenv(camera_list_env);
-    if (env == nullptr)
+    if (env == nullptr) {
         return default_cameras();
+    }
     std::vector<std::string> local;
     return parse_camera_list(env, errors ? *errors : local);
 }

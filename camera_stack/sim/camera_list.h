@@ -19,10 +19,10 @@ struct stream_mode {
     std::vector<std::string> formats; // caps "format" strings
     int width = 0;
     int height = 0;
-    std::vector<fraction> rates;      // listed frame rates, or ...
-    bool rate_is_range = false;       // ... rates[0]..rates[1] as a range
-    std::string binning;              // "2x2" or empty
-    std::string skipping;             // "2x2" or empty
+    std::vector<fraction> rates; // listed frame rates, or ...
+    bool rate_is_range = false;  // ... rates[0]..rates[1] as a range
+    std::string binning;         // "2x2" or empty
+    std::string skipping;        // "2x2" or empty
 };
 
 struct camera_desc {
@@ -30,11 +30,11 @@ struct camera_desc {
     std::string serial;
     std::string type;
     std::vector<stream_mode> modes;
-    bool has_lens = false;    // Iris and Focus ...
-    bool lens_auto = false;   // ... with the camera's own IrisAuto and FocusAuto
-    bool automatics = true;   // ExposureAuto, GainAuto, BalanceWhiteAuto and the white-balance claim
-    bool color = false;       // true when any Bayer or YUV format is offered
-    int lose_after = 0;       // the camera disappears after this many frames; 0: never
+    bool has_lens = false;  // Iris and Focus ...
+    bool lens_auto = false; // ... with the camera's own IrisAuto and FocusAuto
+    bool automatics = true; // ExposureAuto, GainAuto, BalanceWhiteAuto and the white-balance claim
+    bool color = false;     // true when any Bayer or YUV format is offered
+    int lose_after = 0;     // the camera disappears after this many frames; 0: never
 };
 
 // Name of the environment variable that replaces the default camera list.
@@ -55,9 +55,9 @@ struct format_info {
     bool valid = false;
     bool bayer = false;
     bool yuy2 = false;
-    int bytes_per_pixel = 1;   // bytes per pixel (YUY2: 2)
-    unsigned max_value = 255;  // largest sample value
-    int pattern = 0;           // Bayer: 0 bggr, 1 gbrg, 2 grbg, 3 rggb
+    int bytes_per_pixel = 1;  // bytes per pixel (YUY2: 2)
+    unsigned max_value = 255; // largest sample value
+    int pattern = 0;          // Bayer: 0 bggr, 1 gbrg, 2 grbg, 3 rggb
 };
 format_info lookup_format(std::string_view format);
 

@@ -2,8 +2,7 @@
 
 namespace ovix_sim {
 
-GstCaps* caps_of_camera(const ovix_sim::camera_desc& cam)
-{
+GstCaps* caps_of_camera(const ovix_sim::camera_desc& cam) {
     GstCaps* caps = gst_caps_new_empty();
     for (const auto& mode : cam.modes) {
         GstStructure* s = gst_structure_new_empty(mode.media_type.c_str());
@@ -21,16 +20,19 @@ GstCaps* caps_of_camera(const ovix_sim::camera_desc& cam)
             }
         }
         gst_structure_take_value(s, "format", &formats);
-        gst_structure_set(s, "width", G_TYPE_INT, mode.width, "height", G_TYPE_INT, mode.height, nullptr);
-        if (!mode.binning.empty())
+        gst_structure_set(s, "width", G_TYPE_INT, mode.width, "height", G_TYPE_INT, mode.height,
+                          nullptr);
+        if (!mode.binning.empty()) {
             gst_structure_set(s, "binning", G_TYPE_STRING, mode.binning.c_str(), nullptr);
-        if (!mode.skipping.empty())
+        }
+        if (!mode.skipping.empty()) {
             gst_structure_set(s, "skipping", G_TYPE_STRING, mode.skipping.c_str(), nullptr);
+        }
         GValue rates = G_VALUE_INIT;
         if (mode.rate_is_range) {
             g_value_init(&rates, GST_TYPE_FRACTION_RANGE);
-            gst_value_set_fraction_range_full(&rates, mode.rates[0].num, mode.rates[0].den, mode.rates[1].num,
-                                              mode.rates[1].den);
+            gst_value_set_fraction_range_full(&rates, mode.rates[0].num, mode.rates[0].den,
+                                              mode.rates[1].num, mode.rates[1].den);
         } else {
             gst_value_list_init(&rates, mode.rates.size());
             for (const auto& r : mode.rates) {

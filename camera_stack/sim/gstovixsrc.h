@@ -1,4 +1,5 @@
-// "ovixsrc" (type "GstOvixSrc") and "ovixbin": bins around one "ovixmainsrc" with a ghost "src" pad.
+// "ovixsrc" (type "GstOvixSrc") and "ovixbin": bins around one "ovixmainsrc" with a ghost "src"
+// pad.
 #pragma once
 
 #include <gst/gst.h>

@@ -14,24 +14,20 @@ struct OvixSimPropertyClass {
     GObjectClass parent_class;
 };
 
-OvixSimProperty* self_of(gpointer obj)
-{
+OvixSimProperty* self_of(gpointer obj) {
     return reinterpret_cast<OvixSimProperty*>(obj);
 }
 
-camera_device& dev(gpointer obj)
-{
+camera_device& dev(gpointer obj) {
     return **self_of(obj)->device;
 }
 
-const property_def& def_of(gpointer obj)
-{
+const property_def& def_of(gpointer obj) {
     return dev(obj).def(self_of(obj)->index);
 }
 
 // True while the property's device is there; else false with the device's error passed on.
-bool device_present(gpointer self, GError** err)
-{
+bool device_present(gpointer self, GError** err) {
     GError* local = nullptr;
     dev(self).is_available(self_of(self)->index, &local); // fails once the device is gone
     if (local != nullptr) {
@@ -42,76 +38,68 @@ bool device_present(gpointer self, GError** err)
 }
 
 // Range of an integer or float property from its definition; any of the outputs may be null.
-template<typename T>
-void number_range(gpointer self, T* min, T* max, T* step, GError** err)
-{
-    if (!device_present(self, err))
+template <typename T>
+void number_range(gpointer self, T* min, T* max, T* step, GError** err) {
+    if (!device_present(self, err)) {
         return;
+    }
     const auto& d = def_of(self);
-    if (min)
+    if (min) {
         *min = static_cast<T>(d.min);
-    if (max)
+    }
+    if (max) {
         *max = static_cast<T>(d.max);
-    if (step)
+    }
+    if (step) {
         *step = static_cast<T>(d.step);
+    }
 }
 
 // Unit of an integer or float property; null when it has none.
-const gchar* number_unit(gpointer self)
-{
+const gchar* number_unit(gpointer self) {
     const auto& d = def_of(self);
     return d.unit.empty() ? nullptr : d.unit.c_str();
 }
 
 // ---- OvixPropertyBase ---------------------------------------------------------------------
 
-const gchar* base_get_name(OvixPropertyBase* self)
-{
+const gchar* base_get_name(OvixPropertyBase* self) {
     return def_of(self).name.c_str();
 }
 
-const gchar* base_get_display_name(OvixPropertyBase* self)
-{
+const gchar* base_get_display_name(OvixPropertyBase* self) {
     return def_of(self).display_name.c_str();
 }
 
-const gchar* base_get_description(OvixPropertyBase* self)
-{
+const gchar* base_get_description(OvixPropertyBase* self) {
     return def_of(self).description.c_str();
 }
 
-const gchar* base_get_category(OvixPropertyBase* self)
-{
+const gchar* base_get_category(OvixPropertyBase* self) {
     return def_of(self).category.c_str();
 }
 
-OvixPropertyVisibility base_get_visibility(OvixPropertyBase* self)
-{
+OvixPropertyVisibility base_get_visibility(OvixPropertyBase* self) {
     return def_of(self).visibility;
 }
 
-OvixPropertyType base_get_property_type(OvixPropertyBase* self)
-{
+OvixPropertyType base_get_property_type(OvixPropertyBase* self) {
     return def_of(self).kind;
 }
 
-gboolean base_is_available(OvixPropertyBase* self, GError** err)
-{
+gboolean base_is_available(OvixPropertyBase* self, GError** err) {
     return dev(self).is_available(self_of(self)->index, err);
 }
 
-gboolean base_is_locked(OvixPropertyBase* self, GError** err)
-{
+gboolean base_is_locked(OvixPropertyBase* self, GError** err) {
     return dev(self).is_locked(self_of(self)->index, err);
 }
 
-OvixPropertyAccess base_get_access(OvixPropertyBase* self)
-{
+OvixPropertyAccess base_get_access(OvixPropertyBase* self) {
     return def_of(self).access;
 }
 
-void base_iface_init(gpointer g_iface, gpointer)
-{
+void base_iface_init(gpointer g_iface, gpointer) {
     auto* iface = static_cast<OvixPropertyBaseInterface*>(g_iface);
     iface->get_name = base_get_name;
     iface->get_display_name = base_get_display_name;
@@ -126,8 +114,7 @@ void base_iface_init(gpointer g_iface, gpointer)
 
 // ---- typed interfaces -----------------------------------------------------------------------
 
-void boolean_iface_init(gpointer g_iface, gpointer)
-{
+void boolean_iface_init(gpointer g_iface, gpointer) {
     auto* iface = static_cast<OvixPropertyBooleanInterface*>(g_iface);
     iface->get_value = [](OvixPropertyBoolean* self, GError** err) -> gboolean {
         return dev(self).get_bool(self_of(self)->index, false, err);
@@ -140,8 +127,7 @@ void boolean_iface_init(gpointer g_iface, gpointer)
     };
 }
 
-void integer_iface_init(gpointer g_iface, gpointer)
-{
+void integer_iface_init(gpointer g_iface, gpointer) {
     auto* iface = static_cast<OvixPropertyIntegerInterface*>(g_iface);
     iface->get_value = [](OvixPropertyInteger* self, GError** err) -> gint64 {
         return dev(self).get_int(self_of(self)->index, false, err);
@@ -149,9 +135,8 @@ void integer_iface_init(gpointer g_iface, gpointer)
     iface->set_value = [](OvixPropertyInteger* self, gint64 value, GError** err) {
         dev(self).set_int(self_of(self)->index, value, err);
     };
-    iface->get_range = [](OvixPropertyInteger* self, gint64* min, gint64* max, gint64* step, GError** err) {
-        number_range(self, min, max, step, err);
-    };
+    iface->get_range = [](OvixPropertyInteger* self, gint64* min, gint64* max, gint64* step,
+                          GError** err) { number_range(self, min, max, step, err); };
     iface->get_default = [](OvixPropertyInteger* self, GError** err) -> gint64 {
         return dev(self).get_int(self_of(self)->index, true, err);
     };
@@ -161,8 +146,7 @@ void integer_iface_init(gpointer g_iface, gpointer)
     };
 }
 
-void float_iface_init(gpointer g_iface, gpointer)
-{
+void float_iface_init(gpointer g_iface, gpointer) {
     auto* iface = static_cast<OvixPropertyFloatInterface*>(g_iface);
     iface->get_value = [](OvixPropertyFloat* self, GError** err) -> gdouble {
         return dev(self).get_float(self_of(self)->index, false, err);
@@ -170,9 +154,8 @@ void float_iface_init(gpointer g_iface, gpointer)
     iface->set_value = [](OvixPropertyFloat* self, gdouble value, GError** err) {
         dev(self).set_float(self_of(self)->index, value, err);
     };
-    iface->get_range = [](OvixPropertyFloat* self, gdouble* min, gdouble* max, gdouble* step, GError** err) {
-        number_range(self, min, max, step, err);
-    };
+    iface->get_range = [](OvixPropertyFloat* self, gdouble* min, gdouble* max, gdouble* step,
+                          GError** err) { number_range(self, min, max, step, err); };
     iface->get_default = [](OvixPropertyFloat* self, GError** err) -> gdouble {
         return dev(self).get_float(self_of(self)->index, true, err);
     };
@@ -182,8 +165,7 @@ void float_iface_init(gpointer g_iface, gpointer)
     };
 }
 
-void enumeration_iface_init(gpointer g_iface, gpointer)
-{
+void enumeration_iface_init(gpointer g_iface, gpointer) {
     auto* iface = static_cast<OvixPropertyEnumerationInterface*>(g_iface);
     iface->get_value = [](OvixPropertyEnumeration* self, GError** err) -> const gchar* {
         return dev(self).get_enum(self_of(self)->index, false, err);
@@ -192,11 +174,13 @@ void enumeration_iface_init(gpointer g_iface, gpointer)
         dev(self).set_enum(self_of(self)->index, value, err);
     };
     iface->get_enum_entries = [](OvixPropertyEnumeration* self, GError** err) -> GSList* {
-        if (!device_present(self, err))
+        if (!device_present(self, err)) {
             return nullptr;
+        }
         GSList* list = nullptr;
-        for (const auto& e : def_of(self).entries)
+        for (const auto& e : def_of(self).entries) {
             list = g_slist_prepend(list, g_strdup(e.c_str()));
+        }
         return g_slist_reverse(list);
     };
     iface->get_default = [](OvixPropertyEnumeration* self, GError** err) -> const gchar* {
@@ -204,16 +188,14 @@ void enumeration_iface_init(gpointer g_iface, gpointer)
     };
 }
 
-void command_iface_init(gpointer g_iface, gpointer)
-{
+void command_iface_init(gpointer g_iface, gpointer) {
     auto* iface = static_cast<OvixPropertyCommandInterface*>(g_iface);
     iface->execute_command = [](OvixPropertyCommand* self, GError** err) {
         dev(self).execute(self_of(self)->index, err);
     };
 }
 
-void string_iface_init(gpointer g_iface, gpointer)
-{
+void string_iface_init(gpointer g_iface, gpointer) {
     auto* iface = static_cast<OvixPropertyStringInterface*>(g_iface);
     iface->get_value = [](OvixPropertyString* self, GError** err) -> gchar* {
         GError* local = nullptr;
@@ -233,27 +215,23 @@ void string_iface_init(gpointer g_iface, gpointer)
 
 GObjectClass* parent_class = nullptr;
 
-void property_init(GTypeInstance* instance, gpointer)
-{
+void property_init(GTypeInstance* instance, gpointer) {
     auto* self = self_of(instance);
     self->device = new std::shared_ptr<camera_device>();
     self->index = 0;
 }
 
-void property_finalize(GObject* object)
-{
+void property_finalize(GObject* object) {
     delete self_of(object)->device;
     parent_class->finalize(object);
 }
 
-void property_class_init(gpointer klass, gpointer)
-{
+void property_class_init(gpointer klass, gpointer) {
     parent_class = G_OBJECT_CLASS(g_type_class_peek_parent(klass));
     G_OBJECT_CLASS(klass)->finalize = property_finalize;
 }
 
-GType base_type()
-{
+GType base_type() {
     static gsize type_id = 0;
     if (g_once_init_enter(&type_id)) {
         GTypeInfo info{};
@@ -261,7 +239,8 @@ GType base_type()
         info.class_init = property_class_init;
         info.instance_size = sizeof(OvixSimProperty);
         info.instance_init = property_init;
-        GType t = g_type_register_static(G_TYPE_OBJECT, "OvixSimProperty", &info, G_TYPE_FLAG_ABSTRACT);
+        GType t =
+            g_type_register_static(G_TYPE_OBJECT, "OvixSimProperty", &info, G_TYPE_FLAG_ABSTRACT);
         static const GInterfaceInfo base_info{base_iface_init, nullptr, nullptr};
         g_type_add_interface_static(t, OVIX_TYPE_PROPERTY_BASE, &base_info);
         g_once_init_leave(&type_id, t);
@@ -269,8 +248,7 @@ GType base_type()
     return type_id;
 }
 
-GType typed_type(OvixPropertyType kind)
-{
+GType typed_type(OvixPropertyType kind) {
     struct entry {
         const char* name;
         GType (*iface)();
@@ -300,10 +278,10 @@ GType typed_type(OvixPropertyType kind)
 
 } // namespace
 
-OvixPropertyBase* create_property_object(const std::shared_ptr<camera_device>& device, int index)
-{
-    if (!device || index < 0 || index >= device->property_count())
+OvixPropertyBase* create_property_object(const std::shared_ptr<camera_device>& device, int index) {
+    if (!device || index < 0 || index >= device->property_count()) {
         return nullptr;
+    }
     gpointer obj = g_object_new(typed_type(device->def(index).kind), nullptr);
     auto* self = self_of(obj);
     *self->device = device;

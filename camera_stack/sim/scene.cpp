@@ -14,20 +14,37 @@ struct rgb {
 
 // Linear reflectances of the colour chart, six patches a row.
 constexpr rgb chart[4][6] = {
-    {{0.17, 0.09, 0.06}, {0.55, 0.33, 0.25}, {0.12, 0.20, 0.33}, {0.10, 0.15, 0.06}, {0.24, 0.22, 0.43},
+    {{0.17, 0.09, 0.06},
+     {0.55, 0.33, 0.25},
+     {0.12, 0.20, 0.33},
+     {0.10, 0.15, 0.06},
+     {0.24, 0.22, 0.43},
      {0.13, 0.50, 0.40}},
-    {{0.68, 0.20, 0.03}, {0.08, 0.10, 0.39}, {0.55, 0.08, 0.11}, {0.11, 0.04, 0.14}, {0.34, 0.50, 0.05},
+    {{0.68, 0.20, 0.03},
+     {0.08, 0.10, 0.39},
+     {0.55, 0.08, 0.11},
+     {0.11, 0.04, 0.14},
+     {0.34, 0.50, 0.05},
      {0.76, 0.36, 0.03}},
-    {{0.04, 0.05, 0.29}, {0.07, 0.29, 0.07}, {0.45, 0.03, 0.04}, {0.83, 0.57, 0.01}, {0.52, 0.08, 0.30},
+    {{0.04, 0.05, 0.29},
+     {0.07, 0.29, 0.07},
+     {0.45, 0.03, 0.04},
+     {0.83, 0.57, 0.01},
+     {0.52, 0.08, 0.30},
      {0.00, 0.24, 0.39}},
-    {{0.90, 0.90, 0.90}, {0.59, 0.59, 0.59}, {0.36, 0.36, 0.36}, {0.19, 0.19, 0.19}, {0.09, 0.09, 0.09},
+    {{0.90, 0.90, 0.90},
+     {0.59, 0.59, 0.59},
+     {0.36, 0.36, 0.36},
+     {0.19, 0.19, 0.19},
+     {0.09, 0.09, 0.09},
      {0.03, 0.03, 0.03}},
 };
 constexpr double white = 0.85;
 constexpr double black = 0.03;
 constexpr double pi = 3.14159265358979323846;
 
-// Channel sampled at (x even/odd) on (y even/odd) lines, for bggr, gbrg, grbg, rggb; 0 red, 1 green, 2 blue.
+// Channel sampled at (x even/odd) on (y even/odd) lines, for bggr, gbrg, grbg, rggb; 0 red, 1
+// green, 2 blue.
 constexpr int bayer_channel[4][2][2] = {
     {{2, 1}, {1, 0}},
     {{1, 2}, {0, 1}},
@@ -35,8 +52,7 @@ constexpr int bayer_channel[4][2][2] = {
     {{0, 1}, {1, 2}},
 };
 
-rgb scene_at(double x, double y, int w, int h)
-{
+rgb scene_at(double x, double y, int w, int h) {
     const double u = x / w, v = y / h;
     // Grey ramp across the top.
     if (v >= 0.04 && v < 0.12 && u >= 0.04 && u < 0.96) {
@@ -48,14 +64,16 @@ rgb scene_at(double x, double y, int w, int h)
         double cu = (u - 0.04) / 0.48 * 6.0, cv = (v - 0.18) / 0.52 * 4.0;
         int col = std::min(5, static_cast<int>(cu)), row = std::min(3, static_cast<int>(cv));
         double fu = cu - col, fv = cv - row;
-        if (fu < 0.08 || fu > 0.92 || fv < 0.08 || fv > 0.92)
+        if (fu < 0.08 || fu > 0.92 || fv < 0.08 || fv > 0.92) {
             return {0.05, 0.05, 0.05};
+        }
         const auto& c = chart[row][col];
         return c;
     }
     // Checkerboard.
     if (u >= 0.58 && u < 0.96 && v >= 0.18 && v < 0.42) {
-        int cu = static_cast<int>((u - 0.58) / 0.38 * 8.0), cv = static_cast<int>((v - 0.18) / 0.24 * 5.0);
+        int cu = static_cast<int>((u - 0.58) / 0.38 * 8.0),
+            cv = static_cast<int>((v - 0.18) / 0.24 * 5.0);
         double g = ((cu + cv) & 1) ? white : black;
         return {g, g, g};
     }
@@ -71,25 +89,26 @@ rgb scene_at(double x, double y, int w, int h)
     // A red triangle and a blue square on the background, lower left.
     if (v >= 0.74 && v < 0.80) {
         double half = (v - 0.74) / 0.06 * 0.04;
-        if (std::abs(u - 0.10) < half)
+        if (std::abs(u - 0.10) < half) {
             return {0.60, 0.06, 0.05};
-        if (u >= 0.20 && u < 0.20 + 0.06 * h / w)
+        }
+        if (u >= 0.20 && u < 0.20 + 0.06 * h / w) {
             return {0.05, 0.10, 0.55};
+        }
     }
     double g = 0.14 + 0.08 * v;
     return {g, g, g};
 }
 
 template <typename T>
-inline T clamp_sample(float v, float max_value)
-{
+inline T clamp_sample(float v, float max_value) {
     v = v < 0.0f ? 0.0f : (v > max_value ? max_value : v);
     return static_cast<T>(v + 0.5f);
 }
 
 template <typename T>
-void bayer_row(const std::uint16_t* src, std::uint8_t* dst_bytes, int width, int y, const row_factors& f)
-{
+void bayer_row(const std::uint16_t* src, std::uint8_t* dst_bytes, int width, int y,
+               const row_factors& f) {
     T* dst = reinterpret_cast<T*>(dst_bytes);
     const int c0 = bayer_channel[f.pattern][y & 1][0];
     const int c1 = bayer_channel[f.pattern][y & 1][1];
@@ -99,13 +118,14 @@ void bayer_row(const std::uint16_t* src, std::uint8_t* dst_bytes, int width, int
         dst[x] = clamp_sample<T>(src[3 * x + c0] * k0 + f.offset, f.max_value);
         dst[x + 1] = clamp_sample<T>(src[3 * x + 3 + c1] * k1 + f.offset, f.max_value);
     }
-    if (x < width) // odd width
+    if (x < width) { // odd width
         dst[x] = clamp_sample<T>(src[3 * x + c0] * k0 + f.offset, f.max_value);
+    }
 }
 
 template <typename T>
-void gray_row(const std::uint16_t* src, std::uint8_t* dst_bytes, int width, int, const row_factors& f)
-{
+void gray_row(const std::uint16_t* src, std::uint8_t* dst_bytes, int width, int,
+              const row_factors& f) {
     T* dst = reinterpret_cast<T*>(dst_bytes);
     const float kr = 0.299f * f.k[0], kg = 0.587f * f.k[1], kb = 0.114f * f.k[2];
     for (int x = 0; x < width; ++x) {
@@ -114,8 +134,7 @@ void gray_row(const std::uint16_t* src, std::uint8_t* dst_bytes, int width, int,
     }
 }
 
-void yuy2_row(const std::uint16_t* src, std::uint8_t* dst, int width, int, const row_factors& f)
-{
+void yuy2_row(const std::uint16_t* src, std::uint8_t* dst, int width, int, const row_factors& f) {
     auto channel = [&](const std::uint16_t* p, int c) {
         float v = (p[c] * f.k[c] + f.offset) / f.max_value;
         return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
@@ -131,37 +150,42 @@ void yuy2_row(const std::uint16_t* src, std::uint8_t* dst, int width, int, const
         }
         // Limited-range BT.601: Y 16..235, U and V 16..240.
         dst[2 * x + 0] = static_cast<std::uint8_t>(16.0f + 219.0f * y2[0] + 0.5f);
-        dst[2 * x + 1] = static_cast<std::uint8_t>(128.0f + 112.0f * (sum_b * 0.5f) / 0.886f + 0.5f);
+        dst[2 * x + 1] =
+            static_cast<std::uint8_t>(128.0f + 112.0f * (sum_b * 0.5f) / 0.886f + 0.5f);
         dst[2 * x + 2] = static_cast<std::uint8_t>(16.0f + 219.0f * y2[1] + 0.5f);
-        dst[2 * x + 3] = static_cast<std::uint8_t>(128.0f + 112.0f * (sum_r * 0.5f) / 0.701f + 0.5f);
+        dst[2 * x + 3] =
+            static_cast<std::uint8_t>(128.0f + 112.0f * (sum_r * 0.5f) / 0.701f + 0.5f);
     }
 }
 
 } // namespace
 
-bool scene_renderer::configure(std::string_view format, int width, int height, bool color_sensor)
-{
+bool scene_renderer::configure(std::string_view format, int width, int height, bool color_sensor) {
     info_ = lookup_format(format);
-    if (!info_.valid || width < 2 || height < 2 || (info_.yuy2 && width % 2 != 0))
+    if (!info_.valid || width < 2 || height < 2 || (info_.yuy2 && width % 2 != 0)) {
         return false;
-    if (info_.bayer)
+    }
+    if (info_.bayer) {
         row_ = info_.bytes_per_pixel == 1 ? bayer_row<std::uint8_t> : bayer_row<std::uint16_t>;
-    else if (info_.yuy2)
+    } else if (info_.yuy2) {
         row_ = yuy2_row;
-    else
+    } else {
         row_ = info_.bytes_per_pixel == 1 ? gray_row<std::uint8_t> : gray_row<std::uint16_t>;
+    }
 
     blur_radius_ = 0;
     blurred_.clear();
-    const bool same = width == width_ && height == height_ && color_sensor == color_ && !background_.empty();
+    const bool same =
+        width == width_ && height == height_ && color_sensor == color_ && !background_.empty();
     width_ = width;
     height_ = height;
     color_ = color_sensor;
     line_size_ = static_cast<std::size_t>(width) * info_.bytes_per_pixel;
     frame_size_ = line_size_ * height;
     scratch_.resize(static_cast<std::size_t>(width) * 3);
-    if (same)
+    if (same) {
         return true;
+    }
 
     background_.resize(static_cast<std::size_t>(width) * height * 3);
     for (int y = 0; y < height; ++y) {
@@ -172,19 +196,23 @@ bool scene_renderer::configure(std::string_view format, int width, int height, b
                 double l = 0.299 * c.r + 0.587 * c.g + 0.114 * c.b;
                 c = {l, l, l};
             }
-            row[3 * x + 0] = static_cast<std::uint16_t>(std::lround(std::clamp(c.r, 0.0, 1.0) * 65535.0));
-            row[3 * x + 1] = static_cast<std::uint16_t>(std::lround(std::clamp(c.g, 0.0, 1.0) * 65535.0));
-            row[3 * x + 2] = static_cast<std::uint16_t>(std::lround(std::clamp(c.b, 0.0, 1.0) * 65535.0));
+            row[3 * x + 0] =
+                static_cast<std::uint16_t>(std::lround(std::clamp(c.r, 0.0, 1.0) * 65535.0));
+            row[3 * x + 1] =
+                static_cast<std::uint16_t>(std::lround(std::clamp(c.g, 0.0, 1.0) * 65535.0));
+            row[3 * x + 2] =
+                static_cast<std::uint16_t>(std::lround(std::clamp(c.b, 0.0, 1.0) * 65535.0));
         }
     }
     return true;
 }
 
-void scene_renderer::paint_disc_row(std::uint16_t* row, int y, double cx, double cy, double r) const
-{
+void scene_renderer::paint_disc_row(std::uint16_t* row, int y, double cx, double cy,
+                                    double r) const {
     const double dy = y + 0.5 - cy;
-    if (std::abs(dy) >= r)
+    if (std::abs(dy) >= r) {
         return;
+    }
     const double half = std::sqrt(r * r - dy * dy);
     const int x0 = std::max(0, static_cast<int>(std::ceil(cx - half - 0.5)));
     const int x1 = std::min(width_ - 1, static_cast<int>(std::floor(cx + half - 0.5)));
@@ -197,10 +225,11 @@ void scene_renderer::paint_disc_row(std::uint16_t* row, int y, double cx, double
     }
 }
 
-double scene_renderer::render(std::uint64_t index, double fps, const imaging_params& p, std::uint8_t* dst)
-{
-    if (fps <= 0.0)
+double scene_renderer::render(std::uint64_t index, double fps, const imaging_params& p,
+                              std::uint8_t* dst) {
+    if (fps <= 0.0) {
         fps = 30.0;
+    }
     // Sensor response: exposure relative to 10 ms, gain in dB, relative aperture.
     const double level = p.exposure_us / 10000.0 * std::pow(10.0, p.gain_db / 20.0) * p.iris;
     const double max_value = static_cast<double>(info_.max_value);
@@ -233,13 +262,14 @@ double scene_renderer::render(std::uint64_t index, double fps, const imaging_par
     return mean_level(dst);
 }
 
-const std::vector<std::uint16_t>& scene_renderer::scene_for(int radius)
-{
+const std::vector<std::uint16_t>& scene_renderer::scene_for(int radius) {
     radius = std::clamp(radius, 0, std::max(0, std::min(width_, height_) / 2 - 1));
-    if (radius == 0)
+    if (radius == 0) {
         return background_;
-    if (radius == blur_radius_ && !blurred_.empty())
+    }
+    if (radius == blur_radius_ && !blurred_.empty()) {
         return blurred_;
+    }
     // Separable box blur with clamped edges, recomputed only when the focus changes.
     const int w = width_, h = height_;
     std::vector<std::uint16_t> tmp(background_.size());
@@ -250,8 +280,9 @@ const std::vector<std::uint16_t>& scene_renderer::scene_for(int radius)
         std::uint16_t* out = tmp.data() + static_cast<std::size_t>(y) * w * 3;
         for (int c = 0; c < 3; ++c) {
             std::uint32_t sum = 0;
-            for (int k = -radius; k <= radius; ++k)
+            for (int k = -radius; k <= radius; ++k) {
                 sum += in[3 * std::clamp(k, 0, w - 1) + c];
+            }
             for (int x = 0; x < w; ++x) {
                 out[3 * x + c] = static_cast<std::uint16_t>(sum / n);
                 sum += in[3 * std::min(x + radius + 1, w - 1) + c];
@@ -264,8 +295,9 @@ const std::vector<std::uint16_t>& scene_renderer::scene_for(int radius)
     std::vector<std::uint32_t> sums(stride, 0);
     for (int k = -radius; k <= radius; ++k) {
         const std::uint16_t* in = tmp.data() + std::clamp(k, 0, h - 1) * stride;
-        for (std::size_t i = 0; i < stride; ++i)
+        for (std::size_t i = 0; i < stride; ++i) {
             sums[i] += in[i];
+        }
     }
     for (int y = 0; y < h; ++y) {
         std::uint16_t* out = blurred_.data() + y * stride;
@@ -281,8 +313,7 @@ const std::vector<std::uint16_t>& scene_renderer::scene_for(int radius)
     return blurred_;
 }
 
-double scene_renderer::mean_level(const std::uint8_t* frame) const
-{
+double scene_renderer::mean_level(const std::uint8_t* frame) const {
     double sum = 0.0;
     std::size_t n = 0;
     const int step = std::max(1, std::min(width_, height_) / 64);
@@ -290,12 +321,13 @@ double scene_renderer::mean_level(const std::uint8_t* frame) const
         const std::uint8_t* line = frame + static_cast<std::size_t>(y) * line_size_;
         for (int x = 0; x < width_; x += step) {
             double v;
-            if (info_.yuy2)
+            if (info_.yuy2) {
                 v = (line[2 * x] - 16.0) / 219.0;
-            else if (info_.bytes_per_pixel == 2)
+            } else if (info_.bytes_per_pixel == 2) {
                 v = (line[2 * x] | (line[2 * x + 1] << 8)) / static_cast<double>(info_.max_value);
-            else
+            } else {
                 v = line[x] / static_cast<double>(info_.max_value);
+            }
             sum += v;
             ++n;
         }

@@ -19,7 +19,8 @@ struct row_factors {
 };
 
 // Converts one line of 16-bit RGB reflectance into one line of the output format.
-using row_fn = void (*)(const std::uint16_t* rgb, std::uint8_t* dst, int width, int y, const row_factors& f);
+using row_fn = void (*)(const std::uint16_t* rgb, std::uint8_t* dst, int width, int y,
+                        const row_factors& f);
 
 class scene_renderer {
 public:

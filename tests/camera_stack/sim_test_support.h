@@ -16,15 +16,17 @@ namespace sim_test {
 
 // Makes sure GStreamer finds the build's stand-in and uses the build's private registry, also
 // when the test runs outside CTest.
-inline void use_build_plugins()
-{
+inline void use_build_plugins() {
 #ifdef CALIQO_BUILD_DIR
     const std::string dir = std::string(CALIQO_BUILD_DIR) + "/lib/camera_stack";
     const char* path = std::getenv("GST_PLUGIN_PATH");
-    if (path == nullptr || std::string(path).find(dir) == std::string::npos)
-        setenv("GST_PLUGIN_PATH", (dir + (path ? std::string(":") + path : std::string())).c_str(), 1);
-    if (std::getenv("GST_REGISTRY") == nullptr)
+    if (path == nullptr || std::string(path).find(dir) == std::string::npos) {
+        setenv("GST_PLUGIN_PATH", (dir + (path ? std::string(":") + path : std::string())).c_str(),
+               1);
+    }
+    if (std::getenv("GST_REGISTRY") == nullptr) {
         setenv("GST_REGISTRY", (std::string(CALIQO_BUILD_DIR) + "/gst-registry.bin").c_str(), 1);
+    }
 #endif
 }
 
@@ -38,8 +40,7 @@ inline constexpr const char* test_cameras =
 
 class GstTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         setenv("OVIX_SIM_CAMERAS", test_cameras, 1);
         use_build_plugins();
         gst_init(nullptr, nullptr);
@@ -49,8 +50,7 @@ protected:
 struct GErrorHolder {
     GError* err = nullptr;
     ~GErrorHolder() { g_clear_error(&err); }
-    GError** out()
-    {
+    GError** out() {
         g_clear_error(&err);
         return &err;
     }
@@ -58,16 +58,15 @@ struct GErrorHolder {
 };
 
 struct Unref {
-    void operator()(gpointer p) const
-    {
-        if (p)
+    void operator()(gpointer p) const {
+        if (p) {
             gst_object_unref(p);
+        }
     }
 };
 using ElementPtr = std::unique_ptr<GstElement, Unref>;
 
-inline ElementPtr launch(const std::string& description)
-{
+inline ElementPtr launch(const std::string& description) {
     GError* err = nullptr;
     GstElement* e = gst_parse_launch(description.c_str(), &err);
     EXPECT_EQ(err, nullptr) << (err ? err->message : "");
@@ -75,26 +74,25 @@ inline ElementPtr launch(const std::string& description)
     return ElementPtr(e);
 }
 
-inline GstElement* by_name(GstElement* bin, const char* name)
-{
+inline GstElement* by_name(GstElement* bin, const char* name) {
     GstElement* e = gst_bin_get_by_name(GST_BIN(bin), name);
-    if (e)
+    if (e) {
         gst_object_unref(e); // the bin keeps it alive
+    }
     return e;
 }
 
-inline OvixPropertyProvider* provider_of(GstElement* e)
-{
+inline OvixPropertyProvider* provider_of(GstElement* e) {
     return OVIX_IS_PROPERTY_PROVIDER(e) ? OVIX_PROPERTY_PROVIDER(e) : nullptr;
 }
 
 // Pulls one frame from the appsink "sink"; empty when none arrives within `timeout`.
-inline std::vector<guint8> pull(GstElement* pipeline, GstClockTime timeout = 2 * GST_SECOND)
-{
+inline std::vector<guint8> pull(GstElement* pipeline, GstClockTime timeout = 2 * GST_SECOND) {
     GstElement* sink = by_name(pipeline, "sink");
     GstSample* sample = gst_app_sink_try_pull_sample(GST_APP_SINK(sink), timeout);
-    if (sample == nullptr)
+    if (sample == nullptr) {
         return {};
+    }
     GstBuffer* buffer = gst_sample_get_buffer(sample);
     GstMapInfo map;
     std::vector<guint8> out;
@@ -106,28 +104,27 @@ inline std::vector<guint8> pull(GstElement* pipeline, GstClockTime timeout = 2 *
     return out;
 }
 
-inline double mean(const std::vector<guint8>& bytes)
-{
+inline double mean(const std::vector<guint8>& bytes) {
     double sum = 0;
-    for (auto b : bytes)
+    for (auto b : bytes) {
         sum += b;
+    }
     return bytes.empty() ? 0.0 : sum / bytes.size();
 }
 
 // Waits for an ERROR on the pipeline's bus; returns the message (owned by the caller) or null.
-inline GstMessage* wait_error(GstElement* pipeline, GstClockTime timeout = 3 * GST_SECOND)
-{
+inline GstMessage* wait_error(GstElement* pipeline, GstClockTime timeout = 3 * GST_SECOND) {
     GstBus* bus = gst_element_get_bus(pipeline);
     GstMessage* msg = gst_bus_timed_pop_filtered(bus, timeout, GST_MESSAGE_ERROR);
     gst_object_unref(bus);
     return msg;
 }
 
-inline std::vector<std::string> take_list(GSList* list)
-{
+inline std::vector<std::string> take_list(GSList* list) {
     std::vector<std::string> out;
-    for (GSList* l = list; l; l = l->next)
+    for (GSList* l = list; l; l = l->next) {
         out.emplace_back(static_cast<const char*>(l->data));
+    }
     g_slist_free_full(list, g_free);
     return out;
 }

@@ -12,8 +12,7 @@ struct listed {
     std::string model, serial, type, klass;
 };
 
-std::vector<listed> monitor_devices()
-{
+std::vector<listed> monitor_devices() {
     GstDeviceMonitor* monitor = gst_device_monitor_new();
     gst_device_monitor_add_filter(monitor, "Video/Source/ovix", nullptr);
     std::vector<listed> out;
@@ -22,7 +21,8 @@ std::vector<listed> monitor_devices()
         GstDevice* d = GST_DEVICE(l->data);
         GstStructure* props = gst_device_get_properties(d);
         gchar* klass = gst_device_get_device_class(d);
-        listed entry{gst_structure_get_string(props, "model"), gst_structure_get_string(props, "serial"),
+        listed entry{gst_structure_get_string(props, "model"),
+                     gst_structure_get_string(props, "serial"),
                      gst_structure_get_string(props, "type"), klass};
         out.push_back(entry);
         g_free(klass);
@@ -35,11 +35,11 @@ std::vector<listed> monitor_devices()
 
 } // namespace
 
-TEST(CameraList, ParsesCamerasModesAndOptions)
-{
+TEST(CameraList, ParsesCamerasModesAndOptions) {
     std::vector<std::string> errors;
-    auto cams = ovix_sim::parse_camera_list(
-        " A1 , 4711 , usb , bggr+YUY2@64x48@15/2+30 , lens ; M2,4712,gige,GRAY8@32x24@1-60@bin2x2,lose=7", errors);
+    auto cams = ovix_sim::parse_camera_list(" A1 , 4711 , usb , bggr+YUY2@64x48@15/2+30 , lens ; "
+                                            "M2,4712,gige,GRAY8@32x24@1-60@bin2x2,lose=7",
+                                            errors);
     ASSERT_TRUE(errors.empty()) << errors.front();
     ASSERT_EQ(cams.size(), 2u);
     EXPECT_EQ(cams[0].model, "A1");
@@ -59,8 +59,7 @@ TEST(CameraList, ParsesCamerasModesAndOptions)
     EXPECT_EQ(cams[1].modes[0].binning, "2x2");
 }
 
-TEST(CameraList, SkipsBrokenEntriesWithAReason)
-{
+TEST(CameraList, SkipsBrokenEntriesWithAReason) {
     const char* broken[] = {
         "A,1,usb",                       // no mode
         "A,1,usb,XYZ@64x48@30",          // unknown format
@@ -77,14 +76,14 @@ TEST(CameraList, SkipsBrokenEntriesWithAReason)
         EXPECT_EQ(errors.size(), 1u) << text;
     }
     std::vector<std::string> errors;
-    auto cams = ovix_sim::parse_camera_list("A,1,usb,GRAY8@8x8@30;B,1,usb,GRAY8@8x8@30;C,2,usb,GRAY8@8x8@30", errors);
+    auto cams = ovix_sim::parse_camera_list(
+        "A,1,usb,GRAY8@8x8@30;B,1,usb,GRAY8@8x8@30;C,2,usb,GRAY8@8x8@30", errors);
     ASSERT_EQ(cams.size(), 2u); // the repeated serial is refused
     EXPECT_EQ(cams[1].serial, "2");
     EXPECT_EQ(errors.size(), 1u);
 }
 
-TEST(CameraList, FormatTable)
-{
+TEST(CameraList, FormatTable) {
     auto bayer12 = ovix_sim::lookup_format("grbg12");
     EXPECT_TRUE(bayer12.valid && bayer12.bayer);
     EXPECT_EQ(bayer12.bytes_per_pixel, 2);
@@ -96,8 +95,7 @@ TEST(CameraList, FormatTable)
     EXPECT_FALSE(ovix_sim::lookup_format("I420").valid);
 }
 
-TEST(Discovery, DefaultCamerasAreOneColourAndOneMono)
-{
+TEST(Discovery, DefaultCamerasAreOneColourAndOneMono) {
     unsetenv("OVIX_SIM_CAMERAS");
     use_build_plugins();
     gst_init(nullptr, nullptr);
@@ -109,12 +107,12 @@ TEST(Discovery, DefaultCamerasAreOneColourAndOneMono)
     EXPECT_EQ(devices[1].model, "OVX-M1300");
     EXPECT_EQ(devices[1].serial, "47110002");
     EXPECT_EQ(devices[1].type, "gige");
-    for (const auto& d : devices)
+    for (const auto& d : devices) {
         EXPECT_EQ(d.klass, "Video/Source/ovix");
+    }
 }
 
-TEST(Discovery, EnvironmentReplacesTheList)
-{
+TEST(Discovery, EnvironmentReplacesTheList) {
     setenv("OVIX_SIM_CAMERAS", "A1,4711,usb,GRAY8@8x8@30;broken;A1,4712,usb,GRAY8@8x8@30", 1);
     use_build_plugins();
     gst_init(nullptr, nullptr);
@@ -128,8 +126,7 @@ TEST(Discovery, EnvironmentReplacesTheList)
     EXPECT_TRUE(monitor_devices().empty());
 }
 
-TEST_F(GstTest, DeviceCreatesAnOvixsrcForItsSerial)
-{
+TEST_F(GstTest, DeviceCreatesAnOvixsrcForItsSerial) {
     GstDeviceMonitor* monitor = gst_device_monitor_new();
     gst_device_monitor_add_filter(monitor, "Video/Source/ovix", nullptr);
     GList* devices = gst_device_monitor_get_devices(monitor);
@@ -145,8 +142,7 @@ TEST_F(GstTest, DeviceCreatesAnOvixsrcForItsSerial)
     gst_object_unref(monitor);
 }
 
-TEST_F(GstTest, ElementsAndPluginVersion)
-{
+TEST_F(GstTest, ElementsAndPluginVersion) {
     for (const char* name : {"ovixsrc", "ovixbin"}) {
         GstElementFactory* f = gst_element_factory_find(name);
         ASSERT_NE(f, nullptr) << name;
@@ -160,8 +156,9 @@ TEST_F(GstTest, ElementsAndPluginVersion)
     EXPECT_NE(g_signal_lookup("device-close", G_OBJECT_TYPE(src)), 0u);
     GstPad* pad = gst_element_get_static_pad(src, "src");
     EXPECT_NE(pad, nullptr);
-    if (pad)
+    if (pad) {
         gst_object_unref(pad);
+    }
     GstPluginFeature* feature = GST_PLUGIN_FEATURE(gst_element_get_factory(src));
     GstPlugin* plugin = gst_plugin_feature_get_plugin(feature);
     ASSERT_NE(plugin, nullptr);

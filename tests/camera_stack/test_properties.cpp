@@ -2,9 +2,9 @@
 #include "sim_test_support.h"
 
 #include <algorithm>
-#include <cstring>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <thread>
 
 using namespace sim_test;
@@ -13,8 +13,7 @@ namespace {
 
 class OpenCamera : public GstTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         GstTest::SetUp();
         src_ = gst_element_factory_make("ovixsrc", "source");
         ASSERT_NE(src_, nullptr);
@@ -23,15 +22,13 @@ protected:
         ASSERT_EQ(gst_element_set_state(src_, GST_STATE_READY), GST_STATE_CHANGE_SUCCESS);
         provider_ = OVIX_PROPERTY_PROVIDER(src_);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         if (src_) {
             gst_element_set_state(src_, GST_STATE_NULL);
             gst_object_unref(src_);
         }
     }
-    OvixPropertyBase* prop(const char* name)
-    {
+    OvixPropertyBase* prop(const char* name) {
         GErrorHolder e;
         OvixPropertyBase* p = ovix_property_provider_get_ovix_property(provider_, name, e.out());
         EXPECT_EQ(e.err, nullptr) << name << ": " << (e.err ? e.err->message : "");
@@ -42,10 +39,10 @@ protected:
     GstElement* src_ = nullptr;
     OvixPropertyProvider* provider_ = nullptr;
     struct ObjUnref {
-        void operator()(gpointer p) const
-        {
-            if (p)
+        void operator()(gpointer p) const {
+            if (p) {
                 g_object_unref(p);
+            }
         }
     };
     std::vector<std::unique_ptr<OvixPropertyBase, ObjUnref>> objects_;
@@ -53,8 +50,7 @@ protected:
 
 } // namespace
 
-TEST(PropertyLibrary, ErrorEnumerationNamesTheCodes)
-{
+TEST(PropertyLibrary, ErrorEnumerationNamesTheCodes) {
     EXPECT_EQ(ovix_error_quark(), OVIX_ERROR);
     GEnumClass* klass = G_ENUM_CLASS(g_type_class_ref(ovix_error_get_type()));
     struct {
@@ -77,8 +73,7 @@ TEST(PropertyLibrary, ErrorEnumerationNamesTheCodes)
     g_type_class_unref(klass);
 }
 
-TEST(PropertyLibrary, CallsOnNullObjectsReportAnError)
-{
+TEST(PropertyLibrary, CallsOnNullObjectsReportAnError) {
     GErrorHolder e;
     EXPECT_EQ(ovix_property_provider_get_ovix_property_names(nullptr, e.out()), nullptr);
     EXPECT_EQ(e.code(), OVIX_ERROR_PARAMETER_NULL);
@@ -87,25 +82,24 @@ TEST(PropertyLibrary, CallsOnNullObjectsReportAnError)
     EXPECT_EQ(ovix_property_base_get_name(nullptr), nullptr);
     // A plain GObject is no provider.
     GObject* plain = G_OBJECT(g_object_new(G_TYPE_OBJECT, nullptr));
-    EXPECT_EQ(ovix_property_provider_get_ovix_property(reinterpret_cast<OvixPropertyProvider*>(plain), "Gain",
-                                                       e.out()),
+    EXPECT_EQ(ovix_property_provider_get_ovix_property(
+                  reinterpret_cast<OvixPropertyProvider*>(plain), "Gain", e.out()),
               nullptr);
     EXPECT_EQ(e.code(), OVIX_ERROR_PARAMETER_NULL);
     g_object_unref(plain);
 }
 
-TEST_F(GstTest, ProviderBeforeOpenReportsDeviceNotOpened)
-{
+TEST_F(GstTest, ProviderBeforeOpenReportsDeviceNotOpened) {
     GstElement* src = gst_element_factory_make("ovixsrc", nullptr);
     gst_object_ref_sink(src);
     GErrorHolder e;
-    EXPECT_EQ(ovix_property_provider_get_ovix_property_names(OVIX_PROPERTY_PROVIDER(src), e.out()), nullptr);
+    EXPECT_EQ(ovix_property_provider_get_ovix_property_names(OVIX_PROPERTY_PROVIDER(src), e.out()),
+              nullptr);
     EXPECT_EQ(e.code(), OVIX_ERROR_DEVICE_NOT_OPENED);
     gst_object_unref(src);
 }
 
-TEST_F(GstTest, UnknownSerialFailsToOpen)
-{
+TEST_F(GstTest, UnknownSerialFailsToOpen) {
     GstElement* src = gst_element_factory_make("ovixsrc", nullptr);
     gst_object_ref_sink(src);
     g_object_set(src, "serial", "0000", nullptr);
@@ -114,17 +108,34 @@ TEST_F(GstTest, UnknownSerialFailsToOpen)
     gst_object_unref(src);
 }
 
-TEST_F(OpenCamera, NamesListTheCameraProperties)
-{
+TEST_F(OpenCamera, NamesListTheCameraProperties) {
     GErrorHolder e;
     auto names = take_list(ovix_property_provider_get_ovix_property_names(provider_, e.out()));
     ASSERT_EQ(e.err, nullptr);
-    for (const char* expected :
-         {"ExposureTime", "ExposureAuto", "Gain", "GainAuto", "BalanceWhiteAuto", "BalanceWhiteRed",
-          "BalanceWhiteGreen", "BalanceWhiteBlue", "ClaimBalanceWhiteSoftware", "ClaimHDRGain", "HDRGain",
-          "BlackLevel", "Iris", "IrisAuto", "Focus", "FocusAuto", "TriggerMode", "TriggerSoftware", "DeviceUserID",
-          "SensorWidth", "DeviceTemperature", "Zoom"})
+    for (const char* expected : {"ExposureTime",
+                                 "ExposureAuto",
+                                 "Gain",
+                                 "GainAuto",
+                                 "BalanceWhiteAuto",
+                                 "BalanceWhiteRed",
+                                 "BalanceWhiteGreen",
+                                 "BalanceWhiteBlue",
+                                 "ClaimBalanceWhiteSoftware",
+                                 "ClaimHDRGain",
+                                 "HDRGain",
+                                 "BlackLevel",
+                                 "Iris",
+                                 "IrisAuto",
+                                 "Focus",
+                                 "FocusAuto",
+                                 "TriggerMode",
+                                 "TriggerSoftware",
+                                 "DeviceUserID",
+                                 "SensorWidth",
+                                 "DeviceTemperature",
+                                 "Zoom"}) {
         EXPECT_NE(std::find(names.begin(), names.end(), expected), names.end()) << expected;
+    }
     // Every listed name can be fetched, and every object has a category and a kind.
     for (const auto& n : names) {
         OvixPropertyBase* p = prop(n.c_str());
@@ -136,22 +147,23 @@ TEST_F(OpenCamera, NamesListTheCameraProperties)
     }
 }
 
-TEST_F(GstTest, MonoCameraHasNoColourOrLensProperties)
-{
+TEST_F(GstTest, MonoCameraHasNoColourOrLensProperties) {
     GstElement* src = gst_element_factory_make("ovixsrc", nullptr);
     gst_object_ref_sink(src);
     g_object_set(src, "serial", "9002", nullptr);
     ASSERT_EQ(gst_element_set_state(src, GST_STATE_READY), GST_STATE_CHANGE_SUCCESS);
-    auto names = take_list(ovix_property_provider_get_ovix_property_names(OVIX_PROPERTY_PROVIDER(src), nullptr));
+    auto names = take_list(
+        ovix_property_provider_get_ovix_property_names(OVIX_PROPERTY_PROVIDER(src), nullptr));
     EXPECT_NE(std::find(names.begin(), names.end(), "ExposureTime"), names.end());
-    for (const char* absent : {"BalanceWhiteRed", "ClaimBalanceWhiteSoftware", "Iris", "FocusAuto"})
+    for (const char* absent :
+         {"BalanceWhiteRed", "ClaimBalanceWhiteSoftware", "Iris", "FocusAuto"}) {
         EXPECT_EQ(std::find(names.begin(), names.end(), absent), names.end()) << absent;
+    }
     gst_element_set_state(src, GST_STATE_NULL);
     gst_object_unref(src);
 }
 
-TEST_F(OpenCamera, FloatPropertyValueRangeDefaultUnit)
-{
+TEST_F(OpenCamera, FloatPropertyValueRangeDefaultUnit) {
     auto* p = prop("ExposureTime");
     ASSERT_TRUE(OVIX_IS_PROPERTY_FLOAT(p));
     auto* f = OVIX_PROPERTY_FLOAT(p);
@@ -164,7 +176,8 @@ TEST_F(OpenCamera, FloatPropertyValueRangeDefaultUnit)
     EXPECT_GT(step, 0.0);
     EXPECT_DOUBLE_EQ(ovix_property_float_get_default(f, e.out()), 10000.0);
     EXPECT_STREQ(ovix_property_float_get_unit(f), "\xC2\xB5s");
-    EXPECT_EQ(ovix_property_float_get_representation(f), OVIX_PROPERTY_FLOAT_REPRESENTATION_LOGARITHMIC);
+    EXPECT_EQ(ovix_property_float_get_representation(f),
+              OVIX_PROPERTY_FLOAT_REPRESENTATION_LOGARITHMIC);
     ovix_property_float_set_value(f, 2500.0, e.out());
     EXPECT_EQ(e.err, nullptr);
     EXPECT_DOUBLE_EQ(ovix_property_float_get_value(f, e.out()), 2500.0);
@@ -183,8 +196,7 @@ TEST_F(OpenCamera, FloatPropertyValueRangeDefaultUnit)
     EXPECT_DOUBLE_EQ(ovix_property_provider_get_float(provider_, "Gain", nullptr), 6.0);
 }
 
-TEST_F(OpenCamera, IntegerPropertyValueRangeDefault)
-{
+TEST_F(OpenCamera, IntegerPropertyValueRangeDefault) {
     auto* i = OVIX_PROPERTY_INTEGER(prop("Focus"));
     GErrorHolder e;
     gint64 min = -1, max = -1, step = -1;
@@ -202,8 +214,7 @@ TEST_F(OpenCamera, IntegerPropertyValueRangeDefault)
     EXPECT_EQ(ovix_property_provider_get_integer(provider_, "Focus", nullptr), 123);
 }
 
-TEST_F(OpenCamera, BooleanPropertyValueDefault)
-{
+TEST_F(OpenCamera, BooleanPropertyValueDefault) {
     auto* b = OVIX_PROPERTY_BOOLEAN(prop("ClaimBalanceWhiteSoftware"));
     GErrorHolder e;
     EXPECT_FALSE(ovix_property_boolean_get_default(b, e.out()));
@@ -212,12 +223,12 @@ TEST_F(OpenCamera, BooleanPropertyValueDefault)
     EXPECT_EQ(e.err, nullptr);
     EXPECT_TRUE(ovix_property_boolean_get_value(b, e.out()));
     ovix_property_provider_set_boolean(provider_, "ClaimBalanceWhiteSoftware", FALSE, e.out());
-    EXPECT_FALSE(ovix_property_provider_get_boolean(provider_, "ClaimBalanceWhiteSoftware", e.out()));
+    EXPECT_FALSE(
+        ovix_property_provider_get_boolean(provider_, "ClaimBalanceWhiteSoftware", e.out()));
     EXPECT_EQ(e.err, nullptr);
 }
 
-TEST_F(OpenCamera, EnumerationEntriesValueDefault)
-{
+TEST_F(OpenCamera, EnumerationEntriesValueDefault) {
     auto* en = OVIX_PROPERTY_ENUMERATION(prop("BalanceWhiteAuto"));
     GErrorHolder e;
     auto entries = take_list(ovix_property_enumeration_get_enum_entries(en, e.out()));
@@ -225,14 +236,16 @@ TEST_F(OpenCamera, EnumerationEntriesValueDefault)
     EXPECT_STREQ(ovix_property_enumeration_get_default(en, e.out()), "Continuous");
     const gchar* first = ovix_property_enumeration_get_value(en, e.out());
     EXPECT_STREQ(first, "Continuous");
-    EXPECT_EQ(first, ovix_property_enumeration_get_value(en, nullptr)); // owned by the object, stable
+    EXPECT_EQ(first,
+              ovix_property_enumeration_get_value(en, nullptr)); // owned by the object, stable
     // The continuous balance holds the gains that turn the sensor's cast neutral.
     EXPECT_GT(ovix_property_provider_get_float(provider_, "BalanceWhiteRed", nullptr), 1.3);
     EXPECT_GT(ovix_property_provider_get_float(provider_, "BalanceWhiteBlue", nullptr), 1.1);
 
     ovix_property_enumeration_set_value(en, "Off", e.out());
     EXPECT_EQ(e.err, nullptr);
-    EXPECT_STREQ(ovix_property_provider_get_enumeration(provider_, "BalanceWhiteAuto", nullptr), "Off");
+    EXPECT_STREQ(ovix_property_provider_get_enumeration(provider_, "BalanceWhiteAuto", nullptr),
+                 "Off");
     ovix_property_provider_set_float(provider_, "BalanceWhiteRed", 1.0, e.out());
     EXPECT_EQ(e.err, nullptr);
     ovix_property_enumeration_set_value(en, "Sometimes", e.out());
@@ -247,8 +260,7 @@ TEST_F(OpenCamera, EnumerationEntriesValueDefault)
     EXPECT_GT(ovix_property_provider_get_float(provider_, "BalanceWhiteRed", nullptr), 1.3);
 }
 
-TEST_F(OpenCamera, StringProperty)
-{
+TEST_F(OpenCamera, StringProperty) {
     auto* s = OVIX_PROPERTY_STRING(prop("DeviceUserID"));
     GErrorHolder e;
     gchar* v = ovix_property_string_get_value(s, e.out());
@@ -259,11 +271,11 @@ TEST_F(OpenCamera, StringProperty)
     v = ovix_property_string_get_value(s, e.out());
     EXPECT_STREQ(v, "left microscope");
     g_free(v);
-    EXPECT_EQ(ovix_property_base_get_property_type(OVIX_PROPERTY_BASE(s)), OVIX_PROPERTY_TYPE_STRING);
+    EXPECT_EQ(ovix_property_base_get_property_type(OVIX_PROPERTY_BASE(s)),
+              OVIX_PROPERTY_TYPE_STRING);
 }
 
-TEST_F(OpenCamera, CommandRunsAndTypedProviderCallsCheckTheKind)
-{
+TEST_F(OpenCamera, CommandRunsAndTypedProviderCallsCheckTheKind) {
     GErrorHolder e;
     auto* c = OVIX_PROPERTY_COMMAND(prop("TriggerSoftware"));
     ovix_property_command_set_command(c, e.out());
@@ -284,8 +296,7 @@ TEST_F(OpenCamera, CommandRunsAndTypedProviderCallsCheckTheKind)
     EXPECT_EQ(a, b);
 }
 
-TEST_F(OpenCamera, LockedHiddenAndUnavailableProperties)
-{
+TEST_F(OpenCamera, LockedHiddenAndUnavailableProperties) {
     GErrorHolder e;
     // Read-only: always locked.
     auto* width = prop("SensorWidth");
@@ -308,7 +319,8 @@ TEST_F(OpenCamera, LockedHiddenAndUnavailableProperties)
     EXPECT_EQ(e.err, nullptr);
 
     // Hidden.
-    EXPECT_EQ(ovix_property_base_get_visibility(prop("DeviceTemperature")), OVIX_PROPERTY_VISIBILITY_INVISIBLE);
+    EXPECT_EQ(ovix_property_base_get_visibility(prop("DeviceTemperature")),
+              OVIX_PROPERTY_VISIBILITY_INVISIBLE);
     EXPECT_LE(ovix_property_base_get_visibility(prop("Gain")), OVIX_PROPERTY_VISIBILITY_GURU);
 
     // Unavailable.
@@ -321,8 +333,7 @@ TEST_F(OpenCamera, LockedHiddenAndUnavailableProperties)
     EXPECT_EQ(e.code(), OVIX_ERROR_PROPERTY_NOT_AVAILABLE);
 }
 
-TEST_F(OpenCamera, ObjectsFailWithDeviceLostAfterClose)
-{
+TEST_F(OpenCamera, ObjectsFailWithDeviceLostAfterClose) {
     auto* gain = prop("Gain");
     g_object_ref(gain); // survives the close
     gst_element_set_state(src_, GST_STATE_NULL);
@@ -335,8 +346,7 @@ TEST_F(OpenCamera, ObjectsFailWithDeviceLostAfterClose)
     g_object_unref(gain);
 }
 
-TEST_F(OpenCamera, DeviceSignalsAreEmitted)
-{
+TEST_F(OpenCamera, DeviceSignalsAreEmitted) {
     gst_element_set_state(src_, GST_STATE_NULL);
     int opened = 0, closed = 0;
     auto count = +[](GstElement*, gpointer counter) { ++*static_cast<int*>(counter); };
@@ -351,8 +361,7 @@ TEST_F(OpenCamera, DeviceSignalsAreEmitted)
     g_signal_handlers_disconnect_by_data(src_, &closed);
 }
 
-TEST_F(OpenCamera, CapsQueryInReadyListsOneStructurePerMode)
-{
+TEST_F(OpenCamera, CapsQueryInReadyListsOneStructurePerMode) {
     GstPad* pad = gst_element_get_static_pad(src_, "src");
     GstCaps* caps = gst_pad_query_caps(pad, nullptr);
     ASSERT_EQ(gst_caps_get_size(caps), 3u); // bayer formats, YUY2, GRAY8
@@ -370,8 +379,7 @@ TEST_F(OpenCamera, CapsQueryInReadyListsOneStructurePerMode)
     gst_object_unref(pad);
 }
 
-TEST_F(GstTest, BinningModesCarryTheirFactors)
-{
+TEST_F(GstTest, BinningModesCarryTheirFactors) {
     GstElement* src = gst_element_factory_make("ovixsrc", nullptr);
     gst_object_ref_sink(src);
     g_object_set(src, "serial", "9002", nullptr);
@@ -387,8 +395,7 @@ TEST_F(GstTest, BinningModesCarryTheirFactors)
     gst_object_unref(src);
 }
 
-TEST_F(OpenCamera, ConcurrentCallsFromManyThreads)
-{
+TEST_F(OpenCamera, ConcurrentCallsFromManyThreads) {
     // Readers, writers and fetchers on the same objects, as the application's polling threads do.
     std::atomic<bool> failed{false};
     std::vector<std::thread> threads;
@@ -396,7 +403,8 @@ TEST_F(OpenCamera, ConcurrentCallsFromManyThreads)
         threads.emplace_back([this, t, &failed] {
             for (int i = 0; i < 2000; ++i) {
                 GError* err = nullptr;
-                OvixPropertyBase* p = ovix_property_provider_get_ovix_property(provider_, t % 2 ? "Gain" : "BalanceWhiteAuto", &err);
+                OvixPropertyBase* p = ovix_property_provider_get_ovix_property(
+                    provider_, t % 2 ? "Gain" : "BalanceWhiteAuto", &err);
                 if (!p) {
                     failed = true;
                     g_clear_error(&err);
@@ -405,13 +413,18 @@ TEST_F(OpenCamera, ConcurrentCallsFromManyThreads)
                 if (t % 2) {
                     ovix_property_float_set_value(OVIX_PROPERTY_FLOAT(p), (i % 480) / 10.0, &err);
                     double v = ovix_property_float_get_value(OVIX_PROPERTY_FLOAT(p), &err);
-                    if (v < 0.0 || v > 48.0)
+                    if (v < 0.0 || v > 48.0) {
                         failed = true;
+                    }
                 } else {
-                    ovix_property_enumeration_set_value(OVIX_PROPERTY_ENUMERATION(p), i % 2 ? "Off" : "Continuous", &err);
-                    const gchar* v = ovix_property_enumeration_get_value(OVIX_PROPERTY_ENUMERATION(p), &err);
-                    if (v == nullptr || (std::string(v) != "Off" && std::string(v) != "Continuous"))
+                    ovix_property_enumeration_set_value(OVIX_PROPERTY_ENUMERATION(p),
+                                                        i % 2 ? "Off" : "Continuous", &err);
+                    const gchar* v =
+                        ovix_property_enumeration_get_value(OVIX_PROPERTY_ENUMERATION(p), &err);
+                    if (v == nullptr ||
+                        (std::string(v) != "Off" && std::string(v) != "Continuous")) {
                         failed = true;
+                    }
                     ovix_property_base_is_locked(OVIX_PROPERTY_BASE(p), &err);
                 }
                 if (err) {
@@ -422,7 +435,8 @@ TEST_F(OpenCamera, ConcurrentCallsFromManyThreads)
             }
         });
     }
-    for (auto& th : threads)
+    for (auto& th : threads) {
         th.join();
+    }
     EXPECT_FALSE(failed);
 }

@@ -7,8 +7,8 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
-#include <unistd.h>
 #include <fstream>
+#include <unistd.h>
 
 using namespace sim_test;
 
@@ -16,26 +16,27 @@ namespace {
 
 class Streaming : public GstTest {
 protected:
-    void TearDown() override
-    {
-        if (pipeline_)
+    void TearDown() override {
+        if (pipeline_) {
             gst_element_set_state(pipeline_.get(), GST_STATE_NULL);
+        }
         pipeline_.reset();
-        if (!file_.empty())
+        if (!file_.empty()) {
             g_remove(file_.c_str());
+        }
     }
     // Builds "ovixsrc ... ! caps ! appsink" and starts it.
-    void start(const std::string& src, const std::string& caps, bool play = true)
-    {
-        pipeline_ = launch(src + " name=source ! " + caps + " ! appsink name=sink sync=false max-buffers=64");
+    void start(const std::string& src, const std::string& caps, bool play = true) {
+        pipeline_ = launch(src + " name=source ! " + caps +
+                           " ! appsink name=sink sync=false max-buffers=64");
         ASSERT_TRUE(pipeline_);
         if (play) {
-            ASSERT_NE(gst_element_set_state(pipeline_.get(), GST_STATE_PLAYING), GST_STATE_CHANGE_FAILURE);
+            ASSERT_NE(gst_element_set_state(pipeline_.get(), GST_STATE_PLAYING),
+                      GST_STATE_CHANGE_FAILURE);
         }
     }
     OvixPropertyProvider* camera() { return provider_of(by_name(pipeline_.get(), "source")); }
-    std::string temp_file()
-    {
+    std::string temp_file() {
         gchar* name = nullptr;
         int fd = g_file_open_tmp("ovixsim-XXXXXX.raw", &name, nullptr);
         close(fd);
@@ -48,29 +49,28 @@ protected:
     std::string file_;
 };
 
-
 // Sum of absolute differences of horizontal neighbours: falls when the picture blurs.
-double sharpness(const std::vector<guint8>& f, int width)
-{
+double sharpness(const std::vector<guint8>& f, int width) {
     double sum = 0;
-    for (size_t i = 1; i < f.size(); ++i)
-        if (i % width != 0)
+    for (size_t i = 1; i < f.size(); ++i) {
+        if (i % width != 0) {
             sum += std::abs(int(f[i]) - int(f[i - 1]));
+        }
+    }
     return sum;
 }
 
-std::vector<guint8> frame_after(GstElement* pipeline, int frames)
-{
+std::vector<guint8> frame_after(GstElement* pipeline, int frames) {
     std::vector<guint8> f;
-    for (int i = 0; i < frames; ++i) // more than the sink can queue
+    for (int i = 0; i < frames; ++i) { // more than the sink can queue
         f = pull(pipeline);
+    }
     return f;
 }
 
 } // namespace
 
-TEST_F(Streaming, DeliversFramesOfTheNegotiatedFormatAndSize)
-{
+TEST_F(Streaming, DeliversFramesOfTheNegotiatedFormatAndSize) {
     struct {
         const char* caps;
         size_t bytes;
@@ -91,42 +91,44 @@ TEST_F(Streaming, DeliversFramesOfTheNegotiatedFormatAndSize)
     }
 }
 
-TEST_F(Streaming, BayerFrameShowsTheSensorCastAndWhiteBalanceRemovesIt)
-{
-    start("ovixsrc serial=9001", "video/x-bayer,format=rggb16"); // not offered: negotiation must fail
+TEST_F(Streaming, BayerFrameShowsTheSensorCastAndWhiteBalanceRemovesIt) {
+    start("ovixsrc serial=9001",
+          "video/x-bayer,format=rggb16"); // not offered: negotiation must fail
     EXPECT_TRUE(pull(pipeline_.get(), GST_SECOND / 2).empty());
     gst_element_set_state(pipeline_.get(), GST_STATE_NULL);
 
     // Channel means of an 8-bit bggr frame: blue at (even, even), red at (odd, odd).
     auto channel_means = [](const std::vector<guint8>& f) {
         double r = 0, g = 0, b = 0;
-        for (int y = 0; y < 48; y += 2)
+        for (int y = 0; y < 48; y += 2) {
             for (int x = 0; x < 64; x += 2) {
                 b += f[y * 64 + x];
                 g += f[y * 64 + x + 1];
                 r += f[(y + 1) * 64 + x + 1];
             }
+        }
         return std::array<double, 3>{r, g, b};
     };
     start("ovixsrc serial=9001", "video/x-bayer,format=bggr");
     GErrorHolder e;
     ovix_property_provider_set_enumeration(camera(), "BalanceWhiteAuto", "Off", e.out());
-    for (const char* gain : {"BalanceWhiteRed", "BalanceWhiteGreen", "BalanceWhiteBlue"})
+    for (const char* gain : {"BalanceWhiteRed", "BalanceWhiteGreen", "BalanceWhiteBlue"}) {
         ovix_property_provider_set_float(camera(), gain, 1.0, e.out());
+    }
     ASSERT_EQ(e.err, nullptr);
     auto cast = channel_means(frame_after(pipeline_.get(), 70));
     EXPECT_LT(cast[0], 0.75 * cast[1]); // red weaker than green
     EXPECT_LT(cast[2], 0.9 * cast[1]);  // blue weaker than green
     ovix_property_provider_set_enumeration(camera(), "BalanceWhiteAuto", "Once", e.out());
     ASSERT_EQ(e.err, nullptr);
-    EXPECT_STREQ(ovix_property_provider_get_enumeration(camera(), "BalanceWhiteAuto", nullptr), "Off");
+    EXPECT_STREQ(ovix_property_provider_get_enumeration(camera(), "BalanceWhiteAuto", nullptr),
+                 "Off");
     auto neutral = channel_means(frame_after(pipeline_.get(), 70));
     EXPECT_NEAR(neutral[0] / neutral[1], 1.0, 0.08);
     EXPECT_NEAR(neutral[2] / neutral[1], 1.0, 0.08);
 }
 
-TEST_F(Streaming, ExposureChangesTheBrightnessOfTheNextFrames)
-{
+TEST_F(Streaming, ExposureChangesTheBrightnessOfTheNextFrames) {
     start("ovixsrc serial=9002", "video/x-raw,format=GRAY8,width=32,height=24");
     GErrorHolder e;
     ovix_property_provider_set_float(camera(), "ExposureTime", 2000.0, e.out());
@@ -137,25 +139,27 @@ TEST_F(Streaming, ExposureChangesTheBrightnessOfTheNextFrames)
     ovix_property_provider_set_float(camera(), "ExposureTime", 2000.0, e.out());
     ASSERT_EQ(e.err, nullptr);
     double dark = 0;
-    for (int i = 0; i < 80; ++i)
+    for (int i = 0; i < 80; ++i) {
         dark = mean(pull(pipeline_.get()));
+    }
     ovix_property_provider_set_float(camera(), "ExposureTime", 4000.0, e.out());
     ASSERT_EQ(e.err, nullptr);
     double bright = 0;
-    for (int i = 0; i < 80; ++i) // more than the sink can queue
+    for (int i = 0; i < 80; ++i) { // more than the sink can queue
         bright = mean(pull(pipeline_.get()));
+    }
     EXPECT_GT(dark, 3.0);
     EXPECT_NEAR(bright / dark, 2.0, 0.25);
     // Gain in dB works the same way: +6 dB doubles again.
     ovix_property_provider_set_float(camera(), "Gain", 6.0, e.out());
     double gained = 0;
-    for (int i = 0; i < 80; ++i)
+    for (int i = 0; i < 80; ++i) {
         gained = mean(pull(pipeline_.get()));
+    }
     EXPECT_NEAR(gained / bright, 2.0, 0.3);
 }
 
-TEST_F(Streaming, SoftwareTriggerDeliversOneFramePerCommand)
-{
+TEST_F(Streaming, SoftwareTriggerDeliversOneFramePerCommand) {
     start("ovixsrc serial=9002", "video/x-raw,format=GRAY8,width=32,height=24", false);
     ASSERT_EQ(gst_element_set_state(pipeline_.get(), GST_STATE_READY), GST_STATE_CHANGE_SUCCESS);
     GErrorHolder e;
@@ -164,11 +168,13 @@ TEST_F(Streaming, SoftwareTriggerDeliversOneFramePerCommand)
     ASSERT_NE(gst_element_set_state(pipeline_.get(), GST_STATE_PLAYING), GST_STATE_CHANGE_FAILURE);
     EXPECT_TRUE(pull(pipeline_.get(), GST_MSECOND * 150).empty()); // nothing without a trigger
     for (int n = 1; n <= 3; ++n) {
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < n; ++i) {
             ovix_property_provider_set_command(camera(), "TriggerSoftware", e.out());
+        }
         ASSERT_EQ(e.err, nullptr);
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < n; ++i) {
             EXPECT_EQ(pull(pipeline_.get()).size(), 32u * 24u) << n;
+        }
         EXPECT_TRUE(pull(pipeline_.get(), GST_MSECOND * 100).empty()) << n;
     }
     // Back to free running.
@@ -176,47 +182,51 @@ TEST_F(Streaming, SoftwareTriggerDeliversOneFramePerCommand)
     EXPECT_FALSE(pull(pipeline_.get()).empty());
 }
 
-TEST_F(Streaming, PlaybackDeliversTheFileByteForByteInACycle)
-{
+TEST_F(Streaming, PlaybackDeliversTheFileByteForByteInACycle) {
     const std::string path = temp_file();
     std::vector<std::vector<guint8>> frames(3, std::vector<guint8>(64 * 48));
     {
         std::ofstream out(path, std::ios::binary);
         for (size_t k = 0; k < frames.size(); ++k) {
-            for (size_t i = 0; i < frames[k].size(); ++i)
+            for (size_t i = 0; i < frames[k].size(); ++i) {
                 frames[k][i] = static_cast<guint8>(i * 7 + k * 31);
+            }
             out.write(reinterpret_cast<const char*>(frames[k].data()), frames[k].size());
         }
         out.write("xyz", 3); // a trailing partial frame is ignored
     }
-    start("ovixsrc serial=9001 sim-free-run=true sim-file=" + path, "video/x-bayer,format=bggr,width=64,height=48");
-    for (int i = 0; i < 7; ++i)
+    start("ovixsrc serial=9001 sim-free-run=true sim-file=" + path,
+          "video/x-bayer,format=bggr,width=64,height=48");
+    for (int i = 0; i < 7; ++i) {
         EXPECT_EQ(pull(pipeline_.get()), frames[i % 3]) << i;
+    }
 
     // The camera's own colour and automatics stay out of the way.
     GErrorHolder e;
     EXPECT_DOUBLE_EQ(ovix_property_provider_get_float(camera(), "BalanceWhiteRed", e.out()), 1.0);
     EXPECT_DOUBLE_EQ(ovix_property_provider_get_float(camera(), "BalanceWhiteBlue", e.out()), 1.0);
     EXPECT_STREQ(ovix_property_provider_get_enumeration(camera(), "ExposureAuto", e.out()), "Off");
-    EXPECT_STREQ(ovix_property_provider_get_enumeration(camera(), "BalanceWhiteAuto", e.out()), "Off");
+    EXPECT_STREQ(ovix_property_provider_get_enumeration(camera(), "BalanceWhiteAuto", e.out()),
+                 "Off");
     EXPECT_EQ(e.err, nullptr);
     ovix_property_provider_set_enumeration(camera(), "BalanceWhiteAuto", "Continuous", e.out());
     EXPECT_EQ(e.code(), OVIX_ERROR_PROPERTY_NOT_WRITEABLE);
 }
 
-TEST_F(Streaming, FileShorterThanOneFrameIsRefused)
-{
+TEST_F(Streaming, FileShorterThanOneFrameIsRefused) {
     const std::string path = temp_file();
     {
         std::ofstream out(path, std::ios::binary);
         out << std::string(64 * 48 - 1, 'x');
     }
-    start("ovixsrc serial=9001 sim-free-run=true sim-file=" + path, "video/x-bayer,format=bggr,width=64,height=48");
+    start("ovixsrc serial=9001 sim-free-run=true sim-file=" + path,
+          "video/x-bayer,format=bggr,width=64,height=48");
     GstMessage* msg = wait_error(pipeline_.get());
     ASSERT_NE(msg, nullptr);
     GError* err = nullptr;
     gst_message_parse_error(msg, &err, nullptr);
-    EXPECT_NE(std::string(err->message).find("shorter than one frame"), std::string::npos) << err->message;
+    EXPECT_NE(std::string(err->message).find("shorter than one frame"), std::string::npos)
+        << err->message;
     g_error_free(err);
     gst_message_unref(msg);
     EXPECT_TRUE(pull(pipeline_.get(), GST_MSECOND * 100).empty());
@@ -225,40 +235,42 @@ TEST_F(Streaming, FileShorterThanOneFrameIsRefused)
 // A file cut while it plays: the frames already handed out stay readable (they are copies, not
 // pages of the file, which would raise SIGBUS), and the stream ends with an error once not even
 // one frame is left.
-TEST_F(Streaming, FileCutWhilePlayingEndsTheStreamWithAnError)
-{
+TEST_F(Streaming, FileCutWhilePlayingEndsTheStreamWithAnError) {
     const std::string path = temp_file();
     const std::vector<guint8> frame(64 * 48, 77);
     {
         std::ofstream out(path, std::ios::binary);
-        for (int k = 0; k < 4; ++k)
+        for (int k = 0; k < 4; ++k) {
             out.write(reinterpret_cast<const char*>(frame.data()), frame.size());
+        }
     }
-    start("ovixsrc serial=9001 sim-free-run=true sim-file=" + path, "video/x-bayer,format=bggr,width=64,height=48");
+    start("ovixsrc serial=9001 sim-free-run=true sim-file=" + path,
+          "video/x-bayer,format=bggr,width=64,height=48");
     EXPECT_EQ(pull(pipeline_.get()), frame);
     // The appsink queue is full by now; cut the file under it.
     ASSERT_EQ(truncate(path.c_str(), 10), 0);
     int pulled = 0;
     for (;;) {
         const auto got = pull(pipeline_.get(), GST_MSECOND * 500);
-        if (got.empty())
+        if (got.empty()) {
             break;
-        EXPECT_EQ(got, frame) << "frame " << pulled;  // reads every byte
+        }
+        EXPECT_EQ(got, frame) << "frame " << pulled; // reads every byte
         ASSERT_LT(++pulled, 1000) << "the stream went on after the file was cut";
     }
     GstMessage* msg = wait_error(pipeline_.get());
     ASSERT_NE(msg, nullptr);
     GError* err = nullptr;
     gst_message_parse_error(msg, &err, nullptr);
-    EXPECT_NE(std::string(err->message).find("shorter than one frame now"), std::string::npos) << err->message;
+    EXPECT_NE(std::string(err->message).find("shorter than one frame now"), std::string::npos)
+        << err->message;
     g_error_free(err);
     gst_message_unref(msg);
 }
 
 namespace {
 
-void expect_device_lost(GstElement* pipeline, const char* element_name, const char* serial)
-{
+void expect_device_lost(GstElement* pipeline, const char* element_name, const char* serial) {
     GstMessage* msg = wait_error(pipeline);
     ASSERT_NE(msg, nullptr);
     GError* err = nullptr;
@@ -271,8 +283,7 @@ void expect_device_lost(GstElement* pipeline, const char* element_name, const ch
 
 } // namespace
 
-TEST_F(Streaming, UnplugPostsDeviceLostAndPropertiesFailAfterwards)
-{
+TEST_F(Streaming, UnplugPostsDeviceLostAndPropertiesFailAfterwards) {
     start("ovixsrc serial=9002", "video/x-raw,format=GRAY8,width=32,height=24");
     ASSERT_FALSE(pull(pipeline_.get()).empty());
     GErrorHolder e;
@@ -296,27 +307,24 @@ TEST_F(Streaming, UnplugPostsDeviceLostAndPropertiesFailAfterwards)
     EXPECT_EQ(gst_element_set_state(pipeline_.get(), GST_STATE_NULL), GST_STATE_CHANGE_SUCCESS);
 }
 
-TEST_F(Streaming, CameraListedWithALossCountDisappearsByItself)
-{
+TEST_F(Streaming, CameraListedWithALossCountDisappearsByItself) {
     start("ovixsrc serial=9003", "video/x-raw,format=GRAY8");
     int frames = 0;
-    while (!pull(pipeline_.get(), GST_MSECOND * 300).empty())
+    while (!pull(pipeline_.get(), GST_MSECOND * 300).empty()) {
         ++frames;
+    }
     EXPECT_EQ(frames, 5);
     expect_device_lost(pipeline_.get(), "ovixsrc-mainsrc", "9003");
 }
 
-TEST_F(Streaming, OvixbinReportsLossFromItsInnerSource)
-{
+TEST_F(Streaming, OvixbinReportsLossFromItsInnerSource) {
     start("ovixbin serial=9002", "video/x-raw,format=GRAY8,width=32,height=24");
     ASSERT_FALSE(pull(pipeline_.get()).empty());
     g_signal_emit_by_name(by_name(pipeline_.get(), "source"), "sim-unplug");
     expect_device_lost(pipeline_.get(), "ovixbin-source", "9002");
 }
 
-
-TEST_F(Streaming, ManualLensFocusBlursAndIrisScalesBrightness)
-{
+TEST_F(Streaming, ManualLensFocusBlursAndIrisScalesBrightness) {
     start("ovixsrc serial=9004", "video/x-raw,format=GRAY8");
     auto names = take_list(ovix_property_provider_get_ovix_property_names(camera(), nullptr));
     EXPECT_NE(std::find(names.begin(), names.end(), "Focus"), names.end());
@@ -331,15 +339,15 @@ TEST_F(Streaming, ManualLensFocusBlursAndIrisScalesBrightness)
     auto blurred = frame_after(pipeline_.get(), 80);
     EXPECT_LT(sharpness(blurred, 64), 0.7 * sharpness(sharp, 64));
     ovix_property_provider_set_integer(camera(), "Focus", 500, e.out());
-    EXPECT_NEAR(sharpness(frame_after(pipeline_.get(), 80), 64), sharpness(sharp, 64), 0.1 * sharpness(sharp, 64));
+    EXPECT_NEAR(sharpness(frame_after(pipeline_.get(), 80), 64), sharpness(sharp, 64),
+                0.1 * sharpness(sharp, 64));
 
     ovix_property_provider_set_integer(camera(), "Iris", 100, e.out());
     ASSERT_EQ(e.err, nullptr);
     EXPECT_NEAR(mean(frame_after(pipeline_.get(), 80)) / mean(sharp), 2.0, 0.3);
 }
 
-TEST_F(Streaming, CameraAutoExposureReachesItsReference)
-{
+TEST_F(Streaming, CameraAutoExposureReachesItsReference) {
     start("ovixsrc serial=9002", "video/x-raw,format=GRAY8,width=32,height=24");
     GErrorHolder e;
     ovix_property_provider_set_float(camera(), "ExposureTime", 500.0, e.out());
@@ -351,14 +359,16 @@ TEST_F(Streaming, CameraAutoExposureReachesItsReference)
     EXPECT_GT(ovix_property_provider_get_float(camera(), "ExposureTime", nullptr), 500.0);
 }
 
-TEST_F(Streaming, CameraWithoutAutomaticsLeavesThemToSoftware)
-{
+TEST_F(Streaming, CameraWithoutAutomaticsLeavesThemToSoftware) {
     setenv("OVIX_SIM_CAMERAS", "TST-N,9005,usb,bggr@32x24@200,no-auto", 1);
     start("ovixsrc serial=9005", "video/x-bayer,format=bggr");
     auto names = take_list(ovix_property_provider_get_ovix_property_names(camera(), nullptr));
-    for (const char* absent : {"ExposureAuto", "GainAuto", "BalanceWhiteAuto", "ClaimBalanceWhiteSoftware"})
+    for (const char* absent :
+         {"ExposureAuto", "GainAuto", "BalanceWhiteAuto", "ClaimBalanceWhiteSoftware"}) {
         EXPECT_EQ(std::find(names.begin(), names.end(), absent), names.end()) << absent;
-    for (const char* present : {"ExposureTime", "Gain", "BalanceWhiteRed"})
+    }
+    for (const char* present : {"ExposureTime", "Gain", "BalanceWhiteRed"}) {
         EXPECT_NE(std::find(names.begin(), names.end(), present), names.end()) << present;
+    }
     EXPECT_EQ(pull(pipeline_.get()).size(), 32u * 24u);
 }

@@ -22,10 +22,10 @@ G_BEGIN_DECLS
 
 typedef enum {
     OVIX_ERROR_SUCCESS = 0,
-    OVIX_ERROR_GENERIC = 1,                      /* unspecified failure */
-    OVIX_ERROR_NOT_IMPLEMENTED = 3,              /* the object does not implement the call */
-    OVIX_ERROR_PARAMETER_NULL = 4,               /* a required argument was NULL */
-    OVIX_ERROR_UNKNOWN = 10,                     /* no property of that name */
+    OVIX_ERROR_GENERIC = 1,         /* unspecified failure */
+    OVIX_ERROR_NOT_IMPLEMENTED = 3, /* the object does not implement the call */
+    OVIX_ERROR_PARAMETER_NULL = 4,  /* a required argument was NULL */
+    OVIX_ERROR_UNKNOWN = 10,        /* no property of that name */
     OVIX_ERROR_PROPERTY_NOT_AVAILABLE = 11,
     OVIX_ERROR_PROPERTY_NOT_WRITEABLE = 12,      /* locked or read-only */
     OVIX_ERROR_PROPERTY_VALUE_OUT_OF_RANGE = 13, /* also: no such enumeration entry */
@@ -121,7 +121,8 @@ OvixPropertyAccess ovix_property_base_get_access(OvixPropertyBase* self);
 /* ---- typed interfaces (each requires OvixPropertyBase) ------------------------------------- */
 
 #define OVIX_TYPE_PROPERTY_BOOLEAN (ovix_property_boolean_get_type())
-G_DECLARE_INTERFACE(OvixPropertyBoolean, ovix_property_boolean, OVIX, PROPERTY_BOOLEAN, OvixPropertyBase)
+G_DECLARE_INTERFACE(OvixPropertyBoolean, ovix_property_boolean, OVIX, PROPERTY_BOOLEAN,
+                    OvixPropertyBase)
 
 struct _OvixPropertyBooleanInterface {
     GTypeInterface parent_iface;
@@ -136,7 +137,8 @@ void ovix_property_boolean_set_value(OvixPropertyBoolean* self, gboolean value, 
 gboolean ovix_property_boolean_get_default(OvixPropertyBoolean* self, GError** err);
 
 #define OVIX_TYPE_PROPERTY_INTEGER (ovix_property_integer_get_type())
-G_DECLARE_INTERFACE(OvixPropertyInteger, ovix_property_integer, OVIX, PROPERTY_INTEGER, OvixPropertyBase)
+G_DECLARE_INTERFACE(OvixPropertyInteger, ovix_property_integer, OVIX, PROPERTY_INTEGER,
+                    OvixPropertyBase)
 
 struct _OvixPropertyIntegerInterface {
     GTypeInterface parent_iface;
@@ -153,8 +155,8 @@ struct _OvixPropertyIntegerInterface {
 gint64 ovix_property_integer_get_value(OvixPropertyInteger* self, GError** err);
 void ovix_property_integer_set_value(OvixPropertyInteger* self, gint64 value, GError** err);
 /* Any of the three out pointers may be NULL. */
-void ovix_property_integer_get_range(OvixPropertyInteger* self, gint64* min_value, gint64* max_value,
-                                     gint64* step, GError** err);
+void ovix_property_integer_get_range(OvixPropertyInteger* self, gint64* min_value,
+                                     gint64* max_value, gint64* step, GError** err);
 gint64 ovix_property_integer_get_default(OvixPropertyInteger* self, GError** err);
 /* NULL when the property has no unit. */
 const gchar* ovix_property_integer_get_unit(OvixPropertyInteger* self);
@@ -168,8 +170,8 @@ struct _OvixPropertyFloatInterface {
 
     gdouble (*get_value)(OvixPropertyFloat* self, GError** err);
     void (*set_value)(OvixPropertyFloat* self, gdouble value, GError** err);
-    void (*get_range)(OvixPropertyFloat* self, gdouble* min_value, gdouble* max_value, gdouble* step,
-                      GError** err);
+    void (*get_range)(OvixPropertyFloat* self, gdouble* min_value, gdouble* max_value,
+                      gdouble* step, GError** err);
     gdouble (*get_default)(OvixPropertyFloat* self, GError** err);
     const gchar* (*get_unit)(OvixPropertyFloat* self);
     OvixPropertyFloatRepresentation (*get_representation)(OvixPropertyFloat* self);
@@ -198,13 +200,15 @@ struct _OvixPropertyEnumerationInterface {
 
 /* The entry name returned is owned by the object. */
 const gchar* ovix_property_enumeration_get_value(OvixPropertyEnumeration* self, GError** err);
-void ovix_property_enumeration_set_value(OvixPropertyEnumeration* self, const gchar* value, GError** err);
+void ovix_property_enumeration_set_value(OvixPropertyEnumeration* self, const gchar* value,
+                                         GError** err);
 /* New list of new entry names, in the property's order. */
 GSList* ovix_property_enumeration_get_enum_entries(OvixPropertyEnumeration* self, GError** err);
 const gchar* ovix_property_enumeration_get_default(OvixPropertyEnumeration* self, GError** err);
 
 #define OVIX_TYPE_PROPERTY_COMMAND (ovix_property_command_get_type())
-G_DECLARE_INTERFACE(OvixPropertyCommand, ovix_property_command, OVIX, PROPERTY_COMMAND, OvixPropertyBase)
+G_DECLARE_INTERFACE(OvixPropertyCommand, ovix_property_command, OVIX, PROPERTY_COMMAND,
+                    OvixPropertyBase)
 
 struct _OvixPropertyCommandInterface {
     GTypeInterface parent_iface;
@@ -216,7 +220,8 @@ struct _OvixPropertyCommandInterface {
 void ovix_property_command_set_command(OvixPropertyCommand* self, GError** err);
 
 #define OVIX_TYPE_PROPERTY_STRING (ovix_property_string_get_type())
-G_DECLARE_INTERFACE(OvixPropertyString, ovix_property_string, OVIX, PROPERTY_STRING, OvixPropertyBase)
+G_DECLARE_INTERFACE(OvixPropertyString, ovix_property_string, OVIX, PROPERTY_STRING,
+                    OvixPropertyBase)
 
 struct _OvixPropertyStringInterface {
     GTypeInterface parent_iface;
@@ -238,12 +243,15 @@ struct _OvixPropertyProviderInterface {
     GTypeInterface parent_iface;
 
     GSList* (*get_ovix_property_names)(OvixPropertyProvider* self, GError** err);
-    OvixPropertyBase* (*get_ovix_property)(OvixPropertyProvider* self, const gchar* name, GError** err);
+    OvixPropertyBase* (*get_ovix_property)(OvixPropertyProvider* self, const gchar* name,
+                                           GError** err);
 
-    void (*set_boolean)(OvixPropertyProvider* self, const gchar* name, gboolean value, GError** err);
+    void (*set_boolean)(OvixPropertyProvider* self, const gchar* name, gboolean value,
+                        GError** err);
     void (*set_integer)(OvixPropertyProvider* self, const gchar* name, gint64 value, GError** err);
     void (*set_float)(OvixPropertyProvider* self, const gchar* name, gdouble value, GError** err);
-    void (*set_enumeration)(OvixPropertyProvider* self, const gchar* name, const gchar* value, GError** err);
+    void (*set_enumeration)(OvixPropertyProvider* self, const gchar* name, const gchar* value,
+                            GError** err);
     void (*set_command)(OvixPropertyProvider* self, const gchar* name, GError** err);
 
     gboolean (*get_boolean)(OvixPropertyProvider* self, const gchar* name, GError** err);
@@ -255,20 +263,24 @@ struct _OvixPropertyProviderInterface {
 /* New list of new names, in the provider's order. */
 GSList* ovix_property_provider_get_ovix_property_names(OvixPropertyProvider* self, GError** err);
 /* The property object with one reference for the caller (g_object_unref when done). */
-OvixPropertyBase* ovix_property_provider_get_ovix_property(OvixPropertyProvider* self, const gchar* name,
-                                                           GError** err);
-void ovix_property_provider_set_boolean(OvixPropertyProvider* self, const gchar* name, gboolean value,
-                                        GError** err);
+OvixPropertyBase* ovix_property_provider_get_ovix_property(OvixPropertyProvider* self,
+                                                           const gchar* name, GError** err);
+void ovix_property_provider_set_boolean(OvixPropertyProvider* self, const gchar* name,
+                                        gboolean value, GError** err);
 void ovix_property_provider_set_integer(OvixPropertyProvider* self, const gchar* name, gint64 value,
                                         GError** err);
 void ovix_property_provider_set_float(OvixPropertyProvider* self, const gchar* name, gdouble value,
                                       GError** err);
-void ovix_property_provider_set_enumeration(OvixPropertyProvider* self, const gchar* name, const gchar* value,
+void ovix_property_provider_set_enumeration(OvixPropertyProvider* self, const gchar* name,
+                                            const gchar* value, GError** err);
+void ovix_property_provider_set_command(OvixPropertyProvider* self, const gchar* name,
+                                        GError** err);
+gboolean ovix_property_provider_get_boolean(OvixPropertyProvider* self, const gchar* name,
                                             GError** err);
-void ovix_property_provider_set_command(OvixPropertyProvider* self, const gchar* name, GError** err);
-gboolean ovix_property_provider_get_boolean(OvixPropertyProvider* self, const gchar* name, GError** err);
-gint64 ovix_property_provider_get_integer(OvixPropertyProvider* self, const gchar* name, GError** err);
-gdouble ovix_property_provider_get_float(OvixPropertyProvider* self, const gchar* name, GError** err);
+gint64 ovix_property_provider_get_integer(OvixPropertyProvider* self, const gchar* name,
+                                          GError** err);
+gdouble ovix_property_provider_get_float(OvixPropertyProvider* self, const gchar* name,
+                                         GError** err);
 /* The entry name is owned by the provider's property object. */
 const gchar* ovix_property_provider_get_enumeration(OvixPropertyProvider* self, const gchar* name,
                                                     GError** err);
