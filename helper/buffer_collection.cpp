@@ -16,27 +16,28 @@ constexpr int pool_size = 3;
 BufferCollection::BufferCollection(PixelBufferFactory factory_) : factory(std::move(factory_)) {}
 
 void BufferCollection::initialize(std::uint32_t width, std::uint32_t height, std::uint32_t stride,
-                                  zorgx::PixelFormat format)
-{
-    if (freeBuffers)
+                                  zorgx::PixelFormat format) {
+    if (freeBuffers) {
         release();
+    }
     freeBuffers = std::make_unique<helper::concurrent_queue<buffer_ptr>>();
     create_buffers(width, height, stride, format);
 }
 
 void BufferCollection::create_buffers(std::uint32_t width, std::uint32_t height,
-                                      std::uint32_t stride, zorgx::PixelFormat format)
-{
+                                      std::uint32_t stride, zorgx::PixelFormat format) {
     const int w = static_cast<int>(width);
     const int h = static_cast<int>(height);
     const int s = static_cast<int>(stride);
     try {
-        if (!factory)
+        if (!factory) {
             throw std::runtime_error("no pixel buffer factory");
+        }
         for (int i = 0; i < pool_size; ++i) {
             buffer_ptr buffer = factory(w, h, s, format);
-            if (!buffer)
+            if (!buffer) {
                 throw std::runtime_error("pixel buffer factory returned no buffer");
+            }
             buffer->lock();
             freeBuffers->enqueue(buffer);
         }
@@ -51,22 +52,23 @@ void BufferCollection::create_buffers(std::uint32_t width, std::uint32_t height,
     }
 }
 
-bool BufferCollection::updateBuffer(std::function<void(buffer_ptr&)> fill)
-{
+bool BufferCollection::updateBuffer(std::function<void(buffer_ptr&)> fill) {
     buffer_ptr buffer;
-    if (!getFreeBuffer(buffer))
+    if (!getFreeBuffer(buffer)) {
         return false;
+    }
     fill(buffer);
     return true;
 }
 
-bool BufferCollection::getFreeBuffer(buffer_ptr& out)
-{
-    if (!freeBuffers || !freeBuffers->try_dequeue(out))
+bool BufferCollection::getFreeBuffer(buffer_ptr& out) {
+    if (!freeBuffers || !freeBuffers->try_dequeue(out)) {
         return false;
+    }
     buffer_ptr previous = std::exchange(currentBuffer, out);
-    if (!previous)
+    if (!previous) {
         return true;
+    }
     std::lock_guard lock(displayMutex);
     // A frame nobody has shown yet goes back to the free queue (oldest first) and the
     // previous buffer, now complete, takes its place.
@@ -78,31 +80,29 @@ bool BufferCollection::getFreeBuffer(buffer_ptr& out)
     return true;
 }
 
-bool BufferCollection::getDisplayBuffer(buffer_ptr& out)
-{
+bool BufferCollection::getDisplayBuffer(buffer_ptr& out) {
     std::lock_guard lock(displayMutex);
-    if (displayBuffers.empty())
+    if (displayBuffers.empty()) {
         return false;
+    }
     out = displayBuffers.front();
     displayBuffers.pop_front();
     return true;
 }
 
-void BufferCollection::releaseBuffer(buffer_ptr buffer)
-{
+void BufferCollection::releaseBuffer(buffer_ptr buffer) {
     // A buffer handed back after release() belongs to no pool any more; drop it.
-    if (buffer && freeBuffers)
+    if (buffer && freeBuffers) {
         freeBuffers->enqueue(buffer);
+    }
 }
 
-bool BufferCollection::hasDisplayBuffer()
-{
+bool BufferCollection::hasDisplayBuffer() {
     std::lock_guard lock(displayMutex);
     return !displayBuffers.empty();
 }
 
-void BufferCollection::release()
-{
+void BufferCollection::release() {
     try {
         if (freeBuffers) {
             currentBuffer.reset();

@@ -12,55 +12,53 @@ namespace clue {
 namespace {
 
 // Advances the position; the argument there, or null when none is left.
-const char* next_argument(const ParseState& state)
-{
+const char* next_argument(const ParseState& state) {
     const int index = ++*state.position;
-    if (index >= state.argc || index < 0)
+    if (index >= state.argc || index < 0) {
         return nullptr;
+    }
     return state.argv[index];
 }
 
-int text_length(const char* text)
-{
+int text_length(const char* text) {
     return static_cast<int>(std::strlen(text));
 }
 
 template <typename T, T (*convert)(const char*, char**)>
-std::optional<T> parse_real(const ParseState& state, const char* missing, const char* range)
-{
+std::optional<T> parse_real(const ParseState& state, const char* missing, const char* range) {
     const char* argument = next_argument(state);
     if (argument == nullptr) {
-        if (state.reportErrors)
+        if (state.reportErrors) {
             ReportError(missing, state.optionNameLength, state.optionName);
+        }
         return std::nullopt;
     }
     const T value = convert(argument, nullptr);
     if (std::isinf(value) && value > 0) {
-        if (state.reportErrors)
+        if (state.reportErrors) {
             ReportError(range, state.optionNameLength, state.optionName, text_length(argument),
                         argument);
+        }
         return std::nullopt;
     }
     return value;
 }
 
-float to_float(const char* text, char** end)
-{
+float to_float(const char* text, char** end) {
     return std::strtof(text, end);
 }
 
-double to_double(const char* text, char** end)
-{
+double to_double(const char* text, char** end) {
     return std::strtod(text, end);
 }
 
-std::optional<std::string_view> parse_view(const ParseState& state)
-{
+std::optional<std::string_view> parse_view(const ParseState& state) {
     const char* argument = next_argument(state);
     if (argument == nullptr) {
-        if (state.reportErrors)
+        if (state.reportErrors) {
             ReportError("\"%.*s\" expected a string value\n", state.optionNameLength,
                         state.optionName);
+        }
         return std::nullopt;
     }
     return std::string_view(argument);
@@ -69,74 +67,70 @@ std::optional<std::string_view> parse_view(const ParseState& state)
 } // namespace
 
 template <>
-std::optional<int> Parse<int>(ParseState state)
-{
+std::optional<int> Parse<int>(ParseState state) {
     const char* argument = next_argument(state);
     if (argument == nullptr) {
-        if (state.reportErrors)
+        if (state.reportErrors) {
             ReportError("\"%.*s\" expected an int value\n", state.optionNameLength,
                         state.optionName);
+        }
         return std::nullopt;
     }
     char* end = nullptr;
     errno = 0;
     const long value = std::strtol(argument, &end, 10);
     if (value < INT_MIN || value > INT_MAX || errno == ERANGE) {
-        if (state.reportErrors)
+        if (state.reportErrors) {
             ReportError("\"%.*s\" int value \"%.*s\" out of range [%d, %d]\n",
                         state.optionNameLength, state.optionName, text_length(argument), argument,
                         INT_MIN, INT_MAX);
+        }
         return std::nullopt;
     }
     if (value == 0 && end == argument) {
-        if (state.reportErrors)
+        if (state.reportErrors) {
             ReportError("\"%.*s\" expected a string representing an int but instead found "
                         "\"%.*s\"\n",
-                        state.optionNameLength, state.optionName, text_length(argument),
-                        argument);
+                        state.optionNameLength, state.optionName, text_length(argument), argument);
+        }
         return std::nullopt;
     }
     return static_cast<int>(value);
 }
 
 template <>
-std::optional<float> Parse<float>(ParseState state)
-{
+std::optional<float> Parse<float>(ParseState state) {
     return parse_real<float, to_float>(state, "\"%.*s\" expected a float value\n",
                                        "\"%.*s\" float value \"%.*s\" out of range\n");
 }
 
 template <>
-std::optional<double> Parse<double>(ParseState state)
-{
+std::optional<double> Parse<double>(ParseState state) {
     return parse_real<double, to_double>(state, "\"%.*s\" expected a double value\n",
                                          "\"%.*s\" double value \"%.*s\" out of range\n");
 }
 
 template <>
-std::optional<std::string_view> Parse<std::string_view>(ParseState state)
-{
+std::optional<std::string_view> Parse<std::string_view>(ParseState state) {
     return parse_view(state);
 }
 
 template <>
-std::optional<std::string> Parse<std::string>(ParseState state)
-{
-    if (auto view = parse_view(state))
+std::optional<std::string> Parse<std::string>(ParseState state) {
+    if (auto view = parse_view(state)) {
         return std::string(*view);
+    }
     return std::nullopt;
 }
 
-void ReportError(const char* format, ...)
-{
+void ReportError(const char* format, ...) {
     va_list args;
     va_start(args, format);
     std::vfprintf(stderr, format, args);
     va_end(args);
 }
 
-int FormattedLength(const char* format, ...)
-{
+int FormattedLength(const char* format, ...) {
     va_list args;
     va_start(args, format);
     const int n = std::vsnprintf(nullptr, 0, format, args);
@@ -144,39 +138,37 @@ int FormattedLength(const char* format, ...)
     return n;
 }
 
-StringBuilder::StringBuilder(int initialCapacity)
-{
+StringBuilder::StringBuilder(int initialCapacity) {
     Grow(initialCapacity);
 }
 
-StringBuilder::~StringBuilder()
-{
+StringBuilder::~StringBuilder() {
     std::free(buffer);
 }
 
-void StringBuilder::Clear()
-{
+void StringBuilder::Clear() {
     length = 0;
     column = 0;
-    if (buffer != nullptr && capacity > 0)
+    if (buffer != nullptr && capacity > 0) {
         buffer[0] = '\0';
+    }
 }
 
-void StringBuilder::Grow(int n)
-{
+void StringBuilder::Grow(int n) {
     const int newCapacity = capacity * 2 > n ? capacity * 2 : n;
-    if (newCapacity == 0 && buffer == nullptr)
+    if (newCapacity == 0 && buffer == nullptr) {
         return; // nothing to hold yet
+    }
     buffer = static_cast<char*>(std::realloc(buffer, static_cast<std::size_t>(newCapacity)));
     capacity = newCapacity;
 }
 
-void StringBuilder::AppendAndGrow(int count, const char* format, va_list& args)
-{
-    if (length + count + 1 >= capacity)
+void StringBuilder::AppendAndGrow(int count, const char* format, va_list& args) {
+    if (length + count + 1 >= capacity) {
         Grow(length + count + 1);
-    const int written = std::vsnprintf(buffer + length, static_cast<std::size_t>(capacity - length),
-                                       format, args);
+    }
+    const int written =
+        std::vsnprintf(buffer + length, static_cast<std::size_t>(capacity - length), format, args);
     if (written > 0) {
         const int stored = written < capacity - length ? written : capacity - length - 1;
         length += stored;
@@ -184,35 +176,32 @@ void StringBuilder::AppendAndGrow(int count, const char* format, va_list& args)
     }
 }
 
-void StringBuilder::AppendAndGrow(const char* format, va_list& args)
-{
+void StringBuilder::AppendAndGrow(const char* format, va_list& args) {
     va_list measure;
     va_copy(measure, args);
     const int count = std::vsnprintf(nullptr, 0, format, measure);
     va_end(measure);
-    if (count < 0)
+    if (count < 0) {
         return;
+    }
     AppendAndGrow(count, format, args);
 }
 
-void StringBuilder::AppendAndGrow(const char* format, ...)
-{
+void StringBuilder::AppendAndGrow(const char* format, ...) {
     va_list args;
     va_start(args, format);
     AppendAndGrow(format, args);
     va_end(args);
 }
 
-void StringBuilder::AppendAtomic(const char* format, ...)
-{
+void StringBuilder::AppendAtomic(const char* format, ...) {
     va_list args;
     va_start(args, format);
     AppendAndGrow(format, args);
     va_end(args);
 }
 
-void StringBuilder::AppendAtomic(int indent, const char* format, ...)
-{
+void StringBuilder::AppendAtomic(int indent, const char* format, ...) {
     va_list args;
     va_start(args, format);
     va_list measure;
@@ -227,43 +216,42 @@ void StringBuilder::AppendAtomic(int indent, const char* format, ...)
     va_end(args);
 }
 
-void StringBuilder::AppendCharAndGrow(char c, int count)
-{
-    if (count <= 0)
+void StringBuilder::AppendCharAndGrow(char c, int count) {
+    if (count <= 0) {
         return;
-    if (length + count + 1 >= capacity)
+    }
+    if (length + count + 1 >= capacity) {
         Grow(length + count + 1);
+    }
     std::memset(buffer + length, c, static_cast<std::size_t>(count));
     length += count;
     column += count;
     buffer[length] = '\0';
 }
 
-void StringBuilder::AppendChar(char c, int count)
-{
+void StringBuilder::AppendChar(char c, int count) {
     AppendCharAndGrow(c, count);
 }
 
-void StringBuilder::NewLine(int count)
-{
+void StringBuilder::NewLine(int count) {
     AppendChar('\n', count);
     column = 0;
 }
 
-void StringBuilder::AppendRaw(const char* text, int count)
-{
-    if (count <= 0)
+void StringBuilder::AppendRaw(const char* text, int count) {
+    if (count <= 0) {
         return;
-    if (length + count + 1 >= capacity)
+    }
+    if (length + count + 1 >= capacity) {
         Grow(length + count + 1);
+    }
     std::memcpy(buffer + length, text, static_cast<std::size_t>(count));
     length += count;
     column += count;
     buffer[length] = '\0';
 }
 
-void StringBuilder::AppendNatural(int indent, const char* text, int textLength)
-{
+void StringBuilder::AppendNatural(int indent, const char* text, int textLength) {
     int segment = 0;    // start of the part not written yet
     int lastBlank = -1; // last blank seen in that part
     int i = 0;
@@ -282,8 +270,9 @@ void StringBuilder::AppendNatural(int indent, const char* text, int textLength)
             ++i;
             continue;
         }
-        if (c == ' ' || c == '\t')
+        if (c == ' ' || c == '\t') {
             lastBlank = i;
+        }
         if ((i - segment) + column > line_width && lastBlank >= segment) {
             AppendRaw(text + segment, lastBlank - segment + 1);
             NewLine(1);

@@ -12,10 +12,10 @@ namespace clue {
 struct ParseState {
     int argc = 0;
     char** argv = nullptr;
-    int* position = nullptr;        // index of the last consumed argument
+    int* position = nullptr;          // index of the last consumed argument
     const char* optionName = nullptr; // used only in messages
     int optionNameLength = 0;
-    bool reportErrors = true;       // failures go to ReportError when true
+    bool reportErrors = true; // failures go to ReportError when true
 };
 
 // Advances the position by one and reads the argument there. Every failure gives an
@@ -23,11 +23,16 @@ struct ParseState {
 template <typename T>
 std::optional<T> Parse(ParseState state);
 
-template <> std::optional<int> Parse<int>(ParseState state);
-template <> std::optional<float> Parse<float>(ParseState state);
-template <> std::optional<double> Parse<double>(ParseState state);
-template <> std::optional<std::string_view> Parse<std::string_view>(ParseState state);
-template <> std::optional<std::string> Parse<std::string>(ParseState state);
+template <>
+std::optional<int> Parse<int>(ParseState state);
+template <>
+std::optional<float> Parse<float>(ParseState state);
+template <>
+std::optional<double> Parse<double>(ParseState state);
+template <>
+std::optional<std::string_view> Parse<std::string_view>(ParseState state);
+template <>
+std::optional<std::string> Parse<std::string>(ParseState state);
 
 // printf-style, written to standard error as it is.
 void ReportError(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -9,25 +9,23 @@ namespace helper {
 template <typename T>
 class concurrent_queue {
 public:
-    void enqueue(const T& value)
-    {
+    void enqueue(const T& value) {
         std::lock_guard lock(mutex);
         items.push_back(value);
     }
 
     // False when empty; otherwise moves the oldest element into `out`.
-    bool try_dequeue(T& out)
-    {
+    bool try_dequeue(T& out) {
         std::lock_guard lock(mutex);
-        if (items.empty())
+        if (items.empty()) {
             return false;
+        }
         out = items.front();
         items.pop_front();
         return true;
     }
 
-    void clear()
-    {
+    void clear() {
         std::lock_guard lock(mutex);
         items.clear();
     }

@@ -2,15 +2,14 @@
 
 namespace zor_imagesource {
 
-std::wstring DeviceID::uniqueName() const
-{
-    if (serial.empty())
+std::wstring DeviceID::uniqueName() const {
+    if (serial.empty()) {
         return name;
+    }
     return name + L" (" + serial + L")";
 }
 
-bool DeviceID::operator<(const DeviceID& other) const
-{
+bool DeviceID::operator<(const DeviceID& other) const {
     return uniqueName() < other.uniqueName();
 }
 

@@ -19,18 +19,17 @@ namespace enviroment {
 
 namespace {
 
-std::filesystem::path home_folder()
-{
+std::filesystem::path home_folder() {
     const char* home = std::getenv("HOME");
-    if (home == nullptr)
+    if (home == nullptr) {
         throw std::runtime_error("HOME is not set: enviroment::get_folder_path");
+    }
     return std::filesystem::path(home);
 }
 
 } // namespace
 
-std::filesystem::path get_folder_path(special_folder folder)
-{
+std::filesystem::path get_folder_path(special_folder folder) {
     switch (folder) {
     case special_folder::root_dir:
         return "/";
@@ -56,15 +55,15 @@ std::filesystem::path resource_directory_;
 std::filesystem::path propstore_directory_;
 
 // Writes all bytes to fd; false on any error.
-bool write_all(int fd, const std::string& bytes)
-{
+bool write_all(int fd, const std::string& bytes) {
     const char* p = bytes.data();
     std::size_t left = bytes.size();
     while (left > 0) {
         const ssize_t n = ::write(fd, p, left);
         if (n < 0) {
-            if (errno == EINTR)
+            if (errno == EINTR) {
                 continue;
+            }
             return false;
         }
         p += n;
@@ -74,8 +73,7 @@ bool write_all(int fd, const std::string& bytes)
 }
 
 // A fresh file next to the target, created exclusively; -1 when none could be made.
-int create_temporary(const std::filesystem::path& target, std::filesystem::path& temporary)
-{
+int create_temporary(const std::filesystem::path& target, std::filesystem::path& temporary) {
     static std::atomic<unsigned> counter{0};
     const std::filesystem::path folder = target.parent_path();
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -84,8 +82,9 @@ int create_temporary(const std::filesystem::path& target, std::filesystem::path&
                                  std::to_string(counter.fetch_add(1));
         temporary = folder / name;
         const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST)
+        if (fd >= 0 || errno != EEXIST) {
             return fd;
+        }
     }
     return -1;
 }
@@ -93,78 +92,78 @@ int create_temporary(const std::filesystem::path& target, std::filesystem::path&
 } // namespace
 
 void setup_directory_paths(std::filesystem::path resource_directory,
-                           std::filesystem::path propstore_directory)
-{
+                           std::filesystem::path propstore_directory) {
     resource_directory_ = std::move(resource_directory);
     propstore_directory_ = std::move(propstore_directory);
 
-    if (!std::filesystem::exists(std::filesystem::status(propstore_directory_)))
+    if (!std::filesystem::exists(std::filesystem::status(propstore_directory_))) {
         return;
+    }
 
     const std::filesystem::path probe = propstore_directory_ / "write-test";
-    linux::file_descriptor fd(::open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (fd.get() >= 0)
+    linux::file_descriptor fd(
+        ::open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (fd.get() >= 0) {
         set_need_filesystem_rw_lock(false);
-    else
+    } else {
         set_need_filesystem_rw_lock(write_test_needs_remount(errno));
+    }
 }
 
-std::filesystem::path get_resource_directory()
-{
+std::filesystem::path get_resource_directory() {
     return resource_directory_;
 }
 
-std::string load_text_file(const std::filesystem::path& path)
-{
+std::string load_text_file(const std::filesystem::path& path) {
     return zorgx::load_text_file(path);
 }
 
-std::string load_resource_text_file(const std::filesystem::path& relative_path)
-{
+std::string load_resource_text_file(const std::filesystem::path& relative_path) {
     return load_text_file(resource_directory_ / relative_path);
 }
 
-std::string load_propstore_text_file(const std::filesystem::path& relative_path)
-{
+std::string load_propstore_text_file(const std::filesystem::path& relative_path) {
     return load_text_file(propstore_directory_ / relative_path);
 }
 
-void save_text_file(const std::filesystem::path& path, const std::string& bytes)
-{
+void save_text_file(const std::filesystem::path& path, const std::string& bytes) {
     // Write through a symbolic link to the file it names, as writing in place would.
     std::error_code ec;
     std::filesystem::path target = path;
     if (std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec))) {
         const auto resolved = std::filesystem::weakly_canonical(path, ec);
-        if (!ec)
+        if (!ec) {
             target = resolved;
+        }
     }
 
     std::filesystem::path temporary;
     const int raw_fd = create_temporary(target, temporary);
-    if (raw_fd < 0)
+    if (raw_fd < 0) {
         throw std::runtime_error("Failed to open for write : " + path.string());
+    }
 
     // Keep the permissions of the file being replaced.
     struct stat st {};
-    if (::stat(target.c_str(), &st) == 0)
+    if (::stat(target.c_str(), &st) == 0) {
         ::fchmod(raw_fd, st.st_mode & 07777);
+    }
     bool ok = write_all(raw_fd, bytes) && ::fsync(raw_fd) == 0;
     ok = (::close(raw_fd) == 0) && ok;
-    if (ok && ::rename(temporary.c_str(), target.c_str()) == 0)
+    if (ok && ::rename(temporary.c_str(), target.c_str()) == 0) {
         return;
+    }
 
     ::unlink(temporary.c_str());
     throw std::runtime_error("Failed to write to : " + path.string());
 }
 
-void save_propstore_text_file(const std::filesystem::path& relative_path, const std::string& bytes)
-{
+void save_propstore_text_file(const std::filesystem::path& relative_path,
+                              const std::string& bytes) {
     save_text_file(propstore_directory_ / relative_path, bytes);
 }
 
-void remove_file(std::filesystem::path path)
-{
+void remove_file(std::filesystem::path path) {
     filesys_rw_raii rw;
     std::filesystem::remove(path);
 }

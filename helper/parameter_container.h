@@ -25,9 +25,7 @@ enum class Parametertype : int {
 class Parameter {
 public:
     Parameter(std::wstring name_, Parametertype type_, ParameterContainer* owner_)
-        : name(std::move(name_)), type(type_), owner(owner_)
-    {
-    }
+        : name(std::move(name_)), type(type_), owner(owner_) {}
     virtual ~Parameter() = default;
 
     std::wstring name;
@@ -129,9 +127,8 @@ public:
                                                   int min, int max, int value);
     std::shared_ptr<floatParameter> addFloatParameter(const std::wstring& name, float min,
                                                       float max, float value);
-    std::shared_ptr<floatParameter> addFloatParameter(const std::wstring& name,
-                                                      float defaultValue, float min, float max,
-                                                      float value);
+    std::shared_ptr<floatParameter> addFloatParameter(const std::wstring& name, float defaultValue,
+                                                      float min, float max, float value);
     std::shared_ptr<boolParameter> addBoolParameter(const std::wstring& name, bool value);
     std::shared_ptr<boolParameter> addBoolParameter(const std::wstring& name, bool defaultValue,
                                                     bool value);
@@ -170,8 +167,7 @@ public:
     void setValue(const std::wstring& name, bool value);
     void setValue(const std::wstring& name, const std::wstring& value);
     // Keeps a wide literal from reaching the bool overload.
-    void setValue(const std::wstring& name, const wchar_t* value)
-    {
+    void setValue(const std::wstring& name, const wchar_t* value) {
         setValue(name, std::wstring(value));
     }
     void setStringValue(const std::wstring& name, const std::wstring& value);

@@ -18,21 +18,25 @@ using json = nlohmann::json;
 
 constexpr const char* section_key = "paramaters";
 
-const char* type_text(Parametertype type)
-{
+const char* type_text(Parametertype type) {
     switch (type) {
-    case Parametertype::Int: return "INT";
-    case Parametertype::Float: return "FLOAT";
-    case Parametertype::Bool: return "BOOL";
-    case Parametertype::List: return "LIST";
-    case Parametertype::String: return "STRING";
-    case Parametertype::Color: return "COLOR";
+    case Parametertype::Int:
+        return "INT";
+    case Parametertype::Float:
+        return "FLOAT";
+    case Parametertype::Bool:
+        return "BOOL";
+    case Parametertype::List:
+        return "LIST";
+    case Parametertype::String:
+        return "STRING";
+    case Parametertype::Color:
+        return "COLOR";
     }
     return "";
 }
 
-json to_json(const Parameter& parameter)
-{
+json to_json(const Parameter& parameter) {
     json j;
     j["type"] = type_text(parameter.type);
     switch (parameter.type) {
@@ -57,8 +61,9 @@ json to_json(const Parameter& parameter)
         const auto& p = dynamic_cast<const listParameter&>(parameter);
         j["value"] = wstring_to_utf8(p.value);
         json values = json::array();
-        for (const auto& v : p.values)
+        for (const auto& v : p.values) {
             values.push_back(wstring_to_utf8(v));
+        }
         j["values"] = std::move(values);
         break;
     }
@@ -74,8 +79,7 @@ json to_json(const Parameter& parameter)
 
 // An integer JSON value clamped to [min, max] in 64 bits, so that a huge number is not
 // wrapped into the range by narrowing first.
-int clamp_json_integer(const json& value, int min, int max)
-{
+int clamp_json_integer(const json& value, int min, int max) {
     std::int64_t v;
     if (value.is_number_unsigned()) {
         const auto u = value.get<std::uint64_t>();
@@ -85,16 +89,17 @@ int clamp_json_integer(const json& value, int min, int max)
     } else {
         v = value.get<std::int64_t>();
     }
-    if (v < min)
+    if (v < min) {
         v = min;
-    if (v > max)
+    }
+    if (v > max) {
         v = max;
+    }
     return static_cast<int>(v);
 }
 
 // A colour is a 32-bit pattern: 4278190080 and -16777216 are the same colour.
-int color_bits(const json& value)
-{
+int color_bits(const json& value) {
     const auto bits = value.is_number_unsigned()
                           ? static_cast<std::uint32_t>(value.get<std::uint64_t>())
                           : static_cast<std::uint32_t>(value.get<std::int64_t>());
@@ -105,18 +110,20 @@ using loaded_value = std::variant<int, float, bool, std::wstring>;
 
 // The value to load into one parameter, or nothing when the text has none that fits its
 // kind. Throws on a damaged document structure.
-std::optional<loaded_value> value_for(json& section, const Parameter& parameter)
-{
+std::optional<loaded_value> value_for(json& section, const Parameter& parameter) {
     // Non-const access: a null member reads as an empty object, anything else that is not
     // an object throws.
     json& entry = section[wstring_to_utf8(parameter.name)];
-    if (entry.is_null())
+    if (entry.is_null()) {
         return std::nullopt;
-    if (!entry.is_object())
+    }
+    if (!entry.is_object()) {
         (void)entry["value"]; // throws the library's type error
+    }
     const auto it = entry.find("value");
-    if (it == entry.end())
+    if (it == entry.end()) {
         return std::nullopt;
+    }
     const json& value = *it;
 
     switch (parameter.type) {
@@ -127,28 +134,31 @@ std::optional<loaded_value> value_for(json& section, const Parameter& parameter)
         }
         break;
     case Parametertype::Float:
-        if (value.is_number_float())
+        if (value.is_number_float()) {
             return static_cast<float>(value.get<double>());
+        }
         break;
     case Parametertype::Bool:
-        if (value.is_boolean())
+        if (value.is_boolean()) {
             return value.get<bool>();
+        }
         break;
     case Parametertype::List:
     case Parametertype::String:
-        if (value.is_string())
+        if (value.is_string()) {
             return utf8_to_wstring(value.get<std::string>());
+        }
         break;
     case Parametertype::Color:
-        if (value.is_number_integer())
+        if (value.is_number_integer()) {
             return color_bits(value);
+        }
         break;
     }
     return std::nullopt;
 }
 
-void apply_value(Parameter& parameter, const loaded_value& value)
-{
+void apply_value(Parameter& parameter, const loaded_value& value) {
     switch (parameter.type) {
     case Parametertype::Int:
         dynamic_cast<IntParameter&>(parameter).setValue(std::get<int>(value));
@@ -173,13 +183,13 @@ void apply_value(Parameter& parameter, const loaded_value& value)
 
 } // namespace
 
-std::string ParameterContainer::serialize() const
-{
+std::string ParameterContainer::serialize() const {
     try {
         json document;
         json& section = document[section_key] = json::object();
-        for (const auto& [name, parameter] : parameterMap)
+        for (const auto& [name, parameter] : parameterMap) {
             section[wstring_to_utf8(name)] = to_json(*parameter);
+        }
         return document.dump(4, ' ', false);
     } catch (const std::exception& e) {
         spdlog::error("Failed to serialize parmeters. what(): {}", e.what());
@@ -187,20 +197,21 @@ std::string ParameterContainer::serialize() const
     }
 }
 
-bool ParameterContainer::deserialize(const std::string& text)
-{
+bool ParameterContainer::deserialize(const std::string& text) {
     try {
         // Read everything first, so that a damaged document changes nothing.
         json document = json::parse(text);
         std::vector<std::pair<Parameter*, loaded_value>> values;
         for (const auto& [name, parameter] : parameterMap) {
             json& section = document[section_key];
-            if (auto value = value_for(section, *parameter))
+            if (auto value = value_for(section, *parameter)) {
                 values.emplace_back(parameter.get(), std::move(*value));
+            }
         }
         // Then set them in name order; an exception from on_change stops here.
-        for (auto& [parameter, value] : values)
+        for (auto& [parameter, value] : values) {
             apply_value(*parameter, value);
+        }
         return true;
     } catch (const std::exception& e) {
         spdlog::error("Failed to desialize paramater data. what(): {}", e.what());

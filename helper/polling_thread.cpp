@@ -2,13 +2,11 @@
 
 namespace helper {
 
-polling_thread::~polling_thread()
-{
+polling_thread::~polling_thread() {
     end_poll();
 }
 
-void polling_thread::start(std::function<result()> function, std::chrono::milliseconds period)
-{
+void polling_thread::start(std::function<result()> function, std::chrono::milliseconds period) {
     end_poll();
     {
         std::lock_guard lock(mutex);
@@ -17,13 +15,11 @@ void polling_thread::start(std::function<result()> function, std::chrono::millis
     worker = std::thread(&polling_thread::loop, this, std::move(function), period);
 }
 
-void polling_thread::stop()
-{
+void polling_thread::stop() {
     end_poll();
 }
 
-void polling_thread::end_poll()
-{
+void polling_thread::end_poll() {
     {
         std::lock_guard lock(mutex);
         stopRequested = true;
@@ -33,12 +29,12 @@ void polling_thread::end_poll()
         }
     }
     wakeup.notify_all();
-    if (worker.joinable())
+    if (worker.joinable()) {
         worker.join();
+    }
 }
 
-void polling_thread::loop(std::function<result()> function, std::chrono::milliseconds period)
-{
+void polling_thread::loop(std::function<result()> function, std::chrono::milliseconds period) {
     {
         std::lock_guard lock(mutex);
         pollingThread = std::this_thread::get_id();
@@ -49,19 +45,22 @@ void polling_thread::loop(std::function<result()> function, std::chrono::millise
     pollingThread = {};
 }
 
-void polling_thread::run(const std::function<result()>& function, std::chrono::milliseconds period)
-{
+void polling_thread::run(const std::function<result()>& function,
+                         std::chrono::milliseconds period) {
     for (;;) {
         {
             std::unique_lock lock(mutex);
-            if (stopRequested)
+            if (stopRequested) {
                 return;
+            }
             wakeup.wait_until(lock, std::chrono::steady_clock::now() + period);
-            if (stopRequested)
+            if (stopRequested) {
                 return;
+            }
         }
-        if (function() == done)
+        if (function() == done) {
             return;
+        }
     }
 }
 

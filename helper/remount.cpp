@@ -23,8 +23,7 @@ constexpr const char* mount_path = "/usr/bin/mount";
 std::mutex runner_mutex;
 command_runner runner_;
 
-exec_result run_command(const std::vector<std::string>& argv)
-{
+exec_result run_command(const std::vector<std::string>& argv) {
     command_runner runner;
     {
         std::lock_guard lock(runner_mutex);
@@ -33,28 +32,28 @@ exec_result run_command(const std::vector<std::string>& argv)
     return runner ? runner(argv) : exec_system(argv);
 }
 
-std::string_view mode_text(remount_mode mode)
-{
+std::string_view mode_text(remount_mode mode) {
     return mode == remount_mode::read_only ? "ro" : "rw";
 }
 
 } // namespace
 
-file_descriptor::~file_descriptor()
-{
-    if (fd_ != -1)
+file_descriptor::~file_descriptor() {
+    if (fd_ != -1) {
         ::close(fd_);
+    }
 }
 
-exec_result exec_system(const std::vector<std::string>& argv)
-{
-    if (argv.empty())
+exec_result exec_system(const std::vector<std::string>& argv) {
+    if (argv.empty()) {
         return {false, EINVAL};
+    }
     // Build the vector before forking: the child may only call async-signal-safe functions.
     std::vector<char*> args;
     args.reserve(argv.size() + 1);
-    for (const auto& a : argv)
+    for (const auto& a : argv) {
         args.push_back(const_cast<char*>(a.c_str()));
+    }
     args.push_back(nullptr);
 
     std::fflush(stdout);
@@ -73,40 +72,40 @@ exec_result exec_system(const std::vector<std::string>& argv)
         waited = ::waitpid(pid, &status, 0);
     } while (waited < 0 && errno == EINTR);
     std::fflush(stdout);
-    if (waited < 0)
+    if (waited < 0) {
         return {false, errno};
-    if (WIFEXITED(status))
+    }
+    if (WIFEXITED(status)) {
         return {true, WEXITSTATUS(status)};
-    if (WIFSIGNALED(status))
+    }
+    if (WIFSIGNALED(status)) {
         return {false, WTERMSIG(status)};
+    }
     return {false, 0};
 }
 
-command_runner set_command_runner(command_runner runner)
-{
+command_runner set_command_runner(command_runner runner) {
     std::lock_guard lock(runner_mutex);
     return std::exchange(runner_, std::move(runner));
 }
 
-bool remount_filesystem(std::string_view mount_point, remount_mode mode)
-{
+bool remount_filesystem(std::string_view mount_point, remount_mode mode) {
     const std::string_view mode_name = mode_text(mode);
     const std::vector<std::string> argv{
         sudo_path, mount_path, "-o", "remount," + std::string(mode_name), std::string(mount_point)};
     const auto [ok, code] = run_command(argv);
-    if (!ok || code != 0)
+    if (!ok || code != 0) {
         return false;
+    }
     spdlog::trace("Succeeded in remounting '{}' with '{}'", mount_point, mode_name);
     return true;
 }
 
-bool make_filesys_rw()
-{
+bool make_filesys_rw() {
     return remount_filesystem("/", remount_mode::read_write);
 }
 
-bool make_filesys_ro()
-{
+bool make_filesys_ro() {
     ::sync();
     return remount_filesystem("/", remount_mode::read_only);
 }
@@ -119,45 +118,42 @@ namespace {
 std::atomic<bool> need_filesystem_rw_lock_{false};
 } // namespace
 
-bool need_filesystem_rw_lock()
-{
+bool need_filesystem_rw_lock() {
     return need_filesystem_rw_lock_.load();
 }
 
-void set_need_filesystem_rw_lock(bool value)
-{
+void set_need_filesystem_rw_lock(bool value) {
     need_filesystem_rw_lock_.store(value);
 }
 
-bool write_test_needs_remount(int error) noexcept
-{
+bool write_test_needs_remount(int error) noexcept {
     // Only a read-only file system is fixed by remounting; a missing permission is not.
     return error == EROFS;
 }
 
-filesys_rw_raii::filesys_rw_raii()
-{
-    if (need_filesystem_rw_lock() && !linux::make_filesys_rw())
+filesys_rw_raii::filesys_rw_raii() {
+    if (need_filesystem_rw_lock() && !linux::make_filesys_rw()) {
         throw std::runtime_error("Failed to make filesystem rw");
+    }
 }
 
-filesys_rw_raii::~filesys_rw_raii()
-{
-    if (need_filesystem_rw_lock())
+filesys_rw_raii::~filesys_rw_raii() {
+    if (need_filesystem_rw_lock()) {
         linux::make_filesys_ro();
+    }
 }
 
-bootsys_rw_raii::bootsys_rw_raii()
-{
+bootsys_rw_raii::bootsys_rw_raii() {
     if (need_filesystem_rw_lock() &&
-        !linux::remount_filesystem("/boot", linux::remount_mode::read_write))
+        !linux::remount_filesystem("/boot", linux::remount_mode::read_write)) {
         throw std::runtime_error("Failed to make filesystem rw");
+    }
 }
 
-bootsys_rw_raii::~bootsys_rw_raii()
-{
-    if (need_filesystem_rw_lock())
+bootsys_rw_raii::~bootsys_rw_raii() {
+    if (need_filesystem_rw_lock()) {
         linux::remount_filesystem("/boot", linux::remount_mode::read_only);
+    }
 }
 
 } // namespace helper

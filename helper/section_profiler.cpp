@@ -7,8 +7,7 @@ namespace win32::profile {
 
 namespace {
 
-std::int64_t now_us()
-{
+std::int64_t now_us() {
     const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
                         std::chrono::system_clock::now().time_since_epoch())
                         .count();
@@ -19,38 +18,34 @@ std::int64_t now_us()
 
 namespace detail {
 
-accu_section_provider& accu_section_provider::get_instance()
-{
+accu_section_provider& accu_section_provider::get_instance() {
     // Never destroyed: scopes may still end while the process exits.
     static auto* instance = new accu_section_provider;
     return *instance;
 }
 
-section_entry accu_section_provider::entry(std::size_t i) const
-{
+section_entry accu_section_provider::entry(std::size_t i) const {
     std::lock_guard lock(mutex);
     return sections[i];
 }
 
-const section_entry* accu_section_provider::current() const
-{
+const section_entry* accu_section_provider::current() const {
     std::lock_guard lock(mutex);
     const auto it = threads.find(std::this_thread::get_id());
     return it == threads.end() ? nullptr : it->second.current;
 }
 
-std::int32_t accu_section_provider::depth() const
-{
+std::int32_t accu_section_provider::depth() const {
     std::lock_guard lock(mutex);
     const auto it = threads.find(std::this_thread::get_id());
     return it == threads.end() ? 0 : it->second.depth;
 }
 
-section_entry* accu_section_provider::begin(const char* name, section_entry*& previous)
-{
+section_entry* accu_section_provider::begin(const char* name, section_entry*& previous) {
     previous = nullptr;
-    if (name == nullptr)
+    if (name == nullptr) {
         return nullptr;
+    }
 
     std::lock_guard lock(mutex);
     thread_state& state = threads[std::this_thread::get_id()];
@@ -70,8 +65,9 @@ section_entry* accu_section_provider::begin(const char* name, section_entry*& pr
     }
     if (taken == nullptr) {
         // Table full: not timed, and the depth stays where it is.
-        if (state.depth == 0 && state.current == nullptr)
+        if (state.depth == 0 && state.current == nullptr) {
             threads.erase(std::this_thread::get_id());
+        }
         return nullptr;
     }
 
@@ -84,11 +80,13 @@ section_entry* accu_section_provider::begin(const char* name, section_entry*& pr
                 listed = true;
                 break;
             }
-            if (child == nullptr && free_slot == nullptr)
+            if (child == nullptr && free_slot == nullptr) {
                 free_slot = &child;
+            }
         }
-        if (!listed)
+        if (!listed) {
             *(free_slot ? free_slot : &children.back()) = taken;
+        }
     }
     taken->parent = state.current;
     taken->level = d;
@@ -99,48 +97,47 @@ section_entry* accu_section_provider::begin(const char* name, section_entry*& pr
 }
 
 void accu_section_provider::end(section_entry* section, section_entry* previous,
-                                std::int64_t elapsed_us)
-{
+                                std::int64_t elapsed_us) {
     std::lock_guard lock(mutex);
     section->total_us += elapsed_us;
     section->count += 1;
     const auto it = threads.find(std::this_thread::get_id());
-    if (it == threads.end())
+    if (it == threads.end()) {
         return;
+    }
     thread_state& state = it->second;
-    if (state.current == section)
+    if (state.current == section) {
         state.current = previous;
+    }
     state.depth -= 1;
-    if (state.depth == 0 && state.current == nullptr)
+    if (state.depth == 0 && state.current == nullptr) {
         threads.erase(it);
+    }
 }
 
 } // namespace detail
 
 accu_section_profiler::accu_section_profiler(const char* name)
-    : accu_section_profiler(name, detail::accu_section_provider::get_instance())
-{
-}
+    : accu_section_profiler(name, detail::accu_section_provider::get_instance()) {}
 
 accu_section_profiler::accu_section_profiler(const char* name,
                                              detail::accu_section_provider& table_)
-    : table(table_)
-{
+    : table(table_) {
     section = table.begin(name, previous);
     start_us = now_us();
 }
 
-accu_section_profiler::~accu_section_profiler()
-{
-    if (section != nullptr)
+accu_section_profiler::~accu_section_profiler() {
+    if (section != nullptr) {
         stop();
+    }
 }
 
-void accu_section_profiler::stop()
-{
+void accu_section_profiler::stop() {
     const std::int64_t end_us = now_us();
-    if (section == nullptr)
+    if (section == nullptr) {
         return;
+    }
     table.end(section, previous, end_us - start_us);
     section = nullptr;
 }

@@ -18,8 +18,8 @@ struct section_entry {
     const char* name = nullptr; // not copied: must live for the whole process; null = free
     std::int64_t total_us = 0;
     std::int32_t count = 0;
-    std::int32_t level = 0;            // nesting depth (0 = outermost)
-    section_entry* parent = nullptr;   // section current when this one last started
+    std::int32_t level = 0;          // nesting depth (0 = outermost)
+    section_entry* parent = nullptr; // section current when this one last started
     std::array<section_entry*, max_children> children{}; // in order of first start
 };
 

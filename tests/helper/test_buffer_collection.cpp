@@ -23,29 +23,30 @@ class FakeBuffer : public zorgx::IImageBuffer {
 public:
     FakeBuffer(char name, int width, int height, int stride, zorgx::PixelFormat format)
         : name(name), width_(width), height_(height), stride_(stride), format_(format),
-          bytes(static_cast<std::size_t>(stride) * height)
-    {
-    }
+          bytes(static_cast<std::size_t>(stride) * height) {}
 
     int stride() const override { return stride_; }
     int width() const override { return width_; }
     int height() const override { return height_; }
     zorgx::PixelFormat format() const override { return format_; }
-    std::uint8_t* data() const override { return locked ? const_cast<std::uint8_t*>(bytes.data()) : nullptr; }
-    std::uint8_t* lock() override
-    {
-        if (locked)
+    std::uint8_t* data() const override {
+        return locked ? const_cast<std::uint8_t*>(bytes.data()) : nullptr;
+    }
+    std::uint8_t* lock() override {
+        if (locked) {
             throw std::runtime_error("already locked");
-        if (failLock)
+        }
+        if (failLock) {
             throw std::runtime_error("glMapBuffer failed.");
+        }
         locked = true;
         ++lockCount;
         return bytes.data();
     }
-    void unlock() override
-    {
-        if (!locked)
+    void unlock() override {
+        if (!locked) {
             throw std::runtime_error("not locked");
+        }
         locked = false;
     }
     zorgx::Vec2<float> sizeF() const override { return {float(width_), float(height_)}; }
@@ -64,12 +65,11 @@ private:
 // Makes the buffers X, Y, Z, ... and remembers the arguments it was called with.
 struct Factory {
     std::vector<std::shared_ptr<FakeBuffer>> made;
-    int throwAt = -1;     // call index that throws
-    int failLockAt = -1;  // call index whose buffer fails to lock
+    int throwAt = -1;    // call index that throws
+    int failLockAt = -1; // call index whose buffer fails to lock
     std::vector<int> args;
 
-    app::PixelBufferFactory function()
-    {
+    app::PixelBufferFactory function() {
         return [this](int w, int h, int s, zorgx::PixelFormat f) -> buffer_ptr {
             const int index = static_cast<int>(made.size());
             args = {w, h, s, static_cast<int>(f)};
@@ -85,18 +85,18 @@ struct Factory {
     }
 };
 
-char name_of(const buffer_ptr& b)
-{
-    if (!b)
+char name_of(const buffer_ptr& b) {
+    if (!b) {
         return '-';
-    if (auto* fake = dynamic_cast<FakeBuffer*>(b.get()))
+    }
+    if (auto* fake = dynamic_cast<FakeBuffer*>(b.get())) {
         return fake->name;
+    }
     return 'P'; // plain-memory fallback
 }
 
 // Producer step: fills the buffer it gets with the frame number; returns its name or '-'.
-char produce(BufferCollection& pool, int frame)
-{
+char produce(BufferCollection& pool, int frame) {
     char got = '-';
     const bool ok = pool.updateBuffer([&](buffer_ptr& b) {
         got = name_of(b);
@@ -106,8 +106,7 @@ char produce(BufferCollection& pool, int frame)
     return got;
 }
 
-TEST(BufferCollection, HandOverTable)
-{
+TEST(BufferCollection, HandOverTable) {
     Factory factory;
     BufferCollection pool(factory.function());
     pool.initialize(4, 2, 16, zorgx::PixelFormat::RGB32);
@@ -125,17 +124,16 @@ TEST(BufferCollection, HandOverTable)
         char expected; // buffer filled or shown, '-' for none
         int frame;
     } steps[] = {
-        {Frame, 'X', 1},   // free Y Z, current X
-        {Frame, 'Y', 2},   // free Z, current Y, display X
-        {Show, 'X', 1},    // display side holds X (frame 1)
-        {Frame, 'Z', 3},   // free -, current Z, display Y
-        {Frame, '-', 4},   // no free buffer: dropped
-        {Release, 'X', 0}, // X back to the free queue
-        {Frame, 'X', 5},   // Y goes back to free, display Z
-        {Show, 'Z', 3},    // frame 2 (Y) was never shown
-        {Release, 'Z', 0},
-        {Show, '-', 0},    // nothing new to show
-        {Frame, 'Y', 6},   // display X (frame 5)
+        {Frame, 'X', 1},                   // free Y Z, current X
+        {Frame, 'Y', 2},                   // free Z, current Y, display X
+        {Show, 'X', 1},                    // display side holds X (frame 1)
+        {Frame, 'Z', 3},                   // free -, current Z, display Y
+        {Frame, '-', 4},                   // no free buffer: dropped
+        {Release, 'X', 0},                 // X back to the free queue
+        {Frame, 'X', 5},                   // Y goes back to free, display Z
+        {Show, 'Z', 3},                    // frame 2 (Y) was never shown
+        {Release, 'Z', 0}, {Show, '-', 0}, // nothing new to show
+        {Frame, 'Y', 6},                   // display X (frame 5)
         {Show, 'X', 5},
     };
     int index = 0;
@@ -169,8 +167,7 @@ TEST(BufferCollection, HandOverTable)
     pool.release();
 }
 
-TEST(BufferCollection, FirstFrameBecomesDisplayableWithTheSecond)
-{
+TEST(BufferCollection, FirstFrameBecomesDisplayableWithTheSecond) {
     Factory factory;
     BufferCollection pool(factory.function());
     pool.initialize(2, 2, 8, zorgx::PixelFormat::RGB32);
@@ -188,8 +185,7 @@ TEST(BufferCollection, FirstFrameBecomesDisplayableWithTheSecond)
     pool.release();
 }
 
-TEST(BufferCollection, ThreeFramesWithoutRepaintLeaveTheSecond)
-{
+TEST(BufferCollection, ThreeFramesWithoutRepaintLeaveTheSecond) {
     Factory factory;
     BufferCollection pool(factory.function());
     pool.initialize(2, 2, 8, zorgx::PixelFormat::MONO8);
@@ -204,8 +200,7 @@ TEST(BufferCollection, ThreeFramesWithoutRepaintLeaveTheSecond)
     pool.release();
 }
 
-TEST(BufferCollection, NoFreeBufferSkipsTheFill)
-{
+TEST(BufferCollection, NoFreeBufferSkipsTheFill) {
     Factory factory;
     BufferCollection pool(factory.function());
     pool.initialize(2, 2, 8, zorgx::PixelFormat::MONO8);
@@ -223,8 +218,7 @@ TEST(BufferCollection, NoFreeBufferSkipsTheFill)
     pool.release();
 }
 
-TEST(BufferCollection, NullReleaseChangesNothing)
-{
+TEST(BufferCollection, NullReleaseChangesNothing) {
     Factory factory;
     BufferCollection pool(factory.function());
     pool.initialize(2, 2, 8, zorgx::PixelFormat::MONO8);
@@ -236,8 +230,7 @@ TEST(BufferCollection, NullReleaseChangesNothing)
     pool.release();
 }
 
-TEST(BufferCollection, FillExceptionPassesAndBufferStillAdvances)
-{
+TEST(BufferCollection, FillExceptionPassesAndBufferStillAdvances) {
     Factory factory;
     BufferCollection pool(factory.function());
     pool.initialize(2, 2, 8, zorgx::PixelFormat::MONO8);
@@ -253,21 +246,20 @@ TEST(BufferCollection, FillExceptionPassesAndBufferStillAdvances)
 
 // Counts the buffers of a pool: the display side keeps taking what it can until the
 // producer finds no free buffer.
-int count_buffers(BufferCollection& pool, std::vector<buffer_ptr>& held)
-{
+int count_buffers(BufferCollection& pool, std::vector<buffer_ptr>& held) {
     int taken = 0;
     buffer_ptr b;
     while (pool.getFreeBuffer(b)) {
         ++taken;
         buffer_ptr shown;
-        if (pool.getDisplayBuffer(shown))
+        if (pool.getDisplayBuffer(shown)) {
             held.push_back(shown);
+        }
     }
     return taken;
 }
 
-TEST(BufferCollection, FallbackToMemoryBuffers)
-{
+TEST(BufferCollection, FallbackToMemoryBuffers) {
     const struct {
         const char* label;
         int throwAt;
@@ -293,13 +285,16 @@ TEST(BufferCollection, FallbackToMemoryBuffers)
         std::vector<buffer_ptr> held;
         EXPECT_EQ(count_buffers(pool, held), c.expectedPixelBuffers + c.expectedMemoryBuffers);
         std::map<char, int> kinds;
-        for (auto& b : held)
+        for (auto& b : held) {
             ++kinds[name_of(b)];
+        }
         // The memory buffers match the requested format and are usable.
         buffer_ptr any;
-        for (auto& b : held)
-            if (name_of(b) == 'P')
+        for (auto& b : held) {
+            if (name_of(b) == 'P') {
                 any = b;
+            }
+        }
         ASSERT_TRUE(any);
         EXPECT_EQ(any->width(), 3);
         EXPECT_EQ(any->height(), 2);
@@ -310,8 +305,7 @@ TEST(BufferCollection, FallbackToMemoryBuffers)
     }
 }
 
-TEST(BufferCollection, WithoutFactoryUsesMemoryBuffers)
-{
+TEST(BufferCollection, WithoutFactoryUsesMemoryBuffers) {
     BufferCollection pool;
     LogCapture log;
     pool.initialize(2, 2, 8, zorgx::PixelFormat::MONO16);
@@ -320,8 +314,7 @@ TEST(BufferCollection, WithoutFactoryUsesMemoryBuffers)
     pool.release();
 }
 
-TEST(BufferCollection, ReinitializeReleasesOldBuffers)
-{
+TEST(BufferCollection, ReinitializeReleasesOldBuffers) {
     Factory factory;
     BufferCollection pool(factory.function());
     pool.initialize(2, 2, 8, zorgx::PixelFormat::MONO8);
@@ -340,8 +333,7 @@ TEST(BufferCollection, ReinitializeReleasesOldBuffers)
     pool.release();
 }
 
-TEST(BufferCollection, EmptyAndReleasedPools)
-{
+TEST(BufferCollection, EmptyAndReleasedPools) {
     BufferCollection pool;
     buffer_ptr out;
     pool.release(); // harmless when empty
@@ -371,8 +363,7 @@ TEST(BufferCollection, EmptyAndReleasedPools)
 
 // A producer and a display thread hand buffers back and forth: the display side never
 // gets a buffer the producer is filling, and frames are shown in order, each at most once.
-TEST(BufferCollection, ConcurrentProducerAndDisplay)
-{
+TEST(BufferCollection, ConcurrentProducerAndDisplay) {
     Factory factory;
     BufferCollection pool(factory.function());
     pool.initialize(8, 1, 8, zorgx::PixelFormat::MONO8);
@@ -384,8 +375,9 @@ TEST(BufferCollection, ConcurrentProducerAndDisplay)
         for (int frame = 1; frame <= frames; ++frame) {
             pool.updateBuffer([&](buffer_ptr& b) {
                 auto* fake = static_cast<FakeBuffer*>(b.get());
-                if (!fake->locked)
+                if (!fake->locked) {
                     ++errors; // the display side holds it
+                }
                 std::memcpy(b->data(), &frame, 4);
                 std::memcpy(b->data() + 4, &frame, 4);
             });
@@ -397,18 +389,21 @@ TEST(BufferCollection, ConcurrentProducerAndDisplay)
     int last = -1;
     while (producing || pool.hasDisplayBuffer()) {
         buffer_ptr b;
-        if (!pool.getDisplayBuffer(b))
+        if (!pool.getDisplayBuffer(b)) {
             continue;
+        }
         b->unlock();
-            auto* fake = static_cast<FakeBuffer*>(b.get());
+        auto* fake = static_cast<FakeBuffer*>(b.get());
         fake->lock();
         int first = 0, second = 0;
         std::memcpy(&first, b->data(), 4);
         std::memcpy(&second, b->data() + 4, 4);
-        if (first != second)
+        if (first != second) {
             ++errors; // torn frame
-        if (first <= last)
+        }
+        if (first <= last) {
             ++errors; // shown twice or out of order
+        }
         last = first;
         ++shown;
         pool.releaseBuffer(b);
@@ -419,37 +414,40 @@ TEST(BufferCollection, ConcurrentProducerAndDisplay)
     pool.release();
 }
 
-TEST(ConcurrentQueue, FifoAndClear)
-{
+TEST(ConcurrentQueue, FifoAndClear) {
     helper::concurrent_queue<int> queue;
     int out = -1;
     EXPECT_FALSE(queue.try_dequeue(out));
     EXPECT_EQ(out, -1);
-    for (int i = 1; i <= 3; ++i)
+    for (int i = 1; i <= 3; ++i) {
         queue.enqueue(i);
+    }
     ASSERT_TRUE(queue.try_dequeue(out));
     EXPECT_EQ(out, 1);
     queue.enqueue(4);
     std::vector<int> rest;
-    while (queue.try_dequeue(out))
+    while (queue.try_dequeue(out)) {
         rest.push_back(out);
+    }
     EXPECT_EQ(rest, (std::vector<int>{2, 3, 4}));
     queue.enqueue(5);
     queue.clear();
     EXPECT_FALSE(queue.try_dequeue(out));
 }
 
-TEST(ConcurrentQueue, ManyProducers)
-{
+TEST(ConcurrentQueue, ManyProducers) {
     helper::concurrent_queue<int> queue;
     std::vector<std::thread> threads;
-    for (int t = 0; t < 4; ++t)
+    for (int t = 0; t < 4; ++t) {
         threads.emplace_back([&, t] {
-            for (int i = 0; i < 1000; ++i)
+            for (int i = 0; i < 1000; ++i) {
                 queue.enqueue(t * 1000 + i);
+            }
         });
-    for (auto& t : threads)
+    }
+    for (auto& t : threads) {
         t.join();
+    }
     std::vector<int> seen(4000, 0);
     int out;
     int count = 0;

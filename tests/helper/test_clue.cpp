@@ -10,13 +10,12 @@ namespace {
 
 // An argument vector and a parse state for the option "-n".
 struct Args {
-    explicit Args(std::vector<std::string> values) : storage(std::move(values))
-    {
-        for (auto& s : storage)
+    explicit Args(std::vector<std::string> values) : storage(std::move(values)) {
+        for (auto& s : storage) {
             pointers.push_back(s.data());
+        }
     }
-    clue::ParseState state(bool report = true)
-    {
+    clue::ParseState state(bool report = true) {
         return {static_cast<int>(pointers.size()), pointers.data(), &position, "-n", 2, report};
     }
     std::vector<std::string> storage;
@@ -25,15 +24,13 @@ struct Args {
 };
 
 template <typename T>
-std::pair<std::optional<T>, std::string> parse_reporting(Args& args)
-{
+std::pair<std::optional<T>, std::string> parse_reporting(Args& args) {
     testing::internal::CaptureStderr();
     auto value = clue::Parse<T>(args.state());
     return {value, testing::internal::GetCapturedStderr()};
 }
 
-TEST(Clue, IntValueThenMissingValue)
-{
+TEST(Clue, IntValueThenMissingValue) {
     Args args({"-n", "12abc"});
     auto [value, message] = parse_reporting<int>(args);
     EXPECT_EQ(value, 12);
@@ -46,21 +43,23 @@ TEST(Clue, IntValueThenMissingValue)
     EXPECT_EQ(args.position, 2);
 }
 
-TEST(Clue, IntCases)
-{
+TEST(Clue, IntCases) {
     const struct {
         const char* argument;
         std::optional<int> value;
         const char* message;
     } cases[] = {
-        {"abc", std::nullopt, "\"-n\" expected a string representing an int but instead found \"abc\"\n"},
+        {"abc", std::nullopt,
+         "\"-n\" expected a string representing an int but instead found \"abc\"\n"},
         {"", std::nullopt, "\"-n\" expected a string representing an int but instead found \"\"\n"},
         {"0", 0, ""},
         {"-0", 0, ""},
         {"-2147483648", -2147483647 - 1, ""},
         {"2147483647", 2147483647, ""},
-        {"2147483648", std::nullopt, "\"-n\" int value \"2147483648\" out of range [-2147483648, 2147483647]\n"},
-        {"9999999999", std::nullopt, "\"-n\" int value \"9999999999\" out of range [-2147483648, 2147483647]\n"},
+        {"2147483648", std::nullopt,
+         "\"-n\" int value \"2147483648\" out of range [-2147483648, 2147483647]\n"},
+        {"9999999999", std::nullopt,
+         "\"-n\" int value \"9999999999\" out of range [-2147483648, 2147483647]\n"},
         {"-99999999999999999999999", std::nullopt,
          "\"-n\" int value \"-99999999999999999999999\" out of range [-2147483648, 2147483647]\n"},
         {" 42", 42, ""},
@@ -74,8 +73,7 @@ TEST(Clue, IntCases)
     }
 }
 
-TEST(Clue, SilentWhenNotReporting)
-{
+TEST(Clue, SilentWhenNotReporting) {
     Args args({"-n", "abc"});
     testing::internal::CaptureStderr();
     EXPECT_FALSE(clue::Parse<int>(args.state(false)));
@@ -84,8 +82,7 @@ TEST(Clue, SilentWhenNotReporting)
     EXPECT_EQ(args.position, 2);
 }
 
-TEST(Clue, FloatAndDouble)
-{
+TEST(Clue, FloatAndDouble) {
     {
         Args args({"-n", "1e999"});
         auto [value, message] = parse_reporting<float>(args);
@@ -126,8 +123,7 @@ TEST(Clue, FloatAndDouble)
     }
 }
 
-TEST(Clue, Strings)
-{
+TEST(Clue, Strings) {
     Args args({"-n", "hello world", "x"});
     auto view = clue::Parse<std::string_view>(args.state());
     ASSERT_TRUE(view);
@@ -142,8 +138,7 @@ TEST(Clue, Strings)
     EXPECT_EQ(args.position, 4);
 }
 
-TEST(Clue, ReportErrorAndFormattedLength)
-{
+TEST(Clue, ReportErrorAndFormattedLength) {
     testing::internal::CaptureStderr();
     clue::ReportError("%s=%d", "x", 5);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "x=5");
@@ -151,8 +146,7 @@ TEST(Clue, ReportErrorAndFormattedLength)
     EXPECT_EQ(clue::FormattedLength("%s", ""), 0);
 }
 
-TEST(StringBuilder, GrowsFromZeroThenDoubles)
-{
+TEST(StringBuilder, GrowsFromZeroThenDoubles) {
     clue::StringBuilder b(0);
     EXPECT_EQ(b.Capacity(), 0);
     EXPECT_EQ(b.GetStringView(), "");
@@ -172,8 +166,7 @@ TEST(StringBuilder, GrowsFromZeroThenDoubles)
     EXPECT_EQ(b.GetStringView(), "---");
 }
 
-TEST(StringBuilder, AppendAtomicWrapsAtEighty)
-{
+TEST(StringBuilder, AppendAtomicWrapsAtEighty) {
     clue::StringBuilder b(16);
     b.AppendChar('x', 78);
     b.AppendAtomic(4, "%s", "abc");
@@ -191,8 +184,7 @@ TEST(StringBuilder, AppendAtomicWrapsAtEighty)
     EXPECT_EQ(plain.GetStringView(), "1-2");
 }
 
-TEST(StringBuilder, NewLineResetsColumn)
-{
+TEST(StringBuilder, NewLineResetsColumn) {
     clue::StringBuilder b(4);
     b.AppendAndGrow("ab");
     b.NewLine(2);
@@ -201,24 +193,24 @@ TEST(StringBuilder, NewLineResetsColumn)
     EXPECT_EQ(b.GetStringView().data()[b.Length()], '\0');
 }
 
-std::vector<std::string> lines_of(std::string_view text)
-{
+std::vector<std::string> lines_of(std::string_view text) {
     std::vector<std::string> lines;
     std::size_t start = 0;
     for (;;) {
         const auto end = text.find('\n', start);
         lines.emplace_back(text.substr(start, end - start));
-        if (end == std::string_view::npos)
+        if (end == std::string_view::npos) {
             return lines;
+        }
         start = end + 1;
     }
 }
 
-TEST(StringBuilder, AppendNaturalWrapsAtBlanks)
-{
+TEST(StringBuilder, AppendNaturalWrapsAtBlanks) {
     std::string text;
-    for (int i = 0; i < 40; ++i)
+    for (int i = 0; i < 40; ++i) {
         text += "word" + std::to_string(i) + " ";
+    }
     clue::StringBuilder b(0);
     b.AppendNatural(4, text.c_str(), static_cast<int>(text.size()));
     const auto lines = lines_of(b.GetStringView());
@@ -239,8 +231,7 @@ TEST(StringBuilder, AppendNaturalWrapsAtBlanks)
     EXPECT_EQ(rejoined, text) << "no character lost or added";
 }
 
-TEST(StringBuilder, AppendNaturalLineFeedsAndNul)
-{
+TEST(StringBuilder, AppendNaturalLineFeedsAndNul) {
     clue::StringBuilder b(0);
     const char text[] = "first\nsecond\0hidden";
     b.AppendNatural(2, text, static_cast<int>(sizeof(text) - 1));
@@ -248,8 +239,7 @@ TEST(StringBuilder, AppendNaturalLineFeedsAndNul)
     EXPECT_EQ(b.Column(), 8);
 }
 
-TEST(StringBuilder, AppendNaturalKeepsLongWordWhole)
-{
+TEST(StringBuilder, AppendNaturalKeepsLongWordWhole) {
     clue::StringBuilder b(0);
     const std::string word(100, 'w');
     const std::string text = "a " + word + " b";

@@ -9,16 +9,14 @@ namespace {
 
 using zor_imagesource::DeviceID;
 
-TEST(DeviceID, UniqueName)
-{
+TEST(DeviceID, UniqueName) {
     EXPECT_EQ((DeviceID{L"Camera A", L"42"}).uniqueName(), L"Camera A (42)");
     EXPECT_EQ((DeviceID{L"Camera A", L""}).uniqueName(), L"Camera A");
     EXPECT_EQ((DeviceID{L"", L""}).uniqueName(), L"");
     EXPECT_EQ((DeviceID{L"", L"7"}).uniqueName(), L" (7)");
 }
 
-TEST(DeviceID, SameUniqueNameIsOneKey)
-{
+TEST(DeviceID, SameUniqueNameIsOneKey) {
     std::map<DeviceID, int> devices;
     devices[DeviceID{L"Cam (1)", L""}] = 1;
     devices[DeviceID{L"Cam", L"1"}] = 2;
@@ -27,8 +25,7 @@ TEST(DeviceID, SameUniqueNameIsOneKey)
     EXPECT_EQ(devices.begin()->first.name, L"Cam (1)") << "the first key stays";
 }
 
-TEST(DeviceID, OrderByUniqueName)
-{
+TEST(DeviceID, OrderByUniqueName) {
     const struct {
         DeviceID a;
         DeviceID b;
@@ -42,15 +39,15 @@ TEST(DeviceID, OrderByUniqueName)
         {{std::wstring(1, wchar_t(0xE4)), L""}, {std::wstring(1, wchar_t(0x1F600)), L""}, true},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(c.a < c.b, c.less) << std::string(c.a.uniqueName().begin(), c.a.uniqueName().end());
+        EXPECT_EQ(c.a < c.b, c.less)
+            << std::string(c.a.uniqueName().begin(), c.a.uniqueName().end());
         if (c.less) {
             EXPECT_FALSE(c.b < c.a);
         }
     }
 }
 
-TEST(DeviceID, CopyIsAPlainValue)
-{
+TEST(DeviceID, CopyIsAPlainValue) {
     DeviceID a{L"Cam", L"1"};
     DeviceID b = a;
     a.serial = L"2";

@@ -17,27 +17,24 @@ namespace {
 namespace fs = std::filesystem;
 using enviroment::special_folder;
 
-void write_file(const fs::path& path, const std::string& bytes)
-{
+void write_file(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-std::string read_file(const fs::path& path)
-{
+std::string read_file(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-int count_entries(const fs::path& folder)
-{
+int count_entries(const fs::path& folder) {
     int n = 0;
-    for ([[maybe_unused]] const auto& e : fs::directory_iterator(folder))
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(folder)) {
         ++n;
+    }
     return n;
 }
 
-TEST(Folders, FolderPathsFromHome)
-{
+TEST(Folders, FolderPathsFromHome) {
     TempFolder home;
     ScopedEnv env("HOME", home.path().string());
     const struct {
@@ -50,14 +47,14 @@ TEST(Folders, FolderPathsFromHome)
         {special_folder::system_data_dir, "/usr/share"},
         {special_folder::user_data_dir, home.path() / ".local/share"},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(enviroment::get_folder_path(c.folder), c.expected) << static_cast<int>(c.folder);
+    }
     // Nothing is created.
     EXPECT_FALSE(fs::exists(home.path() / ".config"));
 }
 
-TEST(Folders, HomeIsReadOnEveryCall)
-{
+TEST(Folders, HomeIsReadOnEveryCall) {
     {
         ScopedEnv env("HOME", std::string("/first"));
         EXPECT_EQ(enviroment::get_folder_path(special_folder::config_dir), "/first/.config");
@@ -66,14 +63,13 @@ TEST(Folders, HomeIsReadOnEveryCall)
     EXPECT_EQ(enviroment::get_folder_path(special_folder::config_dir), "/second/.config");
 }
 
-TEST(Folders, HomeWithTrailingSeparatorGivesNoDoubleSeparator)
-{
+TEST(Folders, HomeWithTrailingSeparatorGivesNoDoubleSeparator) {
     ScopedEnv env("HOME", std::string("/home/user/"));
-    EXPECT_EQ(enviroment::get_folder_path(special_folder::config_dir).string(), "/home/user/.config");
+    EXPECT_EQ(enviroment::get_folder_path(special_folder::config_dir).string(),
+              "/home/user/.config");
 }
 
-TEST(Folders, UnknownFolderThrows)
-{
+TEST(Folders, UnknownFolderThrows) {
     for (int value : {0, 6, 27, 40, -1}) {
         try {
             enviroment::get_folder_path(static_cast<special_folder>(value));
@@ -84,8 +80,7 @@ TEST(Folders, UnknownFolderThrows)
     }
 }
 
-TEST(Folders, MissingHomeIsAnErrorForHomeFolders)
-{
+TEST(Folders, MissingHomeIsAnErrorForHomeFolders) {
     ScopedEnv env("HOME", std::nullopt);
     EXPECT_THROW(enviroment::get_folder_path(special_folder::config_dir), std::runtime_error);
     EXPECT_EQ(enviroment::get_folder_path(special_folder::root_dir), "/");
@@ -96,36 +91,33 @@ protected:
     TempFolder dir;
 };
 
-TEST_F(TextFiles, LoadReturnsBytesUnchanged)
-{
-    const std::string bytes("\xEF\xBB\xBF" "a\r\nb\0c\xFF\xFE", 10);
+TEST_F(TextFiles, LoadReturnsBytesUnchanged) {
+    const std::string bytes("\xEF\xBB\xBF"
+                            "a\r\nb\0c\xFF\xFE",
+                            10);
     write_file(dir.path() / "f.bin", bytes);
     EXPECT_EQ(helper::load_text_file(dir.path() / "f.bin"), bytes);
 }
 
-TEST_F(TextFiles, LoadMissingFileLogsAndReturnsEmpty)
-{
+TEST_F(TextFiles, LoadMissingFileLogsAndReturnsEmpty) {
     LogCapture log;
     const auto path = dir.path() / "missing.json";
     EXPECT_EQ(helper::load_text_file(path), "");
     EXPECT_TRUE(log.contains("info|Failed to load file '" + path.string() + "'")) << log.text();
 }
 
-TEST_F(TextFiles, LoadEmptyFileLogsNothing)
-{
+TEST_F(TextFiles, LoadEmptyFileLogsNothing) {
     LogCapture log;
     write_file(dir.path() / "empty", "");
     EXPECT_EQ(helper::load_text_file(dir.path() / "empty"), "");
     EXPECT_EQ(log.text(), "");
 }
 
-TEST_F(TextFiles, LoadFolderThrowsFilesystemError)
-{
+TEST_F(TextFiles, LoadFolderThrowsFilesystemError) {
     EXPECT_THROW(helper::load_text_file(dir.path()), fs::filesystem_error);
 }
 
-TEST_F(TextFiles, SaveCreatesAndReplaces)
-{
+TEST_F(TextFiles, SaveCreatesAndReplaces) {
     const auto path = dir.path() / "settings.json";
     helper::save_text_file(path, "first version, longer");
     EXPECT_EQ(read_file(path), "first version, longer");
@@ -136,8 +128,7 @@ TEST_F(TextFiles, SaveCreatesAndReplaces)
     EXPECT_EQ(count_entries(dir.path()), 1) << "no temporary file may stay behind";
 }
 
-TEST_F(TextFiles, SaveIntoMissingFolderThrows)
-{
+TEST_F(TextFiles, SaveIntoMissingFolderThrows) {
     const auto path = dir.path() / "nope" / "f.txt";
     try {
         helper::save_text_file(path, "x");
@@ -147,16 +138,16 @@ TEST_F(TextFiles, SaveIntoMissingFolderThrows)
     }
 }
 
-TEST_F(TextFiles, FailedWriteKeepsPreviousFile)
-{
+TEST_F(TextFiles, FailedWriteKeepsPreviousFile) {
     const auto path = dir.path() / "settings.json";
     write_file(path, "previous content");
 
     // Limit the size of written files so that the write fails part way (works as root too).
-    struct sigaction ignore {}, old_action {};
+    struct sigaction ignore {
+    }, old_action{};
     ignore.sa_handler = SIG_IGN;
     ::sigaction(SIGXFSZ, &ignore, &old_action);
-    rlimit old_limit {};
+    rlimit old_limit{};
     ::getrlimit(RLIMIT_FSIZE, &old_limit);
     rlimit small = old_limit;
     small.rlim_cur = 8;
@@ -176,8 +167,7 @@ TEST_F(TextFiles, FailedWriteKeepsPreviousFile)
     EXPECT_EQ(count_entries(dir.path()), 1) << "the temporary file must be removed";
 }
 
-TEST_F(TextFiles, FailedReplaceKeepsTarget)
-{
+TEST_F(TextFiles, FailedReplaceKeepsTarget) {
     // A folder in the way cannot be replaced by a file.
     const auto path = dir.path() / "occupied";
     fs::create_directory(path);
@@ -187,8 +177,7 @@ TEST_F(TextFiles, FailedReplaceKeepsTarget)
     EXPECT_EQ(count_entries(dir.path()), 1);
 }
 
-TEST_F(TextFiles, SaveKeepsPermissionsAndWritesThroughLinks)
-{
+TEST_F(TextFiles, SaveKeepsPermissionsAndWritesThroughLinks) {
     const auto real = dir.path() / "real.json";
     write_file(real, "old");
     fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
@@ -203,8 +192,7 @@ TEST_F(TextFiles, SaveKeepsPermissionsAndWritesThroughLinks)
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
-TEST_F(TextFiles, RelativeVariantsUseRecordedFolders)
-{
+TEST_F(TextFiles, RelativeVariantsUseRecordedFolders) {
     const auto resources = dir.path() / "data";
     const auto store = dir.path() / "store";
     fs::create_directory(resources);
@@ -224,8 +212,7 @@ TEST_F(TextFiles, RelativeVariantsUseRecordedFolders)
     EXPECT_EQ(helper::load_resource_text_file(dir.path() / "abs.txt"), "absolute");
 }
 
-TEST_F(TextFiles, WriteTestInExistingStoreFolder)
-{
+TEST_F(TextFiles, WriteTestInExistingStoreFolder) {
     const auto store = dir.path() / "store";
     fs::create_directory(store);
     helper::set_need_filesystem_rw_lock(true);
@@ -235,8 +222,7 @@ TEST_F(TextFiles, WriteTestInExistingStoreFolder)
     EXPECT_FALSE(helper::need_filesystem_rw_lock());
 }
 
-TEST_F(TextFiles, MissingStoreFolderIsNotCreated)
-{
+TEST_F(TextFiles, MissingStoreFolderIsNotCreated) {
     const auto store = dir.path() / "absent";
     helper::set_need_filesystem_rw_lock(false);
     helper::setup_directory_paths(dir.path(), store);
@@ -244,8 +230,7 @@ TEST_F(TextFiles, MissingStoreFolderIsNotCreated)
     EXPECT_FALSE(helper::need_filesystem_rw_lock());
 }
 
-TEST_F(TextFiles, FailedWriteTestWithoutReadOnlyFileSystemNeedsNoRemount)
-{
+TEST_F(TextFiles, FailedWriteTestWithoutReadOnlyFileSystemNeedsNoRemount) {
     // A "folder" that is a plain file: the write test fails with ENOTDIR, not EROFS.
     const auto store = dir.path() / "plain-file";
     write_file(store, "");
@@ -254,8 +239,7 @@ TEST_F(TextFiles, FailedWriteTestWithoutReadOnlyFileSystemNeedsNoRemount)
     EXPECT_FALSE(helper::need_filesystem_rw_lock());
 }
 
-TEST_F(TextFiles, RemoveFile)
-{
+TEST_F(TextFiles, RemoveFile) {
     helper::set_need_filesystem_rw_lock(false);
     const auto path = dir.path() / "gone";
     write_file(path, "x");

@@ -17,8 +17,7 @@ using helper::Parametertype;
 // A store that records every change notification.
 class Store : public testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         store.on_change = [this](Parameter* p) { notified.push_back(p); };
     }
 
@@ -26,8 +25,7 @@ protected:
     std::vector<Parameter*> notified;
 };
 
-TEST_F(Store, ShortIntFormDoesNotClampAtDeclaration)
-{
+TEST_F(Store, ShortIntFormDoesNotClampAtDeclaration) {
     auto p = store.addIntParameter(L"Gain", 0, 10, 20);
     ASSERT_TRUE(p);
     EXPECT_EQ(p->value, 20);
@@ -41,8 +39,7 @@ TEST_F(Store, ShortIntFormDoesNotClampAtDeclaration)
     EXPECT_EQ(notified, std::vector<Parameter*>{p.get()});
 }
 
-TEST_F(Store, LongIntForm)
-{
+TEST_F(Store, LongIntForm) {
     auto p = store.addIntParameter(L"Gain", 5, 0, 10, 7);
     EXPECT_EQ(p->defaultValue, 5);
     EXPECT_EQ(p->min, 0);
@@ -50,8 +47,7 @@ TEST_F(Store, LongIntForm)
     EXPECT_EQ(p->value, 7);
 }
 
-TEST_F(Store, IntClamping)
-{
+TEST_F(Store, IntClamping) {
     auto p = store.addIntParameter(L"i", 0, 0, 10, 5);
     auto inverted = store.addIntParameter(L"inv", 10, 0, 5);
     const struct {
@@ -59,8 +55,13 @@ TEST_F(Store, IntClamping)
         int expected;
         int expected_inverted;
     } cases[] = {
-        {5, 5, 0},   {-1, 0, 0},  {11, 10, 0}, {std::numeric_limits<int>::min(), 0, 0},
-        {std::numeric_limits<int>::max(), 10, 0}, {10, 10, 0}, {0, 0, 0},
+        {5, 5, 0},
+        {-1, 0, 0},
+        {11, 10, 0},
+        {std::numeric_limits<int>::min(), 0, 0},
+        {std::numeric_limits<int>::max(), 10, 0},
+        {10, 10, 0},
+        {0, 0, 0},
     };
     for (const auto& c : cases) {
         store.setValue(L"i", c.set);
@@ -71,8 +72,7 @@ TEST_F(Store, IntClamping)
     EXPECT_EQ(notified.size(), 2 * std::size(cases));
 }
 
-TEST_F(Store, FloatClamping)
-{
+TEST_F(Store, FloatClamping) {
     auto p = store.addFloatParameter(L"f", 0.0f, 1.0f, 0.5f);
     auto inverted = store.addFloatParameter(L"inv", 1.0f, 0.0f, 0.5f);
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -80,7 +80,8 @@ TEST_F(Store, FloatClamping)
     const struct {
         float set;
         float expected;
-    } cases[] = {{nan, 0.0f}, {2.0f, 1.0f}, {-1.0f, 0.0f}, {0.25f, 0.25f}, {inf, 1.0f}, {-inf, 0.0f}};
+    } cases[] = {{nan, 0.0f},    {2.0f, 1.0f}, {-1.0f, 0.0f},
+                 {0.25f, 0.25f}, {inf, 1.0f},  {-inf, 0.0f}};
     for (const auto& c : cases) {
         p->setValue(c.set);
         EXPECT_EQ(p->value, c.expected) << c.set;
@@ -90,8 +91,7 @@ TEST_F(Store, FloatClamping)
     EXPECT_EQ(notified.size(), 2 * std::size(cases));
 }
 
-TEST_F(Store, RedeclaringSameKindKeepsFirst)
-{
+TEST_F(Store, RedeclaringSameKindKeepsFirst) {
     auto first = store.addIntParameter(L"x", 0, 10, 3);
     auto second = store.addIntParameter(L"x", 100, 200, 150);
     ASSERT_TRUE(first);
@@ -102,8 +102,7 @@ TEST_F(Store, RedeclaringSameKindKeepsFirst)
     EXPECT_EQ(store.parameterMap.size(), 1u);
 }
 
-TEST_F(Store, RedeclaringOtherKindThrows)
-{
+TEST_F(Store, RedeclaringOtherKindThrows) {
     store.addIntParameter(L"x", 0, 10, 3);
     try {
         store.addFloatParameter(L"x", 0.0f, 1.0f, 0.5f);
@@ -119,8 +118,7 @@ TEST_F(Store, RedeclaringOtherKindThrows)
     EXPECT_THROW(store.exists(L"x", Parametertype::Color), std::runtime_error);
 }
 
-TEST_F(Store, GettersOfWrongKindWarnAndReturnZero)
-{
+TEST_F(Store, GettersOfWrongKindWarnAndReturnZero) {
     store.addIntParameter(L"Number", 0, 10, 3);
     store.addBoolParameter(L"Flag", true);
     LogCapture log;
@@ -130,17 +128,16 @@ TEST_F(Store, GettersOfWrongKindWarnAndReturnZero)
     EXPECT_EQ(store.getColorValue(L"Number"), 0);
     EXPECT_EQ(store.getStringValue(L"Number"), L"");
     EXPECT_EQ(store.getListValue(L"Grüße"), L"");
-    EXPECT_EQ(log.text(),
-              "warning|Unknow Float Parameter: Number\n"
-              "warning|Unknown int Parameters: Flag\n"
-              "warning|Unknow BOOL Parameter: Number\n"
-              "warning|Unknow COLOR Parameter: Number\n"
-              "warning|Unknow STRING Parameter: Number\n"
-              "warning|Unknow LIST Parameter: Gr\xC3\xBC\xC3\x9F" "e\n");
+    EXPECT_EQ(log.text(), "warning|Unknow Float Parameter: Number\n"
+                          "warning|Unknown int Parameters: Flag\n"
+                          "warning|Unknow BOOL Parameter: Number\n"
+                          "warning|Unknow COLOR Parameter: Number\n"
+                          "warning|Unknow STRING Parameter: Number\n"
+                          "warning|Unknow LIST Parameter: Gr\xC3\xBC\xC3\x9F"
+                          "e\n");
 }
 
-TEST_F(Store, GettersReturnValues)
-{
+TEST_F(Store, GettersReturnValues) {
     store.addIntParameter(L"i", 0, 10, 3);
     store.addFloatParameter(L"f", 0.0f, 1.0f, 0.25f);
     store.addBoolParameter(L"b", true);
@@ -157,8 +154,7 @@ TEST_F(Store, GettersReturnValues)
     EXPECT_EQ(log.text(), "");
 }
 
-TEST_F(Store, SetterOverloadFollowsStaticType)
-{
+TEST_F(Store, SetterOverloadFollowsStaticType) {
     auto enabled = store.addBoolParameter(L"Enabled", false);
     store.setValue(L"Enabled", 1); // int overload: not a BOOL setter
     EXPECT_FALSE(enabled->value);
@@ -168,8 +164,7 @@ TEST_F(Store, SetterOverloadFollowsStaticType)
     EXPECT_EQ(notified.size(), 1u);
 }
 
-TEST_F(Store, ListTakesOnlyAllowedTexts)
-{
+TEST_F(Store, ListTakesOnlyAllowedTexts) {
     auto list = store.addListParameter(L"Mode", {L"A", L"B"}, L"A");
     store.setValue(L"Mode", std::wstring(L"C"));
     EXPECT_EQ(list->value, L"A");
@@ -184,8 +179,7 @@ TEST_F(Store, ListTakesOnlyAllowedTexts)
     EXPECT_EQ(notified.size(), 2u) << "setting the same value notifies again";
 }
 
-TEST_F(Store, StringAndColorSetters)
-{
+TEST_F(Store, StringAndColorSetters) {
     auto text = store.addStringParameter(L"Name", L"x");
     auto color = store.addColorParameter(L"Color", 5);
     store.setStringValue(L"Name", L"y");
@@ -197,8 +191,7 @@ TEST_F(Store, StringAndColorSetters)
     EXPECT_EQ(notified.size(), 1u) << "colour changes are not notified";
 }
 
-TEST_F(Store, UnknownOrOtherKindSettersAreIgnored)
-{
+TEST_F(Store, UnknownOrOtherKindSettersAreIgnored) {
     auto i = store.addIntParameter(L"i", 0, 10, 3);
     store.setValue(L"missing", 5);
     store.setValue(L"i", 0.5f);
@@ -210,30 +203,29 @@ TEST_F(Store, UnknownOrOtherKindSettersAreIgnored)
     EXPECT_TRUE(notified.empty());
 }
 
-TEST_F(Store, DeclarationOrderAndNameOrder)
-{
+TEST_F(Store, DeclarationOrderAndNameOrder) {
     store.addIntParameter(L"b", 0, 1, 0);
     store.addIntParameter(L"a", 0, 1, 0);
     store.addIntParameter(L"C", 0, 1, 0);
     std::vector<std::wstring> listed, mapped;
-    for (const auto& p : store.parameterList)
+    for (const auto& p : store.parameterList) {
         listed.push_back(p->name);
-    for (const auto& [name, p] : store.parameterMap)
+    }
+    for (const auto& [name, p] : store.parameterMap) {
         mapped.push_back(name);
+    }
     EXPECT_EQ(listed, (std::vector<std::wstring>{L"b", L"a", L"C"}));
     EXPECT_EQ(mapped, (std::vector<std::wstring>{L"C", L"a", L"b"}));
 }
 
-TEST_F(Store, ThrowingCallbackKeepsNewValue)
-{
+TEST_F(Store, ThrowingCallbackKeepsNewValue) {
     auto p = store.addIntParameter(L"i", 0, 10, 3);
     store.on_change = [](Parameter*) { throw std::runtime_error("listener failed"); };
     EXPECT_THROW(store.setValue(L"i", 7), std::runtime_error);
     EXPECT_EQ(p->value, 7);
 }
 
-TEST_F(Store, CopySharesParametersWithOriginalOwner)
-{
+TEST_F(Store, CopySharesParametersWithOriginalOwner) {
     auto p = store.addIntParameter(L"i", 0, 10, 3);
     ParameterContainer copy = store;
     copy.setValue(L"i", 4);

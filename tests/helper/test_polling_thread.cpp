@@ -18,15 +18,13 @@ using helper::polling_thread;
 // A flag that one thread raises and another waits for.
 class Signal {
 public:
-    void raise()
-    {
+    void raise() {
         std::lock_guard lock(mutex_);
         raised_ = true;
         cv_.notify_all();
     }
     // Waits up to a generous bound so that a broken test fails instead of hanging.
-    bool wait()
-    {
+    bool wait() {
         std::unique_lock lock(mutex_);
         return cv_.wait_for(lock, 20s, [this] { return raised_; });
     }
@@ -37,8 +35,7 @@ private:
     bool raised_ = false;
 };
 
-TEST(PollingThread, DoneOnFirstCallRunsOnce)
-{
+TEST(PollingThread, DoneOnFirstCallRunsOnce) {
     polling_thread poll;
     std::atomic<int> calls{0};
     Signal called;
@@ -54,15 +51,15 @@ TEST(PollingThread, DoneOnFirstCallRunsOnce)
     EXPECT_EQ(calls, 1);
 }
 
-TEST(PollingThread, RunsUntilDone)
-{
+TEST(PollingThread, RunsUntilDone) {
     polling_thread poll;
     std::atomic<int> calls{0};
     Signal finished;
     poll.start(
         [&] {
-            if (++calls < 5)
+            if (++calls < 5) {
                 return polling_thread::continue_polling;
+            }
             finished.raise();
             return polling_thread::done;
         },
@@ -72,15 +69,15 @@ TEST(PollingThread, RunsUntilDone)
     EXPECT_EQ(calls, 5);
 }
 
-TEST(PollingThread, AnyNonZeroAnswerContinues)
-{
+TEST(PollingThread, AnyNonZeroAnswerContinues) {
     polling_thread poll;
     std::atomic<int> calls{0};
     Signal finished;
     poll.start(
         [&] {
-            if (++calls < 3)
+            if (++calls < 3) {
                 return static_cast<polling_thread::result>(7);
+            }
             finished.raise();
             return polling_thread::done;
         },
@@ -90,8 +87,7 @@ TEST(PollingThread, AnyNonZeroAnswerContinues)
     EXPECT_EQ(calls, 3);
 }
 
-TEST(PollingThread, RestartWhileWaitingEndsOldPollWithoutACall)
-{
+TEST(PollingThread, RestartWhileWaitingEndsOldPollWithoutACall) {
     polling_thread poll;
     std::atomic<int> old_calls{0};
     std::atomic<int> new_calls{0};
@@ -115,8 +111,7 @@ TEST(PollingThread, RestartWhileWaitingEndsOldPollWithoutACall)
     EXPECT_EQ(new_calls, 1);
 }
 
-TEST(PollingThread, RestartWaitsForRunningCall)
-{
+TEST(PollingThread, RestartWaitsForRunningCall) {
     polling_thread poll;
     Signal inside;
     std::promise<void> release;
@@ -146,8 +141,7 @@ TEST(PollingThread, RestartWaitsForRunningCall)
     EXPECT_TRUE(restarted);
 }
 
-TEST(PollingThread, StopWithoutStartAndTwice)
-{
+TEST(PollingThread, StopWithoutStartAndTwice) {
     polling_thread poll;
     poll.stop();
     poll.stop();
@@ -156,8 +150,7 @@ TEST(PollingThread, StopWithoutStartAndTwice)
     poll.stop();
 }
 
-TEST(PollingThread, StopFromInsideTheFunctionEndsTheLoop)
-{
+TEST(PollingThread, StopFromInsideTheFunctionEndsTheLoop) {
     polling_thread poll;
     std::atomic<int> calls{0};
     Signal stopped;
@@ -174,8 +167,7 @@ TEST(PollingThread, StopFromInsideTheFunctionEndsTheLoop)
     EXPECT_EQ(calls, 1);
 }
 
-TEST(PollingThread, RestartAfterEndAndDestroyJoins)
-{
+TEST(PollingThread, RestartAfterEndAndDestroyJoins) {
     std::atomic<int> calls{0};
     {
         polling_thread poll;
@@ -195,22 +187,21 @@ TEST(PollingThread, RestartAfterEndAndDestroyJoins)
     EXPECT_EQ(calls, 3);
 }
 
-TEST(PollingThread, FunctionIsDestroyedOnPollingThread)
-{
+TEST(PollingThread, FunctionIsDestroyedOnPollingThread) {
     struct Tracker {
         std::shared_ptr<std::thread::id> destroyed_on = std::make_shared<std::thread::id>();
         std::shared_ptr<std::thread::id> ran_on = std::make_shared<std::thread::id>();
         bool owner = true;
         Tracker() = default;
         Tracker(const Tracker& o) : destroyed_on(o.destroyed_on), ran_on(o.ran_on), owner(false) {}
-        Tracker(Tracker&& o) noexcept : destroyed_on(o.destroyed_on), ran_on(o.ran_on), owner(false) {}
-        ~Tracker()
-        {
-            if (!owner)
+        Tracker(Tracker&& o) noexcept
+            : destroyed_on(o.destroyed_on), ran_on(o.ran_on), owner(false) {}
+        ~Tracker() {
+            if (!owner) {
                 *destroyed_on = std::this_thread::get_id();
+            }
         }
-        polling_thread::result operator()() const
-        {
+        polling_thread::result operator()() const {
             *ran_on = std::this_thread::get_id();
             return polling_thread::done;
         }

@@ -14,8 +14,7 @@ namespace {
 
 using Argv = std::vector<std::string>;
 
-Argv remount_argv(const std::string& mode, const std::string& mount_point)
-{
+Argv remount_argv(const std::string& mode, const std::string& mount_point) {
     return {"/usr/bin/sudo", "/usr/bin/mount", "-o", "remount," + mode, mount_point};
 }
 
@@ -23,20 +22,19 @@ Argv remount_argv(const std::string& mode, const std::string& mount_point)
 // queued results (success with status 0 when none is queued). Never runs anything.
 class FakeRunner : public testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         previous_ = linux::set_command_runner([this](const Argv& argv) {
             commands.push_back(argv);
-            if (results.empty())
+            if (results.empty()) {
                 return linux::exec_result{true, 0};
+            }
             auto r = results.front();
             results.erase(results.begin());
             return r;
         });
         helper::set_need_filesystem_rw_lock(false);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         linux::set_command_runner(previous_);
         helper::set_need_filesystem_rw_lock(false);
     }
@@ -48,15 +46,13 @@ private:
     linux::command_runner previous_;
 };
 
-TEST_F(FakeRunner, GuardsDoNothingWithoutTheFlag)
-{
+TEST_F(FakeRunner, GuardsDoNothingWithoutTheFlag) {
     { helper::filesys_rw_raii guard; }
     { helper::bootsys_rw_raii guard; }
     EXPECT_TRUE(commands.empty());
 }
 
-TEST_F(FakeRunner, RootGuardRemountsReadWriteThenReadOnly)
-{
+TEST_F(FakeRunner, RootGuardRemountsReadWriteThenReadOnly) {
     helper::set_need_filesystem_rw_lock(true);
     {
         helper::filesys_rw_raii guard;
@@ -67,8 +63,7 @@ TEST_F(FakeRunner, RootGuardRemountsReadWriteThenReadOnly)
     EXPECT_EQ(commands[1], remount_argv("ro", "/"));
 }
 
-TEST_F(FakeRunner, BootGuardUsesBootMountPoint)
-{
+TEST_F(FakeRunner, BootGuardUsesBootMountPoint) {
     helper::set_need_filesystem_rw_lock(true);
     { helper::bootsys_rw_raii guard; }
     ASSERT_EQ(commands.size(), 2u);
@@ -76,8 +71,7 @@ TEST_F(FakeRunner, BootGuardUsesBootMountPoint)
     EXPECT_EQ(commands[1], remount_argv("ro", "/boot"));
 }
 
-TEST_F(FakeRunner, FailedRemountThrowsAndSkipsReadOnly)
-{
+TEST_F(FakeRunner, FailedRemountThrowsAndSkipsReadOnly) {
     helper::set_need_filesystem_rw_lock(true);
     const struct {
         const char* label;
@@ -104,16 +98,14 @@ TEST_F(FakeRunner, FailedRemountThrowsAndSkipsReadOnly)
     EXPECT_EQ(commands.size(), 1u);
 }
 
-TEST_F(FakeRunner, FailureOnExitIsIgnored)
-{
+TEST_F(FakeRunner, FailureOnExitIsIgnored) {
     helper::set_need_filesystem_rw_lock(true);
     results = {{true, 0}, {true, 32}};
     EXPECT_NO_THROW({ helper::filesys_rw_raii guard; });
     EXPECT_EQ(commands.size(), 2u);
 }
 
-TEST_F(FakeRunner, RemountResultAndLog)
-{
+TEST_F(FakeRunner, RemountResultAndLog) {
     LogCapture log;
     results = {{true, 0}, {true, 1}};
     EXPECT_TRUE(linux::remount_filesystem("/boot", linux::remount_mode::read_only));
@@ -128,8 +120,7 @@ TEST_F(FakeRunner, RemountResultAndLog)
     EXPECT_EQ(commands, (std::vector<Argv>{remount_argv("rw", "/"), remount_argv("ro", "/")}));
 }
 
-TEST_F(FakeRunner, RemoveFileRunsInsideTheGuard)
-{
+TEST_F(FakeRunner, RemoveFileRunsInsideTheGuard) {
     TempFolder dir;
     const auto path = dir.path() / "victim";
     std::ofstream(path) << "x";
@@ -147,25 +138,25 @@ TEST_F(FakeRunner, RemoveFileRunsInsideTheGuard)
     EXPECT_TRUE(std::filesystem::exists(path));
 }
 
-TEST(Remount, OnlyReadOnlyFileSystemTriggersRemount)
-{
+TEST(Remount, OnlyReadOnlyFileSystemTriggersRemount) {
     const struct {
         int error;
         bool remount;
     } cases[] = {
-        {EROFS, true}, {EACCES, false}, {EPERM, false}, {ENOSPC, false}, {ENOENT, false},
-        {ENOTDIR, false}, {0, false},
+        {EROFS, true},   {EACCES, false},  {EPERM, false}, {ENOSPC, false},
+        {ENOENT, false}, {ENOTDIR, false}, {0, false},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(helper::write_test_needs_remount(c.error), c.remount) << c.error;
+    }
 }
 
-TEST(Remount, ExecSystemRunsArgumentVectorWithoutShell)
-{
+TEST(Remount, ExecSystemRunsArgumentVectorWithoutShell) {
     EXPECT_EQ(linux::exec_system({"/bin/true"}), (linux::exec_result{true, 0}));
     EXPECT_EQ(linux::exec_system({"/bin/false"}), (linux::exec_result{true, 1}));
     // Shell syntax in an argument is passed on literally.
-    EXPECT_EQ(linux::exec_system({"/usr/bin/test", "a;b", "=", "a;b"}), (linux::exec_result{true, 0}));
+    EXPECT_EQ(linux::exec_system({"/usr/bin/test", "a;b", "=", "a;b"}),
+              (linux::exec_result{true, 0}));
     EXPECT_EQ(linux::exec_system({"/nonexistent/program"}), (linux::exec_result{true, 127}));
     EXPECT_EQ(linux::exec_system({}).first, false);
     const auto killed = linux::exec_system({"/bin/sh", "-c", "kill -9 $$"});

@@ -13,34 +13,33 @@ using win32::profile::detail::accu_section_provider;
 using win32::profile::detail::section_entry;
 
 // Index of the record (name, level), or -1.
-int find(const accu_section_provider& table, const char* name, int level)
-{
+int find(const accu_section_provider& table, const char* name, int level) {
     for (std::size_t i = 0; i < accu_section_provider::max_sections; ++i) {
         const section_entry e = table.entry(i);
-        if (e.name && std::string(e.name) == name && e.level == level)
+        if (e.name && std::string(e.name) == name && e.level == level) {
             return static_cast<int>(i);
+        }
     }
     return -1;
 }
 
-int used_records(const accu_section_provider& table)
-{
+int used_records(const accu_section_provider& table) {
     int n = 0;
-    for (std::size_t i = 0; i < accu_section_provider::max_sections; ++i)
+    for (std::size_t i = 0; i < accu_section_provider::max_sections; ++i) {
         n += table.entry(i).name != nullptr;
+    }
     return n;
 }
 
-int listed_children(const section_entry& e)
-{
+int listed_children(const section_entry& e) {
     int n = 0;
-    for (auto* c : e.children)
+    for (auto* c : e.children) {
         n += c != nullptr;
+    }
     return n;
 }
 
-TEST(SectionProfiler, RepeatedRunsShareOneRecord)
-{
+TEST(SectionProfiler, RepeatedRunsShareOneRecord) {
     accu_section_provider table;
     for (int i = 0; i < 2; ++i) {
         accu_section_profiler scope("A", table);
@@ -57,8 +56,7 @@ TEST(SectionProfiler, RepeatedRunsShareOneRecord)
     EXPECT_EQ(table.current(), nullptr);
 }
 
-TEST(SectionProfiler, NamesCompareByCharacters)
-{
+TEST(SectionProfiler, NamesCompareByCharacters) {
     accu_section_provider table;
     std::string first = "Section";
     std::string second = "Section"; // same text, another address
@@ -68,14 +66,14 @@ TEST(SectionProfiler, NamesCompareByCharacters)
     EXPECT_EQ(table.entry(0).count, 2);
 }
 
-TEST(SectionProfiler, NestedSectionsFormATree)
-{
+TEST(SectionProfiler, NestedSectionsFormATree) {
     accu_section_provider table;
     for (int i = 0; i < 3; ++i) {
         accu_section_profiler outer("A", table);
         accu_section_profiler inner("B", table);
         EXPECT_EQ(table.depth(), 2);
-        EXPECT_EQ(table.current(), table.entry_address(static_cast<std::size_t>(find(table, "B", 1))));
+        EXPECT_EQ(table.current(),
+                  table.entry_address(static_cast<std::size_t>(find(table, "B", 1))));
     }
     { accu_section_profiler top("B", table); }
 
@@ -95,8 +93,7 @@ TEST(SectionProfiler, NestedSectionsFormATree)
     EXPECT_EQ(table.current(), nullptr);
 }
 
-TEST(SectionProfiler, ExplicitStopEndsTiming)
-{
+TEST(SectionProfiler, ExplicitStopEndsTiming) {
     accu_section_provider table;
     {
         accu_section_profiler scope("A", table);
@@ -108,8 +105,7 @@ TEST(SectionProfiler, ExplicitStopEndsTiming)
     EXPECT_EQ(table.entry(0).count, 1);
 }
 
-TEST(SectionProfiler, NullNameIsNotTimed)
-{
+TEST(SectionProfiler, NullNameIsNotTimed) {
     accu_section_provider table;
     {
         accu_section_profiler scope(nullptr, table);
@@ -120,13 +116,13 @@ TEST(SectionProfiler, NullNameIsNotTimed)
     EXPECT_EQ(used_records(table), 1);
 }
 
-TEST(SectionProfiler, FullTableStopsTimingNewPairs)
-{
+TEST(SectionProfiler, FullTableStopsTimingNewPairs) {
     accu_section_provider table;
     static std::vector<std::string> names; // names must outlive the table's use of them
     names.clear();
-    for (int i = 0; i < 65; ++i)
+    for (int i = 0; i < 65; ++i) {
         names.push_back("S" + std::to_string(i));
+    }
     for (int i = 0; i < 64; ++i) {
         accu_section_profiler scope(names[static_cast<std::size_t>(i)].c_str(), table);
     }
@@ -145,13 +141,13 @@ TEST(SectionProfiler, FullTableStopsTimingNewPairs)
     EXPECT_EQ(table.current(), nullptr);
 }
 
-TEST(SectionProfiler, ThirtyThirdChildReplacesTheLast)
-{
+TEST(SectionProfiler, ThirtyThirdChildReplacesTheLast) {
     accu_section_provider table;
     static std::vector<std::string> names;
     names.clear();
-    for (int i = 0; i < 33; ++i)
+    for (int i = 0; i < 33; ++i) {
         names.push_back("child" + std::to_string(i));
+    }
     for (int i = 0; i < 33; ++i) {
         accu_section_profiler parent("parent", table);
         accu_section_profiler child(names[static_cast<std::size_t>(i)].c_str(), table);
@@ -163,8 +159,7 @@ TEST(SectionProfiler, ThirtyThirdChildReplacesTheLast)
     EXPECT_EQ(parent.children[31], table.entry_address(find(table, "child32", 1)));
 }
 
-TEST(SectionProfiler, ThreadsKeepTheirOwnNesting)
-{
+TEST(SectionProfiler, ThreadsKeepTheirOwnNesting) {
     accu_section_provider table;
     constexpr int runs = 2000;
     auto work = [&](const char* outer, const char* inner) {
@@ -178,8 +173,9 @@ TEST(SectionProfiler, ThreadsKeepTheirOwnNesting)
     std::thread t1(work, "Frame1", "Filter");
     std::thread t2(work, "Frame2", "Filter");
     std::thread t3([&] {
-        for (int i = 0; i < runs; ++i)
+        for (int i = 0; i < runs; ++i) {
             accu_section_profiler a("Alone", table);
+        }
     });
     t1.join();
     t2.join();
@@ -194,8 +190,7 @@ TEST(SectionProfiler, ThreadsKeepTheirOwnNesting)
     EXPECT_EQ(used_records(table), 4);
 }
 
-TEST(SectionProfiler, ProcessWideTable)
-{
+TEST(SectionProfiler, ProcessWideTable) {
     auto& table = accu_section_provider::get_instance();
     EXPECT_EQ(&table, &accu_section_provider::get_instance());
     { accu_section_profiler scope("SectionProfiler.ProcessWideTable"); }

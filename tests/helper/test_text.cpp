@@ -16,26 +16,24 @@ struct Utf8Case {
 
 class Utf8Valid : public testing::TestWithParam<Utf8Case> {};
 
-TEST_P(Utf8Valid, DecodesToCodePoints)
-{
+TEST_P(Utf8Valid, DecodesToCodePoints) {
     EXPECT_EQ(helper::utf8_to_wstring(GetParam().bytes), GetParam().wide);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Text, Utf8Valid,
-    testing::Values(
-        Utf8Case{"empty", "", L""},
-        Utf8Case{"ascii", "Camera A", L"Camera A"},
-        Utf8Case{"two_bytes", "\xC3\xA4", std::wstring(1, wchar_t(0xE4))},
-        Utf8Case{"euro", "\xE2\x82\xAC", std::wstring(1, wchar_t(0x20AC))},
-        Utf8Case{"emoji", "\xF0\x9F\x98\x80", std::wstring(1, wchar_t(0x1F600))},
-        Utf8Case{"max_code_point", "\xF4\x8F\xBF\xBF", std::wstring(1, wchar_t(0x10FFFF))},
-        Utf8Case{"bom_kept", "\xEF\xBB\xBFx", std::wstring{wchar_t(0xFEFF), L'x'}},
-        Utf8Case{"embedded_nul", std::string("a\0b", 3), std::wstring(L"a\0b", 3)},
-        // A character cut off at the very end is dropped, not an error.
-        Utf8Case{"cut_euro", "\xE2\x82", L""},
-        Utf8Case{"cut_after_text", "ab\xF0\x9F\x98", L"ab"},
-        Utf8Case{"lone_lead_at_end", "ab\xC3", L"ab"}),
+    testing::Values(Utf8Case{"empty", "", L""}, Utf8Case{"ascii", "Camera A", L"Camera A"},
+                    Utf8Case{"two_bytes", "\xC3\xA4", std::wstring(1, wchar_t(0xE4))},
+                    Utf8Case{"euro", "\xE2\x82\xAC", std::wstring(1, wchar_t(0x20AC))},
+                    Utf8Case{"emoji", "\xF0\x9F\x98\x80", std::wstring(1, wchar_t(0x1F600))},
+                    Utf8Case{"max_code_point", "\xF4\x8F\xBF\xBF",
+                             std::wstring(1, wchar_t(0x10FFFF))},
+                    Utf8Case{"bom_kept", "\xEF\xBB\xBFx", std::wstring{wchar_t(0xFEFF), L'x'}},
+                    Utf8Case{"embedded_nul", std::string("a\0b", 3), std::wstring(L"a\0b", 3)},
+                    // A character cut off at the very end is dropped, not an error.
+                    Utf8Case{"cut_euro", "\xE2\x82", L""},
+                    Utf8Case{"cut_after_text", "ab\xF0\x9F\x98", L"ab"},
+                    Utf8Case{"lone_lead_at_end", "ab\xC3", L"ab"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 struct BadUtf8Case {
@@ -45,8 +43,7 @@ struct BadUtf8Case {
 
 class Utf8Invalid : public testing::TestWithParam<BadUtf8Case> {};
 
-TEST_P(Utf8Invalid, ThrowsRangeError)
-{
+TEST_P(Utf8Invalid, ThrowsRangeError) {
     try {
         helper::utf8_to_wstring(GetParam().bytes);
         FAIL() << "no exception";
@@ -55,22 +52,20 @@ TEST_P(Utf8Invalid, ThrowsRangeError)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Text, Utf8Invalid,
-    testing::Values(BadUtf8Case{"missing_continuation", "\xE2\x82\x41"},
-                    BadUtf8Case{"overlong_nul", "\xC0\x80"},
-                    BadUtf8Case{"overlong_three_bytes", "\xE0\x80\xAF"},
-                    BadUtf8Case{"overlong_four_bytes", "\xF0\x80\x80\xAF"},
-                    BadUtf8Case{"above_max", "\xF4\x90\x80\x80"},
-                    BadUtf8Case{"above_max_cut", "\xF4\x90"},
-                    BadUtf8Case{"lead_F5", "\xF5\x80\x80\x80"},
-                    BadUtf8Case{"stray_continuation", "a\x80"},
-                    BadUtf8Case{"surrogate", "\xED\xA0\x80"},
-                    BadUtf8Case{"latin1_text", "Gr\xFC\xDF"}),
-    [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Text, Utf8Invalid,
+                         testing::Values(BadUtf8Case{"missing_continuation", "\xE2\x82\x41"},
+                                         BadUtf8Case{"overlong_nul", "\xC0\x80"},
+                                         BadUtf8Case{"overlong_three_bytes", "\xE0\x80\xAF"},
+                                         BadUtf8Case{"overlong_four_bytes", "\xF0\x80\x80\xAF"},
+                                         BadUtf8Case{"above_max", "\xF4\x90\x80\x80"},
+                                         BadUtf8Case{"above_max_cut", "\xF4\x90"},
+                                         BadUtf8Case{"lead_F5", "\xF5\x80\x80\x80"},
+                                         BadUtf8Case{"stray_continuation", "a\x80"},
+                                         BadUtf8Case{"surrogate", "\xED\xA0\x80"},
+                                         BadUtf8Case{"latin1_text", "Gr\xFC\xDF"}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
-TEST(Text, WideToUtf8Encodes)
-{
+TEST(Text, WideToUtf8Encodes) {
     EXPECT_EQ(helper::wstring_to_utf8(L""), "");
     EXPECT_EQ(helper::wstring_to_utf8(L"abc"), "abc");
     EXPECT_EQ(helper::wstring_to_utf8(std::wstring(1, wchar_t(0xE4))), "\xC3\xA4");
@@ -79,8 +74,7 @@ TEST(Text, WideToUtf8Encodes)
     EXPECT_EQ(helper::wstring_to_utf8(std::wstring(1, wchar_t(0x10FFFF))), "\xF4\x8F\xBF\xBF");
 }
 
-TEST(Text, WideToUtf8RejectsNonCharacters)
-{
+TEST(Text, WideToUtf8RejectsNonCharacters) {
     for (wchar_t c : {wchar_t(0x110000), wchar_t(-1), wchar_t(0xD800), wchar_t(0xDFFF)}) {
         try {
             helper::wstring_to_utf8(std::wstring(L"ok") + c);
@@ -91,16 +85,15 @@ TEST(Text, WideToUtf8RejectsNonCharacters)
     }
 }
 
-TEST(Text, RoundTripOfAllPlanes)
-{
+TEST(Text, RoundTripOfAllPlanes) {
     std::wstring wide;
-    for (wchar_t c : {0x1, 0x7F, 0x80, 0x7FF, 0x800, 0xD7FF, 0xE000, 0xFFFF, 0x10000, 0x10FFFF})
+    for (wchar_t c : {0x1, 0x7F, 0x80, 0x7FF, 0x800, 0xD7FF, 0xE000, 0xFFFF, 0x10000, 0x10FFFF}) {
         wide.push_back(c);
+    }
     EXPECT_EQ(helper::utf8_to_wstring(helper::wstring_to_utf8(wide)), wide);
 }
 
-TEST(Text, Split)
-{
+TEST(Text, Split) {
     using V = std::vector<std::string>;
     const struct {
         std::string text;
@@ -115,57 +108,64 @@ TEST(Text, Split)
         {"a;b;c", ';', V{"a", "b", "c"}},
         {"a,,b", ',', V{"a", "", "b"}},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(helper::split(c.text, c.separator), c.pieces) << "text '" << c.text << "'";
+    }
 }
 
-TEST(Text, IsPlainFileName)
-{
+TEST(Text, IsPlainFileName) {
     const struct {
         std::wstring name;
         bool plain;
     } cases[] = {
-        {L"image", true},          {L"..image", true},   {L"bild ä", true},
-        {L".hidden", true},        {L"", false},         {L".", false},
-        {L"..", false},            {L"../x", false},     {L"a/b", false},
-        {L"a\\b", false},          {std::wstring(L"a\0b", 3), false},
+        {L"image", true},
+        {L"..image", true},
+        {L"bild ä", true},
+        {L".hidden", true},
+        {L"", false},
+        {L".", false},
+        {L"..", false},
+        {L"../x", false},
+        {L"a/b", false},
+        {L"a\\b", false},
+        {std::wstring(L"a\0b", 3), false},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(helper::is_plain_file_name(c.name), c.plain) << helper::wstring_to_utf8(c.name);
+    }
 }
 
-TEST(Text, IsFloat)
-{
+TEST(Text, IsFloat) {
     const struct {
         const char* text;
         bool expected;
     } cases[] = {
-        {"1.5", true},  {"-2", true},    {"+1", true},    {"3e4", true},   {".5", true},
-        {"0", true},    {"", false},     {" 1.5", false}, {"1.5 ", false}, {"1.5f", false},
-        {"abc", false}, {"0x10", false}, {"inf", false},  {"nan", false},  {"1e40", false},
+        {"1.5", true},    {"-2", true},    {"+1", true},    {"3e4", true},   {".5", true},
+        {"0", true},      {"", false},     {" 1.5", false}, {"1.5 ", false}, {"1.5f", false},
+        {"abc", false},   {"0x10", false}, {"inf", false},  {"nan", false},  {"1e40", false},
         {"-1e40", false}, {"1,5", false},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(helper::isFloat(c.text), c.expected) << "text '" << c.text << "'";
+    }
 }
 
-TEST(Text, FloatToString)
-{
+TEST(Text, FloatToString) {
     const struct {
         float value;
         unsigned decimals;
         const char* expected;
     } cases[] = {
-        {1.5f, 2, "1.50"},  {2.345f, 0, "2"},   {-0.125f, 1, "-0.1"}, {0.0f, 3, "0.000"},
+        {1.5f, 2, "1.50"},    {2.345f, 0, "2"},           {-0.125f, 1, "-0.1"}, {0.0f, 3, "0.000"},
         {100.0f, 1, "100.0"}, {0.1f, 10, "0.1000000015"}, {-3.75f, 1, "-3.8"},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(helper::floatToString(c.value, c.decimals), c.expected)
             << c.value << " with " << c.decimals;
+    }
 }
 
-TEST(Text, MillisecsFollowsWallClock)
-{
+TEST(Text, MillisecsFollowsWallClock) {
     const auto before = std::chrono::duration_cast<std::chrono::milliseconds>(
                             std::chrono::system_clock::now().time_since_epoch())
                             .count();
@@ -178,13 +178,11 @@ TEST(Text, MillisecsFollowsWallClock)
 }
 
 std::int64_t fake_now_ms = 0;
-std::int64_t fake_clock()
-{
+std::int64_t fake_clock() {
     return fake_now_ms;
 }
 
-TEST(Text, FrameCounterClosesWindowAfterOneSecond)
-{
+TEST(Text, FrameCounterClosesWindowAfterOneSecond) {
     const std::int64_t T = 1'700'000'000'000;
     helper::frame_counter counter;
     counter.windowStart = T;
@@ -207,8 +205,7 @@ TEST(Text, FrameCounterClosesWindowAfterOneSecond)
     EXPECT_EQ(counter.windowStart, T + 1000);
 }
 
-TEST(Text, FrameCounterFirstCallClosesEpochWindow)
-{
+TEST(Text, FrameCounterFirstCallClosesEpochWindow) {
     helper::frame_counter counter;
     EXPECT_EQ(counter.windowStart, 0);
     EXPECT_EQ(counter.frameCount, 0);
@@ -222,8 +219,7 @@ TEST(Text, FrameCounterFirstCallClosesEpochWindow)
     EXPECT_TRUE(real.add_frame());
 }
 
-TEST(PathText, NonAsciiNamesRoundTripThroughUtf8BytesUnderTheCLocale)
-{
+TEST(PathText, NonAsciiNamesRoundTripThroughUtf8BytesUnderTheCLocale) {
     // The process runs with the "C" locale; the path must carry the UTF-8 bytes, not fail.
     const std::wstring wide = L"/tmp/Messung \u00e4\u00f6\u00fc \u6e2c\u5b9a.png";
     const std::filesystem::path path = helper::to_path(wide);
