@@ -20,8 +20,7 @@ constexpr std::uint32_t binning_flag_value = 4096;
 // Both factors of a stored binning value have 8 bits.
 constexpr std::uint64_t max_binning_value = binning_flag_value + 0xffff;
 
-const char* interface_key(property_interface_type type)
-{
+const char* interface_key(property_interface_type type) {
     switch (type) {
     case property_interface_type::type_range:
         return "PT_RANGE";
@@ -36,44 +35,46 @@ const char* interface_key(property_interface_type type)
     }
 }
 
-std::uint64_t encode_binning(const BinningSkippingDesc& mode)
-{
-    if (mode.horizontal < 2 && mode.vertical < 2)
+std::uint64_t encode_binning(const BinningSkippingDesc& mode) {
+    if (mode.horizontal < 2 && mode.vertical < 2) {
         return 0;
+    }
     std::uint64_t value = static_cast<std::uint64_t>(mode.vertical) * 256u + mode.horizontal;
-    if (mode.binning != 0)
+    if (mode.binning != 0) {
         value += binning_flag_value;
+    }
     return value;
 }
 
 // A stored floating-point number as the 32-bit float the sources take; a value the float cannot
 // hold (or one that is not finite) is refused.
-float to_float(const json& value, const std::string& what)
-{
+float to_float(const json& value, const std::string& what) {
     const double v = value.get<double>();
-    if (!std::isfinite(v) || std::fabs(v) > std::numeric_limits<float>::max())
+    if (!std::isfinite(v) || std::fabs(v) > std::numeric_limits<float>::max()) {
         throw std::out_of_range(what + " " + value.dump() + " is out of range");
+    }
     return static_cast<float>(v);
 }
 
 // A stored integer as the 32-bit integer the sources take, refused outside that range.
-std::int32_t to_int32(const json& value, const std::string& what)
-{
-    const bool fits = value.is_number_unsigned()
-                          ? value.get<std::uint64_t>() <= std::numeric_limits<std::int32_t>::max()
-                          : value.get<std::int64_t>() >= std::numeric_limits<std::int32_t>::min() &&
-                                value.get<std::int64_t>() <= std::numeric_limits<std::int32_t>::max();
-    if (!fits)
+std::int32_t to_int32(const json& value, const std::string& what) {
+    const bool fits =
+        value.is_number_unsigned()
+            ? value.get<std::uint64_t>() <= std::numeric_limits<std::int32_t>::max()
+            : value.get<std::int64_t>() >= std::numeric_limits<std::int32_t>::min() &&
+                  value.get<std::int64_t>() <= std::numeric_limits<std::int32_t>::max();
+    if (!fits) {
         throw std::out_of_range(what + " " + value.dump() + " is out of range");
+    }
     return static_cast<std::int32_t>(value.get<std::int64_t>());
 }
 
 // Member `key` of `parent`, or null when it is missing. A parent that is not an object is a
 // malformed state and throws.
-const json* member(const json& parent, const std::string& key)
-{
-    if (!parent.is_object())
+const json* member(const json& parent, const std::string& key) {
+    if (!parent.is_object()) {
         (void)parent.at(key); // throws nlohmann's type error naming the JSON type
+    }
     auto it = parent.find(key);
     return it == parent.end() ? nullptr : &*it;
 }
@@ -86,13 +87,14 @@ struct video_settings {
     std::optional<float> rate;
 };
 
-BinningSkippingDesc decode_binning(const json& stored)
-{
-    if (!stored.is_number_unsigned() && stored.get<std::int64_t>() < 0)
+BinningSkippingDesc decode_binning(const json& stored) {
+    if (!stored.is_number_unsigned() && stored.get<std::int64_t>() < 0) {
         throw std::out_of_range("binning " + stored.dump() + " is out of range");
+    }
     std::uint64_t value = stored.get<std::uint64_t>();
-    if (value > max_binning_value)
+    if (value > max_binning_value) {
         throw std::out_of_range("binning " + stored.dump() + " is out of range");
+    }
     BinningSkippingDesc mode{1, 1, 1};
     if (value != 0) {
         if (value > binning_flag_value) {
@@ -107,88 +109,103 @@ BinningSkippingDesc decode_binning(const json& stored)
     return mode;
 }
 
-video_settings read_video_settings(const json& settings, imagesource_base* source)
-{
+video_settings read_video_settings(const json& settings, imagesource_base* source) {
     video_settings read;
-    if (!settings.is_object())
+    if (!settings.is_object()) {
         return read;
+    }
     if (source->isBinningSkippingAvailable()) {
         auto it = settings.find("binning");
-        if (it != settings.end() && it->is_number_integer())
+        if (it != settings.end() && it->is_number_integer()) {
             read.binning = decode_binning(*it);
+        }
     }
     auto format = settings.find("videoformat");
-    if (format != settings.end() && format->is_string())
+    if (format != settings.end() && format->is_string()) {
         read.format = format->get<std::string>();
+    }
     auto rate = settings.find("framerate");
-    if (rate != settings.end() && rate->is_number_float())
+    if (rate != settings.end() && rate->is_number_float()) {
         read.rate = to_float(*rate, "framerate");
+    }
     return read;
 }
 
-void apply_video_settings(const json& settings, imagesource_base* source)
-{
+void apply_video_settings(const json& settings, imagesource_base* source) {
     video_settings read = read_video_settings(settings, source);
 
     const bool was_running = source->live_video_running();
-    if (was_running)
+    if (was_running) {
         source->stop();
-    if (read.binning)
+    }
+    if (read.binning) {
         source->setBinningSkippingValue(*read.binning);
-    if (read.format)
+    }
+    if (read.format) {
         source->set_videoformat(*read.format);
-    if (read.rate)
+    }
+    if (read.rate) {
         source->set_framerate(*read.rate);
-    if (was_running)
+    }
+    if (was_running) {
         source->start();
+    }
 }
 
-void apply_interface(const json& stored_element, property_interface& itf, const std::string& name)
-{
+void apply_interface(const json& stored_element, property_interface& itf, const std::string& name) {
     const char* key = interface_key(itf.type);
-    if (!key)
+    if (!key) {
         return;
+    }
     const json* slot = member(stored_element, key);
-    if (!slot)
+    if (!slot) {
         return;
+    }
     const json* value = member(*slot, "value");
-    if (!value)
+    if (!value) {
         return;
+    }
 
     switch (itf.type) {
     case property_interface_type::type_range:
-        if (auto* range = dynamic_cast<property_range*>(&itf); range && range->available() && value->is_number_integer())
+        if (auto* range = dynamic_cast<property_range*>(&itf);
+            range && range->available() && value->is_number_integer()) {
             range->set_value(to_int32(*value, name));
+        }
         break;
     case property_interface_type::type_abs:
-        if (auto* abs = dynamic_cast<property_abs*>(&itf); abs && value->is_number_float())
+        if (auto* abs = dynamic_cast<property_abs*>(&itf); abs && value->is_number_float()) {
             abs->set_value(to_float(*value, name));
+        }
         break;
     case property_interface_type::type_list:
-        if (auto* list = dynamic_cast<property_list*>(&itf); list && value->is_string())
+        if (auto* list = dynamic_cast<property_list*>(&itf); list && value->is_string()) {
             list->set_value(value->get<std::string>());
+        }
         break;
     case property_interface_type::type_switch:
-        if (auto* sw = dynamic_cast<property_switch*>(&itf); sw && value->is_boolean())
+        if (auto* sw = dynamic_cast<property_switch*>(&itf); sw && value->is_boolean()) {
             sw->set_value(value->get<bool>());
+        }
         break;
     default:
         break;
     }
 }
 
-void apply_properties(const json& stored, imagesource_base* source)
-{
+void apply_properties(const json& stored, imagesource_base* source) {
     for (const auto& weak_item : source->properties()) {
         const auto item = weak_item.lock();
-        if (!item)
+        if (!item) {
             continue;
+        }
 
         // Automatic modes (element type 0) go before values (2) and limits.
         std::vector<std::shared_ptr<property_element>> elements;
         for (const auto& element : item->elements) {
-            if (element)
+            if (element) {
                 elements.push_back(element);
+            }
         }
         std::stable_sort(elements.begin(), elements.end(), [](const auto& a, const auto& b) {
             return static_cast<std::int32_t>(a->type) < static_cast<std::int32_t>(b->type);
@@ -196,15 +213,18 @@ void apply_properties(const json& stored, imagesource_base* source)
 
         for (const auto& element : elements) {
             for (const auto& itf : std::vector(element->interfaces)) {
-                if (!itf)
+                if (!itf) {
                     continue;
+                }
                 try {
                     const json* stored_item = member(stored, item->name);
-                    if (!stored_item)
+                    if (!stored_item) {
                         break;
+                    }
                     const json* stored_element = member(*stored_item, element->name);
-                    if (!stored_element)
+                    if (!stored_element) {
                         break;
+                    }
                     apply_interface(*stored_element, *itf, item->name + "/" + element->name);
                 } catch (const std::exception& e) {
                     spdlog::warn("Failed to load property. what(): {}", e.what());
@@ -216,12 +236,12 @@ void apply_properties(const json& stored, imagesource_base* source)
 
 } // namespace
 
-std::string save_device_state(imagesource_base* source)
-{
+std::string save_device_state(imagesource_base* source) {
     json doc = json::object();
     json settings = json::object();
-    if (source->isBinningSkippingAvailable())
+    if (source->isBinningSkippingAvailable()) {
         settings["binning"] = encode_binning(source->BinningSkippingValue());
+    }
     settings["videoformat"] = source->videoformat_current().name;
     settings["framerate"] = static_cast<double>(source->framerate());
     doc["settings"] = std::move(settings);
@@ -229,27 +249,31 @@ std::string save_device_state(imagesource_base* source)
     json properties = json::object();
     for (const auto& weak_item : source->properties()) {
         const auto item = weak_item.lock();
-        if (!item)
+        if (!item) {
             continue;
+        }
         json stored_item = json::object();
         for (const auto& element : item->elements) {
-            if (!element)
+            if (!element) {
                 continue;
+            }
             json stored_element = json::object();
             for (const auto& itf : element->interfaces) {
-                if (!itf)
+                if (!itf) {
                     continue;
+                }
                 json value;
-                if (auto* range = dynamic_cast<property_range*>(itf.get()))
+                if (auto* range = dynamic_cast<property_range*>(itf.get())) {
                     value = range->get_value();
-                else if (auto* abs = dynamic_cast<property_abs*>(itf.get()))
+                } else if (auto* abs = dynamic_cast<property_abs*>(itf.get())) {
                     value = static_cast<double>(abs->get_value());
-                else if (auto* sw = dynamic_cast<property_switch*>(itf.get()))
+                } else if (auto* sw = dynamic_cast<property_switch*>(itf.get())) {
                     value = sw->get_value();
-                else if (auto* list = dynamic_cast<property_list*>(itf.get()))
+                } else if (auto* list = dynamic_cast<property_list*>(itf.get())) {
                     value = list->get_value();
-                else
+                } else {
                     continue;
+                }
                 stored_element[interface_key(itf->type)] = json{{"value", std::move(value)}};
             }
             stored_item[element->name] = std::move(stored_element);
@@ -261,14 +285,15 @@ std::string save_device_state(imagesource_base* source)
     return doc.dump(4, ' ', false, json::error_handler_t::replace);
 }
 
-void load_device_state(const std::string& state, imagesource_base* source, bool with_format)
-{
-    if (state.empty())
+void load_device_state(const std::string& state, imagesource_base* source, bool with_format) {
+    if (state.empty()) {
         return;
+    }
     try {
         const json doc = json::parse(state);
-        if (!doc.is_object())
+        if (!doc.is_object()) {
             return;
+        }
         if (with_format) {
             if (auto settings = doc.find("settings"); settings != doc.end()) {
                 try {
@@ -278,23 +303,26 @@ void load_device_state(const std::string& state, imagesource_base* source, bool 
                 }
             }
         }
-        if (auto properties = doc.find("properties"); properties != doc.end())
+        if (auto properties = doc.find("properties"); properties != doc.end()) {
             apply_properties(*properties, source);
+        }
     } catch (const std::exception& e) {
         spdlog::warn("Failed to load properties. what(): {}", e.what());
     }
 }
 
-void load_device_videoformat(const std::string& state, imagesource_base* source)
-{
-    if (state.empty())
+void load_device_videoformat(const std::string& state, imagesource_base* source) {
+    if (state.empty()) {
         return;
+    }
     try {
         const json doc = json::parse(state);
-        if (!doc.is_object())
+        if (!doc.is_object()) {
             return;
-        if (auto settings = doc.find("settings"); settings != doc.end())
+        }
+        if (auto settings = doc.find("settings"); settings != doc.end()) {
             apply_video_settings(*settings, source);
+        }
     } catch (const std::exception& e) {
         spdlog::error("Failed to load video format. what(): {}", e.what());
     }

@@ -11,41 +11,41 @@ namespace zor_imagesource {
 namespace {
 
 constexpr std::array<const char*, 15> image_type_names = {
-    "",      "RGB24", "RGB32",  "RGB64",  "MONO8",  "RGGB8",  "GRBG8", "GBRG8",
+    "",      "RGB24",  "RGB32",  "RGB64",  "MONO8",  "RGGB8",  "GRBG8",  "GBRG8",
     "BGGR8", "MONO16", "RGGB16", "GRBG16", "GBRG16", "BGGR16", "YUV422",
 };
 
 } // namespace
 
-std::string image_type_name(image_type type)
-{
+std::string image_type_name(image_type type) {
     // Compared as unsigned, so negative values fall outside the table as well.
     const auto index = static_cast<std::uint32_t>(type);
-    if (index >= image_type_names.size())
+    if (index >= image_type_names.size()) {
         return {};
+    }
     return image_type_names[index];
 }
 
-std::string make_video_format_name(image_type type, std::uint32_t width, std::uint32_t height)
-{
-    return image_type_name(type) + " (" + std::to_string(width) + "x" + std::to_string(height) + ")";
+std::string make_video_format_name(image_type type, std::uint32_t width, std::uint32_t height) {
+    return image_type_name(type) + " (" + std::to_string(width) + "x" + std::to_string(height) +
+           ")";
 }
 
-std::string BinningSkippingDesc::toString() const
-{
+std::string BinningSkippingDesc::toString() const {
     const std::uint32_t h = horizontal;
     const std::uint32_t v = vertical;
     std::string text = binning != 0 ? "Binning " : "Skipping ";
-    if (v <= 1 && h <= 1)
+    if (v <= 1 && h <= 1) {
         text += "Disabled";
-    else if (v == 1)
+    } else if (v == 1) {
         text += std::to_string(h) + "x Horizontal";
-    else if (h == 1)
+    } else if (h == 1) {
         text += std::to_string(v) + "x Vertical";
-    else if (h == v)
+    } else if (h == v) {
         text += std::to_string(v) + "x";
-    else
+    } else {
         text += std::to_string(v) + "x Vertical " + std::to_string(h) + "x Horizontal";
+    }
     return text;
 }
 

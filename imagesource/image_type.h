@@ -8,12 +8,12 @@ namespace zor_imagesource {
 // Pixel layout of a frame. 16-bit values are little-endian. The numbers are shared with
 // zorgx::PixelFormat (1 to 14 mean the same layouts there).
 enum class image_type : std::int32_t {
-    none = 0,    // no image
-    RGB24 = 1,   // 3 bytes: blue, green, red
-    RGB32 = 2,   // 4 bytes: blue, green, red, alpha
-    RGB64 = 3,   // four 16-bit words: blue, green, red, alpha
-    MONO8 = 4,   // 1 byte gray
-    RGGB8 = 5,   // one 8-bit Bayer sample; the letters give the top-left 2x2 tile in reading order
+    none = 0,  // no image
+    RGB24 = 1, // 3 bytes: blue, green, red
+    RGB32 = 2, // 4 bytes: blue, green, red, alpha
+    RGB64 = 3, // four 16-bit words: blue, green, red, alpha
+    MONO8 = 4, // 1 byte gray
+    RGGB8 = 5, // one 8-bit Bayer sample; the letters give the top-left 2x2 tile in reading order
     GRBG8 = 6,
     GBRG8 = 7,
     BGGR8 = 8,

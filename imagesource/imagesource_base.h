@@ -95,9 +95,8 @@ private:
 };
 
 template <class Item>
-std::shared_ptr<property_item> imagesource_base::add_property(std::string& name, const char* category,
-                                                              property_item_type& type)
-{
+std::shared_ptr<property_item>
+imagesource_base::add_property(std::string& name, const char* category, property_item_type& type) {
     auto item = std::make_shared<Item>(name, category ? category : "", type);
     property_items.push_back(item);
     connect_interfaces(*item);

@@ -8,8 +8,8 @@
 
 // How one image type is described in GStreamer caps.
 struct media_type_info_desc {
-    std::string media_type;      // "video/x-raw" or "video/x-bayer"
-    std::string format;          // value of the caps field "format"
+    std::string media_type; // "video/x-raw" or "video/x-bayer"
+    std::string format;     // value of the caps field "format"
     std::int32_t bytes_per_pixel = 0;
 };
 

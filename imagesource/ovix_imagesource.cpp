@@ -33,28 +33,27 @@ struct CameraInfo {
 // Process-wide discovery state.
 class global {
 public:
-    static global& get_state()
-    {
+    static global& get_state() {
         static global state; // a throwing constructor leaves it for the next call to try again
         return state;
     }
 
-    ~global()
-    {
-        if (check_bin)
+    ~global() {
+        if (check_bin) {
             gst_object_unref(check_bin);
+        }
     }
 
-    void updateDeviceList()
-    {
+    void updateDeviceList() {
         std::vector<CameraInfo> cameras;
         GstDeviceMonitor* monitor = gst_device_monitor_new();
         gst_device_monitor_add_filter(monitor, "Video/Source/ovix", nullptr);
         GList* devices = gst_device_monitor_get_devices(monitor);
         for (GList* it = devices; it; it = it->next) {
             GstStructure* props = gst_device_get_properties(GST_DEVICE(it->data));
-            if (!props)
+            if (!props) {
                 continue;
+            }
             auto text = [props](const char* field) {
                 const char* value = gst_structure_get_string(props, field);
                 return std::string(value ? value : "");
@@ -73,30 +72,31 @@ public:
 
         std::lock_guard lock(list_mutex);
         this->devices = std::move(list);
-        if (on_list_changed)
+        if (on_list_changed) {
             on_list_changed(this->devices);
+        }
     }
 
-    std::vector<DeviceID> copy_devices()
-    {
+    std::vector<DeviceID> copy_devices() {
         std::lock_guard lock(list_mutex);
         return devices;
     }
 
-    void set_handler(std::function<void(std::vector<DeviceID>)> handler)
-    {
+    void set_handler(std::function<void(std::vector<DeviceID>)> handler) {
         std::lock_guard lock(list_mutex);
         on_list_changed = std::move(handler);
     }
 
 private:
-    global()
-    {
-        if (!gst_is_initialized())
+    global() {
+        if (!gst_is_initialized()) {
             throw std::runtime_error("GStreamer is not initialized!");
+        }
         check_bin = gst_element_factory_make("ovixbin", "source");
-        if (!check_bin)
-            throw camera_stack_missing("'ovixbin' could not be initialized! Check zorcamera installation");
+        if (!check_bin) {
+            throw camera_stack_missing(
+                "'ovixbin' could not be initialized! Check zorcamera installation");
+        }
         gst_object_ref_sink(check_bin);
         updateDeviceList();
     }
@@ -107,8 +107,7 @@ private:
     std::function<void(std::vector<DeviceID>)> on_list_changed;
 };
 
-bool is_bayer(image_type type)
-{
+bool is_bayer(image_type type) {
     const auto v = static_cast<int>(type);
     return (v >= 5 && v <= 8) || (v >= 10 && v <= 13);
 }
@@ -117,8 +116,7 @@ bool is_bayer(image_type type)
 
 // ---------------------------------------------------------------------------------------------
 
-void init_camera_lib(int argc, char** argv)
-{
+void init_camera_lib(int argc, char** argv) {
     gst_debug_set_default_threshold(GST_LEVEL_WARNING);
     int local_argc = argc;
     char** local_argv = argv;
@@ -130,8 +128,7 @@ void init_camera_lib(int argc, char** argv)
     }
 }
 
-std::vector<DeviceID> availableVideoCaptureDevice()
-{
+std::vector<DeviceID> availableVideoCaptureDevice() {
     try {
         auto& state = global::get_state();
         state.updateDeviceList();
@@ -142,13 +139,11 @@ std::vector<DeviceID> availableVideoCaptureDevice()
     }
 }
 
-void set_device_list_changed_handler(std::function<void(std::vector<DeviceID>)> handler)
-{
+void set_device_list_changed_handler(std::function<void(std::vector<DeviceID>)> handler) {
     global::get_state().set_handler(std::move(handler));
 }
 
-std::shared_ptr<imagesource_base> create_image_source()
-{
+std::shared_ptr<imagesource_base> create_image_source() {
     return std::make_shared<ovix_imagesource>();
 }
 
@@ -157,20 +152,22 @@ std::shared_ptr<imagesource_base> create_image_source()
 // Synchronous handler on the pipeline's bus, on the posting thread. Only the camera's
 // device-lost error matters; every message is dropped afterwards, since nothing else reads the
 // bus (a queued message would only pile up).
-static GstBusSyncReply gstreamer_bus_callback(GstBus*, GstMessage* message, gpointer user_data)
-{
-    if (GST_MESSAGE_TYPE(message) != GST_MESSAGE_ERROR)
+static GstBusSyncReply gstreamer_bus_callback(GstBus*, GstMessage* message, gpointer user_data) {
+    if (GST_MESSAGE_TYPE(message) != GST_MESSAGE_ERROR) {
         return GST_BUS_DROP;
+    }
 
     GError* error = nullptr;
     gchar* debug = nullptr;
     gst_message_parse_error(message, &error, &debug);
     g_free(debug);
-    const char* origin = GST_MESSAGE_SRC(message) ? GST_OBJECT_NAME(GST_MESSAGE_SRC(message)) : nullptr;
+    const char* origin =
+        GST_MESSAGE_SRC(message) ? GST_OBJECT_NAME(GST_MESSAGE_SRC(message)) : nullptr;
     const std::string name = origin ? origin : "";
     const std::string text = (error && error->message) ? error->message : "";
-    if (error)
+    if (error) {
         g_error_free(error);
+    }
 
     static constexpr const char* prefix = "Device lost (";
     if ((name == "ovixbin-source" || name == "ovixsrc-mainsrc" || name == "ovixmainsrc0") &&
@@ -180,8 +177,9 @@ static GstBusSyncReply gstreamer_bus_callback(GstBus*, GstMessage* message, gpoi
         std::string serial;
         for (char c : text.substr(text.find('('))) {
             if (c == '(' || c == ')') {
-                if (!serial.empty())
+                if (!serial.empty()) {
                     break;
+                }
                 continue;
             }
             serial += c;
@@ -198,17 +196,17 @@ static GstBusSyncReply gstreamer_bus_callback(GstBus*, GstMessage* message, gpoi
 
 // --- construction -----------------------------------------------------------------------------
 
-ovix_imagesource::ovix_imagesource()
-{
-    if (!gst_is_initialized())
+ovix_imagesource::ovix_imagesource() {
+    if (!gst_is_initialized()) {
         throw std::runtime_error("gstreamer is not initialized!");
+    }
 }
 
-ovix_imagesource::~ovix_imagesource()
-{
+ovix_imagesource::~ovix_imagesource() {
     try {
-        if (opened)
+        if (opened) {
             close();
+        }
     } catch (const std::exception& e) {
         spdlog::error("ovix_imagesource: closing failed on destruction: {}", e.what());
     }
@@ -218,35 +216,36 @@ ovix_imagesource::~ovix_imagesource()
     release_deferred_property_references();
 }
 
-std::wstring ovix_imagesource::name()
-{
+std::wstring ovix_imagesource::name() {
     return opened ? device_id.name : std::wstring();
 }
 
-std::string ovix_imagesource::serialnumber()
-{
-    if (!opened)
+std::string ovix_imagesource::serialnumber() {
+    if (!opened) {
         throw std::runtime_error("No device opened.");
+    }
     return helper::wstring_to_utf8(device_id.serial);
 }
 
-void ovix_imagesource::check_device()
-{
-    if (!opened)
+void ovix_imagesource::check_device() {
+    if (!opened) {
         throw std::runtime_error("no device open.");
-    if (!format_selected)
+    }
+    if (!format_selected) {
         throw std::runtime_error("device not valid.");
+    }
 }
 
 // --- pipeline ---------------------------------------------------------------------------------
 
-void ovix_imagesource::create_pipeline()
-{
+void ovix_imagesource::create_pipeline() {
     release_pipeline();
 
     source = gst_element_factory_make("ovixsrc", "source");
-    if (!source)
-        throw std::runtime_error("'ovixsrc' could not be initialized! Check zorcamera installation");
+    if (!source) {
+        throw std::runtime_error(
+            "'ovixsrc' could not be initialized! Check zorcamera installation");
+    }
     gst_object_ref_sink(source);
 
     pipeline = gst_pipeline_new("pipeline");
@@ -262,10 +261,12 @@ void ovix_imagesource::create_pipeline()
     gst_object_ref_sink(processing);
     capsfilter = gst_element_factory_make("capsfilter", nullptr);
     appsink = gst_element_factory_make("appsink", nullptr);
-    if (capsfilter)
+    if (capsfilter) {
         gst_object_ref_sink(capsfilter);
-    if (appsink)
+    }
+    if (appsink) {
         gst_object_ref_sink(appsink);
+    }
     if (!capsfilter || !appsink) {
         release_pipeline();
         throw std::runtime_error("Not all elements could be created.");
@@ -274,8 +275,9 @@ void ovix_imagesource::create_pipeline()
 
     // The pipeline takes its own references; ours are dropped right after adding.
     gst_bin_add_many(GST_BIN(pipeline), source, processing, capsfilter, appsink, nullptr);
-    for (GstElement* e : {source, processing, capsfilter, appsink})
+    for (GstElement* e : {source, processing, capsfilter, appsink}) {
         gst_object_unref(e);
+    }
     if (!gst_element_link_many(source, processing, capsfilter, appsink, nullptr)) {
         release_pipeline();
         throw std::runtime_error("Elements could not be linked.");
@@ -286,11 +288,11 @@ void ovix_imagesource::create_pipeline()
     gst_object_unref(bus);
 }
 
-void ovix_imagesource::release_pipeline()
-{
+void ovix_imagesource::release_pipeline() {
     if (pipeline) {
-        if (get_state() != GST_STATE_NULL)
+        if (get_state() != GST_STATE_NULL) {
             set_state_and_wait(GST_STATE_NULL);
+        }
         GstBus* bus = gst_pipeline_get_bus(GST_PIPELINE(pipeline));
         gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
         gst_object_unref(bus);
@@ -307,8 +309,7 @@ void ovix_imagesource::release_pipeline()
     dirty |= dirty_pipeline;
 }
 
-std::string ovix_imagesource::state_to_string(GstStateChangeReturn result)
-{
+std::string ovix_imagesource::state_to_string(GstStateChangeReturn result) {
     switch (result) {
     case GST_STATE_CHANGE_FAILURE:
         return "GST_STATE_CHANGE_FAILURE";
@@ -323,43 +324,44 @@ std::string ovix_imagesource::state_to_string(GstStateChangeReturn result)
     }
 }
 
-GstState ovix_imagesource::get_state()
-{
-    if (!pipeline)
+GstState ovix_imagesource::get_state() {
+    if (!pipeline) {
         return GST_STATE_NULL;
+    }
     GstState current = GST_STATE_NULL;
     GstState pending = GST_STATE_NULL;
     const auto result = gst_element_get_state(pipeline, &current, &pending, GST_CLOCK_TIME_NONE);
-    if (result != GST_STATE_CHANGE_SUCCESS && result != GST_STATE_CHANGE_NO_PREROLL)
+    if (result != GST_STATE_CHANGE_SUCCESS && result != GST_STATE_CHANGE_NO_PREROLL) {
         spdlog::error("Failed to fetch the current state due to GstStateChangeReturn = '{}'",
                       state_to_string(result));
+    }
     return current;
 }
 
-bool ovix_imagesource::set_state(GstState state)
-{
+bool ovix_imagesource::set_state(GstState state) {
     if (!pipeline || gst_element_set_state(pipeline, state) == GST_STATE_CHANGE_FAILURE) {
-        spdlog::error("Failed change the state of the pipeline: '{}'", state_to_string(GST_STATE_CHANGE_FAILURE));
+        spdlog::error("Failed change the state of the pipeline: '{}'",
+                      state_to_string(GST_STATE_CHANGE_FAILURE));
         return false;
     }
     return true;
 }
 
-bool ovix_imagesource::set_state_and_wait(GstState state)
-{
-    if (!set_state(state))
+bool ovix_imagesource::set_state_and_wait(GstState state) {
+    if (!set_state(state)) {
         return false;
+    }
     return get_state() == state;
 }
 
-void ovix_imagesource::validate_device()
-{
+void ovix_imagesource::validate_device() {
     if (dirty & dirty_pipeline) {
         create_pipeline();
         const std::string serial = helper::wstring_to_utf8(device_id.serial);
         g_object_set(source, "serial", serial.c_str(), nullptr);
-        if (get_state() == GST_STATE_NULL && !set_state_and_wait(GST_STATE_READY))
+        if (get_state() == GST_STATE_NULL && !set_state_and_wait(GST_STATE_READY)) {
             throw std::runtime_error("::validate_device: Failed to ensure ready state.");
+        }
         g_object_set(source, "camera-buffers", 3, "do-timestamp", FALSE, nullptr);
 
         GstAppSinkCallbacks callbacks{};
@@ -378,28 +380,36 @@ void ovix_imagesource::validate_device()
 
         if (current_format.bytes_per_pixel > 2) {
             const auto offered = videoformat_descs();
-            if (std::any_of(offered.begin(), offered.end(), [](const video_format& f) { return is_bayer(f.type); }))
+            if (std::any_of(offered.begin(), offered.end(),
+                            [](const video_format& f) { return is_bayer(f.type); })) {
                 g_object_set(processing, "force-bayer-input", TRUE, nullptr);
+            }
         }
 
-        GstCaps* caps = gst_caps_new_simple(current_format.media_type.c_str(), "format", G_TYPE_STRING,
-                                            current_format.format.c_str(), "width", G_TYPE_INT,
-                                            static_cast<int>(current_format.width), "height", G_TYPE_INT,
-                                            static_cast<int>(current_format.height), nullptr);
-        if (!caps)
+        GstCaps* caps =
+            gst_caps_new_simple(current_format.media_type.c_str(), "format", G_TYPE_STRING,
+                                current_format.format.c_str(), "width", G_TYPE_INT,
+                                static_cast<int>(current_format.width), "height", G_TYPE_INT,
+                                static_cast<int>(current_format.height), nullptr);
+        if (!caps) {
             throw ovix_imagesource_exception("Failed to create videoformat.");
+        }
         if (!current_format.binning.empty() && !current_format.skipping.empty()) {
-            gst_caps_set_simple(caps, "binning", G_TYPE_STRING, current_format.binning.c_str(), "skipping",
-                                G_TYPE_STRING, current_format.skipping.c_str(), nullptr);
+            gst_caps_set_simple(caps, "binning", G_TYPE_STRING, current_format.binning.c_str(),
+                                "skipping", G_TYPE_STRING, current_format.skipping.c_str(),
+                                nullptr);
         }
         // A format without frame rates leaves the rate to negotiation (0/0 is no fraction).
-        if (rate.denominator != 0)
-            gst_caps_set_simple(caps, "framerate", GST_TYPE_FRACTION, rate.numerator, rate.denominator, nullptr);
+        if (rate.denominator != 0) {
+            gst_caps_set_simple(caps, "framerate", GST_TYPE_FRACTION, rate.numerator,
+                                rate.denominator, nullptr);
+        }
         g_object_set(capsfilter, "caps", caps, nullptr);
         gst_caps_unref(caps);
 
-        if (previous_format.type != current_format.type)
+        if (previous_format.type != current_format.type) {
             dirty |= dirty_properties;
+        }
         dirty &= ~dirty_format;
     }
 
@@ -412,12 +422,13 @@ void ovix_imagesource::validate_device()
 
 // --- open / close -----------------------------------------------------------------------------
 
-void ovix_imagesource::open(const std::wstring& unique_name)
-{
-    if (!gst_is_initialized())
+void ovix_imagesource::open(const std::wstring& unique_name) {
+    if (!gst_is_initialized()) {
         throw std::runtime_error("GStreamer is not initialized!");
-    if (opened)
+    }
+    if (opened) {
         close();
+    }
 
     auto& state = global::get_state();
     state.updateDeviceList();
@@ -430,11 +441,11 @@ void ovix_imagesource::open(const std::wstring& unique_name)
     throw std::runtime_error("Device does not exist.");
 }
 
-void ovix_imagesource::open(const DeviceID& device)
-{
+void ovix_imagesource::open(const DeviceID& device) {
     // A camera that is open goes first: its pipeline and property tree belong to it.
-    if (opened)
+    if (opened) {
         close();
+    }
     device_id = device;
     dirty &= ~dirty_format;
     dirty |= dirty_pipeline;
@@ -470,16 +481,17 @@ void ovix_imagesource::open(const DeviceID& device)
             break;
         }
     }
-    if ((dirty & dirty_format) && !formats.empty())
+    if ((dirty & dirty_format) && !formats.empty()) {
         set_videoformat(formats.front().name);
+    }
 
     spdlog::info("Device opened: {}", helper::wstring_to_utf8(device_id.uniqueName()));
 }
 
-void ovix_imagesource::close()
-{
-    if (!opened)
+void ovix_imagesource::close() {
+    if (!opened) {
         return;
+    }
     stop();
     set_state_and_wait(GST_STATE_NULL);
 
@@ -492,35 +504,35 @@ void ovix_imagesource::close()
     opened = false;
 }
 
-void ovix_imagesource::release_properties()
-{
+void ovix_imagesource::release_properties() {
     property_items.clear();
     release_deferred_property_references();
 }
 
 // --- live -------------------------------------------------------------------------------------
 
-void ovix_imagesource::start()
-{
+void ovix_imagesource::start() {
     check_device();
-    if (running)
+    if (running) {
         return;
+    }
     validate_device();
-    if (!set_state_and_wait(GST_STATE_PLAYING))
+    if (!set_state_and_wait(GST_STATE_PLAYING)) {
         throw std::runtime_error("Failed to start live.");
+    }
     std::lock_guard lock(mutex);
     running = true;
     paused = false;
 }
 
-void ovix_imagesource::halt(bool pausing)
-{
+void ovix_imagesource::halt(bool pausing) {
     {
         std::lock_guard lock(mutex);
-        if (pausing)
+        if (pausing) {
             paused = true;
-        else
+        } else {
             running = paused = false;
+        }
         try {
             saved_state = save_device_state(this);
         } catch (const std::exception& e) {
@@ -528,64 +540,67 @@ void ovix_imagesource::halt(bool pausing)
             spdlog::error("ovix_imagesource: failed to save the device state: {}", e.what());
         }
     }
-    if (!set_state_and_wait(GST_STATE_READY))
+    if (!set_state_and_wait(GST_STATE_READY)) {
         throw std::runtime_error(pausing ? "Failed to pause live." : "Failed to stop live.");
+    }
 }
 
-void ovix_imagesource::stop()
-{
-    if (!running)
+void ovix_imagesource::stop() {
+    if (!running) {
         return;
+    }
     halt(false);
 }
 
-void ovix_imagesource::pause()
-{
-    if (paused)
+void ovix_imagesource::pause() {
+    if (paused) {
         return;
+    }
     halt(true);
 }
 
-void ovix_imagesource::resume()
-{
-    if (!paused)
+void ovix_imagesource::resume() {
+    if (!paused) {
         return;
+    }
     {
         std::lock_guard lock(mutex);
         paused = false;
     }
     validate_device();
     if (!set_state_and_wait(GST_STATE_PLAYING)) {
-        if (!set_state_and_wait(GST_STATE_NULL))
+        if (!set_state_and_wait(GST_STATE_NULL)) {
             throw std::runtime_error("resume(): Failed to stop live in fallback.");
-        if (!set_state_and_wait(GST_STATE_PLAYING))
+        }
+        if (!set_state_and_wait(GST_STATE_PLAYING)) {
             throw std::runtime_error("resume(): Failed to start live in fallback.");
+        }
     }
 }
 
-void ovix_imagesource::device_lost()
-{
+void ovix_imagesource::device_lost() {
     running = false;
     opened = true;
     lost = true;
-    if (on_device_lost)
+    if (on_device_lost) {
         on_device_lost(this);
+    }
 }
 
-GstFlowReturn ovix_imagesource::new_frame_callback(GstElement* sink, gpointer user_data)
-{
+GstFlowReturn ovix_imagesource::new_frame_callback(GstElement* sink, gpointer user_data) {
     auto* self = static_cast<ovix_imagesource*>(user_data);
-    if (!self->running)
+    if (!self->running) {
         return GST_FLOW_OK;
+    }
     std::lock_guard lock(self->mutex);
-    if (!self->running)
+    if (!self->running) {
         return GST_FLOW_OK;
+    }
     self->deliver_sample(sink);
     return GST_FLOW_OK;
 }
 
-int ovix_imagesource::callback(GstElement* sink)
-{
+int ovix_imagesource::callback(GstElement* sink) {
     if (running) {
         std::lock_guard lock(mutex);
         deliver_sample(sink);
@@ -593,11 +608,11 @@ int ovix_imagesource::callback(GstElement* sink)
     return 0;
 }
 
-void ovix_imagesource::deliver_sample(GstElement* sink)
-{
+void ovix_imagesource::deliver_sample(GstElement* sink) {
     GstSample* sample = gst_app_sink_pull_sample(GST_APP_SINK(sink));
-    if (!sample)
+    if (!sample) {
         return;
+    }
     GstBuffer* buffer = gst_sample_get_buffer(sample);
     GstMapInfo map;
     if (!buffer || !gst_buffer_map(buffer, &map, GST_MAP_READ)) {
@@ -627,8 +642,7 @@ void ovix_imagesource::deliver_sample(GstElement* sink)
 
 // --- formats ----------------------------------------------------------------------------------
 
-void ovix_imagesource::initialize_binning_descs()
-{
+void ovix_imagesource::initialize_binning_descs() {
     binning_modes.clear();
     for (const auto& c : device_caps) {
         const auto bh = static_cast<std::uint32_t>(c.binning_horizontal);
@@ -636,8 +650,9 @@ void ovix_imagesource::initialize_binning_descs()
         if (bh < 2 && bv < 2) {
             const auto h = static_cast<std::uint32_t>(c.skipping_horizontal);
             const auto v = static_cast<std::uint32_t>(c.skipping_vertical);
-            if (h <= 1 && v <= 1)
+            if (h <= 1 && v <= 1) {
                 continue;
+            }
             binning_modes.try_emplace(h + 256u * v, BinningSkippingDesc{h, v, 0});
         } else {
             binning_modes.try_emplace(bh + 256u * bv + 4096u, BinningSkippingDesc{bh, bv, 1});
@@ -645,8 +660,7 @@ void ovix_imagesource::initialize_binning_descs()
     }
 }
 
-void ovix_imagesource::initialize_videoformat_descs()
-{
+void ovix_imagesource::initialize_videoformat_descs() {
     formats.clear();
     const auto h = binning_mode.horizontal;
     const auto v = binning_mode.vertical;
@@ -656,29 +670,34 @@ void ovix_imagesource::initialize_videoformat_descs()
         const auto sh = static_cast<std::uint32_t>(c.skipping_horizontal);
         const auto sv = static_cast<std::uint32_t>(c.skipping_vertical);
         bool belongs = false;
-        if (h < 2 && v < 2)
+        if (h < 2 && v < 2) {
             belongs = bh <= 1 && bv <= 1 && sh <= 1 && sv <= 1;
-        else if (binning_mode.binning != 0)
+        } else if (binning_mode.binning != 0) {
             belongs = bh == h && bv == v;
-        else
+        } else {
             belongs = sh == h && sv == v;
-        if (!belongs)
+        }
+        if (!belongs) {
             continue;
+        }
 
         for (const auto& format : c.formats) {
             auto types = ovix_src_fmt_dict.find(format);
-            if (types == ovix_src_fmt_dict.end())
+            if (types == ovix_src_fmt_dict.end()) {
                 continue;
+            }
             for (image_type t : types->second) {
                 const auto width = static_cast<std::uint32_t>(c.width);
                 const auto height = static_cast<std::uint32_t>(c.height);
                 if (std::any_of(formats.begin(), formats.end(), [&](const fmt_desc& f) {
                         return f.type == t && f.width == width && f.height == height;
-                    }))
+                    })) {
                     continue;
+                }
                 auto info = media_type_info_dict.find(t);
-                if (info == media_type_info_dict.end())
+                if (info == media_type_info_dict.end()) {
                     continue;
+                }
                 fmt_desc desc;
                 desc.width = width;
                 desc.height = height;
@@ -689,37 +708,42 @@ void ovix_imagesource::initialize_videoformat_descs()
                 desc.media_type = info->second.media_type;
                 desc.binning = c.binning;
                 desc.skipping = c.skipping;
-                for (const auto& rate : c.framerates)
+                for (const auto& rate : c.framerates) {
                     desc.framerates[ovix_helper::framerate_key(rate)] = rate;
+                }
                 formats.push_back(std::move(desc));
             }
         }
     }
-    if (formats.empty())
-        throw std::runtime_error("Videoformat descs initialization failed -> No supported videoformats.");
-    if (std::any_of(formats.begin(), formats.end(), [](const fmt_desc& f) { return is_bayer(f.type); })) {
+    if (formats.empty()) {
+        throw std::runtime_error(
+            "Videoformat descs initialization failed -> No supported videoformats.");
+    }
+    if (std::any_of(formats.begin(), formats.end(),
+                    [](const fmt_desc& f) { return is_bayer(f.type); })) {
         formats.erase(std::remove_if(formats.begin(), formats.end(),
                                      [](const fmt_desc& f) { return f.type == image_type::MONO8; }),
                       formats.end());
     }
 }
 
-std::vector<video_format> ovix_imagesource::videoformat_descs()
-{
+std::vector<video_format> ovix_imagesource::videoformat_descs() {
     return {formats.begin(), formats.end()};
 }
 
-void ovix_imagesource::set_videoformat(const std::string& format_name)
-{
-    if (!opened)
+void ovix_imagesource::set_videoformat(const std::string& format_name) {
+    if (!opened) {
         throw std::runtime_error("No device opened.");
-    if (running)
+    }
+    if (running) {
         throw std::runtime_error("Videoformat: Option is not available in live mode");
+    }
     format_selected = false;
     auto found = std::find_if(formats.begin(), formats.end(),
                               [&](const fmt_desc& f) { return f.name == format_name; });
-    if (found == formats.end())
+    if (found == formats.end()) {
         throw std::runtime_error("Videoformat: Value is not available.");
+    }
     dirty |= dirty_format;
     format_selected = true;
     previous_format = current_format;
@@ -729,50 +753,55 @@ void ovix_imagesource::set_videoformat(const std::string& format_name)
     validate_device();
 }
 
-std::vector<float> ovix_imagesource::framerates()
-{
+std::vector<float> ovix_imagesource::framerates() {
     check_device();
     std::vector<float> result;
     for (const auto& [key, rate] : current_format.framerates) {
-        if (rate.denominator != 0)
+        if (rate.denominator != 0) {
             result.push_back(static_cast<float>(key) / 1000.0f);
+        }
     }
     std::sort(result.begin(), result.end());
     return result;
 }
 
-void ovix_imagesource::set_framerate(float fps)
-{
+void ovix_imagesource::set_framerate(float fps) {
     check_device();
-    if (running)
+    if (running) {
         throw std::runtime_error("Not available in live mode");
+    }
     const auto key = ovix_helper::framerate_key(fps);
     auto it = current_format.framerates.find(key);
-    if (it == current_format.framerates.end() || it->second.denominator == 0)
+    if (it == current_format.framerates.end() || it->second.denominator == 0) {
         throw std::runtime_error("fps value not valid");
+    }
     dirty |= dirty_format;
     current_fps = fps;
     validate_device();
 }
 
-std::vector<BinningSkippingDesc> ovix_imagesource::BinningSkippingValues()
-{
+std::vector<BinningSkippingDesc> ovix_imagesource::BinningSkippingValues() {
     std::vector<BinningSkippingDesc> result{{1, 1, 1}};
-    for (const auto& [key, mode] : binning_modes)
+    for (const auto& [key, mode] : binning_modes) {
         result.push_back(mode);
+    }
     return result;
 }
 
-void ovix_imagesource::setBinningSkippingValue(BinningSkippingDesc& mode)
-{
-    if (!opened)
+void ovix_imagesource::setBinningSkippingValue(BinningSkippingDesc& mode) {
+    if (!opened) {
         throw std::runtime_error("ovix_imagesource::setBinningSkippingValue(): No device opened.");
-    if (running)
-        throw std::runtime_error("ovix_imagesource::setBinningSkippingValue(): Option is not available in live mode");
+    }
+    if (running) {
+        throw std::runtime_error(
+            "ovix_imagesource::setBinningSkippingValue(): Option is not available in live mode");
+    }
     if (!(mode.horizontal <= 1 && mode.vertical <= 1)) {
-        const std::uint32_t key = mode.horizontal + 256u * mode.vertical + (mode.binning != 0 ? 4096u : 0u);
-        if (binning_modes.find(key) == binning_modes.end())
+        const std::uint32_t key =
+            mode.horizontal + 256u * mode.vertical + (mode.binning != 0 ? 4096u : 0u);
+        if (binning_modes.find(key) == binning_modes.end()) {
             throw std::runtime_error("not available");
+        }
     }
     binning_mode = mode;
     initialize_videoformat_descs();
@@ -780,19 +809,20 @@ void ovix_imagesource::setBinningSkippingValue(BinningSkippingDesc& mode)
 
 // --- properties -------------------------------------------------------------------------------
 
-void ovix_imagesource::init_properties()
-{
+void ovix_imagesource::init_properties() {
     release_properties();
-    if (source)
+    if (source) {
         init_properties(source);
-    if (processing)
+    }
+    if (processing) {
         init_properties(processing);
+    }
 }
 
-void ovix_imagesource::init_properties(GstElement* element)
-{
-    if (!element || !G_TYPE_CHECK_INSTANCE_TYPE(element, ovix_property_provider_get_type()))
+void ovix_imagesource::init_properties(GstElement* element) {
+    if (!element || !G_TYPE_CHECK_INSTANCE_TYPE(element, ovix_property_provider_get_type())) {
         return;
+    }
     auto* provider = OVIX_PROPERTY_PROVIDER(element);
 
     GError* error = nullptr;
@@ -808,22 +838,26 @@ void ovix_imagesource::init_properties(GstElement* element)
         // The wrappers below hold references of their own; this one ends with the iteration.
         const gobject_ref<OvixPropertyBase> prop(
             ovix_property_provider_get_ovix_property(provider, name.c_str(), &fetch_error));
-        if (ovix_helper::check_error(fetch_error) || !prop)
+        if (ovix_helper::check_error(fetch_error) || !prop) {
             continue;
-        if (ovix_property_base_get_visibility(prop.get()) > 2)
+        }
+        if (ovix_property_base_get_visibility(prop.get()) > 2) {
             continue;
+        }
         GError* avail_error = nullptr;
         const gboolean available = ovix_property_base_is_available(prop.get(), &avail_error);
-        if (ovix_helper::check_error(avail_error) || !available)
+        if (ovix_helper::check_error(avail_error) || !available) {
             continue;
+        }
         const char* category = ovix_property_base_get_category(prop.get());
         const char* description = ovix_property_base_get_description(prop.get());
 
         auto entry = ovix_property_dict.find(name);
         if (entry == ovix_property_dict.end()) {
             const char* display = ovix_property_base_get_display_name(prop.get());
-            spdlog::warn("Unknown Property -> Name:'{}'\ndesc:'{}'\nCategory: {}\nDisplayName: {}\n\n", name,
-                         description ? description : "", category ? category : "", display ? display : "");
+            spdlog::warn(
+                "Unknown Property -> Name:'{}'\ndesc:'{}'\nCategory: {}\nDisplayName: {}\n\n", name,
+                description ? description : "", category ? category : "", display ? display : "");
             continue;
         }
         const QuilPropertyInfo info = entry->second;
@@ -836,7 +870,8 @@ void ovix_imagesource::init_properties(GstElement* element)
         }
         if (!item && !category) {
             // A new group is named after the property's category: without one it cannot be made.
-            spdlog::error("Failed to instance property '{}'. what() = {}", name, "property has no category");
+            spdlog::error("Failed to instance property '{}'. what() = {}", name,
+                          "property has no category");
             continue;
         }
 
@@ -855,32 +890,39 @@ void ovix_imagesource::init_properties(GstElement* element)
             std::shared_ptr<property_interface> wrapper;
             switch (static_cast<int>(ovix_property_base_get_property_type(prop.get()))) {
             case 0:
-                wrapper = std::make_shared<ovix_switch_interface>(element, prop.get(), element_ptr.get());
+                wrapper =
+                    std::make_shared<ovix_switch_interface>(element, prop.get(), element_ptr.get());
                 break;
             case 1:
-                wrapper = std::make_shared<ovix_range_interface>(element, prop.get(), element_ptr.get());
+                wrapper =
+                    std::make_shared<ovix_range_interface>(element, prop.get(), element_ptr.get());
                 break;
             case 2:
                 if (info.item == property_item_type::Exposure &&
                     (info.element == property_element_type::Value ||
                      info.element == property_element_type::AutoMaxValue ||
-                     info.element == property_element_type::AutoMinValue))
-                    wrapper = std::make_shared<ovix_exposure_abs_wrapper_interface>(element, prop.get(),
-                                                                                    element_ptr.get());
-                else
-                    wrapper = std::make_shared<ovix_abs_interface>(element, prop.get(), element_ptr.get());
+                     info.element == property_element_type::AutoMinValue)) {
+                    wrapper = std::make_shared<ovix_exposure_abs_wrapper_interface>(
+                        element, prop.get(), element_ptr.get());
+                } else {
+                    wrapper = std::make_shared<ovix_abs_interface>(element, prop.get(),
+                                                                   element_ptr.get());
+                }
                 break;
             case 3:
-                wrapper = std::make_shared<ovix_list_interface>(element, prop.get(), element_ptr.get());
+                wrapper =
+                    std::make_shared<ovix_list_interface>(element, prop.get(), element_ptr.get());
                 break;
             case 4:
-                wrapper = std::make_shared<ovix_push_interface>(element, prop.get(), element_ptr.get());
+                wrapper =
+                    std::make_shared<ovix_push_interface>(element, prop.get(), element_ptr.get());
                 break;
             default:
                 break;
             }
-            if (wrapper)
+            if (wrapper) {
                 element_ptr->interfaces.push_back(std::move(wrapper));
+            }
         } catch (const std::exception& e) {
             spdlog::error("Failed to instance property '{}'. what() = {}", name, e.what());
         }
@@ -888,8 +930,9 @@ void ovix_imagesource::init_properties(GstElement* element)
     g_slist_free_full(names, g_free);
 
     for (const auto& item : property_items) {
-        if (item)
+        if (item) {
             item->prepare();
+        }
     }
 }
 

@@ -133,14 +133,12 @@ namespace {
 // References that refresh threads took on interfaces. Dropping them there could end an
 // interface on its own refresh thread, so the owner thread drops them instead.
 std::mutex deferred_mutex; // guards deferred
-std::vector<std::shared_ptr<property_interface>>& deferred()
-{
+std::vector<std::shared_ptr<property_interface>>& deferred() {
     static auto* list = new std::vector<std::shared_ptr<property_interface>>();
     return *list;
 }
 
-void defer_release(std::shared_ptr<property_interface> ref)
-{
+void defer_release(std::shared_ptr<property_interface> ref) {
     std::lock_guard lock(deferred_mutex);
     deferred().push_back(std::move(ref));
 }
@@ -153,19 +151,21 @@ enum class after_write { done, refresh_item };
 // took it, the cached value (`remember`), after_change and `then`. What the write throws as
 // `Caught` is logged instead of passed on.
 
-template<class Caught = std::exception, class Itf, class Written, class Remember>
-void write_through(Itf& itf, OvixPropertyBase* property, const Written& written, Remember&& remember,
-                   after_write then = after_write::done)
-{
+template <class Caught = std::exception, class Itf, class Written, class Remember>
+void write_through(Itf& itf, OvixPropertyBase* property, const Written& written,
+                   Remember&& remember, after_write then = after_write::done) {
     try {
-        if (itf.before_change)
+        if (itf.before_change) {
             itf.before_change(itf);
+        }
         if (ovix_helper::set_property(property, written)) {
             remember();
-            if (itf.after_change)
+            if (itf.after_change) {
                 itf.after_change(itf);
-            if (then == after_write::refresh_item)
+            }
+            if (then == after_write::refresh_item) {
                 itf.perform_node_update_async(&itf);
+            }
         }
     } catch (const Caught& e) {
         spdlog::error("Error setting property: {}", e.what());
@@ -174,8 +174,7 @@ void write_through(Itf& itf, OvixPropertyBase* property, const Written& written,
 
 } // namespace
 
-void release_deferred_property_references()
-{
+void release_deferred_property_references() {
     std::vector<std::shared_ptr<property_interface>> refs;
     {
         std::lock_guard lock(deferred_mutex);
@@ -187,21 +186,20 @@ void release_deferred_property_references()
 // ---------------------------------------------------------------------------------------------
 
 ovix_property_interface::ovix_property_interface(GstElement* element, OvixPropertyBase* property)
-    : element(element), property(property)
-{
-    if (property)
+    : element(element), property(property) {
+    if (property) {
         g_object_ref(property);
+    }
 }
 
-ovix_property_interface::~ovix_property_interface()
-{
+ovix_property_interface::~ovix_property_interface() {
     poll.stop();
-    if (property)
+    if (property) {
         g_object_unref(property);
+    }
 }
 
-bool ovix_property_interface::locked()
-{
+bool ovix_property_interface::locked() {
     GError* error = nullptr;
     const gboolean is_locked = ovix_property_base_is_locked(property, &error);
     if (error) {
@@ -211,27 +209,26 @@ bool ovix_property_interface::locked()
     return is_locked;
 }
 
-bool ovix_property_interface::available_fallback(property_element*)
-{
+bool ovix_property_interface::available_fallback(property_element*) {
     return true;
 }
 
-bool ovix_property_interface::query_available()
-{
+bool ovix_property_interface::query_available() {
     return !locked();
 }
 
-void ovix_property_interface::perform_node_update_async(property_interface* changed)
-{
+void ovix_property_interface::perform_node_update_async(property_interface* changed) {
     // Take the item's interfaces now, on the owner thread, where the tree cannot change under us.
     std::vector<std::weak_ptr<property_interface>> others;
     if (changed && changed->owner && changed->owner->owner) {
         for (const auto& element : changed->owner->owner->elements) {
-            if (!element)
+            if (!element) {
                 continue;
+            }
             for (const auto& itf : element->interfaces) {
-                if (itf && dynamic_cast<ovix_property_interface*>(itf.get()) != this)
+                if (itf && dynamic_cast<ovix_property_interface*>(itf.get()) != this) {
                     others.push_back(itf);
+                }
             }
         }
     }
@@ -245,14 +242,17 @@ void ovix_property_interface::perform_node_update_async(property_interface* chan
             update_values();
             for (const auto& weak : others) {
                 auto itf = weak.lock();
-                if (!itf)
+                if (!itf) {
                     continue;
-                if (auto* camera = dynamic_cast<ovix_property_interface*>(itf.get()))
+                }
+                if (auto* camera = dynamic_cast<ovix_property_interface*>(itf.get())) {
                     camera->update_values();
+                }
                 defer_release(std::move(itf));
             }
             ++update_counter;
-            return update_counter <= 4 ? helper::polling_thread::continue_polling : helper::polling_thread::done;
+            return update_counter <= 4 ? helper::polling_thread::continue_polling
+                                       : helper::polling_thread::done;
         },
         std::chrono::milliseconds(100));
 }
@@ -261,30 +261,30 @@ void ovix_property_interface::perform_node_update_async(property_interface* chan
 
 ovix_range_interface::ovix_range_interface(GstElement* element, OvixPropertyBase* property,
                                            property_element* owner)
-    : ovix_property_interface(element, property), property_range(owner)
-{
+    : ovix_property_interface(element, property), property_range(owner) {
     update_values();
 }
 
-ovix_range_interface::~ovix_range_interface()
-{
+ovix_range_interface::~ovix_range_interface() {
     stop_refresh();
 }
 
-void ovix_range_interface::update_values()
-{
+void ovix_range_interface::update_values() {
     auto* p = OVIX_PROPERTY_INTEGER(property);
     GError* error = nullptr;
     const gint64 v = ovix_property_integer_get_value(p, &error);
-    if (ovix_helper::check_error(error))
+    if (ovix_helper::check_error(error)) {
         return;
+    }
     gint64 lo = 0, hi = 0, st = 0;
     ovix_property_integer_get_range(p, &lo, &hi, &st, &error);
-    if (ovix_helper::check_error(error))
+    if (ovix_helper::check_error(error)) {
         return;
+    }
     gint64 def = ovix_property_integer_get_default(p, &error);
-    if (ovix_helper::check_error(error))
+    if (ovix_helper::check_error(error)) {
         def = lo;
+    }
     const gchar* u = ovix_property_integer_get_unit(p);
 
     std::lock_guard lock(cache_mutex);
@@ -296,48 +296,44 @@ void ovix_range_interface::update_values()
     unit = u ? u : "";
 }
 
-bool ovix_range_interface::available() { return query_available(); }
+bool ovix_range_interface::available() {
+    return query_available();
+}
 
-int ovix_range_interface::get_default()
-{
+int ovix_range_interface::get_default() {
     std::lock_guard lock(cache_mutex);
     return default_value;
 }
 
-int ovix_range_interface::get_value()
-{
+int ovix_range_interface::get_value() {
     std::lock_guard lock(cache_mutex);
     return value;
 }
 
-int ovix_range_interface::get_minimum()
-{
+int ovix_range_interface::get_minimum() {
     std::lock_guard lock(cache_mutex);
     return minimum;
 }
 
-int ovix_range_interface::get_maximum()
-{
+int ovix_range_interface::get_maximum() {
     std::lock_guard lock(cache_mutex);
     return maximum;
 }
 
-int ovix_range_interface::get_stepsize()
-{
+int ovix_range_interface::get_stepsize() {
     std::lock_guard lock(cache_mutex);
     return step;
 }
 
-std::string ovix_range_interface::get_unit()
-{
+std::string ovix_range_interface::get_unit() {
     std::lock_guard lock(cache_mutex);
     return unit;
 }
 
-void ovix_range_interface::set_value(int new_value)
-{
-    if (new_value == get_value())
+void ovix_range_interface::set_value(int new_value) {
+    if (new_value == get_value()) {
         return;
+    }
     write_through<std::runtime_error>(*this, property, new_value, [&] {
         std::lock_guard lock(cache_mutex);
         value = new_value;
@@ -348,36 +344,34 @@ void ovix_range_interface::set_value(int new_value)
 
 ovix_abs_interface::ovix_abs_interface(GstElement* element, OvixPropertyBase* property,
                                        property_element* owner, no_read)
-    : ovix_property_interface(element, property), property_abs(owner)
-{
-}
+    : ovix_property_interface(element, property), property_abs(owner) {}
 
 ovix_abs_interface::ovix_abs_interface(GstElement* element, OvixPropertyBase* property,
                                        property_element* owner)
-    : ovix_abs_interface(element, property, owner, no_read{})
-{
+    : ovix_abs_interface(element, property, owner, no_read{}) {
     update_values();
 }
 
-ovix_abs_interface::~ovix_abs_interface()
-{
+ovix_abs_interface::~ovix_abs_interface() {
     stop_refresh();
 }
 
-bool ovix_abs_interface::read(cache& fresh)
-{
+bool ovix_abs_interface::read(cache& fresh) {
     auto* p = OVIX_PROPERTY_FLOAT(property);
     GError* error = nullptr;
     const gdouble v = ovix_property_float_get_value(p, &error);
-    if (ovix_helper::check_error(error))
+    if (ovix_helper::check_error(error)) {
         return false;
+    }
     gdouble lo = 0, hi = 0, st = 0;
     ovix_property_float_get_range(p, &lo, &hi, &st, &error);
-    if (ovix_helper::check_error(error))
+    if (ovix_helper::check_error(error)) {
         return false;
+    }
     gdouble def = ovix_property_float_get_default(p, &error);
-    if (ovix_helper::check_error(error))
+    if (ovix_helper::check_error(error)) {
         def = lo;
+    }
     const gchar* u = ovix_property_float_get_unit(p);
     fresh.value = static_cast<float>(v);
     fresh.minimum = static_cast<float>(lo);
@@ -399,38 +393,50 @@ bool ovix_abs_interface::read(cache& fresh)
     return true;
 }
 
-void ovix_abs_interface::store(const cache& fresh)
-{
+void ovix_abs_interface::store(const cache& fresh) {
     std::lock_guard lock(cache_mutex);
     values = fresh;
     linear_scale = fresh.linear_scale;
 }
 
-ovix_abs_interface::cache ovix_abs_interface::snapshot()
-{
+ovix_abs_interface::cache ovix_abs_interface::snapshot() {
     std::lock_guard lock(cache_mutex);
     return values;
 }
 
-void ovix_abs_interface::update_values()
-{
+void ovix_abs_interface::update_values() {
     cache fresh = snapshot();
-    if (read(fresh))
+    if (read(fresh)) {
         store(fresh);
+    }
 }
 
-bool ovix_abs_interface::available() { return query_available(); }
-float ovix_abs_interface::get_default() { return snapshot().default_value; }
-float ovix_abs_interface::get_value() { return snapshot().value; }
-float ovix_abs_interface::get_minimum() { return snapshot().minimum; }
-float ovix_abs_interface::get_maximum() { return snapshot().maximum; }
-float ovix_abs_interface::get_stepsize() { return snapshot().step; }
-std::string ovix_abs_interface::get_unit() { return snapshot().unit; }
+bool ovix_abs_interface::available() {
+    return query_available();
+}
+float ovix_abs_interface::get_default() {
+    return snapshot().default_value;
+}
+float ovix_abs_interface::get_value() {
+    return snapshot().value;
+}
+float ovix_abs_interface::get_minimum() {
+    return snapshot().minimum;
+}
+float ovix_abs_interface::get_maximum() {
+    return snapshot().maximum;
+}
+float ovix_abs_interface::get_stepsize() {
+    return snapshot().step;
+}
+std::string ovix_abs_interface::get_unit() {
+    return snapshot().unit;
+}
 
-void ovix_abs_interface::set_value(float new_value)
-{
-    if (new_value == get_value())
+void ovix_abs_interface::set_value(float new_value) {
+    if (new_value == get_value()) {
         return;
+    }
     write_through<std::runtime_error>(*this, property, new_value, [&] {
         std::lock_guard lock(cache_mutex);
         values.value = new_value;
@@ -442,22 +448,20 @@ void ovix_abs_interface::set_value(float new_value)
 ovix_exposure_abs_wrapper_interface::ovix_exposure_abs_wrapper_interface(GstElement* element,
                                                                          OvixPropertyBase* property,
                                                                          property_element* owner)
-    : ovix_abs_interface(element, property, owner, no_read{})
-{
+    : ovix_abs_interface(element, property, owner, no_read{}) {
     update_values();
 }
 
-ovix_exposure_abs_wrapper_interface::~ovix_exposure_abs_wrapper_interface()
-{
+ovix_exposure_abs_wrapper_interface::~ovix_exposure_abs_wrapper_interface() {
     stop_refresh();
 }
 
-void ovix_exposure_abs_wrapper_interface::update_values()
-{
+void ovix_exposure_abs_wrapper_interface::update_values() {
     cache fresh = snapshot();
     // The cache holds seconds; read() fills microseconds.
-    if (!read(fresh))
+    if (!read(fresh)) {
         return;
+    }
     fresh.linear_scale = false;
     fresh.value /= 1000000.0f;
     fresh.minimum /= 1000000.0f;
@@ -468,13 +472,14 @@ void ovix_exposure_abs_wrapper_interface::update_values()
     store(fresh);
 }
 
-void ovix_exposure_abs_wrapper_interface::set_value(float seconds)
-{
+void ovix_exposure_abs_wrapper_interface::set_value(float seconds) {
     // Compared in whole microseconds, so that every 1 us step reaches the camera while
     // float noise below a microsecond does not.
     const float cached = get_value();
-    if (std::lround(static_cast<double>(seconds) * 1e6) == std::lround(static_cast<double>(cached) * 1e6))
+    if (std::lround(static_cast<double>(seconds) * 1e6) ==
+        std::lround(static_cast<double>(cached) * 1e6)) {
         return;
+    }
     write_through(*this, property, seconds * 1000000.0f, [&] {
         std::lock_guard lock(cache_mutex);
         values.value = seconds;
@@ -486,18 +491,15 @@ void ovix_exposure_abs_wrapper_interface::set_value(float seconds)
 ovix_switch_interface::ovix_switch_interface(GstElement* element, OvixPropertyBase* property,
                                              property_element* owner)
     : ovix_property_interface(element, property), property_switch(owner),
-      element_type(owner ? owner->type : property_element_type::Unknown)
-{
+      element_type(owner ? owner->type : property_element_type::Unknown) {
     update_values();
 }
 
-ovix_switch_interface::~ovix_switch_interface()
-{
+ovix_switch_interface::~ovix_switch_interface() {
     stop_refresh();
 }
 
-bool ovix_switch_interface::default_forced_on() const
-{
+bool ovix_switch_interface::default_forced_on() const {
     switch (element_type) {
     case ET::Auto:
     case ET::AutoMaxValueAuto:
@@ -510,43 +512,45 @@ bool ovix_switch_interface::default_forced_on() const
     }
 }
 
-void ovix_switch_interface::update_values()
-{
+void ovix_switch_interface::update_values() {
     auto* p = OVIX_PROPERTY_BOOLEAN(property);
     GError* error = nullptr;
     const bool v = ovix_property_boolean_get_value(p, &error);
-    if (ovix_helper::check_error(error))
+    if (ovix_helper::check_error(error)) {
         return;
+    }
     bool def = ovix_property_boolean_get_default(p, &error);
-    if (ovix_helper::check_error(error))
+    if (ovix_helper::check_error(error)) {
         def = false;
+    }
     def = def || default_forced_on();
     std::lock_guard lock(cache_mutex);
     value = v;
     default_value = def;
 }
 
-bool ovix_switch_interface::available() { return query_available(); }
+bool ovix_switch_interface::available() {
+    return query_available();
+}
 
-bool ovix_switch_interface::get_default()
-{
+bool ovix_switch_interface::get_default() {
     GError* error = nullptr;
     bool def = ovix_property_boolean_get_default(OVIX_PROPERTY_BOOLEAN(property), &error);
-    if (ovix_helper::check_error(error))
+    if (ovix_helper::check_error(error)) {
         def = false;
+    }
     return def || default_forced_on();
 }
 
-bool ovix_switch_interface::get_value()
-{
+bool ovix_switch_interface::get_value() {
     std::lock_guard lock(cache_mutex);
     return value;
 }
 
-void ovix_switch_interface::set_value(bool new_value)
-{
-    if (new_value == get_value())
+void ovix_switch_interface::set_value(bool new_value) {
+    if (new_value == get_value()) {
         return;
+    }
     write_through(
         *this, property, new_value,
         [&] {
@@ -560,24 +564,22 @@ void ovix_switch_interface::set_value(bool new_value)
 
 ovix_list_interface::ovix_list_interface(GstElement* element, OvixPropertyBase* property,
                                          property_element* owner)
-    : ovix_property_interface(element, property), property_list(owner)
-{
+    : ovix_property_interface(element, property), property_list(owner) {
     entries = ovix_helper::enum_to_strings(property);
     update_values();
 }
 
-ovix_list_interface::~ovix_list_interface()
-{
+ovix_list_interface::~ovix_list_interface() {
     stop_refresh();
 }
 
-void ovix_list_interface::update_values()
-{
+void ovix_list_interface::update_values() {
     auto* p = OVIX_PROPERTY_ENUMERATION(property);
     GError* error = nullptr;
     const gchar* v = ovix_property_enumeration_get_value(p, &error);
-    if (ovix_helper::check_error(error))
+    if (ovix_helper::check_error(error)) {
         return;
+    }
     std::string current = v ? v : "";
     const gchar* d = ovix_property_enumeration_get_default(p, &error);
     std::string def = ovix_helper::check_error(error) ? current : std::string(d ? d : "");
@@ -586,24 +588,24 @@ void ovix_list_interface::update_values()
     default_value = std::move(def);
 }
 
-bool ovix_list_interface::available() { return query_available(); }
+bool ovix_list_interface::available() {
+    return query_available();
+}
 
-std::string ovix_list_interface::get_default()
-{
+std::string ovix_list_interface::get_default() {
     std::lock_guard lock(cache_mutex);
     return default_value;
 }
 
-std::string ovix_list_interface::get_value()
-{
+std::string ovix_list_interface::get_value() {
     std::lock_guard lock(cache_mutex);
     return value;
 }
 
-void ovix_list_interface::set_value(std::string new_value)
-{
-    if (new_value == get_value())
+void ovix_list_interface::set_value(std::string new_value) {
+    if (new_value == get_value()) {
         return;
+    }
     const auto allowed = get_values();
     if (std::find(allowed.begin(), allowed.end(), new_value) == allowed.end()) {
         spdlog::warn("invalid value in cam_list_interface::set_value: {}", new_value);
@@ -622,30 +624,30 @@ void ovix_list_interface::set_value(std::string new_value)
 
 ovix_push_interface::ovix_push_interface(GstElement* element, OvixPropertyBase* property,
                                          property_element* owner)
-    : ovix_property_interface(element, property), property_push(owner)
-{
-}
+    : ovix_property_interface(element, property), property_push(owner) {}
 
-ovix_push_interface::~ovix_push_interface()
-{
+ovix_push_interface::~ovix_push_interface() {
     stop_refresh();
 }
 
-bool ovix_push_interface::available() { return query_available(); }
+bool ovix_push_interface::available() {
+    return query_available();
+}
 
-void ovix_push_interface::push()
-{
+void ovix_push_interface::push() {
     try {
         if (locked()) {
             spdlog::warn("trying to set locked property.");
             return;
         }
-        if (before_change)
+        if (before_change) {
             before_change(*this);
+        }
         GError* run_error = nullptr;
         ovix_property_command_set_command(OVIX_PROPERTY_COMMAND(property), &run_error);
-        if (!ovix_helper::check_error(run_error) && after_change)
+        if (!ovix_helper::check_error(run_error) && after_change) {
             after_change(*this);
+        }
     } catch (const std::exception& e) {
         spdlog::error("Error pushing property: {}", e.what());
     }

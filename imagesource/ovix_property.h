@@ -119,7 +119,8 @@ protected:
     cache snapshot();
     // Construction without the first read, for derived wrappers that read themselves.
     struct no_read {};
-    ovix_abs_interface(GstElement* element, OvixPropertyBase* property, property_element* owner, no_read);
+    ovix_abs_interface(GstElement* element, OvixPropertyBase* property, property_element* owner,
+                       no_read);
 
     std::mutex cache_mutex; // guards values
     cache values;

@@ -4,8 +4,7 @@ namespace zor_imagesource {
 
 namespace {
 
-std::map<std::string, std::vector<image_type>> make_ovix_src_fmt_dict()
-{
+std::map<std::string, std::vector<image_type>> make_ovix_src_fmt_dict() {
     std::map<std::string, std::vector<image_type>> dict = {
         {"YUY2", {image_type::YUV422}},
         {"GRAY8", {image_type::MONO8}},
@@ -26,8 +25,9 @@ std::map<std::string, std::vector<image_type>> make_ovix_src_fmt_dict()
     };
     const char* suffixes[] = {"10", "10sp", "10m", "12", "12sp", "12p", "12m", "16"};
     for (const auto& p : patterns) {
-        for (const char* suffix : suffixes)
+        for (const char* suffix : suffixes) {
             dict[std::string(p.pattern) + suffix] = {p.wide, image_type::RGB64};
+        }
     }
     return dict;
 }

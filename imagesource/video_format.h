@@ -24,7 +24,7 @@ std::string make_video_format_name(image_type type, std::uint32_t width, std::ui
 struct BinningSkippingDesc {
     std::uint32_t horizontal = 1; // 1 means none
     std::uint32_t vertical = 1;
-    std::int32_t binning = 1;     // non-zero: binning; 0: skipping
+    std::int32_t binning = 1; // non-zero: binning; 0: skipping
 
     // The mode's text as shown and stored: "Binning Disabled", "Skipping 2x Horizontal", ...
     std::string toString() const;

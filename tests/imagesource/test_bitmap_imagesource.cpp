@@ -38,52 +38,48 @@ namespace {
 
 class BitmapSource : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "bitmap_source_XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         dir = pattern;
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         std::error_code ec;
         fs::remove_all(dir, ec);
     }
 
     // Writes a picture of w x h pixels with `channels` bytes each.
-    fs::path write_png(const std::string& name, int w, int h, int channels, const std::vector<std::uint8_t>& data)
-    {
+    fs::path write_png(const std::string& name, int w, int h, int channels,
+                       const std::vector<std::uint8_t>& data) {
         const fs::path file = dir / name;
         EXPECT_NE(stbi_write_png(file.c_str(), w, h, channels, data.data(), w * channels), 0);
         return file;
     }
 
-    fs::path write_bytes(const std::string& name, const std::vector<char>& bytes)
-    {
+    fs::path write_bytes(const std::string& name, const std::vector<char>& bytes) {
         const fs::path file = dir / name;
         std::ofstream out(file, std::ios::binary);
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         return file;
     }
 
-    static std::vector<char> read_bytes(const fs::path& file)
-    {
+    static std::vector<char> read_bytes(const fs::path& file) {
         std::ifstream in(file, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
 
     // A 3 x 2 RGB picture whose pixel i holds red 10*i, green 10*i+1, blue 10*i+2.
-    fs::path rgb_3x2()
-    {
+    fs::path rgb_3x2() {
         std::vector<std::uint8_t> rgb;
-        for (std::uint8_t i = 0; i < 6; ++i)
-            rgb.insert(rgb.end(), {std::uint8_t(10 * i), std::uint8_t(10 * i + 1), std::uint8_t(10 * i + 2)});
+        for (std::uint8_t i = 0; i < 6; ++i) {
+            rgb.insert(rgb.end(),
+                       {std::uint8_t(10 * i), std::uint8_t(10 * i + 1), std::uint8_t(10 * i + 2)});
+        }
         return write_png("rgb.png", 3, 2, 3, rgb);
     }
 
     // A larger noisy picture (so that compressed formats have something to cut).
-    std::vector<std::uint8_t> noise(int w, int h, int channels)
-    {
+    std::vector<std::uint8_t> noise(int w, int h, int channels) {
         std::vector<std::uint8_t> data(static_cast<std::size_t>(w) * h * channels);
         std::uint32_t state = 12345;
         for (auto& b : data) {
@@ -96,8 +92,7 @@ protected:
     fs::path dir;
 };
 
-void expect_runtime_error(const std::function<void()>& call, const std::string& text)
-{
+void expect_runtime_error(const std::function<void()>& call, const std::string& text) {
     try {
         call();
         ADD_FAILURE() << "no exception, expected " << text;
@@ -106,8 +101,8 @@ void expect_runtime_error(const std::function<void()>& call, const std::string& 
     }
 }
 
-void expect_error_naming(const std::function<void()>& call, const fs::path& file, const std::string& part)
-{
+void expect_error_naming(const std::function<void()>& call, const fs::path& file,
+                         const std::string& part) {
     try {
         call();
         ADD_FAILURE() << "no exception for " << file;
@@ -120,8 +115,7 @@ void expect_error_naming(const std::function<void()>& call, const fs::path& file
 
 } // namespace
 
-TEST_F(BitmapSource, OpensRgbPictureAsRgb32)
-{
+TEST_F(BitmapSource, OpensRgbPictureAsRgb32) {
     bitmap_imagesource source;
     source.open(rgb_3x2().wstring());
     EXPECT_TRUE(source.is_valid());
@@ -154,16 +148,15 @@ TEST_F(BitmapSource, OpensRgbPictureAsRgb32)
     }
 }
 
-TEST_F(BitmapSource, RgbaPixelStoredBlueFirstWithoutAlpha)
-{
+TEST_F(BitmapSource, RgbaPixelStoredBlueFirstWithoutAlpha) {
     bitmap_imagesource source;
     source.open(write_png("rgba.png", 1, 1, 4, {10, 20, 30, 255}).wstring());
     const auto frame = source.getDescriptor();
-    EXPECT_EQ(std::vector<std::uint8_t>(frame.data, frame.data + 4), (std::vector<std::uint8_t>{30, 20, 10, 0}));
+    EXPECT_EQ(std::vector<std::uint8_t>(frame.data, frame.data + 4),
+              (std::vector<std::uint8_t>{30, 20, 10, 0}));
 }
 
-TEST_F(BitmapSource, NameWithNonAsciiLettersOpensUnderTheCLocale)
-{
+TEST_F(BitmapSource, NameWithNonAsciiLettersOpensUnderTheCLocale) {
     // The process keeps the "C" locale, as a program does until it changes it; the name must
     // open and read back all the same.
     const std::wstring name = L"Gr\u00F6\u00DFe \u00B5m.png";
@@ -174,10 +167,11 @@ TEST_F(BitmapSource, NameWithNonAsciiLettersOpensUnderTheCLocale)
     EXPECT_EQ(source.getDescriptor().data[0], 3);
 }
 
-TEST_F(BitmapSource, GrayPictureGivesEqualColours)
-{
+TEST_F(BitmapSource, GrayPictureGivesEqualColours) {
     bitmap_imagesource source;
-    source.open(write_png("gray.png", 4, 3, 1, {0, 17, 34, 51, 68, 85, 102, 119, 136, 153, 170, 255}).wstring());
+    source.open(
+        write_png("gray.png", 4, 3, 1, {0, 17, 34, 51, 68, 85, 102, 119, 136, 153, 170, 255})
+            .wstring());
     const auto frame = source.getDescriptor();
     ASSERT_EQ(frame.width, 4u);
     ASSERT_EQ(frame.pitch, 16u);
@@ -189,8 +183,7 @@ TEST_F(BitmapSource, GrayPictureGivesEqualColours)
     EXPECT_EQ(frame.data[5 * 4], 85);
 }
 
-TEST_F(BitmapSource, OtherFormatsOpenCompletely)
-{
+TEST_F(BitmapSource, OtherFormatsOpenCompletely) {
     const int w = 33, h = 17;
     const auto rgb = noise(w, h, 3);
     const fs::path jpg = dir / "p.jpg", bmp = dir / "p.bmp", tga = dir / "p.tga";
@@ -218,8 +211,7 @@ TEST_F(BitmapSource, OtherFormatsOpenCompletely)
     EXPECT_EQ(exact.getDescriptor().data[2], rgb[0]);
 }
 
-TEST_F(BitmapSource, MissingFile)
-{
+TEST_F(BitmapSource, MissingFile) {
     bitmap_imagesource source;
     const fs::path missing = dir / "missing.png";
     expect_error_naming([&] { source.open(missing.wstring()); }, missing, "File does not exist.");
@@ -227,8 +219,7 @@ TEST_F(BitmapSource, MissingFile)
     EXPECT_EQ(source.name(), L"");
 }
 
-TEST_F(BitmapSource, BrokenFilesAreRefusedAndNamed)
-{
+TEST_F(BitmapSource, BrokenFilesAreRefusedAndNamed) {
     // Complete pictures first; each is then cut or replaced.
     const int w = 40, h = 30;
     const auto rgb = noise(w, h, 3);
@@ -242,7 +233,8 @@ TEST_F(BitmapSource, BrokenFilesAreRefusedAndNamed)
     auto cut = [&](const fs::path& full, std::size_t keep_percent) {
         auto bytes = read_bytes(full);
         bytes.resize(bytes.size() * keep_percent / 100);
-        return write_bytes("cut_" + std::to_string(keep_percent) + "_" + full.filename().string(), bytes);
+        return write_bytes("cut_" + std::to_string(keep_percent) + "_" + full.filename().string(),
+                           bytes);
     };
 
     struct Case {
@@ -278,19 +270,18 @@ TEST_F(BitmapSource, BrokenFilesAreRefusedAndNamed)
     }
 }
 
-TEST_F(BitmapSource, FailedOpenKeepsThePictureOpenBefore)
-{
+TEST_F(BitmapSource, FailedOpenKeepsThePictureOpenBefore) {
     bitmap_imagesource source;
     source.open(rgb_3x2().wstring());
     const std::string text = "no picture";
-    EXPECT_THROW(source.open(write_bytes("bad.png", {text.begin(), text.end()}).wstring()), std::runtime_error);
+    EXPECT_THROW(source.open(write_bytes("bad.png", {text.begin(), text.end()}).wstring()),
+                 std::runtime_error);
     EXPECT_TRUE(source.is_valid());
     EXPECT_EQ(source.videoformat_current().name, "RGB32 (3x2)");
     EXPECT_EQ(source.name(), (dir / "rgb.png").wstring());
 }
 
-TEST_F(BitmapSource, OperationsNeedAnOpenPicture)
-{
+TEST_F(BitmapSource, OperationsNeedAnOpenPicture) {
     bitmap_imagesource source;
     const std::string not_valid = "device not valid.";
     expect_runtime_error([&] { source.start(); }, not_valid);
@@ -321,8 +312,7 @@ TEST_F(BitmapSource, OperationsNeedAnOpenPicture)
     EXPECT_TRUE(source.properties().empty());
 }
 
-TEST_F(BitmapSource, OpenSourceAnswersLikeACameraWithoutOptions)
-{
+TEST_F(BitmapSource, OpenSourceAnswersLikeACameraWithoutOptions) {
     bitmap_imagesource source;
     source.open(rgb_3x2().wstring());
     EXPECT_FALSE(source.videonorms_available());
@@ -349,8 +339,7 @@ TEST_F(BitmapSource, OpenSourceAnswersLikeACameraWithoutOptions)
     source.stop();
 }
 
-TEST_F(BitmapSource, DeliversTheSamePictureAboutTenTimesASecond)
-{
+TEST_F(BitmapSource, DeliversTheSamePictureAboutTenTimesASecond) {
     bitmap_imagesource source;
     source.open(rgb_3x2().wstring());
     const auto expected = source.getDescriptor();
@@ -359,9 +348,10 @@ TEST_F(BitmapSource, DeliversTheSamePictureAboutTenTimesASecond)
     std::vector<std::chrono::steady_clock::time_point> times;
     std::atomic<int> bad_frames{0};
     source.on_frame = [&](const image_descriptor& frame) {
-        if (frame.data != expected.data || frame.pitch != 12 || frame.width != 3 || frame.height != 2 ||
-            frame.type != image_type::RGB32 || frame.bottom_up)
+        if (frame.data != expected.data || frame.pitch != 12 || frame.width != 3 ||
+            frame.height != 2 || frame.type != image_type::RGB32 || frame.bottom_up) {
             ++bad_frames;
+        }
         std::lock_guard guard(lock);
         times.push_back(std::chrono::steady_clock::now());
     };
@@ -385,8 +375,9 @@ TEST_F(BitmapSource, DeliversTheSamePictureAboutTenTimesASecond)
     // for busy machines.
     ASSERT_GE(seen.size(), 3u);
     EXPECT_LE(seen.size(), 1u + static_cast<std::size_t>(elapsed / 100ms));
-    for (std::size_t i = 1; i < seen.size(); ++i)
+    for (std::size_t i = 1; i < seen.size(); ++i) {
         EXPECT_GE(seen[i] - seen[i - 1], 99ms) << i;
+    }
 
     // Nothing arrives after stop() returned.
     std::this_thread::sleep_for(250ms);
@@ -394,23 +385,22 @@ TEST_F(BitmapSource, DeliversTheSamePictureAboutTenTimesASecond)
     EXPECT_EQ(times.size(), seen.size());
 }
 
-TEST_F(BitmapSource, StopWakesTheWorkerAtOnce)
-{
+TEST_F(BitmapSource, StopWakesTheWorkerAtOnce) {
     bitmap_imagesource source;
     source.open(rgb_3x2().wstring());
     std::atomic<int> frames{0};
     source.on_frame = [&](const image_descriptor&) { ++frames; };
     source.start();
-    while (frames.load() == 0)
+    while (frames.load() == 0) {
         std::this_thread::sleep_for(1ms);
+    }
     const auto before = std::chrono::steady_clock::now();
     source.stop();
     // Generous: the point is that stop does not sleep out the whole period each time.
     EXPECT_LT(std::chrono::steady_clock::now() - before, 95ms);
 }
 
-TEST_F(BitmapSource, PauseResumeAndClose)
-{
+TEST_F(BitmapSource, PauseResumeAndClose) {
     bitmap_imagesource source;
     source.open(rgb_3x2().wstring());
     std::atomic<int> frames{0};
@@ -418,7 +408,7 @@ TEST_F(BitmapSource, PauseResumeAndClose)
 
     source.resume(); // not paused: nothing
     EXPECT_FALSE(source.live_video_running());
-    source.stop();   // not running: returns at once
+    source.stop(); // not running: returns at once
 
     source.start();
     source.pause();
@@ -432,8 +422,9 @@ TEST_F(BitmapSource, PauseResumeAndClose)
     source.resume();
     EXPECT_FALSE(source.is_pause());
     EXPECT_TRUE(source.live_video_running());
-    while (frames.load() == after_pause)
+    while (frames.load() == after_pause) {
         std::this_thread::sleep_for(1ms);
+    }
 
     source.pause();
     source.close();
@@ -451,8 +442,7 @@ TEST_F(BitmapSource, PauseResumeAndClose)
     source.close();
 }
 
-TEST_F(BitmapSource, EmptyCallbacksAndDestructionWhileRunning)
-{
+TEST_F(BitmapSource, EmptyCallbacksAndDestructionWhileRunning) {
     {
         bitmap_imagesource source;
         source.open(rgb_3x2().wstring());
@@ -467,14 +457,14 @@ TEST_F(BitmapSource, EmptyCallbacksAndDestructionWhileRunning)
         source->on_frame = [&](const image_descriptor&) { ++frames; };
         source->open(rgb_3x2().wstring());
         source->start();
-        while (frames.load() == 0)
+        while (frames.load() == 0) {
             std::this_thread::sleep_for(1ms);
+        }
         source.reset(); // stops the worker first
     }
 }
 
-TEST_F(BitmapSource, HandlerExceptionDoesNotEndDelivery)
-{
+TEST_F(BitmapSource, HandlerExceptionDoesNotEndDelivery) {
     bitmap_imagesource source;
     source.open(rgb_3x2().wstring());
     std::atomic<int> frames{0};
@@ -483,13 +473,13 @@ TEST_F(BitmapSource, HandlerExceptionDoesNotEndDelivery)
         throw std::runtime_error("handler failed");
     };
     source.start();
-    while (frames.load() < 2)
+    while (frames.load() < 2) {
         std::this_thread::sleep_for(5ms);
+    }
     source.stop();
 }
 
-TEST_F(BitmapSource, DeviceStateText)
-{
+TEST_F(BitmapSource, DeviceStateText) {
     bitmap_imagesource source;
     source.open(rgb_3x2().wstring());
     EXPECT_EQ(zor_imagesource::save_device_state(&source), R"js({
@@ -507,8 +497,7 @@ TEST_F(BitmapSource, DeviceStateText)
 
 // Files that once crashed, hung or overflowed the decoder (kept with the still-image fuzz
 // target's findings): the 16-bit ones open, the others are refused, and open() returns.
-TEST_F(BitmapSource, FilesThatBrokeTheDecoderOpenOrAreRefused)
-{
+TEST_F(BitmapSource, FilesThatBrokeTheDecoderOpenOrAreRefused) {
     const fs::path findings = fs::path(CALIQO_SOURCE_DIR) / "fuzz" / "crashes" / "still_image";
     for (const char* name : {"img_pgm16_2x2.pgm", "ppm16_3x3.ppm"}) {
         bitmap_imagesource source;

@@ -14,24 +14,22 @@ using namespace zor_imagesource;
 
 namespace {
 
-std::vector<std::string> unique_names(const std::vector<DeviceID>& devices)
-{
+std::vector<std::string> unique_names(const std::vector<DeviceID>& devices) {
     std::vector<std::string> out;
-    for (const auto& d : devices)
+    for (const auto& d : devices) {
         out.push_back(helper::wstring_to_utf8(d.uniqueName()));
+    }
     return out;
 }
 
 // Runs in a fresh process (death-test child): GStreamer is not initialised yet there.
-[[noreturn]] void exit_with(bool ok)
-{
+[[noreturn]] void exit_with(bool ok) {
     std::_Exit(ok ? 0 : 1);
 }
 
 } // namespace
 
-TEST(CameraLibDeathTest, BeforeStartUpEverythingRefuses)
-{
+TEST(CameraLibDeathTest, BeforeStartUpEverythingRefuses) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const auto child = [] {
         unsetenv("OVIX_SIM_CAMERAS");
@@ -58,8 +56,7 @@ TEST(CameraLibDeathTest, BeforeStartUpEverythingRefuses)
     EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
 }
 
-TEST(CameraLibDeathTest, WithoutCameraStackStartUpGoesOnWithoutCameras)
-{
+TEST(CameraLibDeathTest, WithoutCameraStackStartUpGoesOnWithoutCameras) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const auto child = [] {
         // Only the stream element's folder: the camera stack's plug-in is not found.
@@ -86,30 +83,29 @@ protected:
     void SetUp() override { camera_test::ensure_camera_lib(); }
 };
 
-TEST_F(Discovery, DefaultCamerasAreListedByUniqueName)
-{
+TEST_F(Discovery, DefaultCamerasAreListedByUniqueName) {
     unsetenv("OVIX_SIM_CAMERAS");
     const auto devices = availableVideoCaptureDevice();
-    EXPECT_EQ(unique_names(devices),
-              (std::vector<std::string>{"OVX-Z2000C - usb (47110001)", "OVX-M1300 - gige (47110002)"}));
+    EXPECT_EQ(unique_names(devices), (std::vector<std::string>{"OVX-Z2000C - usb (47110001)",
+                                                               "OVX-M1300 - gige (47110002)"}));
     ASSERT_EQ(devices.size(), 2u);
     EXPECT_EQ(devices[0].name, L"OVX-Z2000C - usb");
     EXPECT_EQ(devices[0].serial, L"47110001");
 }
 
-TEST_F(Discovery, SameModelTwiceGivesTwoUniqueNames)
-{
+TEST_F(Discovery, SameModelTwiceGivesTwoUniqueNames) {
     camera_test::ScopedCameras cams("A1,4711,usb,GRAY8@640x480@30;A1,4712,usb,GRAY8@640x480@30");
     const auto devices = availableVideoCaptureDevice();
     ASSERT_EQ(devices.size(), 2u);
     EXPECT_EQ(devices[0].name, devices[1].name);
-    EXPECT_EQ(unique_names(devices), (std::vector<std::string>{"A1 - usb (4711)", "A1 - usb (4712)"}));
+    EXPECT_EQ(unique_names(devices),
+              (std::vector<std::string>{"A1 - usb (4711)", "A1 - usb (4712)"}));
 }
 
-TEST_F(Discovery, HandlerSeesEveryRefreshIncludingAnEmptyOne)
-{
+TEST_F(Discovery, HandlerSeesEveryRefreshIncludingAnEmptyOne) {
     std::vector<std::vector<DeviceID>> seen;
-    set_device_list_changed_handler([&seen](std::vector<DeviceID> list) { seen.push_back(std::move(list)); });
+    set_device_list_changed_handler(
+        [&seen](std::vector<DeviceID> list) { seen.push_back(std::move(list)); });
     {
         camera_test::ScopedCameras none("");
         EXPECT_TRUE(availableVideoCaptureDevice().empty());

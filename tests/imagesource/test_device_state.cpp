@@ -14,15 +14,13 @@ using Lines = std::vector<std::string>;
 
 namespace {
 
-bool starts_with(const std::string& text, const std::string& prefix)
-{
+bool starts_with(const std::string& text, const std::string& prefix) {
     return text.compare(0, prefix.size(), prefix) == 0;
 }
 
 } // namespace
 
-TEST(DeviceStateSave, SourceWithoutPropertiesOrBinning)
-{
+TEST(DeviceStateSave, SourceWithoutPropertiesOrBinning) {
     FakeSource source;
     EXPECT_EQ(save_device_state(&source), R"js({
     "properties": {},
@@ -33,8 +31,7 @@ TEST(DeviceStateSave, SourceWithoutPropertiesOrBinning)
 })js");
 }
 
-TEST(DeviceStateSave, PropertiesAndBinning)
-{
+TEST(DeviceStateSave, PropertiesAndBinning) {
     FakeSource source;
     source.build_tree = true;
     source.binning_available = true;
@@ -78,37 +75,37 @@ TEST(DeviceStateSave, PropertiesAndBinning)
 })js");
 }
 
-TEST(DeviceStateSave, BinningEncoding)
-{
+TEST(DeviceStateSave, BinningEncoding) {
     struct Case {
         BinningSkippingDesc mode;
         unsigned value;
     };
-    const Case cases[] = {{{1, 1, 1}, 0}, {{1, 1, 0}, 0}, {{0, 1, 1}, 0}, {{2, 2, 1}, 4610},
-                          {{2, 2, 0}, 514}, {{2, 1, 0}, 258}, {{1, 4, 1}, 4096 + 1025}};
+    const Case cases[] = {{{1, 1, 1}, 0},          {{1, 1, 0}, 0},   {{0, 1, 1}, 0},
+                          {{2, 2, 1}, 4610},       {{2, 2, 0}, 514}, {{2, 1, 0}, 258},
+                          {{1, 4, 1}, 4096 + 1025}};
     for (const auto& c : cases) {
         FakeSource source;
         source.binning_available = true;
         source.binning = c.mode;
         const auto text = save_device_state(&source);
         EXPECT_NE(text.find("\"binning\": " + std::to_string(c.value) + ","), std::string::npos)
-            << c.mode.toString() << "\n" << text;
+            << c.mode.toString() << "\n"
+            << text;
     }
 }
 
-TEST(DeviceStateLoad, SettingsInOrderAroundAStop)
-{
+TEST(DeviceStateLoad, SettingsInOrderAroundAStop) {
     FakeSource source;
     source.binning_available = true;
     source.running = true;
-    load_device_state(R"js({"settings": {"binning": 4610, "videoformat": "BGGR8 (320x240)", "framerate": 30.0}})js",
-                      &source, true);
+    load_device_state(
+        R"js({"settings": {"binning": 4610, "videoformat": "BGGR8 (320x240)", "framerate": 30.0}})js",
+        &source, true);
     EXPECT_EQ(source.log, (Lines{"stop", "binning=Binning 2x", "format=BGGR8 (320x240)",
                                  "framerate=" + std::to_string(30.0f), "start"}));
 }
 
-TEST(DeviceStateLoad, BinningDecoding)
-{
+TEST(DeviceStateLoad, BinningDecoding) {
     struct Case {
         const char* stored;
         const char* applied; // nullptr: nothing applied
@@ -126,7 +123,8 @@ TEST(DeviceStateLoad, BinningDecoding)
     for (const auto& c : cases) {
         FakeSource source;
         source.binning_available = true;
-        load_device_state(std::string(R"({"settings": {"binning": )") + c.stored + "}}", &source, true);
+        load_device_state(std::string(R"({"settings": {"binning": )") + c.stored + "}}", &source,
+                          true);
         EXPECT_EQ(source.log, c.applied ? Lines{c.applied} : Lines{}) << c.stored;
     }
     // Without binning available the stored value is ignored.
@@ -135,8 +133,7 @@ TEST(DeviceStateLoad, BinningDecoding)
     EXPECT_TRUE(plain.log.empty());
 }
 
-TEST(DeviceStateLoad, MembersOfAnotherTypeAreSkipped)
-{
+TEST(DeviceStateLoad, MembersOfAnotherTypeAreSkipped) {
     FakeSource source;
     load_device_state(R"({"settings": {"framerate": 30, "videoformat": 5}})", &source, true);
     EXPECT_TRUE(source.log.empty());
@@ -144,8 +141,7 @@ TEST(DeviceStateLoad, MembersOfAnotherTypeAreSkipped)
     EXPECT_EQ(source.log, Lines{"framerate=" + std::to_string(30.0f)});
 }
 
-TEST(DeviceStateLoad, WithoutFormatLeavesSettingsAlone)
-{
+TEST(DeviceStateLoad, WithoutFormatLeavesSettingsAlone) {
     FakeSource source;
     source.build_tree = true;
     load_device_state(R"({"settings": {"videoformat": "X", "framerate": 30.0},
@@ -162,8 +158,7 @@ TEST(DeviceStateLoad, WithoutFormatLeavesSettingsAlone)
     EXPECT_EQ(source.log, (Lines{"format=X", "framerate=" + std::to_string(30.0f)}));
 }
 
-TEST(DeviceStateLoad, AutomaticModeBeforeValueAndTypesChecked)
-{
+TEST(DeviceStateLoad, AutomaticModeBeforeValueAndTypesChecked) {
     FakeSource source;
     source.build_tree = true;
     load_device_state(R"({"properties": {
@@ -186,23 +181,24 @@ TEST(DeviceStateLoad, AutomaticModeBeforeValueAndTypesChecked)
                         "TriggerMode": {"PT_SWITCH": {"value": 0}}}}})",
                       &source, true);
     EXPECT_TRUE(source.log.empty());
-    load_device_state(R"({"properties": {"Exposure": {"ExposureTime": {"PT_ABS": {"value": 5.0}}}}})", &source, true);
+    load_device_state(
+        R"({"properties": {"Exposure": {"ExposureTime": {"PT_ABS": {"value": 5.0}}}}})", &source,
+        true);
     EXPECT_EQ(source.log, Lines{"ExposureTime=" + std::to_string(5.0f)});
 }
 
-TEST(DeviceStateLoad, RangeOnlyWhenAvailable)
-{
+TEST(DeviceStateLoad, RangeOnlyWhenAvailable) {
     FakeSource source;
     source.build_tree = true;
     source.properties();
     source.trigger_delay->is_available = false;
-    load_device_state(R"({"properties": {"TriggerMode": {"TriggerDelay": {"PT_RANGE": {"value": 40}}}}})", &source,
-                      false);
+    load_device_state(
+        R"({"properties": {"TriggerMode": {"TriggerDelay": {"PT_RANGE": {"value": 40}}}}})",
+        &source, false);
     EXPECT_TRUE(source.log.empty());
 }
 
-TEST(DeviceStateLoad, RoundTrip)
-{
+TEST(DeviceStateLoad, RoundTrip) {
     FakeSource saved;
     saved.build_tree = true;
     saved.binning_available = true;
@@ -230,13 +226,13 @@ TEST(DeviceStateLoad, RoundTrip)
     EXPECT_EQ(save_device_state(&loaded), text);
 }
 
-TEST(DeviceStateLoad, MalformedTextAppliesNothingAndWarns)
-{
+TEST(DeviceStateLoad, MalformedTextAppliesNothingAndWarns) {
     FakeSource source;
     source.build_tree = true;
     source.running = true;
     LogCapture capture;
-    load_device_state(R"({"settings": {"framerate": 30.0}, "properties": {"TriggerMode": )", &source, true);
+    load_device_state(R"({"settings": {"framerate": 30.0}, "properties": {"TriggerMode": )",
+                      &source, true);
     EXPECT_TRUE(source.log.empty());
     const auto lines = capture.lines();
     ASSERT_EQ(lines.size(), 1u);
@@ -245,11 +241,11 @@ TEST(DeviceStateLoad, MalformedTextAppliesNothingAndWarns)
     load_device_videoformat("{not json", &source);
     EXPECT_TRUE(source.log.empty());
     ASSERT_EQ(capture.lines().size(), 2u);
-    EXPECT_TRUE(starts_with(capture.lines()[1], "error|Failed to load video format. what(): ")) << capture.lines()[1];
+    EXPECT_TRUE(starts_with(capture.lines()[1], "error|Failed to load video format. what(): "))
+        << capture.lines()[1];
 }
 
-TEST(DeviceStateLoad, EmptyAndNonObjectTextsDoNothingSilently)
-{
+TEST(DeviceStateLoad, EmptyAndNonObjectTextsDoNothingSilently) {
     FakeSource source;
     source.build_tree = true;
     LogCapture capture;
@@ -261,8 +257,7 @@ TEST(DeviceStateLoad, EmptyAndNonObjectTextsDoNothingSilently)
     EXPECT_TRUE(capture.lines().empty());
 }
 
-TEST(DeviceStateLoad, OneBadPropertyIsSkippedWithAWarning)
-{
+TEST(DeviceStateLoad, OneBadPropertyIsSkippedWithAWarning) {
     FakeSource source;
     source.build_tree = true;
     LogCapture capture;
@@ -274,12 +269,12 @@ TEST(DeviceStateLoad, OneBadPropertyIsSkippedWithAWarning)
     EXPECT_EQ(source.log, Lines{"ExposureTime=" + std::to_string(2.0f)});
     const auto lines = capture.lines();
     ASSERT_GE(lines.size(), 2u); // the list value, then each trigger interface
-    for (const auto& line : lines)
+    for (const auto& line : lines) {
         EXPECT_TRUE(starts_with(line, "warning|Failed to load property. what(): ")) << line;
+    }
 }
 
-TEST(DeviceStateLoad, RefusedFormatStopsSettingsButNotProperties)
-{
+TEST(DeviceStateLoad, RefusedFormatStopsSettingsButNotProperties) {
     FakeSource source;
     source.build_tree = true;
     source.running = true;
@@ -299,8 +294,7 @@ TEST(DeviceStateLoad, RefusedFormatStopsSettingsButNotProperties)
     EXPECT_EQ(capture.lines()[1], "error|Failed to load video format. what(): format refused");
 }
 
-TEST(DeviceStateSave, NonAsciiNamesStayUtf8)
-{
+TEST(DeviceStateSave, NonAsciiNamesStayUtf8) {
     FakeSource source;
     source.build_tree = true;
     source.properties();
@@ -317,8 +311,7 @@ TEST(DeviceStateSave, NonAsciiNamesStayUtf8)
 
 // Values the sources' 32-bit fields cannot hold are refused at load with a message naming the
 // value; a running source is not stopped for settings that are refused.
-TEST(DeviceStateLoad, ValuesOutOfRangeAreRefusedWithAMessage)
-{
+TEST(DeviceStateLoad, ValuesOutOfRangeAreRefusedWithAMessage) {
     struct Case {
         const char* text;
         const char* message;
@@ -329,13 +322,16 @@ TEST(DeviceStateLoad, ValuesOutOfRangeAreRefusedWithAMessage)
         {R"({"settings": {"framerate": -1e39}})",
          "warning|Failed to load video format. what(): framerate -1e+39 is out of range"},
         {R"({"settings": {"binning": 18446744073709551615}})",
-         "warning|Failed to load video format. what(): binning 18446744073709551615 is out of range"},
+         "warning|Failed to load video format. what(): binning 18446744073709551615 is out of "
+         "range"},
         {R"({"settings": {"binning": -3}})",
          "warning|Failed to load video format. what(): binning -3 is out of range"},
         {R"({"properties": {"TriggerMode": {"TriggerDelay": {"PT_RANGE": {"value": 9223372036854775807}}}}})",
-         "warning|Failed to load property. what(): TriggerMode/TriggerDelay 9223372036854775807 is out of range"},
+         "warning|Failed to load property. what(): TriggerMode/TriggerDelay 9223372036854775807 is "
+         "out of range"},
         {R"({"properties": {"TriggerMode": {"TriggerDelay": {"PT_RANGE": {"value": -2147483649}}}}})",
-         "warning|Failed to load property. what(): TriggerMode/TriggerDelay -2147483649 is out of range"},
+         "warning|Failed to load property. what(): TriggerMode/TriggerDelay -2147483649 is out of "
+         "range"},
         {R"({"properties": {"Exposure": {"ExposureTime": {"PT_ABS": {"value": 1e300}}}}})",
          "warning|Failed to load property. what(): Exposure/ExposureTime 1e+300 is out of range"},
     };
@@ -355,7 +351,8 @@ TEST(DeviceStateLoad, ValuesOutOfRangeAreRefusedWithAMessage)
     FakeSource source;
     source.build_tree = true;
     source.properties();
-    load_device_state(R"({"properties": {"TriggerMode": {"TriggerDelay": {"PT_RANGE": {"value": -2147483648}}}}})",
-                      &source, true);
+    load_device_state(
+        R"({"properties": {"TriggerMode": {"TriggerDelay": {"PT_RANGE": {"value": -2147483648}}}}})",
+        &source, true);
     EXPECT_EQ(source.trigger_delay->value, -2147483647 - 1);
 }

@@ -15,26 +15,26 @@ using zor_imagesource::BinningSkippingDesc;
 using zor_imagesource::image_type;
 using zor_imagesource::image_type_name;
 
-TEST(ImageType, NamesOfAllValues)
-{
+TEST(ImageType, NamesOfAllValues) {
     const char* expected[] = {"",       "RGB24",  "RGB32",  "RGB64",  "MONO8",
                               "RGGB8",  "GRBG8",  "GBRG8",  "BGGR8",  "MONO16",
                               "RGGB16", "GRBG16", "GBRG16", "BGGR16", "YUV422"};
-    for (int i = 0; i <= 14; ++i)
+    for (int i = 0; i <= 14; ++i) {
         EXPECT_EQ(image_type_name(static_cast<image_type>(i)), expected[i]) << i;
+    }
     EXPECT_EQ(image_type_name(static_cast<image_type>(15)), "");
     EXPECT_EQ(image_type_name(static_cast<image_type>(-1)), "");
     EXPECT_EQ(image_type_name(static_cast<image_type>(9)), "MONO16");
 }
 
-TEST(VideoFormat, NameIsTypeAndSize)
-{
-    EXPECT_EQ(zor_imagesource::make_video_format_name(image_type::RGB32, 640, 480), "RGB32 (640x480)");
-    EXPECT_EQ(zor_imagesource::make_video_format_name(image_type::RGB32, 1920, 1080), "RGB32 (1920x1080)");
+TEST(VideoFormat, NameIsTypeAndSize) {
+    EXPECT_EQ(zor_imagesource::make_video_format_name(image_type::RGB32, 640, 480),
+              "RGB32 (640x480)");
+    EXPECT_EQ(zor_imagesource::make_video_format_name(image_type::RGB32, 1920, 1080),
+              "RGB32 (1920x1080)");
 }
 
-TEST(BinningSkippingDesc, ToString)
-{
+TEST(BinningSkippingDesc, ToString) {
     struct Case {
         std::uint32_t h, v;
         std::int32_t binning;
@@ -60,12 +60,12 @@ TEST(BinningSkippingDesc, ToString)
     }
 }
 
-TEST(MediaTypeInfo, FourteenEntriesInTypeOrder)
-{
+TEST(MediaTypeInfo, FourteenEntriesInTypeOrder) {
     ASSERT_EQ(media_type_info_dict.size(), 14u);
     int expected_type = 1;
-    for (const auto& [type, info] : media_type_info_dict)
+    for (const auto& [type, info] : media_type_info_dict) {
         EXPECT_EQ(static_cast<int>(type), expected_type++);
+    }
 
     const auto& mono16 = media_type_info_dict.at(image_type::MONO16);
     EXPECT_EQ(mono16.media_type, "video/x-raw");
@@ -80,20 +80,23 @@ TEST(MediaTypeInfo, FourteenEntriesInTypeOrder)
     EXPECT_EQ(media_type_info_dict.at(image_type::RGB64).bytes_per_pixel, 8);
 }
 
-TEST(OvixSrcFmt, ThirtyEightCameraFormats)
-{
+TEST(OvixSrcFmt, ThirtyEightCameraFormats) {
     using zor_imagesource::ovix_src_fmt_dict;
     using Types = std::vector<image_type>;
     EXPECT_EQ(ovix_src_fmt_dict.size(), 38u);
     EXPECT_EQ(ovix_src_fmt_dict.at("bggr12p"), (Types{image_type::BGGR16, image_type::RGB64}));
     EXPECT_EQ(ovix_src_fmt_dict.at("rggb10sp"), (Types{image_type::RGGB16, image_type::RGB64}));
     EXPECT_EQ(ovix_src_fmt_dict.at("gbrg16"), (Types{image_type::GBRG16, image_type::RGB64}));
-    EXPECT_EQ(ovix_src_fmt_dict.at("grbg"), (Types{image_type::GRBG8, image_type::RGB24, image_type::RGB32}));
+    EXPECT_EQ(ovix_src_fmt_dict.at("grbg"),
+              (Types{image_type::GRBG8, image_type::RGB24, image_type::RGB32}));
     EXPECT_EQ(ovix_src_fmt_dict.at("YUY2"), (Types{image_type::YUV422}));
     EXPECT_EQ(ovix_src_fmt_dict.at("GRAY8"), (Types{image_type::MONO8}));
     EXPECT_EQ(ovix_src_fmt_dict.count("GRAY16_LE"), 0u);
     EXPECT_EQ(ovix_src_fmt_dict.count("bggr14"), 0u);
-    for (const char* pattern : {"bggr", "gbrg", "grbg", "rggb"})
-        for (const char* suffix : {"10", "10sp", "10m", "12", "12sp", "12p", "12m", "16"})
-            EXPECT_EQ(ovix_src_fmt_dict.count(std::string(pattern) + suffix), 1u) << pattern << suffix;
+    for (const char* pattern : {"bggr", "gbrg", "grbg", "rggb"}) {
+        for (const char* suffix : {"10", "10sp", "10m", "12", "12sp", "12p", "12m", "16"}) {
+            EXPECT_EQ(ovix_src_fmt_dict.count(std::string(pattern) + suffix), 1u)
+                << pattern << suffix;
+        }
+    }
 }

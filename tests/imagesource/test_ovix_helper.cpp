@@ -13,27 +13,29 @@ using ovix_helper::FrameRate;
 
 namespace {
 
-std::vector<std::string> rates_text(const std::vector<FrameRate>& rates)
-{
+std::vector<std::string> rates_text(const std::vector<FrameRate>& rates) {
     std::vector<std::string> out;
-    for (const auto& r : rates)
+    for (const auto& r : rates) {
         out.push_back(std::to_string(r.numerator) + "/" + std::to_string(r.denominator));
+    }
     return out;
 }
 
 } // namespace
 
-TEST(FpsSteps, RangesBecomeSelectableLists)
-{
+TEST(FpsSteps, RangesBecomeSelectableLists) {
     struct Case {
         FrameRate min, max;
         std::vector<std::string> expected;
     };
     const std::vector<Case> cases = {
-        {{1, 1}, {30, 1}, {"1/1", "2/1", "3/1", "4/1", "5/1", "6/1", "7/1", "8/1", "9/1", "10/1", "11/1", "12/1",
-                          "13/1", "14/1", "15/1", "16/1", "17/1", "18/1", "19/1", "20/1", "30/1"}},
-        {{15, 2}, {60, 1}, {"15/2", "8/1", "9/1", "10/1", "11/1", "12/1", "13/1", "14/1", "15/1", "16/1", "17/1",
-                            "18/1", "19/1", "20/1", "30/1", "40/1", "50/1", "60/1"}},
+        {{1, 1}, {30, 1}, {"1/1",  "2/1",  "3/1",  "4/1",  "5/1",  "6/1",  "7/1",
+                           "8/1",  "9/1",  "10/1", "11/1", "12/1", "13/1", "14/1",
+                           "15/1", "16/1", "17/1", "18/1", "19/1", "20/1", "30/1"}},
+        {{15, 2},
+         {60, 1},
+         {"15/2", "8/1", "9/1", "10/1", "11/1", "12/1", "13/1", "14/1", "15/1", "16/1", "17/1",
+          "18/1", "19/1", "20/1", "30/1", "40/1", "50/1", "60/1"}},
         {{30, 1}, {30, 1}, {}},
         {{60, 1}, {30, 1}, {}},
         // Below 1 fps the steps start at 1; the maximum is appended when it is not a step.
@@ -47,11 +49,10 @@ TEST(FpsSteps, RangesBecomeSelectableLists)
     EXPECT_EQ(ovix_helper::create_fps_steps({1, 1}, {30, 1}).size(), 21u);
 }
 
-TEST(FpsSteps, EveryKeyRoundTripsThroughItsListValue)
-{
+TEST(FpsSteps, EveryKeyRoundTripsThroughItsListValue) {
     // framerates() offers key / 1000; set_framerate forms the key again from that float.
-    const std::vector<FrameRate> rates = {{30000, 1001}, {15, 2}, {1, 3}, {60000, 1001}, {24000, 1001},
-                                          {120, 1}, {2, 3}, {7, 1}};
+    const std::vector<FrameRate> rates = {{30000, 1001}, {15, 2},  {1, 3}, {60000, 1001},
+                                          {24000, 1001}, {120, 1}, {2, 3}, {7, 1}};
     for (const auto& r : rates) {
         const auto key = ovix_helper::framerate_key(r);
         const float offered = static_cast<float>(key) / 1000.0f;
@@ -61,8 +62,7 @@ TEST(FpsSteps, EveryKeyRoundTripsThroughItsListValue)
     EXPECT_EQ(ovix_helper::framerate_key(FrameRate{30000, 1001}), 29970);
 }
 
-TEST(CheckError, LogsKnownCodesAndFreesEveryError)
-{
+TEST(CheckError, LogsKnownCodesAndFreesEveryError) {
     LogCapture log;
     EXPECT_FALSE(ovix_helper::check_error(nullptr));
     EXPECT_TRUE(ovix_helper::check_error(g_error_new(OVIX_ERROR, 16, "quiet")));
@@ -95,12 +95,12 @@ class DeviceCaps : public ::testing::Test {
 protected:
     void SetUp() override { camera_test::ensure_camera_lib(); }
 
-    std::vector<ovix_helper::VideoFormatCaps> read_caps(const std::string& serial)
-    {
+    std::vector<ovix_helper::VideoFormatCaps> read_caps(const std::string& serial) {
         GstElement* src = gst_element_factory_make("ovixsrc", nullptr);
         EXPECT_NE(src, nullptr);
-        if (!src)
+        if (!src) {
             return {};
+        }
         g_object_set(src, "serial", serial.c_str(), nullptr);
         EXPECT_NE(gst_element_set_state(src, GST_STATE_READY), GST_STATE_CHANGE_FAILURE);
         std::vector<ovix_helper::VideoFormatCaps> caps;
@@ -115,17 +115,18 @@ protected:
     }
 };
 
-TEST_F(DeviceCaps, ReadsFormatsRatesBinningAndSkipping)
-{
-    camera_test::ScopedCameras cams(
-        "CAPS,2001,usb,bggr+GRAY8@1920x1080@15+30,GRAY8@960x540@1-60@bin2x2,GRAY8@640x480@30+60@skip3x2");
+TEST_F(DeviceCaps, ReadsFormatsRatesBinningAndSkipping) {
+    camera_test::ScopedCameras cams("CAPS,2001,usb,bggr+GRAY8@1920x1080@15+30,GRAY8@960x540@1-60@"
+                                    "bin2x2,GRAY8@640x480@30+60@skip3x2");
     const auto caps = read_caps("2001");
     ASSERT_GE(caps.size(), 3u);
 
     const auto find = [&](int width) -> const ovix_helper::VideoFormatCaps* {
-        for (const auto& c : caps)
-            if (c.width == width)
+        for (const auto& c : caps) {
+            if (c.width == width) {
                 return &c;
+            }
+        }
         return nullptr;
     };
     const auto* full = find(1920);
@@ -153,8 +154,7 @@ TEST_F(DeviceCaps, ReadsFormatsRatesBinningAndSkipping)
 namespace {
 
 // A capsfilter answers a caps query on its src pad with its "caps" property.
-std::vector<ovix_helper::VideoFormatCaps> caps_of(const char* text)
-{
+std::vector<ovix_helper::VideoFormatCaps> caps_of(const char* text) {
     GstElement* filter = gst_element_factory_make("capsfilter", nullptr);
     GstCaps* caps = gst_caps_from_string(text);
     g_object_set(filter, "caps", caps, nullptr);
@@ -167,15 +167,15 @@ std::vector<ovix_helper::VideoFormatCaps> caps_of(const char* text)
 
 } // namespace
 
-TEST_F(DeviceCaps, SkipsStructuresThatDescribeNoMode)
-{
+TEST_F(DeviceCaps, SkipsStructuresThatDescribeNoMode) {
     LogCapture log;
-    const auto caps = caps_of("video/x-raw, format=GRAY8, width=(int)[1, 100], height=10, framerate=30/1; "
-                              "video/x-raw, width=64, height=48, framerate=30/1; "
-                              "video/x-raw, format=GRAY8, width=64, height=48; "
-                              "video/x-raw, format=GRAY8, width=32, height=24, framerate=30/1; "
-                              "video/x-raw, format=(string){GRAY8, BGRx}, width=16, height=8, "
-                              "framerate=(fraction){15/1, 30/1}, binning=2x1");
+    const auto caps =
+        caps_of("video/x-raw, format=GRAY8, width=(int)[1, 100], height=10, framerate=30/1; "
+                "video/x-raw, width=64, height=48, framerate=30/1; "
+                "video/x-raw, format=GRAY8, width=64, height=48; "
+                "video/x-raw, format=GRAY8, width=32, height=24, framerate=30/1; "
+                "video/x-raw, format=(string){GRAY8, BGRx}, width=16, height=8, "
+                "framerate=(fraction){15/1, 30/1}, binning=2x1");
     ASSERT_EQ(caps.size(), 2u);
     // A mode with one fixed rate (a single fraction) offers that rate.
     EXPECT_EQ(caps[0].width, 32);
@@ -186,11 +186,12 @@ TEST_F(DeviceCaps, SkipsStructuresThatDescribeNoMode)
     EXPECT_EQ(caps[1].binning_vertical, 1);
     const auto lines = log.lines();
     ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines[0], "warning|ovix_imagesource::initialize_format_list(): Invalid or missing width/height");
+    EXPECT_EQ(
+        lines[0],
+        "warning|ovix_imagesource::initialize_format_list(): Invalid or missing width/height");
 }
 
-TEST_F(DeviceCaps, ElementWithoutSourcePadThrows)
-{
+TEST_F(DeviceCaps, ElementWithoutSourcePadThrows) {
     GstElement* sink = gst_element_factory_make("fakesink", nullptr);
     gst_object_ref_sink(sink);
     try {

@@ -23,17 +23,16 @@ using camera_test::ScopedCameras;
 
 namespace {
 
-std::vector<std::string> format_names(imagesource_base& src)
-{
+std::vector<std::string> format_names(imagesource_base& src) {
     std::vector<std::string> out;
-    for (const auto& f : src.videoformat_descs())
+    for (const auto& f : src.videoformat_descs()) {
         out.push_back(f.name);
+    }
     return out;
 }
 
 template <class F>
-std::string error_of(F&& f)
-{
+std::string error_of(F&& f) {
     try {
         f();
     } catch (const std::exception& e) {
@@ -42,12 +41,12 @@ std::string error_of(F&& f)
     return "(no exception)";
 }
 
-std::string caps_text(GstElement* capsfilter)
-{
+std::string caps_text(GstElement* capsfilter) {
     GstCaps* caps = nullptr;
     g_object_get(capsfilter, "caps", &caps, nullptr);
-    if (!caps)
+    if (!caps) {
         return {};
+    }
     gchar* text = gst_caps_to_string(caps);
     std::string out = text;
     g_free(text);
@@ -55,8 +54,7 @@ std::string caps_text(GstElement* capsfilter)
     return out;
 }
 
-bool force_bayer(GstElement* varnis)
-{
+bool force_bayer(GstElement* varnis) {
     gboolean value = FALSE;
     g_object_get(varnis, "force-bayer-input", &value, nullptr);
     return value;
@@ -66,8 +64,7 @@ bool force_bayer(GstElement* varnis)
 
 class CameraSource : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         camera_test::ensure_camera_lib();
         SKIP_WITHOUT_VARNIS();
         src = std::make_shared<ovix_imagesource>();
@@ -78,8 +75,7 @@ protected:
     std::shared_ptr<ovix_imagesource> src;
 };
 
-TEST(CameraSourceBasics, FreshSourceIsClosedAndNameless)
-{
+TEST(CameraSourceBasics, FreshSourceIsClosedAndNameless) {
     camera_test::ensure_camera_lib();
     auto src = create_image_source();
     ASSERT_NE(dynamic_cast<ovix_imagesource*>(src.get()), nullptr);
@@ -96,8 +92,7 @@ TEST(CameraSourceBasics, FreshSourceIsClosedAndNameless)
     EXPECT_NO_THROW(src->close());
 }
 
-TEST_F(CameraSource, BayerCameraOffersBayerAndRgbAndOpensAtRgb32LowestRate)
-{
+TEST_F(CameraSource, BayerCameraOffersBayerAndRgbAndOpensAtRgb32LowestRate) {
     ScopedCameras cams("TST-A,1001,usb,bggr@1920x1080@15+30");
     src->open(std::wstring(L"TST-A - usb (1001)"));
     EXPECT_TRUE(src->is_open());
@@ -105,31 +100,34 @@ TEST_F(CameraSource, BayerCameraOffersBayerAndRgbAndOpensAtRgb32LowestRate)
     EXPECT_EQ(src->name(), L"TST-A - usb");
     EXPECT_EQ(src->serialnumber(), "1001");
 
-    EXPECT_EQ(format_names(*src),
-              (std::vector<std::string>{"BGGR8 (1920x1080)", "RGB24 (1920x1080)", "RGB32 (1920x1080)"}));
+    EXPECT_EQ(
+        format_names(*src),
+        (std::vector<std::string>{"BGGR8 (1920x1080)", "RGB24 (1920x1080)", "RGB32 (1920x1080)"}));
     EXPECT_EQ(src->videoformat_current().name, "RGB32 (1920x1080)");
     EXPECT_EQ(src->videoformat_current().bytes_per_pixel, 4u);
     EXPECT_FLOAT_EQ(src->framerate(), 15.0f);
     EXPECT_EQ(src->framerates(), (std::vector<float>{15.0f, 30.0f}));
     EXPECT_EQ(caps_text(src->capsfilter_element()),
-              "video/x-raw, format=(string)BGRx, width=(int)1920, height=(int)1080, framerate=(fraction)15/1");
+              "video/x-raw, format=(string)BGRx, width=(int)1920, height=(int)1080, "
+              "framerate=(fraction)15/1");
     EXPECT_TRUE(force_bayer(src->processing_element()));
 
     // A Bayer format afterwards leaves the flag set.
     src->set_videoformat("BGGR8 (1920x1080)");
     EXPECT_TRUE(force_bayer(src->processing_element()));
     EXPECT_EQ(caps_text(src->capsfilter_element()),
-              "video/x-bayer, format=(string)bggr, width=(int)1920, height=(int)1080, framerate=(fraction)15/1");
+              "video/x-bayer, format=(string)bggr, width=(int)1920, height=(int)1080, "
+              "framerate=(fraction)15/1");
 
     src->set_framerate(30.0f);
     EXPECT_FLOAT_EQ(src->framerate(), 30.0f);
-    EXPECT_NE(caps_text(src->capsfilter_element()).find("framerate=(fraction)30/1"), std::string::npos);
+    EXPECT_NE(caps_text(src->capsfilter_element()).find("framerate=(fraction)30/1"),
+              std::string::npos);
     EXPECT_EQ(error_of([&] { src->set_framerate(29.0f); }), "fps value not valid");
     EXPECT_FLOAT_EQ(src->framerate(), 30.0f);
 }
 
-TEST_F(CameraSource, MonoCameraWithoutBayerKeepsForceBayerOff)
-{
+TEST_F(CameraSource, MonoCameraWithoutBayerKeepsForceBayerOff) {
     ScopedCameras cams("TST-M,1010,gige,GRAY8+GRAY16_LE@640x480@30");
     src->open(std::wstring(L"TST-M - gige (1010)"));
     EXPECT_EQ(format_names(*src), (std::vector<std::string>{"MONO8 (640x480)"}));
@@ -137,16 +135,14 @@ TEST_F(CameraSource, MonoCameraWithoutBayerKeepsForceBayerOff)
     EXPECT_FALSE(force_bayer(src->processing_element()));
 }
 
-TEST_F(CameraSource, BayerBesideGray8DropsMono8)
-{
+TEST_F(CameraSource, BayerBesideGray8DropsMono8) {
     ScopedCameras cams("TST-G,1011,usb,GRAY8+rggb@640x480@30");
     src->open(std::wstring(L"TST-G - usb (1011)"));
     EXPECT_EQ(format_names(*src),
               (std::vector<std::string>{"RGGB8 (640x480)", "RGB24 (640x480)", "RGB32 (640x480)"}));
 }
 
-TEST_F(CameraSource, RateRangeOffersTwentyOneRatesAndEachCanBeSelected)
-{
+TEST_F(CameraSource, RateRangeOffersTwentyOneRatesAndEachCanBeSelected) {
     ScopedCameras cams("TST-R,1002,usb,GRAY8@640x480@1-30");
     src->open(std::wstring(L"TST-R - usb (1002)"));
     const auto rates = src->framerates();
@@ -155,23 +151,24 @@ TEST_F(CameraSource, RateRangeOffersTwentyOneRatesAndEachCanBeSelected)
     EXPECT_FLOAT_EQ(rates[19], 20.0f);
     EXPECT_FLOAT_EQ(rates.back(), 30.0f);
     EXPECT_FLOAT_EQ(src->framerate(), 1.0f);
-    for (float r : rates)
+    for (float r : rates) {
         EXPECT_NO_THROW(src->set_framerate(r)) << r;
+    }
 }
 
-TEST_F(CameraSource, NtscRatesRoundTrip)
-{
+TEST_F(CameraSource, NtscRatesRoundTrip) {
     ScopedCameras cams("TST-N,1012,usb,GRAY8@640x480@30000/1001+60000/1001");
     src->open(std::wstring(L"TST-N - usb (1012)"));
     const auto rates = src->framerates();
     ASSERT_EQ(rates.size(), 2u);
-    for (float r : rates)
+    for (float r : rates) {
         EXPECT_NO_THROW(src->set_framerate(r)) << r;
-    EXPECT_NE(caps_text(src->capsfilter_element()).find("framerate=(fraction)60000/1001"), std::string::npos);
+    }
+    EXPECT_NE(caps_text(src->capsfilter_element()).find("framerate=(fraction)60000/1001"),
+              std::string::npos);
 }
 
-TEST_F(CameraSource, BinningModesSelectTheirFormats)
-{
+TEST_F(CameraSource, BinningModesSelectTheirFormats) {
     ScopedCameras cams("TST-B,1003,gige,GRAY8@1440x1080@1-60,GRAY8@720x540@1-120@bin2x2");
     src->open(std::wstring(L"TST-B - gige (1003)"));
     const auto modes = src->BinningSkippingValues();
@@ -198,8 +195,7 @@ TEST_F(CameraSource, BinningModesSelectTheirFormats)
     EXPECT_EQ(error_of([&] { src->setBinningSkippingValue(three); }), "not available");
 }
 
-TEST_F(CameraSource, CameraWithoutBinningHasOneMode)
-{
+TEST_F(CameraSource, CameraWithoutBinningHasOneMode) {
     ScopedCameras cams("TST-C,1013,usb,GRAY8@640x480@30");
     src->open(std::wstring(L"TST-C - usb (1013)"));
     const auto modes = src->BinningSkippingValues();
@@ -209,21 +205,23 @@ TEST_F(CameraSource, CameraWithoutBinningHasOneMode)
     EXPECT_EQ(modes[0].binning, 1);
 }
 
-TEST_F(CameraSource, UnknownNameClosesAndThrows)
-{
+TEST_F(CameraSource, UnknownNameClosesAndThrows) {
     ScopedCameras cams("TST-A,1001,usb,GRAY8@640x480@30");
     src->open(std::wstring(L"TST-A - usb (1001)"));
     ASSERT_TRUE(src->is_open());
-    EXPECT_EQ(error_of([&] { src->open(std::wstring(L"TST-A - usb (9999)")); }), "Device does not exist.");
+    EXPECT_EQ(error_of([&] { src->open(std::wstring(L"TST-A - usb (9999)")); }),
+              "Device does not exist.");
     EXPECT_FALSE(src->is_open());
     EXPECT_EQ(src->pipeline_element(), nullptr);
 }
 
-TEST_F(CameraSource, FailedOpenReleasesThePipeline)
-{
+TEST_F(CameraSource, FailedOpenReleasesThePipeline) {
     ScopedCameras cams("TST-A,1001,usb,GRAY8@640x480@30");
     // An identity the camera stack cannot open: the READY transition fails.
-    EXPECT_EQ(error_of([&] { src->open(DeviceID{L"TST-A - usb", L"4040"}); }), "Failed to open device.");
+    EXPECT_EQ(error_of([&] {
+                  src->open(DeviceID{L"TST-A - usb", L"4040"});
+              }),
+              "Failed to open device.");
     EXPECT_FALSE(src->is_open());
     EXPECT_EQ(src->pipeline_element(), nullptr);
 
@@ -232,8 +230,7 @@ TEST_F(CameraSource, FailedOpenReleasesThePipeline)
     EXPECT_TRUE(src->is_valid());
 }
 
-TEST_F(CameraSource, NoUsableFormatFailsOpenAndFreesTheCamera)
-{
+TEST_F(CameraSource, NoUsableFormatFailsOpenAndFreesTheCamera) {
     ScopedCameras cams("TST-Y,1004,usb,GRAY16_LE@640x480@30");
     EXPECT_EQ(error_of([&] { src->open(std::wstring(L"TST-Y - usb (1004)")); }),
               "Videoformat descs initialization failed -> No supported videoformats.");
@@ -241,20 +238,19 @@ TEST_F(CameraSource, NoUsableFormatFailsOpenAndFreesTheCamera)
     EXPECT_EQ(src->pipeline_element(), nullptr);
 }
 
-TEST_F(CameraSource, RefusedSelectionsLeaveTheCurrentFormat)
-{
+TEST_F(CameraSource, RefusedSelectionsLeaveTheCurrentFormat) {
     ScopedCameras cams("TST-A,1001,usb,bggr@640x480@15+30");
     src->open(std::wstring(L"TST-A - usb (1001)"));
     const std::string before = caps_text(src->capsfilter_element());
-    EXPECT_EQ(error_of([&] { src->set_videoformat("RGB32 (1x1)"); }), "Videoformat: Value is not available.");
+    EXPECT_EQ(error_of([&] { src->set_videoformat("RGB32 (1x1)"); }),
+              "Videoformat: Value is not available.");
     EXPECT_EQ(src->videoformat_current().name, "RGB32 (640x480)");
     EXPECT_EQ(caps_text(src->capsfilter_element()), before);
     EXPECT_EQ(error_of([&] { src->start(); }), "device not valid.");
     EXPECT_EQ(error_of([&] { src->framerates(); }), "device not valid.");
 }
 
-TEST_F(CameraSource, CloseResetsFormatsButKeepsTheIdentity)
-{
+TEST_F(CameraSource, CloseResetsFormatsButKeepsTheIdentity) {
     ScopedCameras cams("TST-A,1001,usb,bggr@640x480@15+30");
     src->open(std::wstring(L"TST-A - usb (1001)"));
     src->close();
@@ -279,8 +275,7 @@ struct LiveCase {
 
 class CameraLive : public CameraSource, public ::testing::WithParamInterface<LiveCase> {};
 
-TEST_P(CameraLive, FramesHaveTheFormatsSizeAndPitch)
-{
+TEST_P(CameraLive, FramesHaveTheFormatsSizeAndPitch) {
     ScopedCameras cams("TST-S,1005,usb,bggr@320x240@60+30,GRAY8@320x240@60+30");
     src->open(std::wstring(L"TST-S - usb (1005)"));
     src->set_videoformat(GetParam().format);
@@ -306,10 +301,11 @@ INSTANTIATE_TEST_SUITE_P(Formats, CameraLive,
                          ::testing::Values(LiveCase{"RGB32 (320x240)", image_type::RGB32, 4},
                                            LiveCase{"RGB24 (320x240)", image_type::RGB24, 3},
                                            LiveCase{"BGGR8 (320x240)", image_type::BGGR8, 1}),
-                         [](const auto& info) { return std::string(image_type_name(info.param.type)); });
+                         [](const auto& info) {
+                             return std::string(image_type_name(info.param.type));
+                         });
 
-TEST_F(CameraSource, StartStopPauseResume)
-{
+TEST_F(CameraSource, StartStopPauseResume) {
     ScopedCameras cams("TST-S,1005,usb,bggr@320x240@60");
     src->open(std::wstring(L"TST-S - usb (1005)"));
     FrameCounter frames;
@@ -356,8 +352,7 @@ TEST_F(CameraSource, StartStopPauseResume)
     EXPECT_FALSE(src->is_open());
 }
 
-TEST_F(CameraSource, LostCameraReportsOnceAndStaysOpen)
-{
+TEST_F(CameraSource, LostCameraReportsOnceAndStaysOpen) {
     ScopedCameras cams("TST-L,1006,usb,GRAY8@320x240@60,lose=5");
     src->open(std::wstring(L"TST-L - usb (1006)"));
     std::atomic<int> lost_calls{0};
@@ -383,8 +378,7 @@ TEST_F(CameraSource, LostCameraReportsOnceAndStaysOpen)
     EXPECT_FALSE(src->is_open());
 }
 
-TEST_F(CameraSource, OnlyTheCamerasDeviceLostErrorCounts)
-{
+TEST_F(CameraSource, OnlyTheCamerasDeviceLostErrorCounts) {
     ScopedCameras cams("TST-A,1001,usb,GRAY8@320x240@30");
     src->open(std::wstring(L"TST-A - usb (1001)"));
     int lost_calls = 0;
@@ -407,7 +401,8 @@ TEST_F(CameraSource, OnlyTheCamerasDeviceLostErrorCounts)
         SCOPED_TRACE(std::string(c.element) + ": " + c.text);
         GstElement* origin = gst_element_factory_make("fakesrc", c.element);
         gst_object_ref_sink(origin);
-        GError* error = g_error_new_literal(GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_NOT_FOUND, c.text);
+        GError* error =
+            g_error_new_literal(GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_NOT_FOUND, c.text);
         gst_bus_post(bus, gst_message_new_error(GST_OBJECT(origin), error, "debug"));
         g_error_free(error);
         gst_object_unref(origin);
@@ -420,14 +415,14 @@ TEST_F(CameraSource, OnlyTheCamerasDeviceLostErrorCounts)
 
 // --- device state -------------------------------------------------------------------------------
 
-TEST_F(CameraSource, DeviceStateRestoresFormatRateAndProperties)
-{
+TEST_F(CameraSource, DeviceStateRestoresFormatRateAndProperties) {
     ScopedCameras cams("TST-D,1007,usb,bggr@640x480@15+30");
     src->open(std::wstring(L"TST-D - usb (1007)"));
     src->set_videoformat("BGGR8 (640x480)");
     src->set_framerate(30.0f);
     auto gain = std::dynamic_pointer_cast<property_abs>(
-        src->find_interface(property_item_type::Gain, property_element_type::Value, property_interface_type::type_abs)
+        src->find_interface(property_item_type::Gain, property_element_type::Value,
+                            property_interface_type::type_abs)
             .lock());
     ASSERT_TRUE(gain);
     gain->set_value(6.5f);
@@ -442,7 +437,8 @@ TEST_F(CameraSource, DeviceStateRestoresFormatRateAndProperties)
     src->open(std::wstring(L"TST-D - usb (1007)"));
     ASSERT_EQ(src->videoformat_current().name, "RGB32 (640x480)");
     gain = std::dynamic_pointer_cast<property_abs>(
-        src->find_interface(property_item_type::Gain, property_element_type::Value, property_interface_type::type_abs)
+        src->find_interface(property_item_type::Gain, property_element_type::Value,
+                            property_interface_type::type_abs)
             .lock());
     ASSERT_TRUE(gain);
     gain->set_value(0.0f);
@@ -451,16 +447,17 @@ TEST_F(CameraSource, DeviceStateRestoresFormatRateAndProperties)
     EXPECT_EQ(src->videoformat_current().name, "BGGR8 (640x480)");
     EXPECT_FLOAT_EQ(src->framerate(), 30.0f);
     gain = std::dynamic_pointer_cast<property_abs>(
-        src->find_interface(property_item_type::Gain, property_element_type::Value, property_interface_type::type_abs)
+        src->find_interface(property_item_type::Gain, property_element_type::Value,
+                            property_interface_type::type_abs)
             .lock());
     ASSERT_TRUE(gain);
     EXPECT_FLOAT_EQ(gain->get_value(), 6.5f);
-    EXPECT_DOUBLE_EQ(ovix_property_provider_get_float(OVIX_PROPERTY_PROVIDER(src->source_element()), "Gain", nullptr),
+    EXPECT_DOUBLE_EQ(ovix_property_provider_get_float(OVIX_PROPERTY_PROVIDER(src->source_element()),
+                                                      "Gain", nullptr),
                      6.5);
 }
 
-TEST_F(CameraSource, BadOrTruncatedStateTextChangesNothing)
-{
+TEST_F(CameraSource, BadOrTruncatedStateTextChangesNothing) {
     ScopedCameras cams("TST-D,1007,usb,bggr@640x480@15+30");
     src->open(std::wstring(L"TST-D - usb (1007)"));
     src->set_videoformat("BGGR8 (640x480)");
@@ -494,23 +491,21 @@ namespace {
 // appsrc ! appsink holding samples of our own making.
 class SampleFeeder {
 public:
-    SampleFeeder()
-    {
-        pipeline = gst_parse_launch("appsrc name=in format=time ! appsink name=out sync=false", nullptr);
+    SampleFeeder() {
+        pipeline =
+            gst_parse_launch("appsrc name=in format=time ! appsink name=out sync=false", nullptr);
         in = gst_bin_get_by_name(GST_BIN(pipeline), "in");
         out = gst_bin_get_by_name(GST_BIN(pipeline), "out");
         gst_element_set_state(pipeline, GST_STATE_PLAYING);
     }
-    ~SampleFeeder()
-    {
+    ~SampleFeeder() {
         gst_element_set_state(pipeline, GST_STATE_NULL);
         gst_object_unref(in);
         gst_object_unref(out);
         gst_object_unref(pipeline);
     }
     // Pushes a buffer of `size` bytes and returns the address of its memory.
-    const std::uint8_t* push(std::size_t size)
-    {
+    const std::uint8_t* push(std::size_t size) {
         GstBuffer* buffer = gst_buffer_new_allocate(nullptr, size, nullptr);
         gst_buffer_memset(buffer, 0, 0x5a, size);
         GstMapInfo map;
@@ -532,8 +527,7 @@ private:
 
 } // namespace
 
-TEST_F(CameraSource, ShortBufferIsDroppedWithALogLine)
-{
+TEST_F(CameraSource, ShortBufferIsDroppedWithALogLine) {
     ScopedCameras cams("TST-S,1005,usb,GRAY8@320x240@60");
     src->open(std::wstring(L"TST-S - usb (1005)"));
     std::vector<const std::uint8_t*> delivered;
@@ -570,18 +564,17 @@ namespace {
 class UnsavableSource : public ovix_imagesource {
 public:
     bool fail = false;
-    video_format videoformat_current() override
-    {
-        if (fail)
+    video_format videoformat_current() override {
+        if (fail) {
             throw std::runtime_error("state unavailable");
+        }
         return ovix_imagesource::videoformat_current();
     }
 };
 
 } // namespace
 
-TEST(CameraSourceStop, StopsEvenWhenTheStateCannotBeSaved)
-{
+TEST(CameraSourceStop, StopsEvenWhenTheStateCannotBeSaved) {
     camera_test::ensure_camera_lib();
     SKIP_WITHOUT_VARNIS();
     ScopedCameras cams("TST-S,1005,usb,GRAY8@320x240@60");
@@ -605,14 +598,15 @@ TEST(CameraSourceStop, StopsEvenWhenTheStateCannotBeSaved)
     src.fail = false;
 }
 
-TEST_F(CameraSource, OpeningAnotherCameraRebuildsTheTree)
-{
+TEST_F(CameraSource, OpeningAnotherCameraRebuildsTheTree) {
     ScopedCameras cams("TST-A,1001,usb,bggr@320x240@30;TST-M,1010,gige,GRAY8@320x240@30");
     src->open(std::wstring(L"TST-A - usb (1001)"));
     auto has_item = [&](const std::string& name) {
-        for (const auto& weak : src->properties())
-            if (weak.lock()->name == name)
+        for (const auto& weak : src->properties()) {
+            if (weak.lock()->name == name) {
                 return true;
+            }
+        }
         return false;
     };
     EXPECT_TRUE(has_item("WhiteBalance"));

@@ -20,17 +20,16 @@ using camera_test::ScopedCameras;
 
 namespace {
 
-bool contains(const std::vector<std::string>& lines, const std::string& text)
-{
-    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+bool contains(const std::vector<std::string>& lines, const std::string& text) {
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const std::string& l) { return l.find(text) != std::string::npos; });
 }
 
 } // namespace
 
 class CameraProperties : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         camera_test::ensure_camera_lib();
         SKIP_WITHOUT_VARNIS();
         cams = std::make_unique<ScopedCameras>("TST-E,1009,usb,bggr@320x240@30");
@@ -39,30 +38,30 @@ protected:
         provider = OVIX_PROPERTY_PROVIDER(src->source_element());
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         src.reset();
         cams.reset();
     }
 
     template <class T>
-    std::shared_ptr<T> find(property_item_type item, property_element_type element, property_interface_type kind)
-    {
+    std::shared_ptr<T> find(property_item_type item, property_element_type element,
+                            property_interface_type kind) {
         return std::dynamic_pointer_cast<T>(src->find_interface(item, element, kind).lock());
     }
 
-    std::shared_ptr<property_item> item_named(const std::string& name)
-    {
-        for (const auto& item : src->property_items)
-            if (item->name == name)
+    std::shared_ptr<property_item> item_named(const std::string& name) {
+        for (const auto& item : src->property_items) {
+            if (item->name == name) {
                 return item;
+            }
+        }
         return nullptr;
     }
 
-    static bool wait_refreshes(ovix_property_interface& itf, int n)
-    {
-        for (int i = 0; i < 200 && itf.refresh_count() < n; ++i)
+    static bool wait_refreshes(ovix_property_interface& itf, int n) {
+        for (int i = 0; i < 200 && itf.refresh_count() < n; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
         return itf.refresh_count() >= n;
     }
 
@@ -71,32 +70,39 @@ protected:
     OvixPropertyProvider* provider = nullptr;
 };
 
-TEST_F(CameraProperties, TreeFollowsTheCameraThenTheStreamElement)
-{
+TEST_F(CameraProperties, TreeFollowsTheCameraThenTheStreamElement) {
     std::vector<std::string> names;
-    for (const auto& weak : src->properties())
+    for (const auto& weak : src->properties()) {
         names.push_back(weak.lock()->name);
+    }
 
     // The camera's items in the order it lists its properties; Zoom is not available.
-    const std::vector<std::string> camera_items = {"Exposure", "Gain", "BlackLevel", "WhiteBalance",
-                                                   "ClaimBalanceWhiteSoftware", "ClaimHDRGain", "HDR", "TriggerMode"};
+    const std::vector<std::string> camera_items = {
+        "Exposure",     "Gain", "BlackLevel", "WhiteBalance", "ClaimBalanceWhiteSoftware",
+        "ClaimHDRGain", "HDR",  "TriggerMode"};
     ASSERT_GE(names.size(), camera_items.size());
-    EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + camera_items.size()), camera_items);
+    EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + camera_items.size()),
+              camera_items);
     EXPECT_EQ(std::count(names.begin(), names.end(), "Zoom"), 0);
 
     // The stream element's software properties join the tree after the camera's.
     std::string all;
-    for (const auto& n : names)
+    for (const auto& n : names) {
         all += n + " ";
-    for (const char* software : {"Saturation", "Hue", "Gamma", "ToneMapping", "ColorMatrix"})
-        EXPECT_NE(std::find(names.begin(), names.end(), software), names.end()) << software << " in " << all;
+    }
+    for (const char* software : {"Saturation", "Hue", "Gamma", "ToneMapping", "ColorMatrix"}) {
+        EXPECT_NE(std::find(names.begin(), names.end(), software), names.end())
+            << software << " in " << all;
+    }
 
     // Elements of an item by ascending type: Auto before Value before limits.
     auto exposure = item_named("Exposure");
     ASSERT_TRUE(exposure);
     EXPECT_EQ(exposure->category, "Exposure");
-    for (std::size_t i = 1; i < exposure->elements.size(); ++i)
-        EXPECT_LT(static_cast<int>(exposure->elements[i - 1]->type), static_cast<int>(exposure->elements[i]->type));
+    for (std::size_t i = 1; i < exposure->elements.size(); ++i) {
+        EXPECT_LT(static_cast<int>(exposure->elements[i - 1]->type),
+                  static_cast<int>(exposure->elements[i]->type));
+    }
     EXPECT_EQ(exposure->elements.front()->name, "ExposureAuto");
     EXPECT_EQ(exposure->elements[1]->name, "ExposureTime");
 
@@ -114,8 +120,7 @@ TEST_F(CameraProperties, TreeFollowsTheCameraThenTheStreamElement)
     EXPECT_EQ(software->interfaces[0]->type, property_interface_type::type_push);
 }
 
-TEST_F(CameraProperties, SensorSizeStaysOutOfTheGainAndUnknownNamesAreLogged)
-{
+TEST_F(CameraProperties, SensorSizeStaysOutOfTheGainAndUnknownNamesAreLogged) {
     LogCapture log;
     src->init_properties();
     auto gain = item_named("Gain");
@@ -133,13 +138,15 @@ TEST_F(CameraProperties, SensorSizeStaysOutOfTheGainAndUnknownNamesAreLogged)
     EXPECT_FALSE(contains(lines, "DeviceTemperature")) << "hidden properties are skipped silently";
 }
 
-TEST_F(CameraProperties, ScanningAgainGivesTheSameTree)
-{
+TEST_F(CameraProperties, ScanningAgainGivesTheSameTree) {
     auto shape = [&] {
         std::vector<std::string> out;
-        for (const auto& item : src->property_items)
-            for (const auto& element : item->elements)
-                out.push_back(item->name + "/" + element->name + "/" + std::to_string(element->interfaces.size()));
+        for (const auto& item : src->property_items) {
+            for (const auto& element : item->elements) {
+                out.push_back(item->name + "/" + element->name + "/" +
+                              std::to_string(element->interfaces.size()));
+            }
+        }
         return out;
     };
     src->properties();
@@ -149,8 +156,7 @@ TEST_F(CameraProperties, ScanningAgainGivesTheSameTree)
     EXPECT_FALSE(first.empty());
 }
 
-TEST_F(CameraProperties, ExposureIsShownInSecondsAndWrittenInMicroseconds)
-{
+TEST_F(CameraProperties, ExposureIsShownInSecondsAndWrittenInMicroseconds) {
     auto exposure = find<ovix_exposure_abs_wrapper_interface>(property_item_type::Exposure,
                                                               property_element_type::Value,
                                                               property_interface_type::type_abs);
@@ -179,13 +185,14 @@ TEST_F(CameraProperties, ExposureIsShownInSecondsAndWrittenInMicroseconds)
     EXPECT_TRUE(find<ovix_exposure_abs_wrapper_interface>(property_item_type::Exposure,
                                                           property_element_type::AutoMaxValue,
                                                           property_interface_type::type_abs));
-    EXPECT_TRUE(find<ovix_range_interface>(property_item_type::Exposure, property_element_type::AutoReference,
+    EXPECT_TRUE(find<ovix_range_interface>(property_item_type::Exposure,
+                                           property_element_type::AutoReference,
                                            property_interface_type::type_range));
 }
 
-TEST_F(CameraProperties, RangeAndAbsWriteThroughAndSkipUnchangedValues)
-{
-    auto reference = find<ovix_range_interface>(property_item_type::Exposure, property_element_type::AutoReference,
+TEST_F(CameraProperties, RangeAndAbsWriteThroughAndSkipUnchangedValues) {
+    auto reference = find<ovix_range_interface>(property_item_type::Exposure,
+                                                property_element_type::AutoReference,
                                                 property_interface_type::type_range);
     ASSERT_TRUE(reference);
     EXPECT_EQ(reference->get_minimum(), 0);
@@ -215,8 +222,7 @@ TEST_F(CameraProperties, RangeAndAbsWriteThroughAndSkipUnchangedValues)
     EXPECT_FLOAT_EQ(gain->get_value(), 12.0f);
 }
 
-TEST_F(CameraProperties, ListChangeRefreshesTheItemFiveTimes)
-{
+TEST_F(CameraProperties, ListChangeRefreshesTheItemFiveTimes) {
     auto mode = find<ovix_list_interface>(property_item_type::Exposure, property_element_type::Auto,
                                           property_interface_type::type_list);
     auto exposure = find<ovix_exposure_abs_wrapper_interface>(property_item_type::Exposure,
@@ -232,11 +238,13 @@ TEST_F(CameraProperties, ListChangeRefreshesTheItemFiveTimes)
         const auto before = mode->get_value();
         mode->set_value("Sometimes");
         EXPECT_EQ(mode->get_value(), before);
-        EXPECT_TRUE(contains(log.lines(), "warning|invalid value in cam_list_interface::set_value: Sometimes"));
+        EXPECT_TRUE(contains(log.lines(),
+                             "warning|invalid value in cam_list_interface::set_value: Sometimes"));
     }
 
     mode->set_value("Continuous");
-    EXPECT_STREQ(ovix_property_provider_get_enumeration(provider, "ExposureAuto", nullptr), "Continuous");
+    EXPECT_STREQ(ovix_property_provider_get_enumeration(provider, "ExposureAuto", nullptr),
+                 "Continuous");
     EXPECT_FALSE(exposure->available()) << "the exposure time is locked under automatic exposure";
     ASSERT_TRUE(wait_refreshes(*mode, 5));
     std::this_thread::sleep_for(std::chrono::milliseconds(250));
@@ -253,15 +261,16 @@ TEST_F(CameraProperties, ListChangeRefreshesTheItemFiveTimes)
     mode->set_value("Off");
 }
 
-TEST_F(CameraProperties, SwitchWritesAndDefaultsOfAutoElementsAreOn)
-{
+TEST_F(CameraProperties, SwitchWritesAndDefaultsOfAutoElementsAreOn) {
     auto claim = find<ovix_switch_interface>(property_item_type::ClaimBalanceWhiteSoftware,
-                                             property_element_type::Value, property_interface_type::type_switch);
+                                             property_element_type::Value,
+                                             property_interface_type::type_switch);
     ASSERT_TRUE(claim);
     EXPECT_FALSE(claim->get_default());
     const bool flipped = !claim->get_value();
     claim->set_value(flipped);
-    EXPECT_EQ(ovix_property_provider_get_boolean(provider, "ClaimBalanceWhiteSoftware", nullptr), flipped);
+    EXPECT_EQ(ovix_property_provider_get_boolean(provider, "ClaimBalanceWhiteSoftware", nullptr),
+              flipped);
     EXPECT_EQ(claim->get_value(), flipped);
     EXPECT_TRUE(wait_refreshes(*claim, 5));
 
@@ -273,24 +282,24 @@ TEST_F(CameraProperties, SwitchWritesAndDefaultsOfAutoElementsAreOn)
     }
 }
 
-TEST_F(CameraProperties, ClosingDuringARefreshIsSafe)
-{
+TEST_F(CameraProperties, ClosingDuringARefreshIsSafe) {
     auto mode = find<ovix_list_interface>(property_item_type::Exposure, property_element_type::Auto,
                                           property_interface_type::type_list);
     ASSERT_TRUE(mode);
     mode.reset();
-    src->find_interface(property_item_type::Exposure, property_element_type::Auto, property_interface_type::type_list);
-    std::dynamic_pointer_cast<property_list>(
-        src->find_interface(property_item_type::Exposure, property_element_type::Auto, property_interface_type::type_list)
-            .lock())
+    src->find_interface(property_item_type::Exposure, property_element_type::Auto,
+                        property_interface_type::type_list);
+    std::dynamic_pointer_cast<property_list>(src->find_interface(property_item_type::Exposure,
+                                                                 property_element_type::Auto,
+                                                                 property_interface_type::type_list)
+                                                 .lock())
         ->set_value("Continuous");
     std::this_thread::sleep_for(std::chrono::milliseconds(120));
     src->close(); // drops the tree while the refresh runs; the camera's calls then fail
     EXPECT_TRUE(src->property_items.empty());
 }
 
-TEST_F(CameraProperties, LostCameraKeepsTheCachedValues)
-{
+TEST_F(CameraProperties, LostCameraKeepsTheCachedValues) {
     auto gain = find<ovix_abs_interface>(property_item_type::Gain, property_element_type::Value,
                                          property_interface_type::type_abs);
     ASSERT_TRUE(gain);

@@ -9,12 +9,11 @@
 #include "property_fakes.h"
 
 using namespace zor_imagesource;
+using test_fakes::FakeRange;
 using test_fakes::FakeSource;
 using test_fakes::FakeSwitch;
-using test_fakes::FakeRange;
 
-TEST(PropertyNames, EnumeratorNamesByValue)
-{
+TEST(PropertyNames, EnumeratorNamesByValue) {
     EXPECT_EQ(property_item_type_name(property_item_type::Unknown), "Unknown");
     EXPECT_EQ(property_item_type_name(static_cast<property_item_type>(20)), "Hue");
     EXPECT_EQ(property_item_type_name(static_cast<property_item_type>(27)), "Exposure");
@@ -25,19 +24,23 @@ TEST(PropertyNames, EnumeratorNamesByValue)
     EXPECT_EQ(property_item_type_name(static_cast<property_item_type>(-1)), "");
 
     EXPECT_EQ(property_element_type_name(static_cast<property_element_type>(2)), "Value");
-    EXPECT_EQ(property_element_type_name(static_cast<property_element_type>(62)), "MultiSlope_ResetValue0");
-    EXPECT_EQ(property_element_type_name(static_cast<property_element_type>(77)), "MultiSlope_SlopeValue7");
+    EXPECT_EQ(property_element_type_name(static_cast<property_element_type>(62)),
+              "MultiSlope_ResetValue0");
+    EXPECT_EQ(property_element_type_name(static_cast<property_element_type>(77)),
+              "MultiSlope_SlopeValue7");
     EXPECT_EQ(property_element_type_name(static_cast<property_element_type>(100)), "TriggerSource");
-    EXPECT_EQ(property_element_type_name(static_cast<property_element_type>(120)), "HDR_BrightenUpShadows");
+    EXPECT_EQ(property_element_type_name(static_cast<property_element_type>(120)),
+              "HDR_BrightenUpShadows");
     EXPECT_EQ(property_element_type_name(static_cast<property_element_type>(137)), "Unknown");
     EXPECT_EQ(property_element_type_name(static_cast<property_element_type>(138)), "");
 }
 
-TEST(PropertyModel, PrepareSortsElementsByType)
-{
+TEST(PropertyModel, PrepareSortsElementsByType) {
     property_item item("Exposure", "Exposure", property_item_type::Exposure);
-    for (auto type : {property_element_type::Value, property_element_type::Auto, property_element_type::AutoReference})
+    for (auto type : {property_element_type::Value, property_element_type::Auto,
+                      property_element_type::AutoReference}) {
         item.elements.push_back(std::make_shared<property_element>(&item, "x", type));
+    }
     item.prepare();
     ASSERT_EQ(item.elements.size(), 3u);
     EXPECT_EQ(item.elements[0]->type, property_element_type::Auto);
@@ -48,8 +51,7 @@ TEST(PropertyModel, PrepareSortsElementsByType)
     EXPECT_TRUE(item.find_element(property_element_type::OnePush).expired());
 }
 
-TEST(PropertyModel, DefaultStepSizes)
-{
+TEST(PropertyModel, DefaultStepSizes) {
     test_fakes::Log log;
     property_element element(nullptr, "e", property_element_type::Value);
     FakeRange range(&element, "r", log, 3);
@@ -60,8 +62,7 @@ TEST(PropertyModel, DefaultStepSizes)
     EXPECT_EQ(abs.type, property_interface_type::type_abs);
 }
 
-TEST(ImageSourceBase, PropertiesBuildsTheTreeWhileEmpty)
-{
+TEST(ImageSourceBase, PropertiesBuildsTheTreeWhileEmpty) {
     FakeSource source;
     EXPECT_TRUE(source.properties().empty());
     EXPECT_TRUE(source.properties().empty());
@@ -73,22 +74,30 @@ TEST(ImageSourceBase, PropertiesBuildsTheTreeWhileEmpty)
     EXPECT_EQ(source.init_calls, 3); // not called again once filled
 }
 
-TEST(ImageSourceBase, FindInterface)
-{
+TEST(ImageSourceBase, FindInterface) {
     FakeSource source;
     source.build_tree = true;
-    auto found = source.find_interface(property_item_type::Exposure, property_element_type::Value,
-                                       property_interface_type::type_abs).lock();
+    auto found = source
+                     .find_interface(property_item_type::Exposure, property_element_type::Value,
+                                     property_interface_type::type_abs)
+                     .lock();
     ASSERT_TRUE(found);
     EXPECT_EQ(found->owner->name, "ExposureTime");
     EXPECT_EQ(source.init_calls, 1);
 
-    EXPECT_TRUE(source.find_interface(property_item_type::Exposure, property_element_type::Value,
-                                      static_cast<property_interface_type>(3)).expired());
-    EXPECT_TRUE(source.find_interface(property_item_type::Gain, property_element_type::Value,
-                                      property_interface_type::type_abs).expired());
-    auto trigger = source.find_interface(property_item_type::TriggerMode, property_element_type::Value,
-                                         property_interface_type::type_switch).lock();
+    EXPECT_TRUE(source
+                    .find_interface(property_item_type::Exposure, property_element_type::Value,
+                                    static_cast<property_interface_type>(3))
+                    .expired());
+    EXPECT_TRUE(source
+                    .find_interface(property_item_type::Gain, property_element_type::Value,
+                                    property_interface_type::type_abs)
+                    .expired());
+    auto trigger =
+        source
+            .find_interface(property_item_type::TriggerMode, property_element_type::Value,
+                            property_interface_type::type_switch)
+            .lock();
     ASSERT_TRUE(trigger);
 }
 
@@ -98,10 +107,11 @@ namespace {
 class PrefilledItem : public property_item {
 public:
     PrefilledItem(std::string name, std::string category, property_item_type type)
-        : property_item(std::move(name), std::move(category), type)
-    {
-        auto element = std::make_shared<property_element>(this, "TriggerMode", property_element_type::Value);
-        element->interfaces.push_back(std::make_shared<FakeSwitch>(element.get(), "TriggerMode", log, false));
+        : property_item(std::move(name), std::move(category), type) {
+        auto element =
+            std::make_shared<property_element>(this, "TriggerMode", property_element_type::Value);
+        element->interfaces.push_back(
+            std::make_shared<FakeSwitch>(element.get(), "TriggerMode", log, false));
         elements.push_back(element);
     }
     test_fakes::Log log;
@@ -109,8 +119,7 @@ public:
 
 } // namespace
 
-TEST(ImageSourceBase, AddPropertyConnectsOnlyInterfacesPresentAtThatMoment)
-{
+TEST(ImageSourceBase, AddPropertyConnectsOnlyInterfacesPresentAtThatMoment) {
     FakeSource source;
     std::vector<std::string> calls;
     source.on_property_changing = [&](property_interface&) { calls.push_back("changing"); };
@@ -133,7 +142,8 @@ TEST(ImageSourceBase, AddPropertyConnectsOnlyInterfacesPresentAtThatMoment)
     auto plain_type = property_item_type::Exposure;
     auto plain = source.add_property(plain_name, "Exposure", plain_type);
     EXPECT_TRUE(plain->elements.empty());
-    auto element = std::make_shared<property_element>(plain.get(), "ExposureAuto", property_element_type::Auto);
+    auto element = std::make_shared<property_element>(plain.get(), "ExposureAuto",
+                                                      property_element_type::Auto);
     auto late = std::make_shared<FakeSwitch>(element.get(), "ExposureAuto", sw->log, false);
     element->interfaces.push_back(late);
     plain->elements.push_back(element);
