@@ -16,36 +16,35 @@ namespace {
 constexpr float full_scale8 = 255.0f;
 constexpr float full_scale16 = 65535.0f;
 
-brightness_contrast_factors read_factors(const FilterBase* filter, float full_scale)
-{
+brightness_contrast_factors read_factors(const FilterBase* filter, float full_scale) {
     const int brightness = filter->getIntValue(L"Brightness");
     const int contrast = filter->getIntValue(L"Contrast");
     return make_brightness_contrast_factors(brightness, contrast, full_scale);
 }
 
 // The 256 results of the 8-bit rule; the same arithmetic as per sample.
-std::array<std::uint8_t, 256> table8(const brightness_contrast_factors& f)
-{
+std::array<std::uint8_t, 256> table8(const brightness_contrast_factors& f) {
     std::array<std::uint8_t, 256> lut{};
-    for (unsigned v = 0; v < 256; ++v)
-        lut[v] = static_cast<std::uint8_t>(apply_brightness_contrast(static_cast<float>(v), f, full_scale8));
+    for (unsigned v = 0; v < 256; ++v) {
+        lut[v] = static_cast<std::uint8_t>(
+            apply_brightness_contrast(static_cast<float>(v), f, full_scale8));
+    }
     return lut;
 }
 
 void line16(const std::uint8_t* s, std::uint8_t* d, std::size_t samples,
-            const brightness_contrast_factors& f)
-{
+            const brightness_contrast_factors& f) {
     for (std::size_t i = 0; i < samples; ++i) {
         const float v = static_cast<float>(rows::load16(s + 2 * i));
-        rows::store16(d + 2 * i, static_cast<std::uint16_t>(apply_brightness_contrast(v, f, full_scale16)));
+        rows::store16(d + 2 * i,
+                      static_cast<std::uint16_t>(apply_brightness_contrast(v, f, full_scale16)));
     }
 }
 
 } // namespace
 
 brightness_contrast_factors make_brightness_contrast_factors(int brightness, int contrast,
-                                                             float full_scale)
-{
+                                                             float full_scale) {
     const float b = static_cast<float>(brightness) / 100.0f;
     const float c = static_cast<float>(contrast) / 100.0f;
     const float gain = 1.0f + c;
@@ -58,17 +57,19 @@ class BrightnessContastFilter::kernel_mono8 : public FilterKernel {
 public:
     kernel_mono8() : FilterKernel(Type, Type) {}
 
-    void transform(FilterBase* filter, const image_descriptor& src, const image_descriptor& dst) override
-    {
+    void transform(FilterBase* filter, const image_descriptor& src,
+                   const image_descriptor& dst) override {
         win32::profile::accu_section_profiler scope("BrightnessContastFilter::transform");
         const auto lut = table8(read_factors(filter, full_scale8));
-        if (src.height == 0 || src.width == 0)
+        if (src.height == 0 || src.width == 0) {
             return;
+        }
         for (std::uint32_t y = 0; y < src.height; ++y) {
             const std::uint8_t* s = rows::in(src, y);
             std::uint8_t* d = rows::out(dst, y);
-            for (std::uint32_t x = 0; x < src.width; ++x)
+            for (std::uint32_t x = 0; x < src.width; ++x) {
                 d[x] = lut[s[x]];
+            }
         }
     }
 };
@@ -78,14 +79,16 @@ class BrightnessContastFilter::kernel_mono16 : public FilterKernel {
 public:
     kernel_mono16() : FilterKernel(Type, Type) {}
 
-    void transform(FilterBase* filter, const image_descriptor& src, const image_descriptor& dst) override
-    {
+    void transform(FilterBase* filter, const image_descriptor& src,
+                   const image_descriptor& dst) override {
         win32::profile::accu_section_profiler scope("BrightnessContastFilter::transform");
         const auto f = read_factors(filter, full_scale16);
-        if (src.height == 0 || src.width == 0)
+        if (src.height == 0 || src.width == 0) {
             return;
-        for (std::uint32_t y = 0; y < src.height; ++y)
+        }
+        for (std::uint32_t y = 0; y < src.height; ++y) {
             line16(rows::in(src, y), rows::out(dst, y), src.width, f);
+        }
     }
 };
 
@@ -93,12 +96,13 @@ class BrightnessContastFilter::kernel_rgb32 final : public FilterKernel {
 public:
     kernel_rgb32() : FilterKernel(image_type::RGB32, image_type::RGB32) {}
 
-    void transform(FilterBase* filter, const image_descriptor& src, const image_descriptor& dst) override
-    {
+    void transform(FilterBase* filter, const image_descriptor& src,
+                   const image_descriptor& dst) override {
         win32::profile::accu_section_profiler scope("BrightnessContastFilter::transform");
         const auto lut = table8(read_factors(filter, full_scale8));
-        if (src.height == 0 || src.width == 0)
+        if (src.height == 0 || src.width == 0) {
             return;
+        }
         for (std::uint32_t y = 0; y < src.height; ++y) {
             const std::uint8_t* s = rows::in(src, y);
             std::uint8_t* d = rows::out(dst, y);
@@ -116,18 +120,20 @@ class BrightnessContastFilter::kernel_rgb64 final : public FilterKernel {
 public:
     kernel_rgb64() : FilterKernel(image_type::RGB64, image_type::RGB64) {}
 
-    void transform(FilterBase* filter, const image_descriptor& src, const image_descriptor& dst) override
-    {
+    void transform(FilterBase* filter, const image_descriptor& src,
+                   const image_descriptor& dst) override {
         win32::profile::accu_section_profiler scope("BrightnessContastFilter::transform");
         const auto f = read_factors(filter, full_scale16);
-        if (src.height == 0 || src.width == 0)
+        if (src.height == 0 || src.width == 0) {
             return;
+        }
         for (std::uint32_t y = 0; y < src.height; ++y) {
             std::uint8_t* d = rows::out(dst, y);
             // All four words through the rule, then the alpha words set.
             line16(rows::in(src, y), d, 4 * static_cast<std::size_t>(src.width), f);
-            for (std::uint32_t x = 0; x < src.width; ++x)
+            for (std::uint32_t x = 0; x < src.width; ++x) {
                 rows::store16(d + 8 * x + 6, 65535);
+            }
         }
     }
 };
@@ -143,8 +149,7 @@ class BrightnessContastFilter::GRBG16_kernel final : public kernel_mono16<image_
 class BrightnessContastFilter::GBRG16_kernel final : public kernel_mono16<image_type::GBRG16> {};
 class BrightnessContastFilter::BGGR16_kernel final : public kernel_mono16<image_type::BGGR16> {};
 
-BrightnessContastFilter::BrightnessContastFilter() : FilterBase(L"BrightnessContrast")
-{
+BrightnessContastFilter::BrightnessContastFilter() : FilterBase(L"BrightnessContrast") {
     addIntParameter(L"Brightness", 0, -50, 50, 0);
     addIntParameter(L"Contrast", 0, 0, 100, 0);
 

@@ -16,8 +16,10 @@ public:
     BrightnessContastFilter();
     ~BrightnessContastFilter() override;
 
-    template <zor_imagesource::image_type Type> class kernel_mono8;
-    template <zor_imagesource::image_type Type> class kernel_mono16;
+    template <zor_imagesource::image_type Type>
+    class kernel_mono8;
+    template <zor_imagesource::image_type Type>
+    class kernel_mono16;
 
     class MONO8_kernel;
     class RGGB8_kernel;
@@ -43,8 +45,7 @@ brightness_contrast_factors make_brightness_contrast_factors(int brightness, int
 
 // t = v x gain + k, clamped to [0, S] and truncated toward zero.
 inline unsigned apply_brightness_contrast(float v, const brightness_contrast_factors& f,
-                                          float full_scale)
-{
+                                          float full_scale) {
     const float t = v * f.gain + f.k;
     const float clamped = t > full_scale ? full_scale : (t > 0.0f ? t : 0.0f);
     return static_cast<unsigned>(clamped);

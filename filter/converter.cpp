@@ -6,8 +6,7 @@ namespace filter {
 
 using zor_imagesource::image_type;
 
-Converter::Converter() : FilterBase(L"Converter")
-{
+Converter::Converter() : FilterBase(L"Converter") {
     add_kernel<rgb24_to_rgb32>();
     add_kernel<rgb24_to_mono8>();
     add_kernel<mono16_to_rgb32>();

@@ -33,11 +33,16 @@ public:
     class rgb64_to_mono8;
 
     // Bayer families, templated over the Bayer image type.
-    template <zor_imagesource::image_type Pattern> class bayer8_to_rgb32;
-    template <zor_imagesource::image_type Pattern> class bayer16_to_rgb32;
-    template <zor_imagesource::image_type Pattern> class bayer16_to_mono8;
-    template <zor_imagesource::image_type Pattern> class rgb32_to_bayer8;
-    template <zor_imagesource::image_type Pattern> class rgb64_to_bayer8;
+    template <zor_imagesource::image_type Pattern>
+    class bayer8_to_rgb32;
+    template <zor_imagesource::image_type Pattern>
+    class bayer16_to_rgb32;
+    template <zor_imagesource::image_type Pattern>
+    class bayer16_to_mono8;
+    template <zor_imagesource::image_type Pattern>
+    class rgb32_to_bayer8;
+    template <zor_imagesource::image_type Pattern>
+    class rgb64_to_bayer8;
 
     class rgb32_to_RGGB8;
     class rgb32_to_BGGR8;
@@ -62,8 +67,7 @@ public:
 };
 
 // Gray byte of an 8-bit blue, green, red triple: (R * 79 + G * 150 + B * 27) >> 8.
-inline std::uint8_t gray_value(unsigned b, unsigned g, unsigned r)
-{
+inline std::uint8_t gray_value(unsigned b, unsigned g, unsigned r) {
     return static_cast<std::uint8_t>((r * 79u + g * 150u + b * 27u) >> 8);
 }
 

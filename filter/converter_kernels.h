@@ -23,15 +23,16 @@ class line_kernel : public FilterKernel {
 public:
     line_kernel() : FilterKernel(Rule::input, Rule::output) {}
 
-    void transform(FilterBase*, const image_descriptor& src, const image_descriptor& dst) override
-    {
+    void transform(FilterBase*, const image_descriptor& src, const image_descriptor& dst) override {
         win32::profile::accu_section_profiler scope(Rule::section);
         const std::uint32_t w = src.width;
         const std::uint32_t h = src.height;
-        if (w == 0 || h == 0)
+        if (w == 0 || h == 0) {
             return;
+        }
         for (std::uint32_t y = 0; y < h; ++y) {
-            const std::uint8_t* s = Rule::honours_bottom_up ? rows::picture(src, y) : rows::in(src, y);
+            const std::uint8_t* s =
+                Rule::honours_bottom_up ? rows::picture(src, y) : rows::in(src, y);
             Rule::line(s, rows::out(dst, y), w);
         }
     }
@@ -41,8 +42,8 @@ public:
 // s[Stride * x + G] and s[Stride * x + R] (a grey source names its byte three times).
 template <int Stride, int B, int G, int R>
 struct bgr_bytes {
-    static void to_rgb32(const std::uint8_t* __restrict s, std::uint8_t* __restrict d, std::uint32_t w)
-    {
+    static void to_rgb32(const std::uint8_t* __restrict s, std::uint8_t* __restrict d,
+                         std::uint32_t w) {
         for (std::uint32_t x = 0; x < w; ++x) {
             d[4 * x + 0] = s[Stride * x + B];
             d[4 * x + 1] = s[Stride * x + G];
@@ -51,8 +52,8 @@ struct bgr_bytes {
         }
     }
 
-    static void to_rgb24(const std::uint8_t* __restrict s, std::uint8_t* __restrict d, std::uint32_t w)
-    {
+    static void to_rgb24(const std::uint8_t* __restrict s, std::uint8_t* __restrict d,
+                         std::uint32_t w) {
         for (std::uint32_t x = 0; x < w; ++x) {
             d[3 * x + 0] = s[Stride * x + B];
             d[3 * x + 1] = s[Stride * x + G];
@@ -60,10 +61,11 @@ struct bgr_bytes {
         }
     }
 
-    static void to_mono8(const std::uint8_t* __restrict s, std::uint8_t* __restrict d, std::uint32_t w)
-    {
-        for (std::uint32_t x = 0; x < w; ++x)
+    static void to_mono8(const std::uint8_t* __restrict s, std::uint8_t* __restrict d,
+                         std::uint32_t w) {
+        for (std::uint32_t x = 0; x < w; ++x) {
             d[x] = gray_value(s[Stride * x + B], s[Stride * x + G], s[Stride * x + R]);
+        }
     }
 };
 
@@ -94,10 +96,11 @@ struct mono16_to_mono8 {
     static constexpr image_type input = image_type::MONO16, output = image_type::MONO8;
     static constexpr const char* section = "Converter::mono16_to_mono8";
     static constexpr bool honours_bottom_up = false;
-    static void line(const std::uint8_t* __restrict s, std::uint8_t* __restrict d, std::uint32_t w)
-    {
-        for (std::uint32_t x = 0; x < w; ++x)
+    static void line(const std::uint8_t* __restrict s, std::uint8_t* __restrict d,
+                     std::uint32_t w) {
+        for (std::uint32_t x = 0; x < w; ++x) {
             d[x] = s[2 * x + 1];
+        }
     }
 };
 
@@ -119,8 +122,8 @@ struct mono8_to_rgb64 {
     static constexpr image_type input = image_type::MONO8, output = image_type::RGB64;
     static constexpr const char* section = "Converter::mono8_to_rgb64";
     static constexpr bool honours_bottom_up = false;
-    static void line(const std::uint8_t* __restrict s, std::uint8_t* __restrict d, std::uint32_t w)
-    {
+    static void line(const std::uint8_t* __restrict s, std::uint8_t* __restrict d,
+                     std::uint32_t w) {
         // Each word is (gray << 8): low byte 0, high byte gray; alpha word 0xFF00.
         for (std::uint32_t x = 0; x < w; ++x) {
             std::uint8_t* p = d + 8 * x;
@@ -147,8 +150,8 @@ struct rgb32_to_mono16 {
     static constexpr image_type input = image_type::RGB32, output = image_type::MONO16;
     static constexpr const char* section = "Converter::rgb32_to_mono16";
     static constexpr bool honours_bottom_up = false;
-    static void line(const std::uint8_t* __restrict s, std::uint8_t* __restrict d, std::uint32_t w)
-    {
+    static void line(const std::uint8_t* __restrict s, std::uint8_t* __restrict d,
+                     std::uint32_t w) {
         for (std::uint32_t x = 0; x < w; ++x) {
             const unsigned v = gray_value(s[4 * x + 0], s[4 * x + 1], s[4 * x + 2]) * 255u;
             d[2 * x + 0] = static_cast<std::uint8_t>(v);
@@ -168,8 +171,8 @@ struct rgb32_to_rgb64 {
     static constexpr image_type input = image_type::RGB32, output = image_type::RGB64;
     static constexpr const char* section = "Converter::rgb32_to_rgb64";
     static constexpr bool honours_bottom_up = true;
-    static void line(const std::uint8_t* __restrict s, std::uint8_t* __restrict d, std::uint32_t w)
-    {
+    static void line(const std::uint8_t* __restrict s, std::uint8_t* __restrict d,
+                     std::uint32_t w) {
         for (std::uint32_t x = 0; x < w; ++x) {
             std::uint8_t* p = d + 8 * x;
             p[0] = 0;
@@ -200,19 +203,23 @@ struct rgb64_to_mono8 {
 
 // Colour channel (0 blue, 1 green, 2 red) that a Bayer pattern places at tile position (i, j),
 // i the column and j the row parity.
-constexpr int bayer_channel(image_type pattern, int i, int j)
-{
+constexpr int bayer_channel(image_type pattern, int i, int j) {
     constexpr int B = 0, G = 1, R = 2;
     switch (pattern) {
     case image_type::RGGB8:
-    case image_type::RGGB16: return j == 0 ? (i == 0 ? R : G) : (i == 0 ? G : B);
+    case image_type::RGGB16:
+        return j == 0 ? (i == 0 ? R : G) : (i == 0 ? G : B);
     case image_type::GRBG8:
-    case image_type::GRBG16: return j == 0 ? (i == 0 ? G : R) : (i == 0 ? B : G);
+    case image_type::GRBG16:
+        return j == 0 ? (i == 0 ? G : R) : (i == 0 ? B : G);
     case image_type::GBRG8:
-    case image_type::GBRG16: return j == 0 ? (i == 0 ? G : B) : (i == 0 ? R : G);
+    case image_type::GBRG16:
+        return j == 0 ? (i == 0 ? G : B) : (i == 0 ? R : G);
     case image_type::BGGR8:
-    case image_type::BGGR16: return j == 0 ? (i == 0 ? B : G) : (i == 0 ? G : R);
-    default: return -1;
+    case image_type::BGGR16:
+        return j == 0 ? (i == 0 ? B : G) : (i == 0 ? G : R);
+    default:
+        return -1;
     }
 }
 
@@ -223,8 +230,7 @@ struct cell_sources {
     int rx, ry, gx, bx, by;
 };
 
-constexpr cell_sources cell_for(image_type pattern, int ox, int oy)
-{
+constexpr cell_sources cell_for(image_type pattern, int ox, int oy) {
     cell_sources c{};
     for (int j = 0; j < 2; ++j) {
         for (int i = 0; i < 2; ++i) {
@@ -247,8 +253,7 @@ constexpr cell_sources cell_for(image_type pattern, int ox, int oy)
 // size; of a 16-bit sample the high byte is used.
 template <image_type Pattern, int Bytes, int OY>
 void bayer_line_to_rgb32(const std::uint8_t* __restrict r0, const std::uint8_t* __restrict r1,
-                         std::uint8_t* __restrict d, std::uint32_t w)
-{
+                         std::uint8_t* __restrict d, std::uint32_t w) {
     constexpr int hi = Bytes - 1; // offset of the byte used within a sample
     constexpr cell_sources even = cell_for(Pattern, 0, OY);
     constexpr cell_sources odd = cell_for(Pattern, 1, OY);
@@ -272,17 +277,20 @@ void bayer_line_to_rgb32(const std::uint8_t* __restrict r0, const std::uint8_t* 
 // Bayer to RGB32 by nearest neighbour from the 2x2 cell right of and below each pixel. The
 // last column and line and every alpha byte are left untouched.
 template <image_type Pattern, int Bytes>
-void bayer_to_rgb32(const image_descriptor& src, const image_descriptor& dst)
-{
+void bayer_to_rgb32(const image_descriptor& src, const image_descriptor& dst) {
     const std::uint32_t w = src.width;
     const std::uint32_t h = src.height;
-    if (w < 2 || h < 2)
+    if (w < 2 || h < 2) {
         return;
+    }
     for (std::uint32_t y = 0; y + 1 < h; ++y) {
-        if (y & 1)
-            bayer_line_to_rgb32<Pattern, Bytes, 1>(rows::in(src, y), rows::in(src, y + 1), rows::out(dst, y), w);
-        else
-            bayer_line_to_rgb32<Pattern, Bytes, 0>(rows::in(src, y), rows::in(src, y + 1), rows::out(dst, y), w);
+        if (y & 1) {
+            bayer_line_to_rgb32<Pattern, Bytes, 1>(rows::in(src, y), rows::in(src, y + 1),
+                                                   rows::out(dst, y), w);
+        } else {
+            bayer_line_to_rgb32<Pattern, Bytes, 0>(rows::in(src, y), rows::in(src, y + 1),
+                                                   rows::out(dst, y), w);
+        }
     }
 }
 
@@ -290,12 +298,12 @@ void bayer_to_rgb32(const image_descriptor& src, const image_descriptor& dst)
 // in 2x2 blocks; an odd last column or line is left untouched. The source may be bottom-up.
 // SrcBytesPerPixel 4 (RGB32, channel bytes) or 8 (RGB64, high bytes of the words).
 template <image_type Pattern, int SrcBytesPerPixel>
-void rgb_to_bayer8(const image_descriptor& src, const image_descriptor& dst)
-{
+void rgb_to_bayer8(const image_descriptor& src, const image_descriptor& dst) {
     const std::uint32_t w = dst.width;
     const std::uint32_t h = dst.height;
-    if (w < 2 || h < 2)
+    if (w < 2 || h < 2) {
         return;
+    }
     constexpr int step = SrcBytesPerPixel / 4; // bytes per channel
     constexpr int hi = step - 1;
     constexpr int c00 = bayer_channel(Pattern, 0, 0) * step + hi;
@@ -321,19 +329,32 @@ void rgb_to_bayer8(const image_descriptor& src, const image_descriptor& dst)
 } // namespace converter_detail
 
 // Depth and channel conversions.
-class Converter::rgb24_to_rgb32 final : public converter_detail::line_kernel<converter_detail::rgb24_to_rgb32> {};
-class Converter::rgb24_to_mono8 final : public converter_detail::line_kernel<converter_detail::rgb24_to_mono8> {};
-class Converter::mono16_to_rgb32 final : public converter_detail::line_kernel<converter_detail::mono16_to_rgb32> {};
-class Converter::mono16_to_mono8 final : public converter_detail::line_kernel<converter_detail::mono16_to_mono8> {};
-class Converter::mono8_to_rgb32 final : public converter_detail::line_kernel<converter_detail::mono8_to_rgb32> {};
-class Converter::mono8_to_rgb24 final : public converter_detail::line_kernel<converter_detail::mono8_to_rgb24> {};
-class Converter::mono8_to_rgb64 final : public converter_detail::line_kernel<converter_detail::mono8_to_rgb64> {};
-class Converter::rgb32_to_mono8 final : public converter_detail::line_kernel<converter_detail::rgb32_to_mono8> {};
-class Converter::rgb32_to_mono16 final : public converter_detail::line_kernel<converter_detail::rgb32_to_mono16> {};
-class Converter::rgb32_to_rgb24 final : public converter_detail::line_kernel<converter_detail::rgb32_to_rgb24> {};
-class Converter::rgb32_to_rgb64 final : public converter_detail::line_kernel<converter_detail::rgb32_to_rgb64> {};
-class Converter::rgb64_to_rgb32 final : public converter_detail::line_kernel<converter_detail::rgb64_to_rgb32> {};
-class Converter::rgb64_to_mono8 final : public converter_detail::line_kernel<converter_detail::rgb64_to_mono8> {};
+class Converter::rgb24_to_rgb32 final
+    : public converter_detail::line_kernel<converter_detail::rgb24_to_rgb32> {};
+class Converter::rgb24_to_mono8 final
+    : public converter_detail::line_kernel<converter_detail::rgb24_to_mono8> {};
+class Converter::mono16_to_rgb32 final
+    : public converter_detail::line_kernel<converter_detail::mono16_to_rgb32> {};
+class Converter::mono16_to_mono8 final
+    : public converter_detail::line_kernel<converter_detail::mono16_to_mono8> {};
+class Converter::mono8_to_rgb32 final
+    : public converter_detail::line_kernel<converter_detail::mono8_to_rgb32> {};
+class Converter::mono8_to_rgb24 final
+    : public converter_detail::line_kernel<converter_detail::mono8_to_rgb24> {};
+class Converter::mono8_to_rgb64 final
+    : public converter_detail::line_kernel<converter_detail::mono8_to_rgb64> {};
+class Converter::rgb32_to_mono8 final
+    : public converter_detail::line_kernel<converter_detail::rgb32_to_mono8> {};
+class Converter::rgb32_to_mono16 final
+    : public converter_detail::line_kernel<converter_detail::rgb32_to_mono16> {};
+class Converter::rgb32_to_rgb24 final
+    : public converter_detail::line_kernel<converter_detail::rgb32_to_rgb24> {};
+class Converter::rgb32_to_rgb64 final
+    : public converter_detail::line_kernel<converter_detail::rgb32_to_rgb64> {};
+class Converter::rgb64_to_rgb32 final
+    : public converter_detail::line_kernel<converter_detail::rgb64_to_rgb32> {};
+class Converter::rgb64_to_mono8 final
+    : public converter_detail::line_kernel<converter_detail::rgb64_to_mono8> {};
 
 // Bayer families.
 template <zor_imagesource::image_type Pattern>
@@ -341,8 +362,7 @@ class Converter::bayer8_to_rgb32 : public FilterKernel {
 public:
     bayer8_to_rgb32() : FilterKernel(Pattern, zor_imagesource::image_type::RGB32) {}
     void transform(FilterBase*, const zor_imagesource::image_descriptor& src,
-                   const zor_imagesource::image_descriptor& dst) override
-    {
+                   const zor_imagesource::image_descriptor& dst) override {
         win32::profile::accu_section_profiler scope("Converter::bayer8_to_rgb32");
         converter_detail::bayer_to_rgb32<Pattern, 1>(src, dst);
     }
@@ -353,8 +373,7 @@ class Converter::bayer16_to_rgb32 : public FilterKernel {
 public:
     bayer16_to_rgb32() : FilterKernel(Pattern, zor_imagesource::image_type::RGB32) {}
     void transform(FilterBase*, const zor_imagesource::image_descriptor& src,
-                   const zor_imagesource::image_descriptor& dst) override
-    {
+                   const zor_imagesource::image_descriptor& dst) override {
         win32::profile::accu_section_profiler scope("Converter::bayer16_to_rgb64");
         converter_detail::bayer_to_rgb32<Pattern, 2>(src, dst);
     }
@@ -365,13 +384,14 @@ class Converter::bayer16_to_mono8 : public FilterKernel {
 public:
     bayer16_to_mono8() : FilterKernel(Pattern, zor_imagesource::image_type::MONO8) {}
     void transform(FilterBase*, const zor_imagesource::image_descriptor& src,
-                   const zor_imagesource::image_descriptor& dst) override
-    {
+                   const zor_imagesource::image_descriptor& dst) override {
         win32::profile::accu_section_profiler scope("Converter::bayer16_to_mono8");
-        if (src.width == 0 || src.height == 0)
+        if (src.width == 0 || src.height == 0) {
             return;
-        for (std::uint32_t y = 0; y < src.height; ++y)
+        }
+        for (std::uint32_t y = 0; y < src.height; ++y) {
             converter_detail::mono16_to_mono8::line(rows::in(src, y), rows::out(dst, y), src.width);
+        }
     }
 };
 
@@ -380,8 +400,7 @@ class Converter::rgb32_to_bayer8 : public FilterKernel {
 public:
     rgb32_to_bayer8() : FilterKernel(zor_imagesource::image_type::RGB32, Pattern) {}
     void transform(FilterBase*, const zor_imagesource::image_descriptor& src,
-                   const zor_imagesource::image_descriptor& dst) override
-    {
+                   const zor_imagesource::image_descriptor& dst) override {
         win32::profile::accu_section_profiler scope("Converter::rgb32_to_rggb8");
         converter_detail::rgb_to_bayer8<Pattern, 4>(src, dst);
     }
@@ -392,32 +411,47 @@ class Converter::rgb64_to_bayer8 : public FilterKernel {
 public:
     rgb64_to_bayer8() : FilterKernel(zor_imagesource::image_type::RGB64, Pattern) {}
     void transform(FilterBase*, const zor_imagesource::image_descriptor& src,
-                   const zor_imagesource::image_descriptor& dst) override
-    {
+                   const zor_imagesource::image_descriptor& dst) override {
         win32::profile::accu_section_profiler scope("Converter::rgb64_to_rggb8");
         converter_detail::rgb_to_bayer8<Pattern, 8>(src, dst);
     }
 };
 
-class Converter::rgb32_to_RGGB8 final : public rgb32_to_bayer8<zor_imagesource::image_type::RGGB8> {};
-class Converter::rgb32_to_BGGR8 final : public rgb32_to_bayer8<zor_imagesource::image_type::BGGR8> {};
-class Converter::rgb32_to_GRBG8 final : public rgb32_to_bayer8<zor_imagesource::image_type::GRBG8> {};
-class Converter::rgb32_to_GBRG8 final : public rgb32_to_bayer8<zor_imagesource::image_type::GBRG8> {};
-class Converter::rgb64_to_RGGB8 final : public rgb64_to_bayer8<zor_imagesource::image_type::RGGB8> {};
-class Converter::rgb64_to_BGGR8 final : public rgb64_to_bayer8<zor_imagesource::image_type::BGGR8> {};
-class Converter::rgb64_to_GRBG8 final : public rgb64_to_bayer8<zor_imagesource::image_type::GRBG8> {};
-class Converter::rgb64_to_GBRG8 final : public rgb64_to_bayer8<zor_imagesource::image_type::GBRG8> {};
+class Converter::rgb32_to_RGGB8 final : public rgb32_to_bayer8<zor_imagesource::image_type::RGGB8> {
+};
+class Converter::rgb32_to_BGGR8 final : public rgb32_to_bayer8<zor_imagesource::image_type::BGGR8> {
+};
+class Converter::rgb32_to_GRBG8 final : public rgb32_to_bayer8<zor_imagesource::image_type::GRBG8> {
+};
+class Converter::rgb32_to_GBRG8 final : public rgb32_to_bayer8<zor_imagesource::image_type::GBRG8> {
+};
+class Converter::rgb64_to_RGGB8 final : public rgb64_to_bayer8<zor_imagesource::image_type::RGGB8> {
+};
+class Converter::rgb64_to_BGGR8 final : public rgb64_to_bayer8<zor_imagesource::image_type::BGGR8> {
+};
+class Converter::rgb64_to_GRBG8 final : public rgb64_to_bayer8<zor_imagesource::image_type::GRBG8> {
+};
+class Converter::rgb64_to_GBRG8 final : public rgb64_to_bayer8<zor_imagesource::image_type::GBRG8> {
+};
 class Converter::BGGR8_kernel final : public bayer8_to_rgb32<zor_imagesource::image_type::BGGR8> {};
 class Converter::GRBG8_kernel final : public bayer8_to_rgb32<zor_imagesource::image_type::GRBG8> {};
 class Converter::RGGB8_kernel final : public bayer8_to_rgb32<zor_imagesource::image_type::RGGB8> {};
 class Converter::GBRG8_kernel final : public bayer8_to_rgb32<zor_imagesource::image_type::GBRG8> {};
-class Converter::BGGR16_kernel final : public bayer16_to_rgb32<zor_imagesource::image_type::BGGR16> {};
-class Converter::GRBG16_kernel final : public bayer16_to_rgb32<zor_imagesource::image_type::GRBG16> {};
-class Converter::RGGB16_kernel final : public bayer16_to_rgb32<zor_imagesource::image_type::RGGB16> {};
-class Converter::GBRG16_kernel final : public bayer16_to_rgb32<zor_imagesource::image_type::GBRG16> {};
-class Converter::RGGB16_to_MONO8 final : public bayer16_to_mono8<zor_imagesource::image_type::RGGB16> {};
-class Converter::BGGR16_to_MONO8 final : public bayer16_to_mono8<zor_imagesource::image_type::BGGR16> {};
-class Converter::GRBG16_to_MONO8 final : public bayer16_to_mono8<zor_imagesource::image_type::GRBG16> {};
-class Converter::GBRG16_to_MONO8 final : public bayer16_to_mono8<zor_imagesource::image_type::GBRG16> {};
+class Converter::BGGR16_kernel final
+    : public bayer16_to_rgb32<zor_imagesource::image_type::BGGR16> {};
+class Converter::GRBG16_kernel final
+    : public bayer16_to_rgb32<zor_imagesource::image_type::GRBG16> {};
+class Converter::RGGB16_kernel final
+    : public bayer16_to_rgb32<zor_imagesource::image_type::RGGB16> {};
+class Converter::GBRG16_kernel final
+    : public bayer16_to_rgb32<zor_imagesource::image_type::GBRG16> {};
+class Converter::RGGB16_to_MONO8 final
+    : public bayer16_to_mono8<zor_imagesource::image_type::RGGB16> {};
+class Converter::BGGR16_to_MONO8 final
+    : public bayer16_to_mono8<zor_imagesource::image_type::BGGR16> {};
+class Converter::GRBG16_to_MONO8 final
+    : public bayer16_to_mono8<zor_imagesource::image_type::GRBG16> {};
+class Converter::GBRG16_to_MONO8 final
+    : public bayer16_to_mono8<zor_imagesource::image_type::GBRG16> {};
 
 } // namespace filter

@@ -7,8 +7,7 @@ namespace filter {
 
 // Approximate square root: the inverse-square-root estimate with one Newton step, multiplied
 // by x. Lies up to about 0.2 % below the true root; fast_sqrt(0) is exactly 0.
-inline float fast_sqrt(float x)
-{
+inline float fast_sqrt(float x) {
     const std::int32_t i = 0x5f3759df - (std::bit_cast<std::int32_t>(x) >> 1);
     const float y = std::bit_cast<float>(i);
     const float h = ((x * 0.5f) * y) * y;

@@ -9,60 +9,58 @@ namespace filter {
 
 using zor_imagesource::image_type;
 
-FilterBase::FilterBase(const std::wstring& name_) : name(name_)
-{
+FilterBase::FilterBase(const std::wstring& name_) : name(name_) {
     enabledParameter = addBoolParameter(L"Enabled", false, false);
 }
 
 FilterBase::~FilterBase() = default;
 
-bool FilterBase::enabled() const
-{
+bool FilterBase::enabled() const {
     return enabledParameter && enabledParameter->value;
 }
 
-std::vector<image_type> FilterBase::getSupportedInputFormats() const
-{
+std::vector<image_type> FilterBase::getSupportedInputFormats() const {
     std::vector<image_type> types;
     types.reserve(kernelFactories.size());
-    for (const auto& factory : kernelFactories)
+    for (const auto& factory : kernelFactories) {
         types.push_back(factory.inputType);
+    }
     return types;
 }
 
-std::vector<image_type> FilterBase::getConversionCandidates(image_type from) const
-{
+std::vector<image_type> FilterBase::getConversionCandidates(image_type from) const {
     auto supported = getSupportedInputFormats();
-    if (!is_colour_type(from) || preferredColourInputs.empty())
+    if (!is_colour_type(from) || preferredColourInputs.empty()) {
         return supported;
+    }
     std::vector<image_type> candidates = preferredColourInputs;
     for (const auto type : supported) {
-        if (std::find(candidates.begin(), candidates.end(), type) == candidates.end())
+        if (std::find(candidates.begin(), candidates.end(), type) == candidates.end()) {
             candidates.push_back(type);
+        }
     }
     return candidates;
 }
 
-std::vector<KernelFactory>::iterator FilterBase::findFactory(image_type input)
-{
+std::vector<KernelFactory>::iterator FilterBase::findFactory(image_type input) {
     return std::find_if(kernelFactories.begin(), kernelFactories.end(),
                         [input](const KernelFactory& f) { return f.inputType == input; });
 }
 
-bool FilterBase::initializeKernel(image_type input)
-{
+bool FilterBase::initializeKernel(image_type input) {
     kernel.reset();
     const auto it = findFactory(input);
-    if (it == kernelFactories.end())
+    if (it == kernelFactories.end()) {
         return false;
+    }
     kernel = it->create();
     return true;
 }
 
-bool FilterBase::initializeKernel(image_type input, image_type output)
-{
-    if (kernel && kernel->inputType == input && kernel->outputType == output)
+bool FilterBase::initializeKernel(image_type input, image_type output) {
+    if (kernel && kernel->inputType == input && kernel->outputType == output) {
         return true;
+    }
     kernel.reset();
     for (const auto& factory : kernelFactories) {
         if (factory.inputType == input && factory.outputType == output) {
@@ -73,45 +71,48 @@ bool FilterBase::initializeKernel(image_type input, image_type output)
     return false;
 }
 
-image_type FilterBase::inputType() const
-{
-    if (!kernel)
+image_type FilterBase::inputType() const {
+    if (!kernel) {
         throw std::logic_error("FilterBase::inputType: no kernel selected");
+    }
     return kernel->inputType;
 }
 
-image_type FilterBase::outputType() const
-{
-    if (!kernel)
+image_type FilterBase::outputType() const {
+    if (!kernel) {
         throw std::logic_error("FilterBase::outputType: no kernel selected");
+    }
     return kernel->outputType;
 }
 
 void FilterBase::transform(const zor_imagesource::image_descriptor& source,
-                           const zor_imagesource::image_descriptor& destination)
-{
-    if (!kernel)
+                           const zor_imagesource::image_descriptor& destination) {
+    if (!kernel) {
         throw std::runtime_error("No Kernel available in Filter: " + helper::wstring_to_utf8(name));
+    }
     kernel->transform(this, source, destination);
 }
 
-bool is_colour_type(image_type type)
-{
+bool is_colour_type(image_type type) {
     return type == image_type::RGB24 || type == image_type::RGB32 || type == image_type::RGB64;
 }
 
-std::uint32_t bytes_per_pixel(image_type type)
-{
+std::uint32_t bytes_per_pixel(image_type type) {
     switch (type) {
-    case image_type::RGB24: return 3;
-    case image_type::RGB32: return 4;
-    case image_type::RGB64: return 8;
+    case image_type::RGB24:
+        return 3;
+    case image_type::RGB32:
+        return 4;
+    case image_type::RGB64:
+        return 8;
     case image_type::MONO16:
     case image_type::RGGB16:
     case image_type::GRBG16:
     case image_type::GBRG16:
-    case image_type::BGGR16: return 2;
-    default: return 1;
+    case image_type::BGGR16:
+        return 2;
+    default:
+        return 1;
     }
 }
 

@@ -21,9 +21,7 @@ class FilterBase;
 class FilterKernel {
 public:
     FilterKernel(zor_imagesource::image_type input, zor_imagesource::image_type output)
-        : inputType(input), outputType(output)
-    {
-    }
+        : inputType(input), outputType(output) {}
     virtual ~FilterKernel() = default;
     FilterKernel(const FilterKernel&) = delete;
     FilterKernel& operator=(const FilterKernel&) = delete;
@@ -93,8 +91,7 @@ protected:
 
     // Registers kernel class K; the registration order is the filter's preference order.
     template <typename K>
-    void add_kernel()
-    {
+    void add_kernel() {
         const auto probe = std::make_shared<K>();
         kernelFactories.push_back(KernelFactory{probe->inputType, probe->outputType,
                                                 [] { return std::make_shared<K>(); }});

@@ -20,8 +20,7 @@ using zor_imagesource::image_descriptor;
 using zor_imagesource::image_type;
 
 image_descriptor createTmpBuffer(std::uint32_t width, std::uint32_t height, image_type type,
-                                 const std::uint8_t* data)
-{
+                                 const std::uint8_t* data) {
     image_descriptor d;
     d.type = type;
     d.width = width;
@@ -32,8 +31,7 @@ image_descriptor createTmpBuffer(std::uint32_t width, std::uint32_t height, imag
     return d;
 }
 
-FilterPipeline::FilterPipeline()
-{
+FilterPipeline::FilterPipeline() {
     filters.push_back(std::make_shared<InvertFilter>());
     filters.push_back(std::make_shared<SobelFilter>());
     filters.push_back(std::make_shared<BrightnessContastFilter>());
@@ -43,12 +41,13 @@ FilterPipeline::FilterPipeline()
 
 FilterPipeline::~FilterPipeline() = default;
 
-void FilterPipeline::transform(const image_descriptor& source, const image_descriptor& destination)
-{
+void FilterPipeline::transform(const image_descriptor& source,
+                               const image_descriptor& destination) {
     std::vector<std::shared_ptr<FilterBase>> enabled;
     for (const auto& f : filters) {
-        if (f->enabled())
+        if (f->enabled()) {
             enabled.push_back(f);
+        }
     }
 
     const bool unchanged = source.type == lastInputType && destination.type == lastOutputType &&
@@ -81,11 +80,11 @@ void FilterPipeline::transform(const image_descriptor& source, const image_descr
 
 std::vector<std::shared_ptr<FilterBase>>
 FilterPipeline::buildChain(image_type source, image_type destination,
-                           const std::vector<std::shared_ptr<FilterBase>>& enabled)
-{
+                           const std::vector<std::shared_ptr<FilterBase>>& enabled) {
     std::vector<std::shared_ptr<FilterBase>> steps;
-    if (enabled.empty())
+    if (enabled.empty()) {
         return steps;
+    }
 
     const auto& first = enabled.front();
     const auto supported = first->getSupportedInputFormats();
@@ -109,14 +108,14 @@ FilterPipeline::buildChain(image_type source, image_type destination,
 
     const auto& last = enabled.back();
     steps.push_back(last);
-    if (destination != last->outputType())
+    if (destination != last->outputType()) {
         addTransform(steps, last->outputType(), {destination});
+    }
     return steps;
 }
 
 void FilterPipeline::addTransform(std::vector<std::shared_ptr<FilterBase>>& steps, image_type from,
-                                  std::vector<image_type> candidates)
-{
+                                  std::vector<image_type> candidates) {
     auto converter = std::make_shared<Converter>();
     image_type tried = image_type::none;
     for (const auto candidate : candidates) {
@@ -126,16 +125,18 @@ void FilterPipeline::addTransform(std::vector<std::shared_ptr<FilterBase>>& step
             return;
         }
     }
-    throw std::runtime_error("Failed to convert from " + zor_imagesource::image_type_name(from) + " to " +
-                             zor_imagesource::image_type_name(tried) + ". No suitable converter exists.");
+    throw std::runtime_error("Failed to convert from " + zor_imagesource::image_type_name(from) +
+                             " to " + zor_imagesource::image_type_name(tried) +
+                             ". No suitable converter exists.");
 }
 
 void FilterPipeline::runFilters(std::vector<std::shared_ptr<FilterBase>>& steps,
-                                const image_descriptor& source, const image_descriptor& destination)
-{
+                                const image_descriptor& source,
+                                const image_descriptor& destination) {
     win32::profile::accu_section_profiler scope("FilterPipeline::runFilters");
-    if (!active)
+    if (!active) {
         return;
+    }
     if (steps.size() > 1 && (source.width != tmpWidth || source.height != tmpHeight)) {
         const std::size_t bytes = static_cast<std::size_t>(source.width) * source.height *
                                   static_cast<std::size_t>(tmpBytesPerPixel);
@@ -144,8 +145,9 @@ void FilterPipeline::runFilters(std::vector<std::shared_ptr<FilterBase>>& steps,
         tmpWidth = source.width;
         tmpHeight = source.height;
     }
-    if (steps.empty())
+    if (steps.empty()) {
         return;
+    }
     if (steps.size() == 1) {
         steps.front()->transform(source, destination);
         return;
@@ -161,20 +163,24 @@ void FilterPipeline::runFilters(std::vector<std::shared_ptr<FilterBase>>& steps,
                                    k == last ? destination.data : (k == 0 ? a : b));
         // The caller's frames keep their own line pitch, so padded lines are read and written
         // where they lie; the intermediate images are packed.
-        if (k == 0)
+        if (k == 0) {
             in.pitch = source.pitch;
-        if (k == last)
+        }
+        if (k == last) {
             out.pitch = destination.pitch;
+        }
         step.transform(in, out);
-        if (k != 0 && k != last)
+        if (k != 0 && k != last) {
             std::swap(a, b);
+        }
     }
 }
 
-void FilterPipeline::passThrough(const image_descriptor& source, const image_descriptor& destination) const
-{
-    if (!active || source.type != destination.type || source.data == destination.data)
+void FilterPipeline::passThrough(const image_descriptor& source,
+                                 const image_descriptor& destination) const {
+    if (!active || source.type != destination.type || source.data == destination.data) {
         return;
+    }
     const std::size_t bytes = static_cast<std::size_t>(source.width) * bytes_per_pixel(source.type);
     const std::uint32_t lines = std::min(source.height, destination.height);
     const bool flip = source.bottom_up != destination.bottom_up;

@@ -57,9 +57,9 @@ public:
     bool active = false;                              // set by the device controller
 
 private:
-    std::vector<std::shared_ptr<FilterBase>> buildChain(zor_imagesource::image_type source,
-                                                        zor_imagesource::image_type destination,
-                                                        const std::vector<std::shared_ptr<FilterBase>>& enabled);
+    std::vector<std::shared_ptr<FilterBase>>
+    buildChain(zor_imagesource::image_type source, zor_imagesource::image_type destination,
+               const std::vector<std::shared_ptr<FilterBase>>& enabled);
     void passThrough(const zor_imagesource::image_descriptor& source,
                      const zor_imagesource::image_descriptor& destination) const;
 

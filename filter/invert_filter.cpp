@@ -19,18 +19,22 @@ struct invert_layout {
     int written_bytes;   // leading bytes of each pixel that are complemented
 };
 
-constexpr invert_layout layout_of(image_type type)
-{
+constexpr invert_layout layout_of(image_type type) {
     switch (type) {
-    case image_type::RGB24: return {3, 3};
-    case image_type::RGB32: return {4, 3};
-    case image_type::RGB64: return {8, 6};
+    case image_type::RGB24:
+        return {3, 3};
+    case image_type::RGB32:
+        return {4, 3};
+    case image_type::RGB64:
+        return {8, 6};
     case image_type::MONO16:
     case image_type::RGGB16:
     case image_type::GRBG16:
     case image_type::GBRG16:
-    case image_type::BGGR16: return {2, 2};
-    default: return {1, 1};
+    case image_type::BGGR16:
+        return {2, 2};
+    default:
+        return {1, 1};
     }
 }
 
@@ -43,23 +47,25 @@ class InvertFilter::kernel : public FilterKernel {
 public:
     kernel() : FilterKernel(Type, Type) {}
 
-    void transform(FilterBase*, const image_descriptor& src, const image_descriptor& dst) override
-    {
+    void transform(FilterBase*, const image_descriptor& src, const image_descriptor& dst) override {
         constexpr invert_layout layout = layout_of(Type);
         const std::uint32_t w = src.width;
-        if (src.height == 0 || w == 0)
+        if (src.height == 0 || w == 0) {
             return;
+        }
         for (std::uint32_t y = 0; y < src.height; ++y) {
             const std::uint8_t* s = rows::in(src, y); // may be the destination itself
             std::uint8_t* d = rows::out(dst, y);
             if constexpr (layout.bytes_per_pixel == layout.written_bytes) {
                 const std::size_t n = static_cast<std::size_t>(w) * layout.bytes_per_pixel;
-                for (std::size_t i = 0; i < n; ++i)
+                for (std::size_t i = 0; i < n; ++i) {
                     d[i] = static_cast<std::uint8_t>(~s[i]);
+                }
             } else {
                 // RGB32 and RGB64: the colour bytes complemented, the alpha bytes of the
                 // destination kept (little-endian: alpha is the top of the pixel word).
-                using word = std::conditional_t<layout.bytes_per_pixel == 4, std::uint32_t, std::uint64_t>;
+                using word =
+                    std::conditional_t<layout.bytes_per_pixel == 4, std::uint32_t, std::uint64_t>;
                 constexpr word colour = (word(1) << (8 * layout.written_bytes)) - 1;
                 for (std::uint32_t x = 0; x < w; ++x) {
                     word in;
@@ -88,8 +94,7 @@ class InvertFilter::kernel_GRBG16 final : public kernel<image_type::GRBG16> {};
 class InvertFilter::kernel_GBRG16 final : public kernel<image_type::GBRG16> {};
 class InvertFilter::kernel_BGGR16 final : public kernel<image_type::BGGR16> {};
 
-InvertFilter::InvertFilter() : FilterBase(L"Invert")
-{
+InvertFilter::InvertFilter() : FilterBase(L"Invert") {
     add_kernel<kernel_RGB32>();
     add_kernel<kernel_RGB64>();
     add_kernel<kernel_RGB24>();

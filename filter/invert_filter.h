@@ -12,7 +12,8 @@ public:
     InvertFilter();
     ~InvertFilter() override;
 
-    template <zor_imagesource::image_type Type> class kernel;
+    template <zor_imagesource::image_type Type>
+    class kernel;
 
     class kernel_RGB24;
     class kernel_RGB32;

@@ -20,8 +20,7 @@ namespace {
 constexpr Factors no_source{0, 0, 0, 0};
 
 // Weights from the fractional parts of the (unclamped) source position.
-Factors weights_for(float sx, float sy)
-{
+Factors weights_for(float sx, float sy) {
     const float tx = std::trunc(sx);
     const float ty = std::trunc(sy);
     const auto wx = static_cast<std::int16_t>(std::trunc((1.0f - (sx - tx)) * 16.0f));
@@ -34,8 +33,7 @@ struct geometry {
     float ew, eh; // extended size
 };
 
-geometry geometry_for(int width, int height, float h, float v)
-{
+geometry geometry_for(int width, int height, float h, float v) {
     const float w = static_cast<float>(width);
     const float hh = static_cast<float>(height);
     return {(w * h * 0.5f + w) * 0.5f, (hh * v * 0.5f + hh) * 0.5f, std::fabs(h) * w * 0.5f + w,
@@ -45,8 +43,7 @@ geometry geometry_for(int width, int height, float h, float v)
 } // namespace
 
 void PerspectiveFilter::fisheye_prepare(int width, int height, float k, float h, float v,
-                                        std::vector<Point>& remap, std::vector<Factors>& weights)
-{
+                                        std::vector<Point>& remap, std::vector<Factors>& weights) {
     const geometry g = geometry_for(width, height, h, v);
     const float r = std::sqrt(g.eh * g.eh + g.ew * g.ew) * 0.5f;
     const float r_squared = r * r;
@@ -83,8 +80,8 @@ void PerspectiveFilter::fisheye_prepare(int width, int height, float k, float h,
 }
 
 void PerspectiveFilter::pincushion_prepare(int width, int height, float k, float h, float v,
-                                           std::vector<Point>& remap, std::vector<Factors>& weights)
-{
+                                           std::vector<Point>& remap,
+                                           std::vector<Factors>& weights) {
     const geometry g = geometry_for(width, height, h, v);
     const float half_w = g.ew * 0.5f;
     const float half_h = g.eh * 0.5f;
@@ -121,8 +118,8 @@ namespace {
 
 // One destination pixel: bytes 0 to 2 from the bilinear sum over the source pixels (x, y),
 // (x + 1, y), (x, y + 1) and (x + 1, y + 1); byte 3 is kept.
-inline void remap_pixel(const std::uint8_t* top, const std::uint8_t* bottom, Factors w, std::uint8_t* d)
-{
+inline void remap_pixel(const std::uint8_t* top, const std::uint8_t* bottom, Factors w,
+                        std::uint8_t* d) {
 #if defined(__SSE2__)
     // Horizontal pairs with pmaddwd: (w0 * P00 + w1 * P10) per channel, then the vertical pair
     // the same way. Every product and sum is exact in 32 bits, as in the scalar rule; the
@@ -131,9 +128,9 @@ inline void remap_pixel(const std::uint8_t* top, const std::uint8_t* bottom, Fac
     std::int64_t wbits;
     std::memcpy(&wbits, &w, sizeof wbits);
     const __m128i wv = _mm_cvtsi64_si128(wbits);
-    const __m128i wx = _mm_shuffle_epi32(_mm_shufflelo_epi16(wv, 0x44), 0x00);  // x0 x1 x0 x1 ...
-    const __m128i wy = _mm_shuffle_epi32(_mm_shufflelo_epi16(wv, 0xEE), 0x00);  // y0 y1 y0 y1 ...
-    const __m128i t = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(top));    // pixels x, x + 1
+    const __m128i wx = _mm_shuffle_epi32(_mm_shufflelo_epi16(wv, 0x44), 0x00); // x0 x1 x0 x1 ...
+    const __m128i wy = _mm_shuffle_epi32(_mm_shufflelo_epi16(wv, 0xEE), 0x00); // y0 y1 y0 y1 ...
+    const __m128i t = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(top));  // pixels x, x + 1
     const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bottom));
     // b0 b1 g0 g1 r0 r1 a0 a1 as 16-bit lanes.
     const __m128i t16 = _mm_unpacklo_epi8(_mm_unpacklo_epi8(t, _mm_srli_si128(t, 4)), zero);
@@ -149,8 +146,8 @@ inline void remap_pixel(const std::uint8_t* top, const std::uint8_t* bottom, Fac
     std::memcpy(d, &out, sizeof out);
 #else
     for (int n = 2; n >= 0; --n) {
-        const std::int32_t sum =
-            (w.x0 * top[n] + w.x1 * top[4 + n]) * w.y0 + (w.x0 * bottom[n] + w.x1 * bottom[4 + n]) * w.y1;
+        const std::int32_t sum = (w.x0 * top[n] + w.x1 * top[4 + n]) * w.y0 +
+                                 (w.x0 * bottom[n] + w.x1 * bottom[4 + n]) * w.y1;
         d[n] = static_cast<std::uint8_t>((sum >> 8) & 0xFF);
     }
 #endif
@@ -160,11 +157,12 @@ inline void remap_pixel(const std::uint8_t* top, const std::uint8_t* bottom, Fac
 
 template <typename Pixel>
 void fisheye_c(const std::uint8_t* src, std::uint8_t* dst, int width, int height, int src_pitch,
-               int dst_pitch, const std::vector<Point>& remap, const std::vector<Factors>& weights)
-{
+               int dst_pitch, const std::vector<Point>& remap,
+               const std::vector<Factors>& weights) {
     static_assert(sizeof(Pixel) == 4);
-    if (width < 2 || height < 2)
+    if (width < 2 || height < 2) {
         return;
+    }
     // Entries are built within the frame; the bounds keep a table that was sized but not yet
     // rebuilt for this frame from reading outside it.
     const auto last_x = static_cast<std::uint32_t>(width - 2);
@@ -191,8 +189,8 @@ class PerspectiveFilter::Kernel_RGB32 final : public FilterKernel {
 public:
     Kernel_RGB32() : FilterKernel(image_type::RGB32, image_type::RGB32) {}
 
-    void transform(FilterBase* filter, const image_descriptor& src, const image_descriptor& dst) override
-    {
+    void transform(FilterBase* filter, const image_descriptor& src,
+                   const image_descriptor& dst) override {
         auto* owner = static_cast<PerspectiveFilter*>(filter);
         const int strength = owner->getIntValue(L"Strength");
         const std::size_t pixels = static_cast<std::size_t>(src.width) * src.height;
@@ -204,13 +202,13 @@ public:
         }
         // Strength 0: lines copied as they are, padding included.
         const std::size_t bytes = std::min(src.pitch, dst.pitch);
-        for (std::uint32_t y = 0; y < src.height; ++y)
+        for (std::uint32_t y = 0; y < src.height; ++y) {
             std::memcpy(rows::out(dst, y), rows::in(src, y), bytes);
+        }
     }
 };
 
-PerspectiveFilter::PerspectiveFilter() : FilterBase(L"Perspective Correction")
-{
+PerspectiveFilter::PerspectiveFilter() : FilterBase(L"Perspective Correction") {
     addIntParameter(L"Strength", 0, -64, 128, 0);
     addFloatParameter(L"Vertical Offset", 0.0f, -0.5f, 0.5f, 0.0f);
     addFloatParameter(L"Horizontal Offset", 0.0f, -0.5f, 0.5f, 0.0f);
@@ -220,16 +218,15 @@ PerspectiveFilter::PerspectiveFilter() : FilterBase(L"Perspective Correction")
 
 PerspectiveFilter::~PerspectiveFilter() = default;
 
-void PerspectiveFilter::onParameterChanged()
-{
+void PerspectiveFilter::onParameterChanged() {
     strength.store(getIntValue(L"Strength"));
     horizontalOffset.store(getFloatValue(L"Horizontal Offset"));
     verticalOffset.store(getFloatValue(L"Vertical Offset"));
     rebuild.store(true);
 }
 
-void PerspectiveFilter::transform(const image_descriptor& source, const image_descriptor& destination)
-{
+void PerspectiveFilter::transform(const image_descriptor& source,
+                                  const image_descriptor& destination) {
     const int w = static_cast<int>(source.width);
     const int h = static_cast<int>(source.height);
     bool build = false;
@@ -243,16 +240,18 @@ void PerspectiveFilter::transform(const image_descriptor& source, const image_de
     }
     // Clear the flag before reading the values, so that a change landing in between is not
     // lost: it sets the flag again for the next frame.
-    if (rebuild.exchange(false))
+    if (rebuild.exchange(false)) {
         build = true;
+    }
     if (build) {
         const std::int64_t s = strength.load();
         const float ho = horizontalOffset.load();
         const float vo = verticalOffset.load();
-        if (s > 0)
+        if (s > 0) {
             fisheye_prepare(w, h, static_cast<float>(s) * 0.03125f, ho, vo, remap, weights);
-        else if (s < 0)
+        } else if (s < 0) {
             pincushion_prepare(w, h, static_cast<float>(-s) * 0.0078125f, ho, vo, remap, weights);
+        }
     }
     FilterBase::transform(source, destination);
 }

@@ -18,8 +18,10 @@ public:
 
     // Weights in row-major order: first row = the line before the centre line in memory, first
     // column = the pixel to the left.
-    static constexpr std::array<std::int32_t, 9> sx = {-1, 0, 1, -2, 0, 2, -1, 0, 1}; // horizontal gradient
-    static constexpr std::array<std::int32_t, 9> sy = {-1, -2, -1, 0, 0, 0, 1, 2, 1}; // vertical gradient
+    static constexpr std::array<std::int32_t, 9> sx = {-1, 0,  1, -2, 0,
+                                                       2,  -1, 0, 1}; // horizontal gradient
+    static constexpr std::array<std::int32_t, 9> sy = {-1, -2, -1, 0, 0,
+                                                       0,  1,  2,  1}; // vertical gradient
 
     class kernel_mono8;
     class kernel_mono16;

@@ -19,13 +19,14 @@ using pow_row = std::array<float, 255>;
 
 // 256 rows (bases k / 255) of 255 powers each (exponents 0.01 to 2.55), built on first use;
 // the static's initialisation is thread-safe and happens once per process.
-const std::vector<pow_row>& pow_data()
-{
+const std::vector<pow_row>& pow_data() {
     static const std::vector<pow_row> table = [] {
         std::vector<pow_row> rows(256);
         for (int k = 0; k < 256; ++k) {
-            for (int l = 1; l <= 255; ++l)
-                rows[k][l - 1] = std::pow(static_cast<float>(k) / 255.0f, static_cast<float>(l) / 100.0f);
+            for (int l = 1; l <= 255; ++l) {
+                rows[k][l - 1] =
+                    std::pow(static_cast<float>(k) / 255.0f, static_cast<float>(l) / 100.0f);
+            }
         }
         return rows;
     }();
@@ -36,8 +37,7 @@ const std::vector<pow_row>& pow_data()
 // 0xFFFEFF (16 bits) exactly when its top part reaches the largest value, so the limit is a
 // minimum.
 template <std::uint32_t Max>
-inline std::uint32_t scale(std::uint32_t v, std::uint32_t g)
-{
+inline std::uint32_t scale(std::uint32_t v, std::uint32_t g) {
     const std::uint32_t p = (v * g) >> 8;
     return p < Max ? p : Max;
 }
@@ -46,12 +46,12 @@ inline std::uint32_t scale(std::uint32_t v, std::uint32_t g)
 // Bytes 2), `Stride` bytes from pixel to pixel.
 template <int Bytes, int Channels, int Stride>
 void apply_gains(const std::vector<std::int32_t>& gains, const image_descriptor& src,
-                 const image_descriptor& dst)
-{
+                 const image_descriptor& dst) {
     const std::uint32_t w = src.width;
     const std::uint32_t h = src.height;
-    if (w == 0 || h == 0 || gains.size() < static_cast<std::size_t>(w) * h)
+    if (w == 0 || h == 0 || gains.size() < static_cast<std::size_t>(w) * h) {
         return;
+    }
     for (std::uint32_t r = 0; r < h; ++r) {
         const std::uint8_t* s = rows::in(src, r);
         std::uint8_t* d = rows::out(dst, r);
@@ -60,10 +60,12 @@ void apply_gains(const std::vector<std::int32_t>& gains, const image_descriptor&
             const auto gain = static_cast<std::uint32_t>(g[c]);
             for (int ch = 0; ch < Channels; ++ch) {
                 if constexpr (Bytes == 1) {
-                    d[c * Stride + ch] = static_cast<std::uint8_t>(scale<255>(s[c * Stride + ch], gain));
+                    d[c * Stride + ch] =
+                        static_cast<std::uint8_t>(scale<255>(s[c * Stride + ch], gain));
                 } else {
                     const std::uint32_t v = rows::load16(s + c * Stride + 2 * ch);
-                    rows::store16(d + c * Stride + 2 * ch, static_cast<std::uint16_t>(scale<65535>(v, gain)));
+                    rows::store16(d + c * Stride + 2 * ch,
+                                  static_cast<std::uint16_t>(scale<65535>(v, gain)));
                 }
             }
         }
@@ -72,8 +74,7 @@ void apply_gains(const std::vector<std::int32_t>& gains, const image_descriptor&
 
 } // namespace
 
-float fastPow(float base, float exponent)
-{
+float fastPow(float base, float exponent) {
     const auto row = static_cast<int>(255.0f * base);
     const auto column = static_cast<int>(100.0f * exponent);
     return pow_data()[row][column];
@@ -83,8 +84,8 @@ template <image_type Type>
 class VignettingFilter::Kernel_Y800 : public FilterKernel {
 public:
     Kernel_Y800() : FilterKernel(Type, Type) {}
-    void transform(FilterBase* filter, const image_descriptor& src, const image_descriptor& dst) override
-    {
+    void transform(FilterBase* filter, const image_descriptor& src,
+                   const image_descriptor& dst) override {
         apply_gains<1, 1, 1>(static_cast<VignettingFilter*>(filter)->gainMap, src, dst);
     }
 };
@@ -93,8 +94,8 @@ template <image_type Type>
 class VignettingFilter::Kernel_Y16 : public FilterKernel {
 public:
     Kernel_Y16() : FilterKernel(Type, Type) {}
-    void transform(FilterBase* filter, const image_descriptor& src, const image_descriptor& dst) override
-    {
+    void transform(FilterBase* filter, const image_descriptor& src,
+                   const image_descriptor& dst) override {
         apply_gains<2, 1, 2>(static_cast<VignettingFilter*>(filter)->gainMap, src, dst);
     }
 };
@@ -102,8 +103,8 @@ public:
 class VignettingFilter::Kernel_RGB32 final : public FilterKernel {
 public:
     Kernel_RGB32() : FilterKernel(image_type::RGB32, image_type::RGB32) {}
-    void transform(FilterBase* filter, const image_descriptor& src, const image_descriptor& dst) override
-    {
+    void transform(FilterBase* filter, const image_descriptor& src,
+                   const image_descriptor& dst) override {
         apply_gains<1, 3, 4>(static_cast<VignettingFilter*>(filter)->gainMap, src, dst);
     }
 };
@@ -111,8 +112,8 @@ public:
 class VignettingFilter::Kernel_RGB24 final : public FilterKernel {
 public:
     Kernel_RGB24() : FilterKernel(image_type::RGB24, image_type::RGB24) {}
-    void transform(FilterBase* filter, const image_descriptor& src, const image_descriptor& dst) override
-    {
+    void transform(FilterBase* filter, const image_descriptor& src,
+                   const image_descriptor& dst) override {
         apply_gains<1, 3, 3>(static_cast<VignettingFilter*>(filter)->gainMap, src, dst);
     }
 };
@@ -128,8 +129,7 @@ class VignettingFilter::GRBG16_kernel final : public Kernel_Y16<image_type::GRBG
 class VignettingFilter::GBRG16_kernel final : public Kernel_Y16<image_type::GBRG16> {};
 class VignettingFilter::MONO16_kernel final : public Kernel_Y16<image_type::MONO16> {};
 
-VignettingFilter::VignettingFilter() : FilterBase(L"Vignetting")
-{
+VignettingFilter::VignettingFilter() : FilterBase(L"Vignetting") {
     addFloatParameter(L"Lower Bound", 0.5f, 0.0f, 1.0f, 0.5f);
     addFloatParameter(L"Higher Bound", 1.0f, 0.0f, 1.0f, 1.0f);
     addFloatParameter(L"Power", 1.0f, 0.1f, 1.95f, 1.0f);
@@ -156,8 +156,7 @@ VignettingFilter::VignettingFilter() : FilterBase(L"Vignetting")
 
 VignettingFilter::~VignettingFilter() = default;
 
-void VignettingFilter::onParameterChanged()
-{
+void VignettingFilter::onParameterChanged() {
     lowerBound.store(getFloatValue(L"Lower Bound"));
     higherBound.store(getFloatValue(L"Higher Bound"));
     power.store(getFloatValue(L"Power"));
@@ -165,8 +164,8 @@ void VignettingFilter::onParameterChanged()
     mapDirty.store(true);
 }
 
-void VignettingFilter::transform(const image_descriptor& source, const image_descriptor& destination)
-{
+void VignettingFilter::transform(const image_descriptor& source,
+                                 const image_descriptor& destination) {
     const auto w = static_cast<std::int32_t>(source.width);
     const auto h = static_cast<std::int32_t>(source.height);
     bool build = mapDirty.exchange(false); // cleared before the values are read
@@ -176,13 +175,13 @@ void VignettingFilter::transform(const image_descriptor& source, const image_des
         gainMap.resize(static_cast<std::size_t>(source.width) * source.height, 0);
         build = true;
     }
-    if (build)
+    if (build) {
         rebuildMap();
+    }
     FilterBase::transform(source, destination);
 }
 
-void VignettingFilter::rebuildMap()
-{
+void VignettingFilter::rebuildMap() {
     ++rebuilds;
     const float lower = lowerBound.load();
     const float upper = higherBound.load();
@@ -204,8 +203,9 @@ void VignettingFilter::rebuildMap()
             const float u = dy * dy + dx * dx;
             const float d = fast_sqrt(u);
             float t = d - inner;
-            if (t < 0.0f)
+            if (t < 0.0f) {
                 t = 0.0f;
+            }
             const float v = 1.0f - t / falloff;
             const float level = v <= 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
             const float pw = fastPow(level, p);
@@ -215,8 +215,9 @@ void VignettingFilter::rebuildMap()
             std::int32_t gain = max_gain;
             if (std::isfinite(q) && q > -2147483648.0f && q < 2147483648.0f) {
                 const auto qi = static_cast<std::int32_t>(q);
-                if (qi >= 0 && qi < max_gain)
+                if (qi >= 0 && qi < max_gain) {
                     gain = qi;
+                }
             }
             row[x] = gain;
         }

@@ -28,8 +28,10 @@ public:
     // Number of map rebuilds so far.
     std::uint64_t rebuildCount() const { return rebuilds; }
 
-    template <zor_imagesource::image_type Type> class Kernel_Y800;
-    template <zor_imagesource::image_type Type> class Kernel_Y16;
+    template <zor_imagesource::image_type Type>
+    class Kernel_Y800;
+    template <zor_imagesource::image_type Type>
+    class Kernel_Y16;
     class Kernel_RGB32;
     class Kernel_RGB24;
     class RGGB8_kernel;

@@ -26,8 +26,7 @@ constexpr std::uint32_t kHeight = 1080;
 constexpr double kPixels = double(kWidth) * kHeight;
 
 struct Image {
-    explicit Image(image_type type)
-    {
+    explicit Image(image_type type) {
         d.type = type;
         d.width = kWidth;
         d.height = kHeight;
@@ -44,14 +43,12 @@ struct Image {
     std::vector<std::uint8_t> bytes;
 };
 
-void set_rate(benchmark::State& state)
-{
-    state.counters["MPix/s"] =
-        benchmark::Counter(kPixels * static_cast<double>(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
+void set_rate(benchmark::State& state) {
+    state.counters["MPix/s"] = benchmark::Counter(
+        kPixels * static_cast<double>(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
 }
 
-void BM_memcpy_rgb32(benchmark::State& state)
-{
+void BM_memcpy_rgb32(benchmark::State& state) {
     Image src(image_type::RGB32);
     Image dst(image_type::RGB32);
     for (auto _ : state) {
@@ -62,8 +59,7 @@ void BM_memcpy_rgb32(benchmark::State& state)
 }
 BENCHMARK(BM_memcpy_rgb32)->Unit(benchmark::kMillisecond);
 
-void BM_memcpy_mono8(benchmark::State& state)
-{
+void BM_memcpy_mono8(benchmark::State& state) {
     Image src(image_type::MONO8);
     Image dst(image_type::MONO8);
     for (auto _ : state) {
@@ -75,8 +71,7 @@ void BM_memcpy_mono8(benchmark::State& state)
 BENCHMARK(BM_memcpy_mono8)->Unit(benchmark::kMillisecond);
 
 // One filter with its kernel for `in` selected (and `out` for converters).
-void run_filter(benchmark::State& state, filter::FilterBase& f, image_type in, image_type out)
-{
+void run_filter(benchmark::State& state, filter::FilterBase& f, image_type in, image_type out) {
     if (!f.initializeKernel(in, out)) {
         state.SkipWithError("no kernel");
         return;
@@ -91,15 +86,14 @@ void run_filter(benchmark::State& state, filter::FilterBase& f, image_type in, i
     set_rate(state);
 }
 
-const char* type_name(image_type t)
-{
-    static const char* names[] = {"none",  "RGB24",  "RGB32",  "RGB64",  "MONO8",  "RGGB8",  "GRBG8", "GBRG8",
-                                  "BGGR8", "MONO16", "RGGB16", "GRBG16", "GBRG16", "BGGR16", "YUV422"};
+const char* type_name(image_type t) {
+    static const char* names[] = {"none",   "RGB24",  "RGB32",  "RGB64",  "MONO8",
+                                  "RGGB8",  "GRBG8",  "GBRG8",  "BGGR8",  "MONO16",
+                                  "RGGB16", "GRBG16", "GBRG16", "BGGR16", "YUV422"};
     return names[static_cast<int>(t)];
 }
 
-void register_all()
-{
+void register_all() {
     // Every converter kernel, in table order.
     {
         filter::Converter probe;
@@ -107,9 +101,11 @@ void register_all()
             for (int b = 1; b <= 14; ++b) {
                 const auto in = static_cast<image_type>(a);
                 const auto out = static_cast<image_type>(b);
-                if (!probe.initializeKernel(in, out))
+                if (!probe.initializeKernel(in, out)) {
                     continue;
-                const std::string name = std::string("Converter/") + type_name(in) + "_to_" + type_name(out);
+                }
+                const std::string name =
+                    std::string("Converter/") + type_name(in) + "_to_" + type_name(out);
                 benchmark::RegisterBenchmark(name.c_str(), [in, out](benchmark::State& state) {
                     filter::Converter c;
                     run_filter(state, c, in, out);
@@ -124,9 +120,12 @@ void register_all()
         std::vector<image_type> types;
     };
     const std::vector<FilterCase> cases = {
-        {"Invert", [] { return std::make_shared<filter::InvertFilter>(); },
-         {image_type::RGB24, image_type::RGB32, image_type::RGB64, image_type::MONO8, image_type::MONO16}},
-        {"Sobel", [] { return std::make_shared<filter::SobelFilter>(); },
+        {"Invert",
+         [] { return std::make_shared<filter::InvertFilter>(); },
+         {image_type::RGB24, image_type::RGB32, image_type::RGB64, image_type::MONO8,
+          image_type::MONO16}},
+        {"Sobel",
+         [] { return std::make_shared<filter::SobelFilter>(); },
          {image_type::MONO8, image_type::MONO16, image_type::RGB32}},
         {"BrightnessContrast",
          [] {
@@ -150,9 +149,11 @@ void register_all()
              return f;
          },
          {image_type::RGB32}},
-        {"Perspective_strength0", [] { return std::make_shared<filter::Perspective::PerspectiveFilter>(); },
+        {"Perspective_strength0",
+         [] { return std::make_shared<filter::Perspective::PerspectiveFilter>(); },
          {image_type::RGB32}},
-        {"Vignetting", [] { return std::make_shared<filter::Vignetting::VignettingFilter>(); },
+        {"Vignetting",
+         [] { return std::make_shared<filter::Vignetting::VignettingFilter>(); },
          {image_type::MONO8, image_type::MONO16, image_type::RGB24, image_type::RGB32}},
     };
     for (const auto& c : cases) {
@@ -170,8 +171,7 @@ void register_all()
 const int registered = (register_all(), 0);
 
 // Table rebuilds after a parameter change (not per frame).
-void BM_Perspective_table_rebuild(benchmark::State& state)
-{
+void BM_Perspective_table_rebuild(benchmark::State& state) {
     filter::Perspective::PerspectiveFilter f;
     f.initializeKernel(image_type::RGB32);
     Image src(image_type::RGB32);
@@ -186,8 +186,7 @@ void BM_Perspective_table_rebuild(benchmark::State& state)
 }
 BENCHMARK(BM_Perspective_table_rebuild)->Unit(benchmark::kMillisecond);
 
-void BM_Vignetting_map_rebuild(benchmark::State& state)
-{
+void BM_Vignetting_map_rebuild(benchmark::State& state) {
     filter::Vignetting::VignettingFilter f;
     f.initializeKernel(image_type::MONO8);
     Image src(image_type::MONO8);
@@ -201,12 +200,12 @@ void BM_Vignetting_map_rebuild(benchmark::State& state)
 BENCHMARK(BM_Vignetting_map_rebuild)->Unit(benchmark::kMillisecond);
 
 // Typical two-filter chains per frame, through the pipeline's temporary buffers.
-void run_chain(benchmark::State& state, image_type type, std::initializer_list<int> enabled)
-{
+void run_chain(benchmark::State& state, image_type type, std::initializer_list<int> enabled) {
     filter::FilterPipeline p;
     p.active = true;
-    for (const int i : enabled)
+    for (const int i : enabled) {
         p.filters[static_cast<std::size_t>(i)]->setValue(L"Enabled", true);
+    }
     p.filters[2]->setValue(L"Brightness", 10);
     p.filters[2]->setValue(L"Contrast", 30);
     Image src(type);
@@ -221,22 +220,19 @@ void run_chain(benchmark::State& state, image_type type, std::initializer_list<i
 }
 
 // BrightnessContrast + Vignetting on RGB32: two steps, no converter.
-void BM_Chain_BrightnessContrast_Vignetting_RGB32(benchmark::State& state)
-{
+void BM_Chain_BrightnessContrast_Vignetting_RGB32(benchmark::State& state) {
     run_chain(state, image_type::RGB32, {2, 4});
 }
 BENCHMARK(BM_Chain_BrightnessContrast_Vignetting_RGB32)->Unit(benchmark::kMillisecond);
 
 // Invert + BrightnessContrast on RGB24: converters to RGB32 and back around the filters.
-void BM_Chain_Invert_BrightnessContrast_RGB24(benchmark::State& state)
-{
+void BM_Chain_Invert_BrightnessContrast_RGB24(benchmark::State& state) {
     run_chain(state, image_type::RGB24, {0, 2});
 }
 BENCHMARK(BM_Chain_Invert_BrightnessContrast_RGB24)->Unit(benchmark::kMillisecond);
 
 // Sobel + BrightnessContrast on MONO8.
-void BM_Chain_Sobel_BrightnessContrast_MONO8(benchmark::State& state)
-{
+void BM_Chain_Sobel_BrightnessContrast_MONO8(benchmark::State& state) {
     run_chain(state, image_type::MONO8, {1, 2});
 }
 BENCHMARK(BM_Chain_Sobel_BrightnessContrast_MONO8)->Unit(benchmark::kMillisecond);

@@ -17,8 +17,7 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr std::uint8_t kFill = 0xAA;
 
 // Converts a 1x1 frame holding `in` and returns the destination pixel's bytes.
-Bytes convert_pixel(image_type from, image_type to, const Bytes& in)
-{
+Bytes convert_pixel(image_type from, image_type to, const Bytes& in) {
     filter::Converter c;
     EXPECT_TRUE(c.initializeKernel(from, to));
     Frame src(from, 1, 1);
@@ -38,8 +37,7 @@ struct PixelCase {
 
 class ConverterPixel : public ::testing::TestWithParam<PixelCase> {};
 
-TEST_P(ConverterPixel, ConvertsOnePixel)
-{
+TEST_P(ConverterPixel, ConvertsOnePixel) {
     const auto& p = GetParam();
     EXPECT_EQ(convert_pixel(p.from, p.to, p.in), p.out) << p.what;
 }
@@ -48,32 +46,80 @@ TEST_P(ConverterPixel, ConvertsOnePixel)
 INSTANTIATE_TEST_SUITE_P(
     Values, ConverterPixel,
     ::testing::Values(
-        PixelCase{"gray of (B10,G20,R30) is 5640>>8", image_type::RGB32, image_type::MONO8, {10, 20, 30, 0}, {22}},
-        PixelCase{"gray times 255 = 5610", image_type::RGB32, image_type::MONO16, {10, 20, 30, 0}, {0xEA, 0x15}},
-        PixelCase{"white to MONO8", image_type::RGB32, image_type::MONO8, {255, 255, 255, 0}, {255}},
-        PixelCase{"white to MONO16 is 65025", image_type::RGB32, image_type::MONO16, {255, 255, 255, 9}, {0x01, 0xFE}},
-        PixelCase{"RGB24 to RGB32 alpha 255", image_type::RGB24, image_type::RGB32, {1, 2, 3}, {1, 2, 3, 255}},
+        PixelCase{"gray of (B10,G20,R30) is 5640>>8",
+                  image_type::RGB32,
+                  image_type::MONO8,
+                  {10, 20, 30, 0},
+                  {22}},
+        PixelCase{"gray times 255 = 5610",
+                  image_type::RGB32,
+                  image_type::MONO16,
+                  {10, 20, 30, 0},
+                  {0xEA, 0x15}},
+        PixelCase{
+            "white to MONO8", image_type::RGB32, image_type::MONO8, {255, 255, 255, 0}, {255}},
+        PixelCase{"white to MONO16 is 65025",
+                  image_type::RGB32,
+                  image_type::MONO16,
+                  {255, 255, 255, 9},
+                  {0x01, 0xFE}},
+        PixelCase{"RGB24 to RGB32 alpha 255",
+                  image_type::RGB24,
+                  image_type::RGB32,
+                  {1, 2, 3},
+                  {1, 2, 3, 255}},
         PixelCase{"RGB24 gray", image_type::RGB24, image_type::MONO8, {1, 2, 3}, {2}},
-        PixelCase{"RGB32 to RGB24 drops alpha", image_type::RGB32, image_type::RGB24, {1, 2, 3, 4}, {1, 2, 3}},
-        PixelCase{"MONO8 200 to RGB64 alpha 0xFF00", image_type::MONO8, image_type::RGB64, {200},
+        PixelCase{"RGB32 to RGB24 drops alpha",
+                  image_type::RGB32,
+                  image_type::RGB24,
+                  {1, 2, 3, 4},
+                  {1, 2, 3}},
+        PixelCase{"MONO8 200 to RGB64 alpha 0xFF00",
+                  image_type::MONO8,
+                  image_type::RGB64,
+                  {200},
                   {0, 200, 0, 200, 0, 200, 0, 255}},
-        PixelCase{"RGB32 to RGB64 alpha 65535", image_type::RGB32, image_type::RGB64, {200, 200, 200, 7},
+        PixelCase{"RGB32 to RGB64 alpha 65535",
+                  image_type::RGB32,
+                  image_type::RGB64,
+                  {200, 200, 200, 7},
                   {0, 200, 0, 200, 0, 200, 255, 255}},
-        PixelCase{"RGB64 high bytes to RGB32", image_type::RGB64, image_type::RGB32,
-                  {0x77, 18, 0xFF, 52, 0x01, 86, 0, 0}, {18, 52, 86, 255}},
-        PixelCase{"RGB64 gray of high bytes", image_type::RGB64, image_type::MONO8,
-                  {0xFF, 10, 0xFF, 20, 0xFF, 30, 0, 0}, {22}},
-        PixelCase{"MONO16 0x01FF to MONO8", image_type::MONO16, image_type::MONO8, {0xFF, 0x01}, {1}},
-        PixelCase{"MONO16 0x01FF to RGB32", image_type::MONO16, image_type::RGB32, {0xFF, 0x01}, {1, 1, 1, 255}},
+        PixelCase{"RGB64 high bytes to RGB32",
+                  image_type::RGB64,
+                  image_type::RGB32,
+                  {0x77, 18, 0xFF, 52, 0x01, 86, 0, 0},
+                  {18, 52, 86, 255}},
+        PixelCase{"RGB64 gray of high bytes",
+                  image_type::RGB64,
+                  image_type::MONO8,
+                  {0xFF, 10, 0xFF, 20, 0xFF, 30, 0, 0},
+                  {22}},
+        PixelCase{
+            "MONO16 0x01FF to MONO8", image_type::MONO16, image_type::MONO8, {0xFF, 0x01}, {1}},
+        PixelCase{"MONO16 0x01FF to RGB32",
+                  image_type::MONO16,
+                  image_type::RGB32,
+                  {0xFF, 0x01},
+                  {1, 1, 1, 255}},
         PixelCase{"MONO8 to RGB24", image_type::MONO8, image_type::RGB24, {77}, {77, 77, 77}},
         PixelCase{"MONO8 to RGB32", image_type::MONO8, image_type::RGB32, {77}, {77, 77, 77, 255}},
-        PixelCase{"Bayer16 to MONO8 keeps high byte", image_type::GBRG16, image_type::MONO8, {0x34, 0x12}, {0x12}},
-        PixelCase{"1x1 Bayer to RGB32 writes nothing", image_type::RGGB8, image_type::RGB32, {9},
+        PixelCase{"Bayer16 to MONO8 keeps high byte",
+                  image_type::GBRG16,
+                  image_type::MONO8,
+                  {0x34, 0x12},
+                  {0x12}},
+        PixelCase{"1x1 Bayer to RGB32 writes nothing",
+                  image_type::RGGB8,
+                  image_type::RGB32,
+                  {9},
                   {kFill, kFill, kFill, kFill}},
-        PixelCase{"1x1 RGB32 to Bayer writes nothing", image_type::RGB32, image_type::BGGR8, {1, 2, 3, 4}, {kFill}}));
+        PixelCase{"1x1 RGB32 to Bayer writes nothing",
+                  image_type::RGB32,
+                  image_type::BGGR8,
+                  {1, 2, 3, 4},
+                  {kFill}}));
 
-TEST(Converter, GrayOfEqualChannelsIsExact)
-{
+TEST(Converter, GrayOfEqualChannelsIsExact) {
     for (int v = 0; v < 256; ++v) {
         const auto b = static_cast<std::uint8_t>(v);
         EXPECT_EQ(convert_pixel(image_type::RGB32, image_type::MONO8, {b, b, b, 0})[0], v);
@@ -81,18 +127,17 @@ TEST(Converter, GrayOfEqualChannelsIsExact)
 }
 
 // Every pair the converter offers, and only those.
-TEST(Converter, OffersExactlyTheRegisteredPairs)
-{
+TEST(Converter, OffersExactlyTheRegisteredPairs) {
     using T = image_type;
     const std::set<std::pair<T, T>> expected = {
-        {T::RGB24, T::RGB32},   {T::RGB24, T::MONO8},   {T::MONO16, T::RGB32},  {T::MONO16, T::MONO8},
-        {T::MONO8, T::RGB32},   {T::MONO8, T::RGB24},   {T::MONO8, T::RGB64},   {T::RGB32, T::MONO8},
-        {T::RGB32, T::MONO16},  {T::RGB32, T::RGGB8},   {T::RGB32, T::BGGR8},   {T::RGB32, T::GRBG8},
-        {T::RGB32, T::GBRG8},   {T::RGB32, T::RGB24},   {T::RGB32, T::RGB64},   {T::RGB64, T::RGB32},
-        {T::RGB64, T::RGGB8},   {T::RGB64, T::BGGR8},   {T::RGB64, T::GRBG8},   {T::RGB64, T::GBRG8},
-        {T::RGB64, T::MONO8},   {T::BGGR8, T::RGB32},   {T::GRBG8, T::RGB32},   {T::RGGB8, T::RGB32},
-        {T::GBRG8, T::RGB32},   {T::BGGR16, T::RGB32},  {T::GRBG16, T::RGB32},  {T::RGGB16, T::RGB32},
-        {T::GBRG16, T::RGB32},  {T::RGGB16, T::MONO8},  {T::BGGR16, T::MONO8},  {T::GRBG16, T::MONO8},
+        {T::RGB24, T::RGB32},  {T::RGB24, T::MONO8},  {T::MONO16, T::RGB32}, {T::MONO16, T::MONO8},
+        {T::MONO8, T::RGB32},  {T::MONO8, T::RGB24},  {T::MONO8, T::RGB64},  {T::RGB32, T::MONO8},
+        {T::RGB32, T::MONO16}, {T::RGB32, T::RGGB8},  {T::RGB32, T::BGGR8},  {T::RGB32, T::GRBG8},
+        {T::RGB32, T::GBRG8},  {T::RGB32, T::RGB24},  {T::RGB32, T::RGB64},  {T::RGB64, T::RGB32},
+        {T::RGB64, T::RGGB8},  {T::RGB64, T::BGGR8},  {T::RGB64, T::GRBG8},  {T::RGB64, T::GBRG8},
+        {T::RGB64, T::MONO8},  {T::BGGR8, T::RGB32},  {T::GRBG8, T::RGB32},  {T::RGGB8, T::RGB32},
+        {T::GBRG8, T::RGB32},  {T::BGGR16, T::RGB32}, {T::GRBG16, T::RGB32}, {T::RGGB16, T::RGB32},
+        {T::GBRG16, T::RGB32}, {T::RGGB16, T::MONO8}, {T::BGGR16, T::MONO8}, {T::GRBG16, T::MONO8},
         {T::GBRG16, T::MONO8},
     };
     ASSERT_EQ(expected.size(), 33u);
@@ -101,17 +146,17 @@ TEST(Converter, OffersExactlyTheRegisteredPairs)
         for (int b = 0; b <= 14; ++b) {
             const auto from = static_cast<T>(a);
             const auto to = static_cast<T>(b);
-            EXPECT_EQ(c.initializeKernel(from, to), expected.count({from, to}) == 1) << a << " -> " << b;
+            EXPECT_EQ(c.initializeKernel(from, to), expected.count({from, to}) == 1)
+                << a << " -> " << b;
         }
     }
 }
 
-TEST(Converter, SelectionByInputAlone)
-{
+TEST(Converter, SelectionByInputAlone) {
     using T = image_type;
     const std::vector<std::pair<T, T>> cases = {
-        {T::RGB24, T::RGB32},  {T::RGB32, T::MONO8},  {T::RGB64, T::RGB32},  {T::MONO8, T::RGB32},
-        {T::MONO16, T::RGB32}, {T::RGGB8, T::RGB32},  {T::BGGR8, T::RGB32},  {T::GRBG16, T::RGB32},
+        {T::RGB24, T::RGB32},  {T::RGB32, T::MONO8}, {T::RGB64, T::RGB32}, {T::MONO8, T::RGB32},
+        {T::MONO16, T::RGB32}, {T::RGGB8, T::RGB32}, {T::BGGR8, T::RGB32}, {T::GRBG16, T::RGB32},
     };
     filter::Converter c;
     for (const auto& [in, out] : cases) {
@@ -123,13 +168,14 @@ TEST(Converter, SelectionByInputAlone)
     EXPECT_FALSE(c.initializeKernel(T::RGB24, T::RGB64));
 }
 
-TEST(Converter, BottomUpHonouredOnlyByTheRgb64Kernels)
-{
+TEST(Converter, BottomUpHonouredOnlyByTheRgb64Kernels) {
     // Three lines, each pixel's channels = its memory line number.
     Frame src64(image_type::RGB64, 1, 3);
-    for (std::uint32_t y = 0; y < 3; ++y)
-        for (std::uint32_t c = 0; c < 3; ++c)
+    for (std::uint32_t y = 0; y < 3; ++y) {
+        for (std::uint32_t c = 0; c < 3; ++c) {
             src64.set_word(0, y, c, static_cast<std::uint16_t>((y + 1) << 8));
+        }
+    }
     src64.d.bottom_up = true;
     filter::Converter c;
     ASSERT_TRUE(c.initializeKernel(image_type::RGB64, image_type::RGB32));
@@ -139,8 +185,9 @@ TEST(Converter, BottomUpHonouredOnlyByTheRgb64Kernels)
     EXPECT_EQ(dst.at(0, 2), 1);
 
     Frame src24(image_type::RGB24, 1, 3);
-    for (std::uint32_t y = 0; y < 3; ++y)
+    for (std::uint32_t y = 0; y < 3; ++y) {
         src24.at(0, y) = static_cast<std::uint8_t>(y + 1);
+    }
     src24.d.bottom_up = true;
     ASSERT_TRUE(c.initializeKernel(image_type::RGB24, image_type::RGB32));
     c.transform(src24.d, dst.d);
@@ -148,15 +195,15 @@ TEST(Converter, BottomUpHonouredOnlyByTheRgb64Kernels)
     EXPECT_EQ(dst.at(0, 2), 3);
 }
 
-TEST(Converter, PitchesArePaddingAware)
-{
+TEST(Converter, PitchesArePaddingAware) {
     // Padded source and destination lines: the padding of the destination stays untouched and
     // the padded source converts like an unpadded one.
     Frame packed(image_type::RGB24, 5, 3);
     packed.noise(7);
     Frame padded(image_type::RGB24, 5, 3, 20, 0x5A);
-    for (std::uint32_t y = 0; y < 3; ++y)
+    for (std::uint32_t y = 0; y < 3; ++y) {
         std::copy_n(packed.line(y), 15, padded.line(y));
+    }
 
     filter::Converter c;
     ASSERT_TRUE(c.initializeKernel(image_type::RGB24, image_type::MONO8));
@@ -166,13 +213,13 @@ TEST(Converter, PitchesArePaddingAware)
     c.transform(padded.d, out.d);
     for (std::uint32_t y = 0; y < 3; ++y) {
         EXPECT_TRUE(std::equal(expected.line(y), expected.line(y) + 5, out.line(y)));
-        for (std::uint32_t x = 5; x < 8; ++x)
+        for (std::uint32_t x = 5; x < 8; ++x) {
             EXPECT_EQ(out.line(y)[x], kFill);
+        }
     }
 }
 
-TEST(Converter, EmptySourceWritesNothing)
-{
+TEST(Converter, EmptySourceWritesNothing) {
     filter::Converter c;
     for (const auto& [w, h] : {std::pair{0u, 3u}, std::pair{3u, 0u}}) {
         for (const auto& [from, to] : {std::pair{image_type::RGB32, image_type::MONO8},
@@ -182,7 +229,8 @@ TEST(Converter, EmptySourceWritesNothing)
             Frame src(from, w, h, 16);
             Frame dst(to, 3, 3, 0, kFill);
             c.transform(src.d, dst.d);
-            EXPECT_TRUE(std::all_of(dst.bytes.begin(), dst.bytes.end(), [](auto b) { return b == kFill; }));
+            EXPECT_TRUE(
+                std::all_of(dst.bytes.begin(), dst.bytes.end(), [](auto b) { return b == kFill; }));
         }
     }
 }
@@ -196,8 +244,7 @@ struct BayerDecodeCase {
 
 class BayerDecode : public ::testing::TestWithParam<BayerDecodeCase> {};
 
-TEST_P(BayerDecode, TwoByTwoCellWritesOnlyTopLeftColour)
-{
+TEST_P(BayerDecode, TwoByTwoCellWritesOnlyTopLeftColour) {
     const auto& p = GetParam();
     Frame src(p.pattern, 2, 2);
     src.bytes = {10, 20, 30, 40};
@@ -209,7 +256,8 @@ TEST_P(BayerDecode, TwoByTwoCellWritesOnlyTopLeftColour)
     c.transform(src.d, dst.d);
     EXPECT_EQ(Bytes(dst.bytes.begin(), dst.bytes.begin() + 3), p.bgr);
     EXPECT_EQ(dst.bytes[3], kFill);
-    EXPECT_TRUE(std::all_of(dst.bytes.begin() + 4, dst.bytes.end(), [](auto b) { return b == kFill; }));
+    EXPECT_TRUE(
+        std::all_of(dst.bytes.begin() + 4, dst.bytes.end(), [](auto b) { return b == kFill; }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Patterns, BayerDecode,
@@ -218,8 +266,7 @@ INSTANTIATE_TEST_SUITE_P(Patterns, BayerDecode,
                                            BayerDecodeCase{image_type::GRBG8, {30, 10, 20}},
                                            BayerDecodeCase{image_type::GBRG8, {20, 10, 30}}));
 
-TEST(Converter, Bayer16DecodeUsesHighBytes)
-{
+TEST(Converter, Bayer16DecodeUsesHighBytes) {
     Frame src(image_type::RGGB16, 2, 2);
     src.set_word(0, 0, 0, 0x0A10);
     src.set_word(1, 0, 0, 0x1420);
@@ -232,20 +279,19 @@ TEST(Converter, Bayer16DecodeUsesHighBytes)
     EXPECT_EQ(Bytes(dst.bytes.begin(), dst.bytes.begin() + 4), (Bytes{0x28, 0x14, 0x0A, kFill}));
 }
 
-TEST(Converter, ThinBayerFramesWriteNothing)
-{
+TEST(Converter, ThinBayerFramesWriteNothing) {
     filter::Converter c;
     ASSERT_TRUE(c.initializeKernel(image_type::GRBG8, image_type::RGB32));
     for (const auto& [w, h] : {std::pair{1u, 4u}, std::pair{4u, 1u}}) {
         Frame src(image_type::GRBG8, w, h, 0, 9);
         Frame dst(image_type::RGB32, 4, 4, 0, kFill);
         c.transform(src.d, dst.d);
-        EXPECT_TRUE(std::all_of(dst.bytes.begin(), dst.bytes.end(), [](auto b) { return b == kFill; }));
+        EXPECT_TRUE(
+            std::all_of(dst.bytes.begin(), dst.bytes.end(), [](auto b) { return b == kFill; }));
     }
 }
 
-TEST(Converter, Bayer16ToMono8EqualsMono16ToMono8)
-{
+TEST(Converter, Bayer16ToMono8EqualsMono16ToMono8) {
     Frame src(image_type::RGGB16, 7, 5);
     src.noise(3);
     filter::Converter c;
@@ -266,8 +312,7 @@ struct BayerEncodeCase {
 
 class BayerEncode : public ::testing::TestWithParam<BayerEncodeCase> {};
 
-TEST_P(BayerEncode, FromRgb32AndRgb64)
-{
+TEST_P(BayerEncode, FromRgb32AndRgb64) {
     const auto& p = GetParam();
     filter::Converter c;
     Frame src32(image_type::RGB32, 2, 2);
@@ -276,7 +321,9 @@ TEST_P(BayerEncode, FromRgb32AndRgb64)
         for (std::uint32_t x = 0; x < 2; ++x) {
             for (std::uint32_t ch = 0; ch < 3; ++ch) {
                 src32.at(x, y, ch) = static_cast<std::uint8_t>(ch + 1);
-                src64.set_word(x, y, ch, static_cast<std::uint16_t>(((ch + 1) << 8) | 0xCD)); // low byte ignored
+                src64.set_word(
+                    x, y, ch,
+                    static_cast<std::uint16_t>(((ch + 1) << 8) | 0xCD)); // low byte ignored
             }
         }
     }
@@ -294,20 +341,20 @@ INSTANTIATE_TEST_SUITE_P(Patterns, BayerEncode,
                                            BayerEncodeCase{image_type::GRBG8, {2, 3, 1, 2}},
                                            BayerEncodeCase{image_type::BGGR8, {1, 2, 2, 3}}));
 
-TEST(Converter, EncoderWalksWholeBlocksOfTheDestination)
-{
+TEST(Converter, EncoderWalksWholeBlocksOfTheDestination) {
     Frame src(image_type::RGB32, 5, 3, 0, 7);
     Frame dst(image_type::RGGB8, 5, 3, 0, kFill);
     filter::Converter c;
     ASSERT_TRUE(c.initializeKernel(image_type::RGB32, image_type::RGGB8));
     c.transform(src.d, dst.d);
-    for (std::uint32_t y = 0; y < 3; ++y)
-        for (std::uint32_t x = 0; x < 5; ++x)
+    for (std::uint32_t y = 0; y < 3; ++y) {
+        for (std::uint32_t x = 0; x < 5; ++x) {
             EXPECT_EQ(dst.at(x, y), (x < 4 && y < 2) ? 7 : kFill) << x << "," << y;
+        }
+    }
 }
 
-TEST(Converter, EncoderHonoursBottomUpSource)
-{
+TEST(Converter, EncoderHonoursBottomUpSource) {
     Frame src(image_type::RGB32, 2, 2);
     for (std::uint32_t x = 0; x < 2; ++x) {
         src.at(x, 0, 2) = 100; // red of the first line in memory
@@ -321,8 +368,7 @@ TEST(Converter, EncoderHonoursBottomUpSource)
     EXPECT_EQ(dst.at(0, 0), 200);
 }
 
-TEST(Converter, Rgb64RedHighByteIsTheRedSample)
-{
+TEST(Converter, Rgb64RedHighByteIsTheRedSample) {
     Frame src(image_type::RGB64, 2, 2);
     src.set_word(0, 0, 2, 171 << 8 | 0x42);
     Frame dst(image_type::RGGB8, 2, 2);
@@ -334,8 +380,7 @@ TEST(Converter, Rgb64RedHighByteIsTheRedSample)
 
 // A uniform colour laid out as a mosaic decodes back to that colour at every written pixel,
 // whatever the parity of the pixel and with odd frame sizes.
-TEST(Converter, MosaicOfUniformColourDecodesToThatColour)
-{
+TEST(Converter, MosaicOfUniformColourDecodesToThatColour) {
     const std::pair<image_type, image_type> patterns[] = {
         {image_type::RGGB8, image_type::RGGB16},
         {image_type::GRBG8, image_type::GRBG16},
@@ -344,21 +389,24 @@ TEST(Converter, MosaicOfUniformColourDecodesToThatColour)
     };
     constexpr std::uint32_t w = 9, h = 7;
     Frame colour(image_type::RGB32, w + 1, h + 1);
-    for (std::uint32_t y = 0; y <= h; ++y)
+    for (std::uint32_t y = 0; y <= h; ++y) {
         for (std::uint32_t x = 0; x <= w; ++x) {
             colour.at(x, y, 0) = 11;
             colour.at(x, y, 1) = 22;
             colour.at(x, y, 2) = 33;
         }
+    }
     filter::Converter c;
     for (const auto& [p8, p16] : patterns) {
         Frame mosaic(p8, w + 1, h + 1); // even size: fully written
         ASSERT_TRUE(c.initializeKernel(image_type::RGB32, p8));
         c.transform(colour.d, mosaic.d);
         Frame mosaic16(p16, w + 1, h + 1);
-        for (std::uint32_t y = 0; y <= h; ++y)
-            for (std::uint32_t x = 0; x <= w; ++x)
+        for (std::uint32_t y = 0; y <= h; ++y) {
+            for (std::uint32_t x = 0; x <= w; ++x) {
                 mosaic16.set_word(x, y, 0, static_cast<std::uint16_t>(mosaic.at(x, y) << 8 | 0x99));
+            }
+        }
         mosaic.d.width = w; // decode odd sizes
         mosaic.d.height = h;
         mosaic16.d.width = w;
@@ -370,7 +418,8 @@ TEST(Converter, MosaicOfUniformColourDecodesToThatColour)
             for (std::uint32_t y = 0; y < h; ++y) {
                 for (std::uint32_t x = 0; x < w; ++x) {
                     const bool written = x + 1 < w && y + 1 < h;
-                    EXPECT_EQ(out.at(x, y, 0), written ? 11 : kFill) << int(m->d.type) << " " << x << "," << y;
+                    EXPECT_EQ(out.at(x, y, 0), written ? 11 : kFill)
+                        << int(m->d.type) << " " << x << "," << y;
                     EXPECT_EQ(out.at(x, y, 1), written ? 22 : kFill);
                     EXPECT_EQ(out.at(x, y, 2), written ? 33 : kFill);
                     EXPECT_EQ(out.at(x, y, 3), kFill);

@@ -19,16 +19,14 @@ class MarkKernel : public filter::FilterKernel {
 public:
     MarkKernel() : FilterKernel(In, Out) {}
     void transform(filter::FilterBase*, const zor_imagesource::image_descriptor&,
-                   const zor_imagesource::image_descriptor& dst) override
-    {
+                   const zor_imagesource::image_descriptor& dst) override {
         const_cast<std::uint8_t*>(dst.data)[0] = Marker;
     }
 };
 
 class TwoKernelFilter : public filter::FilterBase {
 public:
-    TwoKernelFilter() : FilterBase(L"Tést")
-    {
+    TwoKernelFilter() : FilterBase(L"Tést") {
         add_kernel<MarkKernel<image_type::MONO8, image_type::MONO8, 1>>();
         add_kernel<MarkKernel<image_type::MONO8, image_type::RGB32, 2>>();
         add_kernel<MarkKernel<image_type::RGB32, image_type::RGB32, 3>>();
@@ -36,8 +34,7 @@ public:
     std::shared_ptr<filter::FilterKernel> current() const { return kernel; }
 };
 
-TEST(FilterBase, NewFilterIsDisabledWithoutKernelAndDeclaresEnabled)
-{
+TEST(FilterBase, NewFilterIsDisabledWithoutKernelAndDeclaresEnabled) {
     TwoKernelFilter f;
     EXPECT_FALSE(f.enabled());
     EXPECT_EQ(f.current(), nullptr);
@@ -47,8 +44,7 @@ TEST(FilterBase, NewFilterIsDisabledWithoutKernelAndDeclaresEnabled)
     EXPECT_TRUE(f.enabled());
 }
 
-TEST(FilterBase, TransformWithoutKernelThrowsWithUtf8Name)
-{
+TEST(FilterBase, TransformWithoutKernelThrowsWithUtf8Name) {
     TwoKernelFilter f;
     Frame frame(image_type::YUV422, 2, 2);
     EXPECT_FALSE(f.initializeKernel(image_type::YUV422));
@@ -60,8 +56,7 @@ TEST(FilterBase, TransformWithoutKernelThrowsWithUtf8Name)
     }
 }
 
-TEST(FilterBase, SelectionByInputTakesFirstRegisteredAndAlwaysMakesANewKernel)
-{
+TEST(FilterBase, SelectionByInputTakesFirstRegisteredAndAlwaysMakesANewKernel) {
     TwoKernelFilter f;
     ASSERT_TRUE(f.initializeKernel(image_type::MONO8));
     EXPECT_EQ(f.outputType(), image_type::MONO8);
@@ -72,8 +67,7 @@ TEST(FilterBase, SelectionByInputTakesFirstRegisteredAndAlwaysMakesANewKernel)
               (std::vector<image_type>{image_type::MONO8, image_type::MONO8, image_type::RGB32}));
 }
 
-TEST(FilterBase, SelectionBySamePairKeepsKernelObject)
-{
+TEST(FilterBase, SelectionBySamePairKeepsKernelObject) {
     TwoKernelFilter f;
     ASSERT_TRUE(f.initializeKernel(image_type::MONO8, image_type::RGB32));
     const auto first = f.current();
@@ -85,8 +79,7 @@ TEST(FilterBase, SelectionBySamePairKeepsKernelObject)
     EXPECT_EQ(f.outputType(), image_type::MONO8);
 }
 
-TEST(FilterBase, FailedSelectionDropsPreviousKernel)
-{
+TEST(FilterBase, FailedSelectionDropsPreviousKernel) {
     TwoKernelFilter f;
     Frame frame(image_type::MONO8, 1, 1);
     ASSERT_TRUE(f.initializeKernel(image_type::RGB32));
@@ -104,8 +97,7 @@ TEST(FilterBase, FailedSelectionDropsPreviousKernel)
     EXPECT_EQ(frame.bytes[0], 2);
 }
 
-TEST(FilterBase, ConverterListsInputOncePerKernel)
-{
+TEST(FilterBase, ConverterListsInputOncePerKernel) {
     filter::Converter c;
     const auto inputs = c.getSupportedInputFormats();
     ASSERT_EQ(inputs.size(), 33u);
@@ -122,8 +114,7 @@ TEST(FilterBase, ConverterListsInputOncePerKernel)
     }
 }
 
-TEST(FilterBase, InvertRejectsYuv)
-{
+TEST(FilterBase, InvertRejectsYuv) {
     filter::InvertFilter f;
     Frame frame(image_type::YUV422, 2, 2);
     EXPECT_FALSE(f.initializeKernel(image_type::YUV422));

@@ -28,16 +28,16 @@ struct Step {
     bool operator==(const Step&) const = default;
 };
 
-std::ostream& operator<<(std::ostream& os, const Step& s)
-{
-    return os << std::string(s.name.begin(), s.name.end()) << "(" << int(s.in) << "->" << int(s.out) << ")";
+std::ostream& operator<<(std::ostream& os, const Step& s) {
+    return os << std::string(s.name.begin(), s.name.end()) << "(" << int(s.in) << "->" << int(s.out)
+              << ")";
 }
 
-std::vector<Step> describe(const filter::FilterPipeline& p)
-{
+std::vector<Step> describe(const filter::FilterPipeline& p) {
     std::vector<Step> steps;
-    for (const auto& s : p.steps())
+    for (const auto& s : p.steps()) {
         steps.push_back({s->name, s->inputType(), s->outputType()});
+    }
     return steps;
 }
 
@@ -48,12 +48,11 @@ protected:
     filter::FilterPipeline pipeline;
 };
 
-TEST_F(Pipeline, OwnsFiveDisabledFiltersInOrder)
-{
+TEST_F(Pipeline, OwnsFiveDisabledFiltersInOrder) {
     filter::FilterPipeline p;
     EXPECT_FALSE(p.active);
-    const std::vector<std::wstring> names = {L"Invert", L"Sobel", L"BrightnessContrast", L"Perspective Correction",
-                                             L"Vignetting"};
+    const std::vector<std::wstring> names = {L"Invert", L"Sobel", L"BrightnessContrast",
+                                             L"Perspective Correction", L"Vignetting"};
     ASSERT_EQ(p.filters.size(), names.size());
     for (std::size_t i = 0; i < names.size(); ++i) {
         EXPECT_EQ(p.filters[i]->name, names[i]);
@@ -62,35 +61,39 @@ TEST_F(Pipeline, OwnsFiveDisabledFiltersInOrder)
     EXPECT_NE(dynamic_cast<filter::SobelFilter*>(p.filters[Sobel].get()), nullptr);
 }
 
-TEST_F(Pipeline, SingleFilterUsesCallersDescriptorsDirectly)
-{
+TEST_F(Pipeline, SingleFilterUsesCallersDescriptorsDirectly) {
     enable(Invert);
     Frame src(image_type::RGB32, 5, 3, 24);
     src.noise(1);
     Frame dst(image_type::RGB32, 5, 3, 24, kFill);
     pipeline.transform(src.d, dst.d);
-    ASSERT_EQ(describe(pipeline), (std::vector<Step>{{L"Invert", image_type::RGB32, image_type::RGB32}}));
+    ASSERT_EQ(describe(pipeline),
+              (std::vector<Step>{{L"Invert", image_type::RGB32, image_type::RGB32}}));
     EXPECT_EQ(pipeline.temporaryBufferSize(), 0u);
-    for (std::uint32_t y = 0; y < 3; ++y)
+    for (std::uint32_t y = 0; y < 3; ++y) {
         for (std::uint32_t x = 0; x < 24; ++x) {
             const bool colour = x < 20 && x % 4 != 3;
             EXPECT_EQ(dst.line(y)[x], colour ? static_cast<std::uint8_t>(~src.line(y)[x]) : kFill);
         }
+    }
 }
 
-TEST_F(Pipeline, Rgb24WithSobelGoesThroughMono8)
-{
+TEST_F(Pipeline, Rgb24WithSobelGoesThroughMono8) {
     enable(Sobel);
     Frame src(image_type::RGB24, 6, 4);
-    for (std::uint32_t y = 0; y < 4; ++y)
-        for (std::uint32_t x = 3; x < 6; ++x)
-            for (std::uint32_t c = 0; c < 3; ++c)
+    for (std::uint32_t y = 0; y < 4; ++y) {
+        for (std::uint32_t x = 3; x < 6; ++x) {
+            for (std::uint32_t c = 0; c < 3; ++c) {
                 src.at(x, y, c) = 200;
+            }
+        }
+    }
     Frame dst(image_type::RGB24, 6, 4, 0, kFill);
     pipeline.transform(src.d, dst.d);
-    EXPECT_EQ(describe(pipeline), (std::vector<Step>{{L"Converter", image_type::RGB24, image_type::MONO8},
-                                                     {L"Sobel", image_type::MONO8, image_type::MONO8},
-                                                     {L"Converter", image_type::MONO8, image_type::RGB24}}));
+    EXPECT_EQ(describe(pipeline),
+              (std::vector<Step>{{L"Converter", image_type::RGB24, image_type::MONO8},
+                                 {L"Sobel", image_type::MONO8, image_type::MONO8},
+                                 {L"Converter", image_type::MONO8, image_type::RGB24}}));
     EXPECT_EQ(pipeline.temporaryBufferSize(), 6u * 4u * 16u);
     // Edge at columns 2 and 3 (Gx = 800, saturated); grey; the border comes from the zeroed buffer.
     for (std::uint32_t c = 0; c < 3; ++c) {
@@ -102,8 +105,7 @@ TEST_F(Pipeline, Rgb24WithSobelGoesThroughMono8)
 }
 
 // Runs the same steps by hand, each into a zeroed buffer of its own.
-Frame by_hand(const Frame& source, const std::vector<std::shared_ptr<filter::FilterBase>>& steps)
-{
+Frame by_hand(const Frame& source, const std::vector<std::shared_ptr<filter::FilterBase>>& steps) {
     Frame current(source);
     for (const auto& step : steps) {
         Frame next(step->outputType(), source.d.width, source.d.height);
@@ -115,8 +117,7 @@ Frame by_hand(const Frame& source, const std::vector<std::shared_ptr<filter::Fil
     return current;
 }
 
-TEST_F(Pipeline, Mono16ThroughSobelPerspectiveVignetting)
-{
+TEST_F(Pipeline, Mono16ThroughSobelPerspectiveVignetting) {
     enable(Sobel);
     enable(Perspective);
     enable(Vignetting);
@@ -125,17 +126,17 @@ TEST_F(Pipeline, Mono16ThroughSobelPerspectiveVignetting)
     src.noise(42);
     Frame dst(image_type::MONO16, 33, 21);
     pipeline.transform(src.d, dst.d);
-    EXPECT_EQ(describe(pipeline), (std::vector<Step>{{L"Sobel", image_type::MONO16, image_type::MONO16},
-                                                     {L"Converter", image_type::MONO16, image_type::RGB32},
-                                                     {L"Perspective Correction", image_type::RGB32, image_type::RGB32},
-                                                     {L"Vignetting", image_type::RGB32, image_type::RGB32},
-                                                     {L"Converter", image_type::RGB32, image_type::MONO16}}));
+    EXPECT_EQ(describe(pipeline),
+              (std::vector<Step>{{L"Sobel", image_type::MONO16, image_type::MONO16},
+                                 {L"Converter", image_type::MONO16, image_type::RGB32},
+                                 {L"Perspective Correction", image_type::RGB32, image_type::RGB32},
+                                 {L"Vignetting", image_type::RGB32, image_type::RGB32},
+                                 {L"Converter", image_type::RGB32, image_type::MONO16}}));
     const Frame expected = by_hand(src, pipeline.steps());
     EXPECT_EQ(dst.bytes, expected.bytes);
 }
 
-TEST_F(Pipeline, ChainKeptWhileTypesAndEnabledSetStay)
-{
+TEST_F(Pipeline, ChainKeptWhileTypesAndEnabledSetStay) {
     enable(Sobel);
     Frame src(image_type::RGB24, 8, 6);
     Frame dst(image_type::RGB24, 8, 6);
@@ -162,8 +163,7 @@ TEST_F(Pipeline, ChainKeptWhileTypesAndEnabledSetStay)
     EXPECT_EQ(pipeline.steps()[1], first[1]); // the filter itself is the same object
 }
 
-TEST_F(Pipeline, InactiveWritesNothing)
-{
+TEST_F(Pipeline, InactiveWritesNothing) {
     pipeline.active = false;
     enable(Invert);
     Frame src(image_type::MONO8, 4, 4, 0, 1);
@@ -174,8 +174,7 @@ TEST_F(Pipeline, InactiveWritesNothing)
     EXPECT_TRUE(std::all_of(dst.bytes.begin(), dst.bytes.end(), [](auto b) { return b == kFill; }));
 }
 
-TEST_F(Pipeline, NoEnabledFilterWritesNothing)
-{
+TEST_F(Pipeline, NoEnabledFilterWritesNothing) {
     Frame src(image_type::MONO8, 4, 4, 0, 1);
     Frame dst(image_type::MONO8, 4, 4, 0, kFill);
     pipeline.transform(src.d, dst.d);
@@ -184,56 +183,64 @@ TEST_F(Pipeline, NoEnabledFilterWritesNothing)
 }
 
 // Brightness/contrast on RGB24 goes through RGB32 and keeps the colour.
-TEST_F(Pipeline, BrightnessContrastOnRgb24KeepsColour)
-{
+TEST_F(Pipeline, BrightnessContrastOnRgb24KeepsColour) {
     enable(BrightnessContrast);
     pipeline.filters[BrightnessContrast]->setValue(L"Brightness", 10);
     Frame src(image_type::RGB24, 3, 2);
-    for (std::uint32_t y = 0; y < 2; ++y)
+    for (std::uint32_t y = 0; y < 2; ++y) {
         for (std::uint32_t x = 0; x < 3; ++x) {
             src.at(x, y, 0) = 10;
             src.at(x, y, 1) = 20;
             src.at(x, y, 2) = 30;
         }
+    }
     Frame dst(image_type::RGB24, 3, 2);
     pipeline.transform(src.d, dst.d);
-    EXPECT_EQ(describe(pipeline), (std::vector<Step>{{L"Converter", image_type::RGB24, image_type::RGB32},
-                                                     {L"BrightnessContrast", image_type::RGB32, image_type::RGB32},
-                                                     {L"Converter", image_type::RGB32, image_type::RGB24}}));
-    for (std::uint32_t y = 0; y < 2; ++y)
-        for (std::uint32_t x = 0; x < 3; ++x)
+    EXPECT_EQ(describe(pipeline),
+              (std::vector<Step>{{L"Converter", image_type::RGB24, image_type::RGB32},
+                                 {L"BrightnessContrast", image_type::RGB32, image_type::RGB32},
+                                 {L"Converter", image_type::RGB32, image_type::RGB24}}));
+    for (std::uint32_t y = 0; y < 2; ++y) {
+        for (std::uint32_t x = 0; x < 3; ++x) {
             EXPECT_EQ((std::array<int, 3>{dst.at(x, y, 0), dst.at(x, y, 1), dst.at(x, y, 2)}),
                       (std::array<int, 3>{35, 45, 55}));
+        }
+    }
 }
 
 // Vignetting on RGB64 goes through RGB32 (and back), not through a Bayer type.
-TEST_F(Pipeline, VignettingOnRgb64ConvertsThroughRgb32)
-{
+TEST_F(Pipeline, VignettingOnRgb64ConvertsThroughRgb32) {
     enable(Vignetting);
     Frame src(image_type::RGB64, 8, 6);
-    for (std::uint32_t y = 0; y < 6; ++y)
-        for (std::uint32_t x = 0; x < 8; ++x)
-            for (std::uint32_t c = 0; c < 3; ++c)
+    for (std::uint32_t y = 0; y < 6; ++y) {
+        for (std::uint32_t x = 0; x < 8; ++x) {
+            for (std::uint32_t c = 0; c < 3; ++c) {
                 src.set_word(x, y, c, static_cast<std::uint16_t>((100 + c) << 8));
+            }
+        }
+    }
     Frame dst(image_type::RGB64, 8, 6);
     ASSERT_NO_THROW(pipeline.transform(src.d, dst.d));
-    EXPECT_EQ(describe(pipeline), (std::vector<Step>{{L"Converter", image_type::RGB64, image_type::RGB32},
-                                                     {L"Vignetting", image_type::RGB32, image_type::RGB32},
-                                                     {L"Converter", image_type::RGB32, image_type::RGB64}}));
-    const auto& gains = dynamic_cast<filter::Vignetting::VignettingFilter&>(*pipeline.filters[Vignetting]).gains();
-    for (std::uint32_t y = 0; y < 6; ++y)
+    EXPECT_EQ(describe(pipeline),
+              (std::vector<Step>{{L"Converter", image_type::RGB64, image_type::RGB32},
+                                 {L"Vignetting", image_type::RGB32, image_type::RGB32},
+                                 {L"Converter", image_type::RGB32, image_type::RGB64}}));
+    const auto& gains =
+        dynamic_cast<filter::Vignetting::VignettingFilter&>(*pipeline.filters[Vignetting]).gains();
+    for (std::uint32_t y = 0; y < 6; ++y) {
         for (std::uint32_t x = 0; x < 8; ++x) {
             const auto g = static_cast<std::uint32_t>(gains[y * 8 + x]);
-            for (std::uint32_t c = 0; c < 3; ++c)
+            for (std::uint32_t c = 0; c < 3; ++c) {
                 EXPECT_EQ(dst.word(x, y, c), std::min((100 + c) * g >> 8, 255u) << 8);
+            }
             EXPECT_EQ(dst.word(x, y, 3), 65535);
         }
+    }
 }
 
 // A failed rebuild reports once, then passes frames through unfiltered (the previous chain does
 // not keep running); the next change rebuilds.
-TEST_F(Pipeline, FailedRebuildPassesThroughUntilNextChange)
-{
+TEST_F(Pipeline, FailedRebuildPassesThroughUntilNextChange) {
     enable(Invert);
     Frame src(image_type::RGGB16, 6, 4);
     src.noise(3);
@@ -248,7 +255,8 @@ TEST_F(Pipeline, FailedRebuildPassesThroughUntilNextChange)
         pipeline.transform(src.d, dst.d);
         FAIL() << "no exception";
     } catch (const std::runtime_error& e) {
-        EXPECT_EQ(std::string(e.what()), "Failed to convert from RGB32 to RGGB16. No suitable converter exists.");
+        EXPECT_EQ(std::string(e.what()),
+                  "Failed to convert from RGB32 to RGGB16. No suitable converter exists.");
     }
     EXPECT_TRUE(pipeline.failed());
     EXPECT_TRUE(pipeline.steps().empty());
@@ -266,8 +274,7 @@ TEST_F(Pipeline, FailedRebuildPassesThroughUntilNextChange)
     EXPECT_EQ(dst.bytes[0], static_cast<std::uint8_t>(~src.bytes[0]));
 }
 
-TEST_F(Pipeline, FailedBuildRetriesWhenTypeChanges)
-{
+TEST_F(Pipeline, FailedBuildRetriesWhenTypeChanges) {
     enable(Invert);
     Frame yuv(image_type::YUV422, 4, 2);
     EXPECT_THROW(pipeline.transform(yuv.d, yuv.d), std::runtime_error);
@@ -279,50 +286,56 @@ TEST_F(Pipeline, FailedBuildRetriesWhenTypeChanges)
     EXPECT_EQ(out.bytes[0], 254);
 }
 
-TEST(FilterPipelineAddTransform, Errors)
-{
+TEST(FilterPipelineAddTransform, Errors) {
     std::vector<std::shared_ptr<filter::FilterBase>> steps;
     try {
         filter::FilterPipeline::addTransform(steps, image_type::RGB32, {});
         FAIL();
     } catch (const std::runtime_error& e) {
-        EXPECT_EQ(std::string(e.what()), "Failed to convert from RGB32 to . No suitable converter exists.");
+        EXPECT_EQ(std::string(e.what()),
+                  "Failed to convert from RGB32 to . No suitable converter exists.");
     }
     try {
-        filter::FilterPipeline::addTransform(steps, image_type::MONO8, {image_type::MONO16, image_type::RGGB8});
+        filter::FilterPipeline::addTransform(steps, image_type::MONO8,
+                                             {image_type::MONO16, image_type::RGGB8});
         FAIL();
     } catch (const std::runtime_error& e) {
-        EXPECT_EQ(std::string(e.what()), "Failed to convert from MONO8 to RGGB8. No suitable converter exists.");
+        EXPECT_EQ(std::string(e.what()),
+                  "Failed to convert from MONO8 to RGGB8. No suitable converter exists.");
     }
     EXPECT_TRUE(steps.empty());
-    filter::FilterPipeline::addTransform(steps, image_type::MONO8, {image_type::MONO16, image_type::RGB24});
+    filter::FilterPipeline::addTransform(steps, image_type::MONO8,
+                                         {image_type::MONO16, image_type::RGB24});
     ASSERT_EQ(steps.size(), 1u);
     EXPECT_EQ(steps[0]->outputType(), image_type::RGB24);
 }
 
 // Caller frames with padded lines keep their pitch in a chain of several steps.
-TEST_F(Pipeline, PaddedFramesInLongerChains)
-{
+TEST_F(Pipeline, PaddedFramesInLongerChains) {
     enable(BrightnessContrast);
     pipeline.filters[BrightnessContrast]->setValue(L"Brightness", 10);
     Frame src(image_type::RGB24, 3, 3, 12, 0);
-    for (std::uint32_t y = 0; y < 3; ++y)
-        for (std::uint32_t x = 0; x < 3; ++x)
-            for (std::uint32_t c = 0; c < 3; ++c)
+    for (std::uint32_t y = 0; y < 3; ++y) {
+        for (std::uint32_t x = 0; x < 3; ++x) {
+            for (std::uint32_t c = 0; c < 3; ++c) {
                 src.at(x, y, c) = static_cast<std::uint8_t>(10 * (y + 1));
+            }
+        }
+    }
     Frame dst(image_type::RGB24, 3, 3, 12, kFill);
     pipeline.transform(src.d, dst.d);
     ASSERT_EQ(pipeline.steps().size(), 3u);
     for (std::uint32_t y = 0; y < 3; ++y) {
-        for (std::uint32_t x = 0; x < 3; ++x)
+        for (std::uint32_t x = 0; x < 3; ++x) {
             EXPECT_EQ(dst.at(x, y, 1), 10 * (y + 1) + 25);
-        for (std::uint32_t b = 9; b < 12; ++b)
+        }
+        for (std::uint32_t b = 9; b < 12; ++b) {
             EXPECT_EQ(dst.line(y)[b], kFill);
+        }
     }
 }
 
-TEST(FilterPipelineTmpBuffer, Descriptor)
-{
+TEST(FilterPipelineTmpBuffer, Descriptor) {
     std::uint8_t byte = 0;
     const auto d = filter::createTmpBuffer(7, 3, image_type::RGB64, &byte);
     EXPECT_EQ(d.pitch, 56u);

@@ -13,8 +13,7 @@ using zor_imagesource::image_type;
 
 constexpr std::uint8_t kFill = 0xAA;
 
-TEST(VignettingFilter, ParametersAndKernels)
-{
+TEST(VignettingFilter, ParametersAndKernels) {
     VignettingFilter f;
     using T = image_type;
     EXPECT_EQ(f.name, L"Vignetting");
@@ -33,12 +32,11 @@ TEST(VignettingFilter, ParametersAndKernels)
     EXPECT_TRUE(std::signbit(dynamic_cast<helper::floatParameter*>(f.parameterList[4].get())->min));
     EXPECT_NE(f.serialize().find("\"min\": -0.0,"), std::string::npos);
     EXPECT_EQ(f.getSupportedInputFormats(),
-              (std::vector<T>{T::RGGB8, T::BGGR8, T::GRBG8, T::GBRG8, T::MONO8, T::RGGB16, T::BGGR16, T::GRBG16,
-                              T::GBRG16, T::MONO16, T::RGB32, T::RGB24}));
+              (std::vector<T>{T::RGGB8, T::BGGR8, T::GRBG8, T::GBRG8, T::MONO8, T::RGGB16,
+                              T::BGGR16, T::GRBG16, T::GBRG16, T::MONO16, T::RGB32, T::RGB24}));
 }
 
-std::int32_t gain_at(const VignettingFilter& f, int width, int x, int y)
-{
+std::int32_t gain_at(const VignettingFilter& f, int width, int x, int y) {
     return f.gains()[static_cast<std::size_t>(y) * width + x];
 }
 
@@ -47,20 +45,19 @@ struct GainCase {
     std::int32_t gain;
 };
 
-TEST(VignettingFilter, DefaultGainsOf640x480)
-{
+TEST(VignettingFilter, DefaultGainsOf640x480) {
     VignettingFilter f;
     Frame src(image_type::MONO8, 640, 480);
     Frame dst(image_type::MONO8, 640, 480);
     ASSERT_TRUE(f.initializeKernel(image_type::MONO8));
     f.transform(src.d, dst.d);
     for (const auto& c : {GainCase{320, 240, 255}, GainCase{0, 0, 510}, GainCase{160, 120, 341},
-                          GainCase{480, 360, 341}})
+                          GainCase{480, 360, 341}}) {
         EXPECT_EQ(gain_at(f, 640, c.x, c.y), c.gain) << c.x << "," << c.y;
+    }
 }
 
-TEST(VignettingFilter, ScalesSamples)
-{
+TEST(VignettingFilter, ScalesSamples) {
     VignettingFilter f;
     Frame src(image_type::MONO8, 640, 480);
     src.at(160, 120) = 100;
@@ -85,8 +82,7 @@ TEST(VignettingFilter, ScalesSamples)
     EXPECT_EQ(d16.word(0, 0), 65535);
 }
 
-TEST(VignettingFilter, InnerOffsetKeepsCentreNeutral)
-{
+TEST(VignettingFilter, InnerOffsetKeepsCentreNeutral) {
     VignettingFilter f;
     f.setValue(L"Inner Offset", 0.5f);
     Frame src(image_type::MONO8, 64, 48);
@@ -105,17 +101,17 @@ TEST(VignettingFilter, InnerOffsetKeepsCentreNeutral)
     EXPECT_GT(gain_at(f, 64, 0, 0), 255);
 }
 
-TEST(VignettingFilter, PowerSelectsTableColumn)
-{
+TEST(VignettingFilter, PowerSelectsTableColumn) {
     for (int k : {0, 1, 100, 254, 255}) {
         const float base = static_cast<float>(k) / 255.0f;
-        EXPECT_EQ(filter::Vignetting::fastPow(base, 1.0f), std::pow(static_cast<float>(k) / 255.0f, 101.0f / 100.0f));
-        EXPECT_EQ(filter::Vignetting::fastPow(base, 0.1f), std::pow(static_cast<float>(k) / 255.0f, 11.0f / 100.0f));
+        EXPECT_EQ(filter::Vignetting::fastPow(base, 1.0f),
+                  std::pow(static_cast<float>(k) / 255.0f, 101.0f / 100.0f));
+        EXPECT_EQ(filter::Vignetting::fastPow(base, 0.1f),
+                  std::pow(static_cast<float>(k) / 255.0f, 11.0f / 100.0f));
     }
 }
 
-TEST(VignettingFilter, ZeroBoundsStoreLargestGain)
-{
+TEST(VignettingFilter, ZeroBoundsStoreLargestGain) {
     VignettingFilter f;
     Frame src(image_type::MONO8, 64, 48);
     Frame dst(image_type::MONO8, 64, 48);
@@ -132,20 +128,21 @@ TEST(VignettingFilter, ZeroBoundsStoreLargestGain)
     EXPECT_EQ(gain_at(f, 64, 0, 0), 0);
 }
 
-TEST(VignettingFilter, ColourKernelsKeepFourthByte)
-{
+TEST(VignettingFilter, ColourKernelsKeepFourthByte) {
     VignettingFilter f;
     Frame src(image_type::RGB32, 8, 6, 0, 100);
     Frame dst(image_type::RGB32, 8, 6, 0, kFill);
     ASSERT_TRUE(f.initializeKernel(image_type::RGB32));
     f.transform(src.d, dst.d);
-    for (std::uint32_t y = 0; y < 6; ++y)
+    for (std::uint32_t y = 0; y < 6; ++y) {
         for (std::uint32_t x = 0; x < 8; ++x) {
             const auto g = static_cast<std::uint32_t>(gain_at(f, 8, x, y));
-            for (std::uint32_t c = 0; c < 3; ++c)
+            for (std::uint32_t c = 0; c < 3; ++c) {
                 EXPECT_EQ(dst.at(x, y, c), std::min(100u * g >> 8, 255u));
+            }
             EXPECT_EQ(dst.at(x, y, 3), kFill);
         }
+    }
 
     Frame s24(image_type::RGB24, 8, 6, 0, 100);
     Frame d24(image_type::RGB24, 8, 6);
@@ -154,24 +151,26 @@ TEST(VignettingFilter, ColourKernelsKeepFourthByte)
     EXPECT_EQ(d24.at(7, 5, 2), dst.at(7, 5, 2));
 }
 
-TEST(VignettingFilter, PaddedLines)
-{
+TEST(VignettingFilter, PaddedLines) {
     VignettingFilter f;
     Frame src(image_type::MONO8, 5, 4, 8, 100);
     Frame dst(image_type::MONO8, 5, 4, 8, kFill);
     ASSERT_TRUE(f.initializeKernel(image_type::MONO8));
     f.transform(src.d, dst.d);
-    for (std::uint32_t y = 0; y < 4; ++y)
+    for (std::uint32_t y = 0; y < 4; ++y) {
         for (std::uint32_t x = 0; x < 8; ++x) {
-            if (x < 5)
-                EXPECT_EQ(dst.line(y)[x], std::min(100u * static_cast<std::uint32_t>(gain_at(f, 5, x, y)) >> 8, 255u));
-            else
+            if (x < 5) {
+                EXPECT_EQ(
+                    dst.line(y)[x],
+                    std::min(100u * static_cast<std::uint32_t>(gain_at(f, 5, x, y)) >> 8, 255u));
+            } else {
                 EXPECT_EQ(dst.line(y)[x], kFill);
+            }
         }
+    }
 }
 
-TEST(VignettingFilter, RebuildsOnlyOnChange)
-{
+TEST(VignettingFilter, RebuildsOnlyOnChange) {
     VignettingFilter f;
     Frame src(image_type::MONO8, 16, 12);
     Frame dst(image_type::MONO8, 16, 12);
@@ -192,8 +191,7 @@ TEST(VignettingFilter, RebuildsOnlyOnChange)
     EXPECT_EQ(f.gains().size(), 240u);
 }
 
-TEST(VignettingFilter, WithoutKernelStillBuildsMapThenThrows)
-{
+TEST(VignettingFilter, WithoutKernelStillBuildsMapThenThrows) {
     VignettingFilter f;
     Frame src(image_type::RGB64, 4, 4);
     EXPECT_FALSE(f.initializeKernel(image_type::RGB64));
@@ -210,8 +208,7 @@ TEST(VignettingFilter, WithoutKernelStillBuildsMapThenThrows)
 
 namespace {
 
-TEST(VignettingFilter, LoadedSettingsRebuildMap)
-{
+TEST(VignettingFilter, LoadedSettingsRebuildMap) {
     VignettingFilter saved;
     saved.setValue(L"Lower Bound", 0.25f);
     VignettingFilter loaded;
