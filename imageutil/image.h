@@ -31,8 +31,7 @@ public:
 };
 
 // Bytes per pixel of an image type; 0 for none and any value outside 1 to 14.
-constexpr std::uint32_t bytes_per_pixel(zor_imagesource::image_type type)
-{
+constexpr std::uint32_t bytes_per_pixel(zor_imagesource::image_type type) {
     using zor_imagesource::image_type;
     switch (type) {
     case image_type::RGB24:

@@ -20,14 +20,15 @@ namespace ImageUtil {
 // left as it was.
 
 // Red, green, blue, alpha byte order (channel swap for RGB24, RGB32 and RGB64 sources).
-std::shared_ptr<Image> transformImage(const zor_imagesource::image_descriptor& frame, int angle, bool vflip,
-                                      bool hflip, std::shared_ptr<Image>& cache);
+std::shared_ptr<Image> transformImage(const zor_imagesource::image_descriptor& frame, int angle,
+                                      bool vflip, bool hflip, std::shared_ptr<Image>& cache);
 // As above with a slot of its own: every call returns a new image nobody else holds.
-std::shared_ptr<Image> transformImage(const zor_imagesource::image_descriptor& frame, int angle, bool vflip,
-                                      bool hflip);
+std::shared_ptr<Image> transformImage(const zor_imagesource::image_descriptor& frame, int angle,
+                                      bool vflip, bool hflip);
 // Keeps the blue, green, red order of RGB sources. RGB32 at angle 0 without horizontal flip
 // copies whole lines, keeping each pixel's fourth byte.
-std::shared_ptr<Image> transformImageNoChannelSwap(const zor_imagesource::image_descriptor& frame, int angle,
-                                                   bool vflip, bool hflip, std::shared_ptr<Image>& cache);
+std::shared_ptr<Image> transformImageNoChannelSwap(const zor_imagesource::image_descriptor& frame,
+                                                   int angle, bool vflip, bool hflip,
+                                                   std::shared_ptr<Image>& cache);
 
 } // namespace ImageUtil

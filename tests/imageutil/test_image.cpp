@@ -9,24 +9,24 @@
 using ImageUtil::Image;
 using zor_imagesource::image_type;
 
-TEST(ImageUtilBytesPerPixel, AllTypes)
-{
+TEST(ImageUtilBytesPerPixel, AllTypes) {
     const std::uint32_t expected[] = {0, 3, 4, 8, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 0, 0};
-    for (int i = 0; i <= 16; ++i)
+    for (int i = 0; i <= 16; ++i) {
         EXPECT_EQ(ImageUtil::bytes_per_pixel(static_cast<image_type>(i)), expected[i]) << i;
+    }
     EXPECT_EQ(ImageUtil::bytes_per_pixel(static_cast<image_type>(-1)), 0u);
     EXPECT_EQ(ImageUtil::bytes_per_pixel(static_cast<image_type>(1000)), 0u);
 }
 
-TEST(ImageUtilImage, Rgb32ImageIsZeroFilledAndDescribed)
-{
+TEST(ImageUtilImage, Rgb32ImageIsZeroFilledAndDescribed) {
     Image image(5, 3, image_type::RGB32);
     EXPECT_EQ(image.bytesPerLine, 20u);
     EXPECT_EQ(image.stride(), 20u);
     EXPECT_EQ(image.bytesPerPixel(), 4u);
     ASSERT_EQ(image.pixels.size(), 60u);
-    for (auto byte : image.pixels)
+    for (auto byte : image.pixels) {
         EXPECT_EQ(byte, 0);
+    }
 
     const auto desc = image.getDescriptor();
     EXPECT_EQ(desc.type, image_type::RGB32);
@@ -37,8 +37,7 @@ TEST(ImageUtilImage, Rgb32ImageIsZeroFilledAndDescribed)
     EXPECT_EQ(desc.data, image.pixels.data());
 }
 
-TEST(ImageUtilImage, UnknownTypeGivesNoBytes)
-{
+TEST(ImageUtilImage, UnknownTypeGivesNoBytes) {
     Image none(5, 3, image_type::none);
     EXPECT_EQ(none.bytesPerLine, 0u);
     EXPECT_TRUE(none.pixels.empty());
@@ -47,8 +46,7 @@ TEST(ImageUtilImage, UnknownTypeGivesNoBytes)
     EXPECT_TRUE(beyond.pixels.empty());
 }
 
-TEST(ImageUtilImage, OversizeIsRefusedInsteadOfWrapping)
-{
+TEST(ImageUtilImage, OversizeIsRefusedInsteadOfWrapping) {
     // 65536 x 16384 x 4 bytes is exactly 4 GiB: in 32-bit arithmetic it would wrap to 0.
     EXPECT_THROW(Image(65536, 16384, image_type::RGB32), std::overflow_error);
     // A single line longer than 4 GiB.
@@ -64,13 +62,16 @@ TEST(ImageUtilImage, OversizeIsRefusedInsteadOfWrapping)
     EXPECT_TRUE(empty.pixels.empty());
 }
 
-TEST(ImageUtilPixelFormat, MapsByNumber)
-{
+TEST(ImageUtilPixelFormat, MapsByNumber) {
     for (int i = 1; i <= 14; ++i) {
-        EXPECT_EQ(static_cast<int>(ImageUtil::image_type_to_pixel_format(static_cast<image_type>(i))), i);
-        EXPECT_EQ(static_cast<int>(ImageUtil::pixel_format_to_image_type(static_cast<zorgx::PixelFormat>(i))), i);
+        EXPECT_EQ(
+            static_cast<int>(ImageUtil::image_type_to_pixel_format(static_cast<image_type>(i))), i);
+        EXPECT_EQ(static_cast<int>(
+                      ImageUtil::pixel_format_to_image_type(static_cast<zorgx::PixelFormat>(i))),
+                  i);
     }
-    EXPECT_EQ(ImageUtil::image_type_to_pixel_format(image_type::YUV422), zorgx::PixelFormat::YUV422);
+    EXPECT_EQ(ImageUtil::image_type_to_pixel_format(image_type::YUV422),
+              zorgx::PixelFormat::YUV422);
 
     for (int bad : {0, 15, -1}) {
         try {
@@ -88,16 +89,15 @@ TEST(ImageUtilPixelFormat, MapsByNumber)
     }
 }
 
-TEST(ImageUtilYuv, KnownValues)
-{
+TEST(ImageUtilYuv, KnownValues) {
     struct Case {
         unsigned char y, u, v;
         std::array<unsigned char, 4> rgba;
     };
     const Case cases[] = {
-        {0, 128, 128, {0, 0, 0, 255}},       {255, 128, 128, {255, 255, 255, 255}},
-        {128, 0, 255, {255, 82, 0, 255}},    {16, 16, 240, {169, 0, 0, 255}},
-        {100, 200, 50, {0, 130, 224, 255}},  {128, 128, 128, {128, 128, 128, 255}},
+        {0, 128, 128, {0, 0, 0, 255}},      {255, 128, 128, {255, 255, 255, 255}},
+        {128, 0, 255, {255, 82, 0, 255}},   {16, 16, 240, {169, 0, 0, 255}},
+        {100, 200, 50, {0, 130, 224, 255}}, {128, 128, 128, {128, 128, 128, 255}},
     };
     for (const auto& c : cases) {
         std::array<unsigned char, 4> out{1, 2, 3, 4};

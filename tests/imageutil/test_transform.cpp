@@ -24,54 +24,61 @@ struct TestFrame {
     image_descriptor desc;
 };
 
-std::uint32_t bpp_of(image_type t)
-{
+std::uint32_t bpp_of(image_type t) {
     static const std::uint32_t table[] = {0, 3, 4, 8, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2};
     return table[static_cast<int>(t)];
 }
 
 // picture[y][x*bpp ...] in logical (top-down) order, copied into memory as asked.
-TestFrame make_frame(image_type type, std::uint32_t w, std::uint32_t h, std::uint32_t pitch, bool bottom_up,
-                     const std::vector<std::uint8_t>& picture)
-{
+TestFrame make_frame(image_type type, std::uint32_t w, std::uint32_t h, std::uint32_t pitch,
+                     bool bottom_up, const std::vector<std::uint8_t>& picture) {
     TestFrame f;
     f.bytes.assign(static_cast<std::size_t>(pitch) * h, 0xEE);
     const std::uint32_t line = w * bpp_of(type);
     for (std::uint32_t y = 0; y < h; ++y) {
         const std::uint32_t mem_y = bottom_up ? h - 1 - y : y;
-        std::memcpy(f.bytes.data() + static_cast<std::size_t>(mem_y) * pitch, picture.data() + y * line, line);
+        std::memcpy(f.bytes.data() + static_cast<std::size_t>(mem_y) * pitch,
+                    picture.data() + y * line, line);
     }
     f.desc = {type, w, h, pitch, bottom_up, f.bytes.data()};
     return f;
 }
 
-std::vector<std::uint8_t> random_picture(image_type type, std::uint32_t w, std::uint32_t h, unsigned seed)
-{
+std::vector<std::uint8_t> random_picture(image_type type, std::uint32_t w, std::uint32_t h,
+                                         unsigned seed) {
     std::mt19937 rng(seed);
     std::vector<std::uint8_t> picture(static_cast<std::size_t>(w) * h * bpp_of(type));
-    for (auto& b : picture)
+    for (auto& b : picture) {
         b = static_cast<std::uint8_t>(rng());
+    }
     return picture;
 }
 
 // Source coordinates of result pixel (xr, yr), written down row by row as the rules state.
-void source_of(int angle, bool vflip, bool hflip, std::uint32_t W, std::uint32_t H, std::uint32_t xr,
-               std::uint32_t yr, std::uint32_t& x, std::uint32_t& y)
-{
+void source_of(int angle, bool vflip, bool hflip, std::uint32_t W, std::uint32_t H,
+               std::uint32_t xr, std::uint32_t yr, std::uint32_t& x, std::uint32_t& y) {
     const int flips = (hflip ? 1 : 0) + (vflip ? 2 : 0); // 0 none, 1 horizontal, 2 vertical, 3 both
     struct Row {
         int angle, flips;
         std::uint32_t x, y;
     };
     const Row rows[] = {
-        {0, 0, xr, yr},                     {0, 1, W - 1 - xr, yr},
-        {0, 2, xr, H - 1 - yr},             {0, 3, W - 1 - xr, H - 1 - yr},
-        {90, 0, yr, H - 1 - xr},            {90, 1, W - 1 - yr, H - 1 - xr},
-        {90, 2, yr, xr},                    {90, 3, W - 1 - yr, xr},
-        {180, 0, W - 1 - xr, H - 1 - yr},   {180, 1, xr, H - 1 - yr},
-        {180, 2, W - 1 - xr, yr},           {180, 3, xr, yr},
-        {270, 0, W - 1 - yr, xr},           {270, 1, yr, xr},
-        {270, 2, W - 1 - yr, H - 1 - xr},   {270, 3, yr, H - 1 - xr},
+        {0, 0, xr, yr},
+        {0, 1, W - 1 - xr, yr},
+        {0, 2, xr, H - 1 - yr},
+        {0, 3, W - 1 - xr, H - 1 - yr},
+        {90, 0, yr, H - 1 - xr},
+        {90, 1, W - 1 - yr, H - 1 - xr},
+        {90, 2, yr, xr},
+        {90, 3, W - 1 - yr, xr},
+        {180, 0, W - 1 - xr, H - 1 - yr},
+        {180, 1, xr, H - 1 - yr},
+        {180, 2, W - 1 - xr, yr},
+        {180, 3, xr, yr},
+        {270, 0, W - 1 - yr, xr},
+        {270, 1, yr, xr},
+        {270, 2, W - 1 - yr, H - 1 - xr},
+        {270, 3, yr, H - 1 - xr},
     };
     for (const auto& r : rows) {
         if (r.angle == angle && r.flips == flips) {
@@ -83,14 +90,17 @@ void source_of(int angle, bool vflip, bool hflip, std::uint32_t W, std::uint32_t
     FAIL() << "no row for angle " << angle;
 }
 
-bool is_gray8(image_type t) { return t >= image_type::MONO8 && t <= image_type::BGGR8; }
-bool is_gray16(image_type t) { return t >= image_type::MONO16 && t <= image_type::BGGR16; }
+bool is_gray8(image_type t) {
+    return t >= image_type::MONO8 && t <= image_type::BGGR8;
+}
+bool is_gray16(image_type t) {
+    return t >= image_type::MONO16 && t <= image_type::BGGR16;
+}
 
 // Expected four bytes of the result for source pixel (x, y) of a picture in logical order.
 std::array<std::uint8_t, 4> reference_pixel(image_type type, bool swap, bool fast_path,
-                                            const std::vector<std::uint8_t>& picture, std::uint32_t W,
-                                            std::uint32_t x, std::uint32_t y)
-{
+                                            const std::vector<std::uint8_t>& picture,
+                                            std::uint32_t W, std::uint32_t x, std::uint32_t y) {
     const std::uint32_t bpp = bpp_of(type);
     const std::uint8_t* line = picture.data() + static_cast<std::size_t>(y) * W * bpp;
     if (type == image_type::YUV422) {
@@ -103,8 +113,9 @@ std::array<std::uint8_t, 4> reference_pixel(image_type type, bool swap, bool fas
         return out;
     }
     const std::uint8_t* b = line + x * bpp;
-    if (fast_path)
+    if (fast_path) {
         return {b[0], b[1], b[2], b[3]};
+    }
     switch (type) {
     case image_type::RGB24:
     case image_type::RGB32:
@@ -114,24 +125,24 @@ std::array<std::uint8_t, 4> reference_pixel(image_type type, bool swap, bool fas
         return swap ? std::array<std::uint8_t, 4>{b[5], b[3], b[1], 255}
                     : std::array<std::uint8_t, 4>{b[1], b[3], b[5], 255};
     default:
-        if (is_gray8(type))
+        if (is_gray8(type)) {
             return {b[0], b[0], b[0], 255};
-        if (is_gray16(type))
+        }
+        if (is_gray16(type)) {
             return {b[1], b[1], b[1], 255};
+        }
         ADD_FAILURE() << "unexpected type";
         return {};
     }
 }
 
-std::shared_ptr<Image> run(bool swap, const image_descriptor& frame, int angle, bool vflip, bool hflip,
-                           std::shared_ptr<Image>& cache)
-{
+std::shared_ptr<Image> run(bool swap, const image_descriptor& frame, int angle, bool vflip,
+                           bool hflip, std::shared_ptr<Image>& cache) {
     return swap ? ImageUtil::transformImage(frame, angle, vflip, hflip, cache)
                 : ImageUtil::transformImageNoChannelSwap(frame, angle, vflip, hflip, cache);
 }
 
-std::string pixel_text(const std::uint8_t* p)
-{
+std::string pixel_text(const std::uint8_t* p) {
     return std::to_string(p[0]) + "," + std::to_string(p[1]) + "," + std::to_string(p[2]) + "," +
            std::to_string(p[3]);
 }
@@ -140,8 +151,7 @@ std::string pixel_text(const std::uint8_t* p)
 
 class TransformEveryCombination : public ::testing::TestWithParam<int> {};
 
-TEST_P(TransformEveryCombination, MatchesReference)
-{
+TEST_P(TransformEveryCombination, MatchesReference) {
     const auto type = static_cast<image_type>(GetParam());
     struct Shape {
         std::uint32_t w, h, extra_pitch;
@@ -159,8 +169,9 @@ TEST_P(TransformEveryCombination, MatchesReference)
                     const bool hflip = flips & 1, vflip = flips & 2;
                     SCOPED_TRACE(std::to_string(shape.w) + "x" + std::to_string(shape.h) +
                                  (shape.bottom_up ? " bottom-up" : " top-down") + " angle " +
-                                 std::to_string(angle) + " vflip " + std::to_string(vflip) + " hflip " +
-                                 std::to_string(hflip) + " swap " + std::to_string(swap));
+                                 std::to_string(angle) + " vflip " + std::to_string(vflip) +
+                                 " hflip " + std::to_string(hflip) + " swap " +
+                                 std::to_string(swap));
                     std::shared_ptr<Image> cache;
                     const auto result = run(swap, frame.desc, angle, vflip, hflip, cache);
                     ASSERT_TRUE(result);
@@ -178,10 +189,13 @@ TEST_P(TransformEveryCombination, MatchesReference)
                         for (std::uint32_t xr = 0; xr < RW; ++xr) {
                             std::uint32_t x = 0, y = 0;
                             source_of(angle, vflip, hflip, shape.w, shape.h, xr, yr, x, y);
-                            const auto want = reference_pixel(type, swap, fast, picture, shape.w, x, y);
-                            const std::uint8_t* got = result->pixels.data() + (std::size_t(yr) * RW + xr) * 4;
+                            const auto want =
+                                reference_pixel(type, swap, fast, picture, shape.w, x, y);
+                            const std::uint8_t* got =
+                                result->pixels.data() + (std::size_t(yr) * RW + xr) * 4;
                             ASSERT_EQ(pixel_text(got), pixel_text(want.data()))
-                                << "result pixel " << xr << "," << yr << " from source " << x << "," << y;
+                                << "result pixel " << xr << "," << yr << " from source " << x << ","
+                                << y;
                         }
                     }
                 }
@@ -192,16 +206,19 @@ TEST_P(TransformEveryCombination, MatchesReference)
 
 INSTANTIATE_TEST_SUITE_P(AllImageTypes, TransformEveryCombination, ::testing::Range(1, 15),
                          [](const auto& info) {
-                             return zor_imagesource::image_type_name(static_cast<image_type>(info.param));
+                             return zor_imagesource::image_type_name(
+                                 static_cast<image_type>(info.param));
                          });
 
-TEST(Transform, Rgb32FiveByThreeAtNinety)
-{
+TEST(Transform, Rgb32FiveByThreeAtNinety) {
     // Pixel (x, y) holds blue 10*x+y, green 100+x, red 200+y, alpha 7.
     std::vector<std::uint8_t> picture;
-    for (std::uint8_t y = 0; y < 3; ++y)
-        for (std::uint8_t x = 0; x < 5; ++x)
-            picture.insert(picture.end(), {std::uint8_t(10 * x + y), std::uint8_t(100 + x), std::uint8_t(200 + y), 7});
+    for (std::uint8_t y = 0; y < 3; ++y) {
+        for (std::uint8_t x = 0; x < 5; ++x) {
+            picture.insert(picture.end(), {std::uint8_t(10 * x + y), std::uint8_t(100 + x),
+                                           std::uint8_t(200 + y), 7});
+        }
+    }
     const auto frame = make_frame(image_type::RGB32, 5, 3, 20, false, picture);
 
     const auto rgba = ImageUtil::transformImage(frame.desc, 90, false, false);
@@ -217,8 +234,7 @@ TEST(Transform, Rgb32FiveByThreeAtNinety)
     EXPECT_EQ(pixel_text(&bgra->pixels[8]), "0,100,200,255");
 }
 
-TEST(Transform, OtherAnglesMeanZero)
-{
+TEST(Transform, OtherAnglesMeanZero) {
     const auto picture = random_picture(image_type::RGB24, 5, 3, 1);
     const auto frame = make_frame(image_type::RGB24, 5, 3, 16, false, picture);
     const auto zero = ImageUtil::transformImage(frame.desc, 0, true, false);
@@ -229,23 +245,24 @@ TEST(Transform, OtherAnglesMeanZero)
     }
 }
 
-TEST(Transform, HalfTurnWithBothFlipsReproducesAndVerticalQuarterTransposes)
-{
+TEST(Transform, HalfTurnWithBothFlipsReproducesAndVerticalQuarterTransposes) {
     const auto picture = random_picture(image_type::MONO8, 5, 3, 2);
     const auto frame = make_frame(image_type::MONO8, 5, 3, 5, false, picture);
     const auto same = ImageUtil::transformImage(frame.desc, 180, true, true);
-    for (std::uint32_t i = 0; i < 15; ++i)
+    for (std::uint32_t i = 0; i < 15; ++i) {
         EXPECT_EQ(same->pixels[i * 4], picture[i]);
+    }
 
     const auto transposed = ImageUtil::transformImage(frame.desc, 90, true, false);
     ASSERT_EQ(transposed->width, 3u);
-    for (std::uint32_t y = 0; y < 3; ++y)
-        for (std::uint32_t x = 0; x < 5; ++x)
+    for (std::uint32_t y = 0; y < 3; ++y) {
+        for (std::uint32_t x = 0; x < 5; ++x) {
             EXPECT_EQ(transposed->pixels[(x * 3 + y) * 4], picture[y * 5 + x]);
+        }
+    }
 }
 
-TEST(Transform, BottomUpEqualsTopDownForEveryType)
-{
+TEST(Transform, BottomUpEqualsTopDownForEveryType) {
     for (int t = 1; t <= 14; ++t) {
         const auto type = static_cast<image_type>(t);
         const auto picture = random_picture(type, 6, 3, 40 + t);
@@ -258,22 +275,25 @@ TEST(Transform, BottomUpEqualsTopDownForEveryType)
                     std::shared_ptr<Image> a, b;
                     run(swap, top.desc, angle, vflip, false, a);
                     run(swap, bottom.desc, angle, vflip, false, b);
-                    EXPECT_EQ(a->pixels, b->pixels) << "type " << t << " swap " << swap << " angle " << angle;
+                    EXPECT_EQ(a->pixels, b->pixels)
+                        << "type " << t << " swap " << swap << " angle " << angle;
                 }
             }
         }
     }
 }
 
-TEST(Transform, FastPathKeepsFourthByteAndDropsPadding)
-{
+TEST(Transform, FastPathKeepsFourthByteAndDropsPadding) {
     std::vector<std::uint8_t> picture;
-    for (int i = 0; i < 15; ++i)
-        picture.insert(picture.end(), {std::uint8_t(i), std::uint8_t(i + 1), std::uint8_t(i + 2), std::uint8_t(i + 3)});
+    for (int i = 0; i < 15; ++i) {
+        picture.insert(picture.end(), {std::uint8_t(i), std::uint8_t(i + 1), std::uint8_t(i + 2),
+                                       std::uint8_t(i + 3)});
+    }
     const auto frame = make_frame(image_type::RGB32, 5, 3, 24, false, picture);
     for (bool vflip : {false, true}) {
         std::shared_ptr<Image> cache;
-        const auto kept = ImageUtil::transformImageNoChannelSwap(frame.desc, 0, vflip, false, cache);
+        const auto kept =
+            ImageUtil::transformImageNoChannelSwap(frame.desc, 0, vflip, false, cache);
         ASSERT_EQ(kept->bytesPerLine, 20u);
         ASSERT_EQ(kept->pixels.size(), 60u);
         for (std::uint32_t y = 0; y < 3; ++y) {
@@ -287,8 +307,7 @@ TEST(Transform, FastPathKeepsFourthByteAndDropsPadding)
     }
 }
 
-TEST(Transform, CacheSlotReusedOnlyForSameSizeAndType)
-{
+TEST(Transform, CacheSlotReusedOnlyForSameSizeAndType) {
     const auto picture = random_picture(image_type::RGB32, 5, 3, 3);
     const auto frame = make_frame(image_type::RGB32, 5, 3, 20, false, picture);
 
@@ -316,8 +335,7 @@ TEST(Transform, CacheSlotReusedOnlyForSameSizeAndType)
     EXPECT_EQ(again, result);
 }
 
-TEST(Transform, SlotSharedBetweenSwapAndNoSwapFollowsLastCall)
-{
+TEST(Transform, SlotSharedBetweenSwapAndNoSwapFollowsLastCall) {
     std::vector<std::uint8_t> picture(5 * 3 * 3);
     for (std::size_t i = 0; i < picture.size(); i += 3) {
         picture[i] = 1;     // blue
@@ -328,13 +346,13 @@ TEST(Transform, SlotSharedBetweenSwapAndNoSwapFollowsLastCall)
     std::shared_ptr<Image> cache;
     const auto first = ImageUtil::transformImage(frame.desc, 0, false, false, cache);
     EXPECT_EQ(pixel_text(first->pixels.data()), "3,2,1,255");
-    const auto second = ImageUtil::transformImageNoChannelSwap(frame.desc, 180, false, false, cache);
+    const auto second =
+        ImageUtil::transformImageNoChannelSwap(frame.desc, 180, false, false, cache);
     EXPECT_EQ(second, first);
     EXPECT_EQ(pixel_text(first->pixels.data()), "1,2,3,255");
 }
 
-TEST(Transform, UnknownTypesGiveNullAndEmptyTheSlot)
-{
+TEST(Transform, UnknownTypesGiveNullAndEmptyTheSlot) {
     std::vector<std::uint8_t> bytes(64, 1);
     for (int t : {0, 15, -1}) {
         image_descriptor frame{static_cast<image_type>(t), 2, 2, 8, false, bytes.data()};
@@ -345,8 +363,7 @@ TEST(Transform, UnknownTypesGiveNullAndEmptyTheSlot)
     }
 }
 
-TEST(Transform, Rgb64KeepsHighBytes)
-{
+TEST(Transform, Rgb64KeepsHighBytes) {
     // Words w0..w3 with high bytes 0x11, 0x33, 0x55, 0x77 and arbitrary low bytes.
     const std::vector<std::uint8_t> picture{0xA0, 0x11, 0xB0, 0x33, 0xC0, 0x55, 0xD0, 0x77};
     const auto frame = make_frame(image_type::RGB64, 1, 1, 8, false, picture);
@@ -357,17 +374,16 @@ TEST(Transform, Rgb64KeepsHighBytes)
     EXPECT_EQ(pixel_text(kept->pixels.data()), "17,51,85,255");
 }
 
-TEST(Transform, GraySamples)
-{
+TEST(Transform, GraySamples) {
     const auto mono16 = make_frame(image_type::MONO16, 1, 1, 2, false, {0x34, 0x12});
-    EXPECT_EQ(pixel_text(ImageUtil::transformImage(mono16.desc, 0, false, false)->pixels.data()), "18,18,18,255");
+    EXPECT_EQ(pixel_text(ImageUtil::transformImage(mono16.desc, 0, false, false)->pixels.data()),
+              "18,18,18,255");
     const auto rggb8 = make_frame(image_type::RGGB8, 1, 1, 1, false, {200});
     EXPECT_EQ(pixel_text(ImageUtil::transformImage(rggb8.desc, 270, false, true)->pixels.data()),
               "200,200,200,255");
 }
 
-TEST(Transform, YuvPairGivesWhiteThenBlackEitherWay)
-{
+TEST(Transform, YuvPairGivesWhiteThenBlackEitherWay) {
     const auto frame = make_frame(image_type::YUV422, 2, 1, 4, false, {255, 128, 0, 128});
     std::shared_ptr<Image> cache;
     for (bool swap : {true, false}) {
@@ -377,8 +393,7 @@ TEST(Transform, YuvPairGivesWhiteThenBlackEitherWay)
     }
 }
 
-TEST(Transform, EmptyFramesGiveTurnedSizeWithoutBytes)
-{
+TEST(Transform, EmptyFramesGiveTurnedSizeWithoutBytes) {
     image_descriptor wide{image_type::MONO8, 4, 0, 4, false, nullptr};
     auto result = ImageUtil::transformImage(wide, 90, false, false);
     ASSERT_TRUE(result);
@@ -393,8 +408,7 @@ TEST(Transform, EmptyFramesGiveTurnedSizeWithoutBytes)
     EXPECT_TRUE(result->pixels.empty());
 }
 
-TEST(Transform, BrokenDescriptorsAreRefusedAndSlotKept)
-{
+TEST(Transform, BrokenDescriptorsAreRefusedAndSlotKept) {
     std::vector<std::uint8_t> bytes(5 * 3 * 4, 9);
     auto kept = std::make_shared<Image>(5, 3, image_type::RGB32);
 
@@ -415,14 +429,14 @@ TEST(Transform, BrokenDescriptorsAreRefusedAndSlotKept)
             ImageUtil::transformImageNoChannelSwap(c.frame, 0, false, false, cache);
             ADD_FAILURE() << c.what << ": no exception";
         } catch (const std::runtime_error& e) {
-            EXPECT_NE(std::string(e.what()).find(c.text), std::string::npos) << c.what << ": " << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.text), std::string::npos)
+                << c.what << ": " << e.what();
         }
         EXPECT_EQ(cache, kept) << c.what;
     }
 }
 
-TEST(Transform, OversizeResultIsRefusedBeforeReading)
-{
+TEST(Transform, OversizeResultIsRefusedBeforeReading) {
     // The data is never read: the size check comes first.
     std::uint8_t dummy = 0;
     image_descriptor huge{image_type::MONO8, 70000, 70000, 70000, false, &dummy};
@@ -432,8 +446,7 @@ TEST(Transform, OversizeResultIsRefusedBeforeReading)
     EXPECT_EQ(cache, kept);
 }
 
-TEST(Transform, YuvFrameMatchesSampleConversion)
-{
+TEST(Transform, YuvFrameMatchesSampleConversion) {
     // Line v, pair u: every (U, V) combination; Y0 runs through all values along each line and
     // down each column, Y1 is its complement.
     const std::uint32_t W = 512, H = 256;
@@ -456,8 +469,10 @@ TEST(Transform, YuvFrameMatchesSampleConversion)
                 std::uint8_t want[4];
                 ImageUtil::yuv_to_rgba(pair[(x & 1) * 2], pair[1], pair[3], want);
                 // Angle 90: source (x, y) lands at result (H - 1 - y, x).
-                const std::size_t at = angle == 0 ? (std::size_t(y) * W + x) : (std::size_t(x) * H + (H - 1 - y));
-                ASSERT_EQ(pixel_text(&result->pixels[at * 4]), pixel_text(want)) << x << "," << y << " angle " << angle;
+                const std::size_t at =
+                    angle == 0 ? (std::size_t(y) * W + x) : (std::size_t(x) * H + (H - 1 - y));
+                ASSERT_EQ(pixel_text(&result->pixels[at * 4]), pixel_text(want))
+                    << x << "," << y << " angle " << angle;
             }
         }
     }
