@@ -1,8 +1,9 @@
 # Helpers used by every folder's CMakeLists.txt.
 
 # caliqo_isa_sources(<SSE41|AVX|AVX2> files...)
-# Gives the files the instruction-set flags they need. Code in these files lives in its own
-# namespace (sse41::, avx::, avx2::) and is only called after a run-time CPU check.
+# Gives the files the instruction-set flags they need. Code in these files lives in a namespace
+# named after the instruction set inside its family's (img_filter::<family>::sse41, ::avx, ::avx2)
+# and is only called after a run-time CPU check.
 function(caliqo_isa_sources isa)
   if(isa STREQUAL "SSE41")
     set(flags "-msse4.1")

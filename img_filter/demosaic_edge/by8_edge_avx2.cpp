@@ -182,9 +182,9 @@ constexpr int bytes_per_pixel = std::is_same_v<PixT, img::pixel_type::BGRA32> ? 
 template <class PixT, bool Stream>
 inline void store_block(uint8_t* dst, const block_rgb& px) {
     if constexpr (std::is_same_v<PixT, img::pixel_type::BGRA32>) {
-        avx2_pack::store_bgra_x32<Stream>(dst, px.b, px.g, px.r);
+        bgr_pack::avx2::store_bgra_x32<Stream>(dst, px.b, px.g, px.r);
     } else {
-        avx2_pack::store_bgr3_x32(dst, px.b, px.g, px.r);
+        bgr_pack::avx2::store_bgr3_x32(dst, px.b, px.g, px.r);
     }
 }
 

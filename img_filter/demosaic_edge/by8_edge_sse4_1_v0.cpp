@@ -148,9 +148,9 @@ inline block_rgb apply_matrix(const block_rgb& in, const matrix_pairs& m) {
 template <class PixT, bool Stream>
 inline void store_block(uint8_t* dst, const block_rgb& px) {
     if constexpr (std::is_same_v<PixT, img::pixel_type::BGRA32>) {
-        sse41_pack::store_bgra_x16<Stream>(dst, px.b, px.g, px.r);
+        bgr_pack::sse41::store_bgra_x16<Stream>(dst, px.b, px.g, px.r);
     } else {
-        sse41_pack::store_bgr3_x16(dst, px.b, px.g, px.r);
+        bgr_pack::sse41::store_bgr3_x16(dst, px.b, px.g, px.r);
     }
 }
 

@@ -12,8 +12,8 @@ namespace img_filter::transform::by_matrix {
 
 namespace {
 
-using namespace by_matrix_impl;
-using namespace by_matrix_impl::sse41;
+using namespace impl;
+using namespace impl::sse41;
 
 // Channels 0, 1, 2 of 8 columns as 16-bit samples, rounded and clamped to 0..65535.
 struct block16 {
@@ -64,8 +64,8 @@ void transform_line(int width, const transform_line_params& lp, const by_matrix_
                 store16(lp.dst[k] + 2 * x0, px.ch[k]);
             }
         } else {
-            img_filter::transform::sse41_pack::store_bgra64_x8(lp.dst[0] + 8 * x0, px.ch[2],
-                                                               px.ch[1], px.ch[0]);
+            img_filter::transform::bgr_pack::sse41::store_bgra64_x8(lp.dst[0] + 8 * x0, px.ch[2],
+                                                                    px.ch[1], px.ch[0]);
         }
     };
     for (int x0 = 2; x0 < width - 10; x0 += 8) {

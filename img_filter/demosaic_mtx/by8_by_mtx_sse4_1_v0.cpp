@@ -12,8 +12,8 @@ namespace img_filter::transform::by_matrix {
 
 namespace {
 
-using namespace by_matrix_impl;
-using namespace by_matrix_impl::sse41;
+using namespace impl;
+using namespace impl::sse41;
 
 // Requires width >= 20 (the getter leaves narrower images to the portable kernel).
 template <class Layout>
@@ -26,9 +26,10 @@ void transform_line_by8_sse4(int width, const transform_line_params& lp,
                 store16(lp.dst[k] + x0, px.ch[k]);
             }
         } else if constexpr (std::is_same_v<Layout, img::pixel_type::BGRA32>) {
-            sse41_pack::store_bgra_x16<false>(lp.dst[0] + 4 * x0, px.ch[2], px.ch[1], px.ch[0]);
+            bgr_pack::sse41::store_bgra_x16<false>(lp.dst[0] + 4 * x0, px.ch[2], px.ch[1],
+                                                   px.ch[0]);
         } else {
-            sse41_pack::store_bgr3_x16(lp.dst[0] + 3 * x0, px.ch[2], px.ch[1], px.ch[0]);
+            bgr_pack::sse41::store_bgr3_x16(lp.dst[0] + 3 * x0, px.ch[2], px.ch[1], px.ch[0]);
         }
     });
 

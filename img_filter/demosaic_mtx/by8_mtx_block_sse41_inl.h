@@ -5,7 +5,7 @@
 
 #include "img_filter/demosaic_mtx/by_matrix_sse41_inl.h"
 
-namespace by_matrix_impl::sse41 {
+namespace img_filter::transform::by_matrix::impl::sse41 {
 namespace {
 
 // Channels 0, 1, 2 of 16 columns as bytes, rounded and clamped to 0..255.
@@ -62,4 +62,4 @@ inline void for_each_block8(int width, Block&& block) {
 }
 
 } // namespace
-} // namespace by_matrix_impl::sse41
+} // namespace img_filter::transform::by_matrix::impl::sse41

@@ -13,7 +13,7 @@ namespace img_filter::transform::by_matrix {
 
 namespace {
 
-using namespace by_matrix_impl;
+using namespace impl;
 
 struct yuv_pixel {
     int y, u, v;

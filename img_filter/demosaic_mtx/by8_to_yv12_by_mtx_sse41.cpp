@@ -11,8 +11,8 @@ namespace img_filter::transform::by_matrix {
 
 namespace {
 
-using namespace by_matrix_impl;
-using namespace by_matrix_impl::sse41;
+using namespace impl;
+using namespace impl::sse41;
 
 // The zeroed pair-sum block of one call.
 struct scratch_block {

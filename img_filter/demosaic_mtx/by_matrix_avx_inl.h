@@ -14,7 +14,7 @@
 #include <cstring>
 #include <type_traits>
 
-namespace by_matrix_impl::avx_common {
+namespace img_filter::transform::by_matrix::impl::avx_common {
 namespace {
 
 // Factor sets of one line for eight single-precision lanes: lanes 0, 2, 4, 6 hold the factor of
@@ -108,7 +108,7 @@ inline void for_each_block(int width, Block&& block) {
 // border columns. Width at least 20.
 template <class Layout, class Compute>
 inline void line8(int width, const transform_line_params& lp, Compute&& compute) {
-    namespace pack = img_filter::transform::sse41_pack;
+    namespace pack = img_filter::transform::bgr_pack::sse41;
     for_each_block<16>(width, [&](int x0) {
         __m128i ch[3];
         compute(x0, ch);
@@ -143,8 +143,8 @@ inline void line16(int width, const transform_line_params& lp, Compute&& compute
                 store16(lp.dst[k] + 2 * x0, ch[k]);
             }
         } else {
-            img_filter::transform::sse41_pack::store_bgra64_x8(lp.dst[0] + 8 * x0, ch[2], ch[1],
-                                                               ch[0]);
+            img_filter::transform::bgr_pack::sse41::store_bgra64_x8(lp.dst[0] + 8 * x0, ch[2],
+                                                                    ch[1], ch[0]);
         }
     });
     if constexpr (std::is_same_v<Layout, YUV16Planar>) {
@@ -203,4 +203,4 @@ inline void run_image_kernel(const img::img_descriptor& dst, const img::img_desc
 }
 
 } // namespace
-} // namespace by_matrix_impl::avx_common
+} // namespace img_filter::transform::by_matrix::impl::avx_common

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace by_matrix_impl {
+namespace img_filter::transform::by_matrix::impl {
 namespace {
 
 struct group_sums {
@@ -59,4 +59,4 @@ inline void repeat_border_columns(uint8_t* line, int width, int bpp) {
 }
 
 } // namespace
-} // namespace by_matrix_impl
+} // namespace img_filter::transform::by_matrix::impl

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <smmintrin.h>
 
-namespace by_matrix_impl::sse41 {
+namespace img_filter::transform::by_matrix::impl::sse41 {
 namespace {
 
 // Vector j holds entry j of phase p, of the odd-column phase q, of p and of q: lane n applies
@@ -147,4 +147,4 @@ inline void transform_lines(const img::img_descriptor& dst, const img::img_descr
 }
 
 } // namespace
-} // namespace by_matrix_impl::sse41
+} // namespace img_filter::transform::by_matrix::impl::sse41

@@ -14,8 +14,8 @@ namespace img_filter::transform::by_matrix {
 namespace avx {
 namespace {
 
-using namespace by_matrix_impl;
-using namespace by_matrix_impl::avx_common;
+using namespace impl;
+using namespace impl::avx_common;
 
 // Eight 16-bit sums as eight floats.
 inline __m256 to_float(__m128i v16) {
@@ -162,8 +162,8 @@ namespace functions {
 void transform_by8_to_dst_by_mtx_avx1_v0(const img::img_descriptor& dst,
                                          const img::img_descriptor& src,
                                          const by_alg_options& opt) {
-    using namespace by_matrix_impl;
-    using namespace by_matrix_impl::avx_common;
+    using namespace impl;
+    using namespace impl::avx_common;
     static constexpr line_kernels kernels[] = {
         {img::fourcc::BGR3, &avx::transform_line<img::pixel_type::B8G8R8>, 1},
         {img::fourcc::BGR4, &avx::transform_line<img::pixel_type::BGRA32>, 1},
@@ -175,8 +175,8 @@ void transform_by8_to_dst_by_mtx_avx1_v0(const img::img_descriptor& dst,
 void transform_by16_to_dst_by_mtx_avx1_v0(const img::img_descriptor& dst,
                                           const img::img_descriptor& src,
                                           const by_alg_options& opt) {
-    using namespace by_matrix_impl;
-    using namespace by_matrix_impl::avx_common;
+    using namespace impl;
+    using namespace impl::avx_common;
     static constexpr line_kernels kernels[] = {
         {img::fourcc::RGB6, &avx::transform_line_avx0<img::pixel_type::BGRA64_LE>, 1},
         {img::fourcc::YUGp, &avx::transform_line_avx0<YUV16Planar>, 3},
@@ -187,10 +187,10 @@ void transform_by16_to_dst_by_mtx_avx1_v0(const img::img_descriptor& dst,
 } // namespace functions
 
 transform_function get_transform_bayer_to_dst_avx1(img::img_type dst, img::img_type src) {
-    switch (by_matrix_impl::avx_common::choose_kernel(dst, src)) {
-    case by_matrix_impl::avx_common::kernel_depth::by8:
+    switch (impl::avx_common::choose_kernel(dst, src)) {
+    case impl::avx_common::kernel_depth::by8:
         return &functions::transform_by8_to_dst_by_mtx_avx1_v0;
-    case by_matrix_impl::avx_common::kernel_depth::by16:
+    case impl::avx_common::kernel_depth::by16:
         return &functions::transform_by16_to_dst_by_mtx_avx1_v0;
     default:
         return nullptr;

@@ -16,8 +16,8 @@ namespace img_filter::transform::by_matrix {
 namespace avx2 {
 namespace {
 
-using namespace by_matrix_impl;
-using namespace by_matrix_impl::avx_common;
+using namespace impl;
+using namespace impl::avx_common;
 
 // 8 int32 results as 8 int16 (signed saturation), in pixel order.
 inline __m128i pack_to_16(__m256i q) {
@@ -141,8 +141,8 @@ namespace functions {
 void transform_by8_to_dst_by_mtx_avx2_v0(const img::img_descriptor& dst,
                                          const img::img_descriptor& src,
                                          const by_alg_options& opt) {
-    using namespace by_matrix_impl;
-    using namespace by_matrix_impl::avx_common;
+    using namespace impl;
+    using namespace impl::avx_common;
     static constexpr line_kernels kernels[] = {
         {img::fourcc::BGR3, &avx2::transform_line<img::pixel_type::B8G8R8>, 1},
         {img::fourcc::BGR4, &avx2::transform_line<img::pixel_type::BGRA32>, 1},
@@ -154,8 +154,8 @@ void transform_by8_to_dst_by_mtx_avx2_v0(const img::img_descriptor& dst,
 void transform_by16_to_dst_by_mtx_avx2_v0(const img::img_descriptor& dst,
                                           const img::img_descriptor& src,
                                           const by_alg_options& opt) {
-    using namespace by_matrix_impl;
-    using namespace by_matrix_impl::avx_common;
+    using namespace impl;
+    using namespace impl::avx_common;
     static constexpr line_kernels kernels[] = {
         {img::fourcc::RGB6, &avx2::transform_line_avx2<img::pixel_type::BGRA64_LE>, 1},
         {img::fourcc::YUGp, &avx2::transform_line_avx2<YUV16Planar>, 3},
@@ -166,10 +166,10 @@ void transform_by16_to_dst_by_mtx_avx2_v0(const img::img_descriptor& dst,
 } // namespace functions
 
 transform_function get_transform_bayer_to_dst_avx2(img::img_type dst, img::img_type src) {
-    switch (by_matrix_impl::avx_common::choose_kernel(dst, src)) {
-    case by_matrix_impl::avx_common::kernel_depth::by8:
+    switch (impl::avx_common::choose_kernel(dst, src)) {
+    case impl::avx_common::kernel_depth::by8:
         return &functions::transform_by8_to_dst_by_mtx_avx2_v0;
-    case by_matrix_impl::avx_common::kernel_depth::by16:
+    case impl::avx_common::kernel_depth::by16:
         return &functions::transform_by16_to_dst_by_mtx_avx2_v0;
     default:
         return nullptr;

@@ -12,7 +12,7 @@ namespace img_filter::transform::by_matrix {
 
 namespace {
 
-using namespace by_matrix_impl;
+using namespace impl;
 
 // One destination line from Sample (uint8_t or uint16_t) source lines. Layout is the
 // destination pixel (B8G8R8, BGRA32, BGRA64_LE) or a planar tag (YUV8Planar, YUV16Planar);

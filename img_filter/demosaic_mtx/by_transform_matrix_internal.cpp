@@ -5,7 +5,7 @@
 #include "img_filter/demosaic_mtx/by_transform_matrix_internal.h"
 #include "img_filter/yuv_adjust/yuv_factors.h"
 
-namespace by_matrix_impl {
+namespace img_filter::transform::by_matrix::impl {
 
 namespace {
 
@@ -136,4 +136,4 @@ mul_factors_for_by_arr calc_by_mat_factors(const by_alg_options& opt, img::fourc
     return f;
 }
 
-} // namespace by_matrix_impl
+} // namespace img_filter::transform::by_matrix::impl

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace by_matrix_impl {
+namespace img_filter::transform::by_matrix::impl {
 
 // Neighbourhood groups of the pixel at (x, y), S the source sample:
 //   0 S(x, y)                      1 S(x-1, y) + S(x+1, y)       2 S(x-2, y) + S(x+2, y)
@@ -86,4 +86,4 @@ void walk_lines(const img::img_descriptor& src, PerLine&& per_line) {
     }
 }
 
-} // namespace by_matrix_impl
+} // namespace img_filter::transform::by_matrix::impl

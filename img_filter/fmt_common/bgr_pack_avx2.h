@@ -10,13 +10,13 @@
 
 #include <cstdint>
 
-namespace img_filter::transform::avx2_pack {
+namespace img_filter::transform::bgr_pack::avx2 {
 namespace {
 
 // The byte shuffles of the 16-pixel "BGR3" interleave, in both lanes.
 inline __m256i bgr3_table(int j, int ch) {
     return _mm256_broadcastsi128_si256(_mm_load_si128(
-        reinterpret_cast<const __m128i*>(img_filter::transform::sse41_pack::k_bgr3.t[j][ch])));
+        reinterpret_cast<const __m128i*>(img_filter::transform::bgr_pack::sse41::k_bgr3.t[j][ch])));
 }
 
 // 32 pixels as 96 bytes: each lane interleaves its 16 pixels into 48 bytes, the lanes are then
@@ -60,4 +60,4 @@ inline void store_bgra_x32(uint8_t* dst, __m256i b, __m256i g, __m256i r) {
 }
 
 } // namespace
-} // namespace img_filter::transform::avx2_pack
+} // namespace img_filter::transform::bgr_pack::avx2

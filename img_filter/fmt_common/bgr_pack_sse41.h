@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-namespace img_filter::transform::sse41_pack {
+namespace img_filter::transform::bgr_pack::sse41 {
 namespace {
 
 // Byte shuffles for 48 bytes B, G, R, B, G, R, ...: [output vector][channel B, G, R][byte].
@@ -73,4 +73,4 @@ inline void store_bgra64_x8(uint8_t* dst, __m128i b, __m128i g, __m128i r) {
 }
 
 } // namespace
-} // namespace img_filter::transform::sse41_pack
+} // namespace img_filter::transform::bgr_pack::sse41

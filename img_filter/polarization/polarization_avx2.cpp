@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
+namespace img_filter::polarization::avx2 {
 namespace {
-namespace avx2 {
 
 using H = PolarizationToADIHelper;
 
@@ -68,8 +68,11 @@ void pack_four_angles(const uint8_t* src, int width, int height, int src_pitch, 
                                });
 }
 
-} // namespace avx2
 } // namespace
+} // namespace img_filter::polarization::avx2
+
+// The implementations below are members of the global classes of polarization.h.
+namespace avx2 = img_filter::polarization::avx2;
 
 bool TransformPolarizationPatternToReduced4ChannelImage::AVX2Implementation(
     const uint8_t* src, int width, int height, int src_pitch, uint8_t* dst, int dst_pitch,

@@ -11,8 +11,8 @@
 
 using H = PolarizationToADIHelper;
 
+namespace img_filter::polarization::sse41 {
 namespace {
-namespace sse41 {
 
 inline __m128i load(const uint8_t* p) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -234,8 +234,11 @@ inline void shuffle_adi_color(const uint8_t* first, int first_pitch, const uint8
     }
 }
 
-} // namespace sse41
 } // namespace
+} // namespace img_filter::polarization::sse41
+
+// The implementations below are members of the global classes of polarization.h.
+namespace sse41 = img_filter::polarization::sse41;
 
 bool TransformPolarizationPatternToReducedADI::SSSE3Implementation(const uint8_t* src, int width,
                                                                    int height, int src_pitch,

@@ -77,7 +77,7 @@ inline void yuv16_block(uint8_t* d, const uint8_t* ly, const uint8_t* lu, const 
     } else {
         // 16-byte stores: a destination on a 16-byte boundary then never splits a store across
         // two cache lines.
-        img_filter::transform::sse41_pack::store_bgra64_x8(p, b16, g16, r16);
+        img_filter::transform::bgr_pack::sse41::store_bgra64_x8(p, b16, g16, r16);
     }
 }
 
@@ -152,7 +152,7 @@ inline void yuv8_bgra_block(uint8_t* d, const uint8_t* ly, const uint8_t* lu, co
     const bgr16 lo = convert16(widen(ly + x), widen(lu + x), widen(lv + x));
     const bgr16 hi = convert16(widen(ly + x + 16), widen(lu + x + 16), widen(lv + x + 16));
     const __m256i b = pack32(lo.b, hi.b), g = pack32(lo.g, hi.g), r = pack32(lo.r, hi.r);
-    img_filter::transform::avx2_pack::store_bgra_x32<Stream>(d + 4 * x, b, g, r);
+    img_filter::transform::bgr_pack::avx2::store_bgra_x32<Stream>(d + 4 * x, b, g, r);
 }
 
 template <bool Stream>
@@ -196,8 +196,8 @@ inline void yuv8_bgr_block(uint8_t* d, const uint8_t* ly, const uint8_t* lu, con
                            int x) {
     const bgr16 lo = convert16(widen(ly + x), widen(lu + x), widen(lv + x));
     const bgr16 hi = convert16(widen(ly + x + 16), widen(lu + x + 16), widen(lv + x + 16));
-    img_filter::transform::avx2_pack::store_bgr3_x32(d + 3 * x, pack32(lo.b, hi.b),
-                                                     pack32(lo.g, hi.g), pack32(lo.r, hi.r));
+    img_filter::transform::bgr_pack::avx2::store_bgr3_x32(d + 3 * x, pack32(lo.b, hi.b),
+                                                          pack32(lo.g, hi.g), pack32(lo.r, hi.r));
 }
 
 void transform_YUV8p_to_RGB24_avx2(img::img_descriptor dst, img::img_descriptor src) {

@@ -16,9 +16,9 @@
 
 namespace demosaic_test::mtx_ref {
 
-using by_matrix_impl::mul_factors_for_by_arr;
 using img::fourcc;
 using img_filter::transform::by_matrix::by_alg_options;
+using img_filter::transform::by_matrix::impl::mul_factors_for_by_arr;
 
 // ---------------------------------------------------------------------------------------------
 // Independent reference of the factors, in double precision

@@ -20,11 +20,11 @@ namespace {
 
 using namespace demosaic_test;
 using namespace demosaic_test::mtx_ref;
-using by_matrix_impl::calc_by_mat_factors;
-using by_matrix_impl::mul_factors_for_by_arr;
 using img::fourcc;
 using img_filter::transform::by_matrix::by_alg_options;
 using img_filter::transform::by_matrix::transform_function;
+using img_filter::transform::by_matrix::impl::calc_by_mat_factors;
+using img_filter::transform::by_matrix::impl::mul_factors_for_by_arr;
 
 bool have_sse41() {
     return __builtin_cpu_supports("sse4.1");

@@ -19,8 +19,8 @@ namespace {
 using namespace demosaic_test;
 using namespace demosaic_test::mtx_ref;
 using namespace kernel_library_test;
-using by_matrix_impl::calc_by_mat_factors;
 using img_filter::transform::by_matrix::transform_function;
+using img_filter::transform::by_matrix::impl::calc_by_mat_factors;
 
 using getter_fn = transform_function (*)(img::img_type, img::img_type);
 
