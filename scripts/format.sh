@@ -14,7 +14,7 @@ cd "$root"
 
 folders=("$@")
 if [ ${#folders[@]} -eq 0 ]; then
-  folders=(img img_filter auto_alg img_pipe lib src)
+  folders=(camera_stack helper imagesource filter imageutil img img_filter auto_alg img_pipe lib src)
 fi
 paths=()
 for f in "${folders[@]}"; do

@@ -23,8 +23,8 @@ packages=(
   libboost-dev
   # fuzzing (CALIQO_FUZZ: clang with libFuzzer)
   clang libclang-rt-14-dev
-  # the include-graph check of the test command, and the code formatter
-  python3 clang-format
+  # the include-graph check of the test command, and the code formatter (scripts/format.sh)
+  python3 clang-format clang-tidy
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # benchmarks only: OpenCV's Bayer conversion is timed beside the demosaic kernels
