@@ -13,6 +13,7 @@
 #include "app/plugin_context.h"
 #include "app/plugin_manager.h"
 #include "app/plugins/measure/plugin_measure.h"
+#include "app/plugins/overlay/plugin_overlay.h"
 #include "app/plugins/recording/plugin_avi.h"
 #include "app/property_view_controller.h"
 #include "app/window_settings.h"
@@ -62,6 +63,7 @@ MainViewController::~MainViewController() {
 void MainViewController::create_plugins() {
     // The built-in plug-ins are created here, each with the raw plug-in context and registered
     // at once, in this order: overlay, measurement, recording.
+    PluginManager::addPlugin(std::make_shared<PluginOverlay>(g_PluginContext.get()));
     PluginManager::addPlugin(std::make_shared<PluginMeasure>(g_PluginContext.get()));
     PluginManager::addPlugin(std::make_shared<PluginAvi>(g_PluginContext.get()));
     PluginManager::onLoad();

@@ -73,4 +73,19 @@ void ApplicationPluginContext::renderOverlay(ILiveView* live_view,
     PluginManager::renderOverlay(live_view, id, graphics);
 }
 
+// Both are also asked from streaming threads (overlays burned into saved and recorded frames):
+// the lookup takes the model's device lock.
+std::shared_ptr<VideoDeviceController>
+ApplicationPluginContext::findDevice(const zor_imagesource::DeviceID& id) {
+    const std::shared_ptr<MainModel> current = model.lock();
+    const auto instance = current ? current->instanceAndSelection(id).first : nullptr;
+    return instance ? instance->device() : nullptr;
+}
+
+Histogram* ApplicationPluginContext::histogram(const zor_imagesource::DeviceID& id) {
+    const std::shared_ptr<MainModel> current = model.lock();
+    const auto instance = current ? current->instanceAndSelection(id).first : nullptr;
+    return instance ? instance->histogram() : nullptr;
+}
+
 } // namespace app

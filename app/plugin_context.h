@@ -39,6 +39,8 @@ public:
     std::shared_ptr<LiveViewController> getLiveView(const zor_imagesource::DeviceID& id) override;
     void renderOverlay(ILiveView* view, const zor_imagesource::DeviceID& id,
                        zorgx::Graphics* graphics) override;
+    std::shared_ptr<VideoDeviceController> findDevice(const zor_imagesource::DeviceID& id) override;
+    Histogram* histogram(const zor_imagesource::DeviceID& id) override;
 
 private:
     std::weak_ptr<MainModel> model;

@@ -42,8 +42,14 @@ ScriptFileManager::ScriptFileManager(std::filesystem::path scriptsFolder,
     // examples, stay as they are.
     if (!std::filesystem::exists(scriptsFolder_)) {
         std::filesystem::create_directory(scriptsFolder_);
-        for (const auto& entry : directory_script_files(examplesFolder))
-            std::filesystem::copy(entry.path(), scriptsFolder_ / entry.path().filename());
+        // Without examples (a damaged installation) the user's scripts still work.
+        try {
+            for (const auto& entry : directory_script_files(examplesFolder))
+                std::filesystem::copy(entry.path(), scriptsFolder_ / entry.path().filename());
+        } catch (const std::filesystem::filesystem_error& e) {
+            spdlog::error("Failed to copy the example scripts into {}. what(): {}",
+                          scriptsFolder_.string(), e.what());
+        }
     }
     reloadItems();
 }

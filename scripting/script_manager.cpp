@@ -165,7 +165,10 @@ void ScriptManager::save(const std::filesystem::path& folder, const std::string&
             std::lock_guard lock(mutex_);
             text = item.script->parameters.serialize();
         }
-        // Written outside the lock: drawing goes on meanwhile.
+        // Written outside the lock: drawing goes on meanwhile. An empty text (values that could
+        // not be written) would only destroy the values stored before.
+        if (text.empty())
+            continue;
         helper::save_text_file(folder / (prefix + "_overlay_" + item.stem() + ".json"), text);
     }
 }

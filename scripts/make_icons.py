@@ -364,6 +364,12 @@ def history(forward):
     if forward:
         return [(arc(22, 30, 14, 5.5, 200, 360), BLUE), (polygon([(27, 25), (45, 25), (36, 40)]), BLUE)]
     return [(arc(26, 30, 14, 5.5, 180, 340), BLUE), (polygon([(3, 25), (21, 25), (12, 40)]), BLUE)]
+def crosshair():
+    """A target ring crossed by four strokes, with an accent dot in the middle."""
+    return [(ring(24, 24, 14, 3.5), BLUE),
+            (capsule(24, 3, 24, 16, 3.5), BLUE), (capsule(24, 32, 24, 45, 3.5), BLUE),
+            (capsule(3, 24, 16, 24, 3.5), BLUE), (capsule(32, 24, 45, 24, 3.5), BLUE),
+            (disc(24, 24, 3.5), ACCENT)]
 
 
 def video_camera(colour=BLUE):
@@ -460,6 +466,7 @@ ICONS = {
     "vflip.png": (48, flip(False)),
     "filter.png": (48, funnel()),
     "histogram3.png": (48, histogram()),
+    "crosshair.png": (48, crosshair()),
     "icon_lang_small.png": (20, globe()),
     "icon_snap_small.png": (20, camera()),
     "icon_settings_small.png": (20, gear(24, 24, 21, BLUE)),

@@ -14,6 +14,15 @@ std::shared_ptr<LiveViewController> PluginContext::selectedLiveView() {
     return getLiveView(id);
 }
 
+std::shared_ptr<VideoDeviceController>
+PluginContext::findDevice(const zor_imagesource::DeviceID& id) {
+    for (const auto& device : devices()) {
+        if (device && device->device_id == id)
+            return device;
+    }
+    return nullptr;
+}
+
 zorgx::Vec2<float> PluginContext::DataPointFromWindowPoint(zorgx::Vec2<float> point) {
     const auto live_view = selectedLiveView();
     return live_view ? live_view->DataPointFromWindowPoint(point) : zorgx::Vec2<float>{};

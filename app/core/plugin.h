@@ -18,6 +18,7 @@
 
 namespace app {
 
+class Histogram;
 class ILiveView;
 class IMainView;
 class IMenuButton;
@@ -57,6 +58,11 @@ public:
     // The live-view controller of a device; empty when the device has no live view.
     virtual std::shared_ptr<LiveViewController>
     getLiveView(const zor_imagesource::DeviceID& id) = 0;
+    // The controller of the open device with that id; empty when it is not open. Any thread.
+    virtual std::shared_ptr<VideoDeviceController> findDevice(const zor_imagesource::DeviceID& id);
+    // The histogram the model keeps for the open device; null when there is none. Any thread;
+    // valid while the device is open.
+    virtual Histogram* histogram(const zor_imagesource::DeviceID&) { return nullptr; }
 
     // Every registered plug-in draws its overlay for the device onto the graphics, in
     // registration order (app::PluginManager::renderOverlay). A null view burns the overlays into

@@ -70,18 +70,21 @@ TEST_F(ScriptFileManagerTest, AMissingFolderIsCreatedAndSeededOnceWithTheExample
     EXPECT_TRUE(files->items().empty());
 }
 
-TEST_F(ScriptFileManagerTest, AFailedPreparationThrowsAndTheNextAttemptSkipsTheSeeding) {
+TEST_F(ScriptFileManagerTest, AFolderThatCannotBeMadeThrowsMissingExamplesAreLogged) {
     writeFile(examples.path() / "a.lua", "");
     // A file where the folder should be.
     writeFile(scriptsFolder(), "not a folder");
     EXPECT_THROW(makeFiles(), std::filesystem::filesystem_error);
     std::filesystem::remove(scriptsFolder());
 
-    // Missing examples: the folder is made, then seeding fails.
-    EXPECT_THROW((app::ScriptFileManager(scriptsFolder(), home.path() / "no-examples")),
-                 std::filesystem::filesystem_error);
+    // Missing examples: the folder is made and the failure logged; the scripts work.
+    {
+        app::ScriptFileManager files(scriptsFolder(), home.path() / "no-examples");
+        EXPECT_TRUE(files.items().empty());
+    }
+    EXPECT_TRUE(log.contains("error|Failed to copy the example scripts into "));
     EXPECT_TRUE(std::filesystem::is_directory(scriptsFolder()));
-    auto files = makeFiles(); // the folder exists now: no seeding, no failure
+    auto files = makeFiles(); // the folder exists now: no seeding
     EXPECT_TRUE(files->items().empty());
 }
 

@@ -10,6 +10,7 @@
 #include "app/core/localization.h"
 #include "helper/folders.h"
 #include "mainwin_fixture.h"
+#include "qt_gl_display.h"
 #include "resource_folder.h"
 #include "xvfb_server.h"
 #include "zorgx/utils.h"
@@ -21,15 +22,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "test_app_mainwin: %s\n", xvfb.error().c_str());
         return 1;
     }
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    // "3.3" alone gives Qt a core profile, in which the one-channel (luminance) textures of
-    // mono and Bayer images sample as black.
-    setenv("MESA_GL_VERSION_OVERRIDE", "3.3COMPAT", 1);
-    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-    QSurfaceFormat format;
-    format.setVersion(3, 3);
-    format.setProfile(QSurfaceFormat::CompatibilityProfile);
-    QSurfaceFormat::setDefaultFormat(format);
+    useSoftwareOpenGL33Compatibility();
 
     helper::setup_directory_paths(build_data_folder(), build_data_folder() / "no-propstore");
     zorgx::set_resource_directory(build_data_folder());
