@@ -35,6 +35,7 @@
 #include "log_capture.h"
 #include "stb_image_write_static.h"
 #include "temp_folder.h"
+#include "qt_event_pump.h"
 
 namespace {
 
@@ -47,23 +48,6 @@ public:
     void restartApplication(int, char**) override { ++restarts; }
     int restarts = 0;
 };
-
-// Runs Qt's event loop until the condition holds or the time is up.
-template <class Condition>
-bool pump_until(Condition condition, int milliseconds) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > milliseconds)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
-void pump(int milliseconds) {
-    pump_until([] { return false; }, milliseconds);
-}
 
 QImage grab_live_view(app::QtMainView* window, const std::wstring& device) {
     auto* view = window->findChild<QOpenGLWidget*>(QString::fromStdWString(L"LiveView_" + device));

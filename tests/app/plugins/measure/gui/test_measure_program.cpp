@@ -34,6 +34,7 @@
 #include "helper/text.h"
 #include "measure/workspace.h"
 #include "temp_folder.h"
+#include "qt_event_pump.h"
 
 namespace {
 
@@ -60,22 +61,6 @@ public:
     std::vector<std::wstring> captions;
     std::vector<QString> filterTexts;
 };
-
-template <class Condition>
-bool pumpUntil(Condition condition, int milliseconds) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > milliseconds)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
-void pump(int milliseconds) {
-    pumpUntil([] { return false; }, milliseconds);
-}
 
 // A left press and release at a point of the widget, as the user's mouse gives them.
 void clickAt(QWidget* widget, QPointF at) {
@@ -146,7 +131,7 @@ TEST(MeasureProgram, ALineMeasuredOnTheLiveImageIsExportedWithItsLength) {
     context->main_window_factory = [&](int x, int y, int width, int height) {
         auto* window = new app::QtMainView(x, y, width, height);
         QTimer::singleShot(0, window, [&, window] {
-            live = pumpUntil([&] { return window->liveViewIDs().size() == 1; }, 20000);
+            live = pump_until([&] { return window->liveViewIDs().size() == 1; }, 20000);
             if (!live) {
                 window->close();
                 return;

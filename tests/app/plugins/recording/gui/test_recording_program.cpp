@@ -25,26 +25,11 @@
 #include "helper/text.h"
 #include "temp_folder.h"
 #include "video_probe.h"
+#include "qt_event_pump.h"
 
 namespace {
 
 const std::wstring camera = L"OVX-Z2000C - usb (47110001)";
-
-template <class Condition>
-bool pumpUntil(Condition condition, int milliseconds) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > milliseconds)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
-void pump(int milliseconds) {
-    pumpUntil([] { return false; }, milliseconds);
-}
 
 TEST(RecordingProgram, StartAndStopOnTheRibbonRecordTheCamera) {
     TempFolder home;
@@ -75,7 +60,7 @@ TEST(RecordingProgram, StartAndStopOnTheRibbonRecordTheCamera) {
     context->main_window_factory = [&](int x, int y, int width, int height) {
         auto* window = new app::QtMainView(x, y, width, height);
         QTimer::singleShot(0, window, [&, window] {
-            live = pumpUntil([&] { return window->liveViewIDs().size() == 1; }, 20000);
+            live = pump_until([&] { return window->liveViewIDs().size() == 1; }, 20000);
             if (!live) {
                 window->close();
                 return;
