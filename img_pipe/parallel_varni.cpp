@@ -1,10 +1,15 @@
 #include "img_pipe/parallel_varni.h"
 
+#include <linux/futex.h>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 
@@ -18,6 +23,43 @@ std::int64_t g_pool_ref_count = 0;
 
 std::atomic<int> default_concurrency{0};
 std::atomic<bool> default_concurrency_known{false};
+
+// A worker that runs out of slices spins this long before it sleeps: a stream's next frame
+// usually comes sooner, and waking a sleeping thread costs more than a slice of work.
+constexpr std::chrono::microseconds idle_spin{250};
+// The caller spins this long for the slices still running on workers before it sleeps.
+constexpr std::chrono::microseconds finish_spin{500};
+
+static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t) &&
+              std::atomic<std::uint32_t>::is_always_lock_free);
+
+void futex_wait(std::atomic<std::uint32_t>& word, std::uint32_t seen) noexcept {
+    // Returns at once when the word no longer holds seen; spurious returns are fine.
+    syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word), FUTEX_WAIT_PRIVATE, seen, nullptr,
+            nullptr, 0);
+}
+
+void futex_wake(std::atomic<std::uint32_t>& word, int count) noexcept {
+    syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word), FUTEX_WAKE_PRIVATE, count, nullptr,
+            nullptr, 0);
+}
+
+// Spins until done() holds or the budget is used up; returns done().
+template <class Done>
+bool spin_until(Done done, std::chrono::microseconds budget) noexcept {
+    const auto end = std::chrono::steady_clock::now() + budget;
+    for (;;) {
+        for (int i = 0; i < 64; ++i) {
+            if (done()) {
+                return true;
+            }
+            __builtin_ia32_pause();
+        }
+        if (std::chrono::steady_clock::now() >= end) {
+            return done();
+        }
+    }
+}
 
 void set_worker_name(pthread_t thread, int index) {
     char name[32];
@@ -114,13 +156,11 @@ img::img_descriptor split_img_descr(const img::img_descriptor& image, int index,
 varnis_work_pool::varnis_work_pool() : varnis_work_pool(get_logical_cpu_count()) {}
 
 varnis_work_pool::varnis_work_pool(int worker_count)
-    : worker_count_(std::clamp(worker_count, 0, max_concurrency)) {
-    sem_init(&semaphore_, 0, 0);
-}
+    : worker_count_(std::clamp(worker_count, 0, max_concurrency)),
+      spin_limit_(std::max(0, worker_count_ - 1)) {}
 
 varnis_work_pool::~varnis_work_pool() {
     stop();
-    sem_destroy(&semaphore_);
 }
 
 bool varnis_work_pool::start() {
@@ -137,33 +177,34 @@ bool varnis_work_pool::start() {
 
 void varnis_work_pool::stop() {
     stop_.store(true, std::memory_order_seq_cst);
-    for (std::size_t i = 0; i < threads_.size(); ++i) {
-        sem_post(&semaphore_);
-    }
+    wake_word_.fetch_add(1, std::memory_order_seq_cst);
+    futex_wake(wake_word_, INT_MAX);
     for (auto& thread : threads_) {
         if (thread.joinable()) {
             thread.join();
         }
     }
     threads_.clear();
-    for (;;) {
-        if (sem_trywait(&semaphore_) == 0) {
-            continue;
-        }
-        if (errno == EINTR) {
-            continue;
-        }
-        break;
-    }
 }
 
 void varnis_work_pool::queue_items(pipe_parallel_state* state, int slice_count) {
+    queue_job(state, slice_count, slice_count);
+}
+
+void varnis_work_pool::queue_job(pipe_parallel_state* state, int slice_count, int wake) {
     {
         std::lock_guard lock(queue_mutex_);
         queue_.insert(queue_.begin(), work_entry{state, slice_count, 0});
+        state->queued_ = true;
+        unclaimed_.fetch_add(slice_count, std::memory_order_seq_cst);
     }
-    for (int i = 0; i < slice_count; ++i) {
-        sem_post(&semaphore_);
+    wake_word_.fetch_add(1, std::memory_order_seq_cst);
+    // Only as many sleepers as there are slices for them beyond the spinning workers, which
+    // find the job themselves: no herd, and no system call while workers spin.
+    const int missing = wake - spinners_.load(std::memory_order_seq_cst);
+    const int sleeping = sleepers_.load(std::memory_order_seq_cst);
+    if (missing > 0 && sleeping > 0) {
+        futex_wake(wake_word_, std::min(missing, sleeping));
     }
 }
 
@@ -172,32 +213,63 @@ std::size_t varnis_work_pool::queued_job_count() {
     return queue_.size();
 }
 
+bool varnis_work_pool::run_next_slice(const pipe_parallel_state* while_queued) {
+    pipe_parallel_state* state = nullptr;
+    int slice = 0;
+    {
+        std::lock_guard lock(queue_mutex_);
+        if (queue_.empty() || (while_queued != nullptr && !while_queued->queued_)) {
+            return false;
+        }
+        auto& oldest = queue_.back();
+        state = oldest.state;
+        slice = oldest.next_index++;
+        if (oldest.next_index >= oldest.slice_count) {
+            state->queued_ = false;
+            queue_.pop_back();
+        }
+        unclaimed_.fetch_sub(1, std::memory_order_relaxed);
+    }
+    // No lock is held while the slice runs.
+    state->call_for_index(slice);
+    return true;
+}
+
+bool varnis_work_pool::work_or_stop() const noexcept {
+    return unclaimed_.load(std::memory_order_seq_cst) > 0 || stop_.load(std::memory_order_seq_cst);
+}
+
+void varnis_work_pool::wait_for_work() {
+    if (spinners_.fetch_add(1, std::memory_order_seq_cst) < spin_limit_) {
+        const bool found = spin_until(
+            [this] {
+                return unclaimed_.load(std::memory_order_relaxed) > 0 ||
+                       stop_.load(std::memory_order_relaxed);
+            },
+            idle_spin);
+        spinners_.fetch_sub(1, std::memory_order_seq_cst);
+        if (found) {
+            return;
+        }
+    } else {
+        spinners_.fetch_sub(1, std::memory_order_seq_cst);
+    }
+    // Whoever queues work after the check below sees this sleeper and changes the word first, so
+    // the wait cannot miss it.
+    const std::uint32_t seen = wake_word_.load(std::memory_order_seq_cst);
+    sleepers_.fetch_add(1, std::memory_order_seq_cst);
+    if (!work_or_stop()) {
+        futex_wait(wake_word_, seen);
+    }
+    sleepers_.fetch_sub(1, std::memory_order_seq_cst);
+}
+
 void varnis_work_pool::worker_thread_function(int index) {
     set_worker_name(pthread_self(), index);
 
     while (!stop_.load(std::memory_order_relaxed)) {
-        while (sem_wait(&semaphore_) != 0 && errno == EINTR) {
-        }
-        if (stop_.load(std::memory_order_relaxed)) {
-            return;
-        }
-        pipe_parallel_state* state = nullptr;
-        int slice = 0;
-        {
-            std::lock_guard lock(queue_mutex_);
-            if (queue_.empty()) {
-                continue;
-            }
-            auto& oldest = queue_.back();
-            state = oldest.state;
-            slice = oldest.next_index++;
-            if (oldest.next_index >= oldest.slice_count) {
-                queue_.pop_back();
-            }
-        }
-        state->call_for_index(slice);
-        if (stop_.load(std::memory_order_relaxed)) {
-            return;
+        if (!run_next_slice()) {
+            wait_for_work();
         }
     }
 }
@@ -283,14 +355,23 @@ void pipe_parallel_state::queue_and_wait(func_caller& caller, const img::img_des
     slice_count_ = count;
     dst_slice_height_ = slice_height;
     src_slice_height_ = slice_height;
+    finished_.store(false, std::memory_order_relaxed);
     remaining_.store(count, std::memory_order_seq_cst);
-    pool_->queue_items(this, count);
+    // This thread takes a slice itself, so one sleeper fewer is woken.
+    pool_->queue_job(this, count, count - 1);
 
-    {
-        // Always through the mutex: the worker that ends the job may still hold it, and this
-        // dispatcher must not go away before that worker has let go of it.
+    // Taking part: slices of the oldest job first, so jobs queued earlier by other streams are
+    // still handed out before this one's.
+    while (pool_->run_next_slice(this)) {
+    }
+
+    if (!spin_until([this] { return finished_.load(std::memory_order_acquire); }, finish_spin)) {
         std::unique_lock lock(mutex_);
-        done_.wait(lock, [this] { return remaining_.load(std::memory_order_acquire) == 0; });
+        done_.wait(lock, [this] { return finished_.load(std::memory_order_acquire); });
+    } else {
+        // The runner that finished the job may still hold the mutex; this dispatcher must not
+        // go away before it has let go of it.
+        std::lock_guard lock(mutex_);
     }
     caller_ = nullptr;
 }
@@ -301,8 +382,9 @@ void pipe_parallel_state::call_for_index(int index) {
     const auto src = split_img_descr(src_, index, src_slice_height_, last);
     caller_->call(dst, src);
 
-    std::lock_guard lock(mutex_);
     if (remaining_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        std::lock_guard lock(mutex_);
+        finished_.store(true, std::memory_order_release);
         done_.notify_all();
     }
 }

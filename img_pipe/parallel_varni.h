@@ -5,8 +5,6 @@
 
 #include "img/img_type.h"
 
-#include <semaphore.h>
-
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -88,7 +86,7 @@ public:
     void stop();
 
     // Queues one job of slice_count slices of state (newest jobs at the front, served oldest
-    // first).
+    // first) and wakes a worker per slice.
     void queue_items(pipe_parallel_state* state, int slice_count);
 
     // Sets the scheduling priority of every worker (the value itself); failures are ignored.
@@ -101,13 +99,28 @@ public:
     std::size_t queued_job_count();
 
 private:
+    friend class pipe_parallel_state;
+
+    // Queues a job and wakes up to wake sleeping workers (spinning ones find it themselves).
+    void queue_job(pipe_parallel_state* state, int slice_count, int wake);
+    // Runs the next slice of the oldest job on the calling thread; false when no job is queued,
+    // or when while_queued is given and has no slice left to hand out.
+    bool run_next_slice(const pipe_parallel_state* while_queued = nullptr);
     void worker_thread_function(int index);
+    // Returns when work may be queued or the pool stops: after a short spin, asleep.
+    void wait_for_work();
+    bool work_or_stop() const noexcept;
 
     const int worker_count_;
+    const int spin_limit_; // workers that may spin at once: one processor stays for the callers
     std::vector<std::thread> threads_;
-    std::mutex queue_mutex_; // guards queue_
+    std::mutex queue_mutex_; // guards queue_ and the dispatchers' queued_ flags
     std::vector<work_entry> queue_;
-    sem_t semaphore_; // posted once per queued slice
+    std::atomic<std::int32_t> unclaimed_{0}; // slices queued and not yet handed out
+    // Sleeping workers wait on this word; it changes whenever work is queued or the pool stops.
+    std::atomic<std::uint32_t> wake_word_{0};
+    std::atomic<std::int32_t> sleepers_{0};
+    std::atomic<std::int32_t> spinners_{0};
     std::atomic<bool> stop_{false};
 };
 
@@ -128,9 +141,11 @@ public:
     pipe_parallel_state(const pipe_parallel_state&) = delete;
     pipe_parallel_state& operator=(const pipe_parallel_state&) = delete;
 
-    // Runs caller over the pair, in slices on the pool when the pair may be split (equal heights
-    // above 127 lines and a concurrency above 1), else once on the calling thread. Returns when
-    // every slice is done. A concurrency below 1 means one slice per hardware thread.
+    // Runs caller over the pair, in slices when the pair may be split (equal heights above 127
+    // lines and a concurrency above 1), else once on the calling thread. The calling thread runs
+    // slices too, the oldest queued job's first, until its own job has none left to hand out;
+    // then it waits until every slice is done. A concurrency below 1 means one slice per
+    // hardware thread.
     void queue_and_wait(func_caller& caller, const img::img_descriptor& dst,
                         const img::img_descriptor& src, int concurrency);
 
@@ -147,10 +162,16 @@ public:
     void set_thread_prio_increase(int priority);
 
 private:
+    friend class varnis_work_pool;
+
     varnis_work_pool* pool_ = nullptr;
     bool owns_pool_reference_ = false;
     std::atomic<std::int32_t> remaining_{0};
-    std::mutex mutex_; // guards the last decrement of remaining_ against the waiting caller
+    // Set by the runner of the job's last slice while it holds mutex_: once the caller has taken
+    // mutex_ after seeing it, no runner touches this dispatcher any more.
+    std::atomic<bool> finished_{false};
+    bool queued_ = false; // the job still has slices to hand out; guarded by the queue mutex
+    std::mutex mutex_;
     std::condition_variable done_;
     func_caller* caller_ = nullptr;
     img::img_descriptor dst_;

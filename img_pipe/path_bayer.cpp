@@ -2,6 +2,7 @@
 
 #include "img/img_helper.h"
 #include "img/scope_profiler.h"
+#include "img_filter/whitebalance/whitebalance.h"
 #include "img_pipe/stage_functions.h"
 #include "img_pipe/transform_paths.h"
 
@@ -25,6 +26,19 @@ img::whitebalance_params make_wb_request(const img::whitebalance_params& wb) noe
 
 bool is_wb_format(fourcc fcc) noexcept {
     return img::is_bayer8(fcc) || img::is_bayer16(fcc) || img::is_bayer_float(fcc);
+}
+
+bool wb_changes_samples(fourcc fcc, const img::whitebalance_params& wb) noexcept {
+    if (!wb.apply || !is_wb_format(fcc)) {
+        return false;
+    }
+    if (img::is_bayer_float(fcc)) {
+        return !(wb.r == 1.f && wb.gr == 1.f && wb.b == 1.f && wb.gb == 1.f);
+    }
+    // 8- and 16-bit samples are balanced with gain bytes; 64 is 1.0.
+    using img_filter::whitebalance::to_gain_byte;
+    return !(to_gain_byte(wb.r) == 64 && to_gain_byte(wb.gr) == 64 && to_gain_byte(wb.b) == 64 &&
+             to_gain_byte(wb.gb) == 64);
 }
 
 namespace {
@@ -213,12 +227,15 @@ void transform_bayer8_to_bgr_helper(transform_state& state, const img::img_descr
         wb.apply = false;
     }
 
-    if ((work.flags & img::desc_flags::read_only) && (wb.apply || tonemapping_due)) {
+    // Gains that leave every sample as it is are no change: a read-only source is then read
+    // where it is.
+    const bool wb_due = wb_changes_samples(work.type, wb);
+    if ((work.flags & img::desc_flags::read_only) && (wb_due || tonemapping_due)) {
         const auto copy = state.alloc_scratch_img_descr(work.type, work.dim);
         img::memcpy_image(copy, work);
         work = copy;
     }
-    if (wb.apply && is_wb_format(work.type)) {
+    if (wb_due) {
         functions::apply_whitebalance(state, work, wb);
     }
     if (tonemapping_due) {
@@ -328,18 +345,20 @@ void transform_by10or12or16_to_bgra64(transform_state& state, const img::img_des
     img::img_descriptor work = src;
     void* first_yuv = area_a;
     void* second_yuv = area_b;
+    const bool wb_due = wb_changes_samples(bayer16_twin(src.type), wb);
     if (!img::is_bayer16(src.type)) {
         work = img::make_img_desc_from_linear_memory(
             img::make_img_type(bayer16_twin(src.type), src.dim), area_a);
         (void)functions::transform_image(state, work, src);
         std::swap(first_yuv, second_yuv);
-    } else if (src.flags & img::desc_flags::read_only) {
+    } else if ((src.flags & img::desc_flags::read_only) && (wb_due || params.tonemapping_enable)) {
+        // Copied only when a stage below changes it.
         work = img::make_img_desc_from_linear_memory(img::make_img_type(src.type, src.dim), area_a);
         img::memcpy_image(work, src);
         std::swap(first_yuv, second_yuv);
     }
 
-    if (wb.apply && is_wb_format(work.type)) {
+    if (wb_due) {
         functions::apply_whitebalance(state, work, wb);
     }
     apply_tonemapping(state, work, params);

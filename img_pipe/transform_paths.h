@@ -38,6 +38,9 @@ namespace transform_helper {
 img::whitebalance_params make_wb_request(const img::whitebalance_params& wb) noexcept;
 // The formats the white-balance stage runs on.
 bool is_wb_format(img::fourcc fcc) noexcept;
+// Whether the white-balance stage would change samples of an image of format fcc: false when
+// the request is off, the format is not balanced, or every gain leaves its samples as they are.
+bool wb_changes_samples(img::fourcc fcc, const img::whitebalance_params& wb) noexcept;
 // The 8-bit and 16-bit Bayer codes of the colour order of a Bayer (or PWL) code.
 img::fourcc bayer8_twin(img::fourcc fcc) noexcept;
 img::fourcc bayer16_twin(img::fourcc fcc) noexcept;

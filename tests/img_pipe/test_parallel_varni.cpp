@@ -5,6 +5,7 @@
 
 #include <dirent.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -174,7 +176,7 @@ TEST(QueueAndWait, RunsOnceOnTheCallerWhenNotSplit) {
     }
 }
 
-TEST(QueueAndWait, SplitsOnWorkersWithSliceFlags) {
+TEST(QueueAndWait, SplitsWithSliceFlags) {
     varnis_work_pool pool(3);
     pool.start();
     pipe_parallel_state state(pool);
@@ -191,7 +193,6 @@ TEST(QueueAndWait, SplitsOnWorkersWithSliceFlags) {
     });
     for (int i = 0; i < 7; ++i) {
         const auto& c = rec.calls[static_cast<std::size_t>(i)];
-        EXPECT_NE(c.thread, std::this_thread::get_id());
         EXPECT_EQ(c.src.planes[0].data, b.data() + i * 68 * 64);
         EXPECT_EQ(c.dst.planes[0].data, a.data() + i * 68 * 64);
         EXPECT_EQ(c.src.dim.cy, i == 6 ? 72 : 68);
@@ -301,6 +302,56 @@ TEST(WorkPool, ManyStreamsLoseAndDoubleNoSlice) {
     EXPECT_EQ(count_pool_threads(), 0) << "the last release joins every worker";
 }
 
+// Slices that hold until released, and who entered which.
+struct gated_slices {
+    std::mutex mutex; // guards everything below
+    std::condition_variable cv;
+    bool open = false;
+    std::vector<std::pair<std::string, std::thread::id>> entered;
+
+    void enter(const std::string& name, bool hold) {
+        std::unique_lock lock(mutex);
+        entered.emplace_back(name, std::this_thread::get_id());
+        cv.notify_all();
+        if (hold) {
+            cv.wait(lock, [&] { return open; });
+        }
+    }
+    void wait_for_entries(std::size_t count) {
+        std::unique_lock lock(mutex);
+        cv.wait(lock, [&] { return entered.size() >= count; });
+    }
+    void release() {
+        std::lock_guard lock(mutex);
+        open = true;
+        cv.notify_all();
+    }
+};
+
+TEST(QueueAndWait, TheCallerRunsSlicesBesideTheWorkers) {
+    varnis_work_pool pool(1);
+    pool.start();
+    pipe_parallel_state state(pool);
+    std::vector<std::uint8_t> memory(8 * 256);
+    const auto image = img::make_img_desc_from_linear_memory(
+        img::make_img_type(fourcc::Y800, {8, 256}), memory.data());
+    gated_slices gate;
+    std::thread::id caller;
+    std::thread stream([&] {
+        caller = std::this_thread::get_id();
+        state.queue_and_wait_fn([&](const auto&, const auto&) { gate.enter("slice", true); }, image,
+                                image, 2);
+    });
+    gate.wait_for_entries(2); // both slices run at once: on the caller and on the worker
+    gate.release();
+    stream.join();
+    ASSERT_EQ(gate.entered.size(), 2u);
+    EXPECT_NE(gate.entered[0].second, gate.entered[1].second);
+    EXPECT_TRUE(gate.entered[0].second == caller || gate.entered[1].second == caller);
+}
+
+// A job queued first has all its slices handed out before any slice of a later one, even to
+// the later job's own caller, which serves the older job first.
 TEST(WorkPool, JobsAreServedFirstInFirstOut) {
     varnis_work_pool pool(1);
     pool.start();
@@ -309,42 +360,41 @@ TEST(WorkPool, JobsAreServedFirstInFirstOut) {
     std::vector<std::uint8_t> memory(8 * 512);
     const auto image = img::make_img_desc_from_linear_memory(
         img::make_img_type(fourcc::Y800, {8, 512}), memory.data());
-
-    std::mutex mutex; // guards order, release_first
-    std::condition_variable cv;
-    bool release_first = false;
-    std::vector<std::string> order;
-    auto record = [&](const char* job, const img::img_descriptor& dst) {
-        std::unique_lock lock(mutex);
-        order.push_back(job + std::to_string((dst.planes[0].data - memory.data()) / (8 * 128)));
-        cv.notify_all();
-        if (order.size() == 1) {
-            cv.wait(lock, [&] { return release_first; });
-        }
+    auto slice_name = [&](const char* job, const img::img_descriptor& dst) {
+        return job + std::to_string((dst.planes[0].data - memory.data()) / (8 * 128));
     };
+
+    gated_slices gate; // slices of the first job hold until released
+    std::thread::id second_caller;
     std::thread first([&] {
-        first_state.queue_and_wait_fn([&](const auto& dst, const auto&) { record("A", dst); },
-                                      image, image, 4);
+        first_state.queue_and_wait_fn(
+            [&](const auto& dst, const auto&) { gate.enter(slice_name("A", dst), true); }, image,
+            image, 4);
     });
-    {
-        std::unique_lock lock(mutex);
-        cv.wait(lock, [&] { return order.size() == 1; }); // the only worker is inside slice A0
-    }
+    gate.wait_for_entries(2); // the first caller and the only worker each hold a slice of A
     std::thread second([&] {
-        second_state.queue_and_wait_fn([&](const auto& dst, const auto&) { record("B", dst); },
-                                       image, image, 4);
+        second_caller = std::this_thread::get_id();
+        second_state.queue_and_wait_fn(
+            [&](const auto& dst, const auto&) { gate.enter(slice_name("B", dst), false); }, image,
+            image, 4);
     });
-    while (pool.queued_job_count() < 2) {
-        std::this_thread::yield();
-    }
+    gate.wait_for_entries(3); // the second caller takes A's third slice, not one of its own
     {
-        std::lock_guard lock(mutex);
-        release_first = true;
+        std::lock_guard lock(gate.mutex);
+        EXPECT_EQ(gate.entered[2].first, "A2");
+        EXPECT_EQ(gate.entered[2].second, second_caller);
     }
-    cv.notify_all();
+    EXPECT_EQ(pool.queued_job_count(), 2u);
+    gate.release();
     first.join();
     second.join();
-    EXPECT_EQ(order, (std::vector<std::string>{"A0", "A1", "A2", "A3", "B0", "B1", "B2", "B3"}));
+
+    std::vector<std::string> names;
+    for (const auto& e : gate.entered) {
+        names.push_back(e.first);
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"A0", "A1", "A2", "A3", "B0", "B1", "B2", "B3"}));
 }
 
 TEST(WorkPool, SharedPoolLifecycle) {

@@ -110,6 +110,41 @@ TEST(TransformPathBayer8, WhiteBalanceInPlaceOrOnACopy) {
     }
 }
 
+// Gains whose gain bytes are all 64 (1.0) change no sample: a read-only source is demosaiced
+// where it is, and the result is the one without white balance.
+TEST(TransformPathBayer8, NeutralGainsTakeNoCopy) {
+    test_image src(fourcc::GRBG, 32, 16);
+    transform_test::fill_random(src, 11);
+    const auto before = src.buffer;
+    src.desc.flags |= img::desc_flags::read_only;
+    test_image expected(fourcc::BGR4, 32, 16);
+    {
+        auto s = make_state();
+        auto p = neutral_params();
+        run_frame(*s, expected.desc, src.desc, p);
+    }
+    struct row {
+        float r, gr, b, gb;
+        bool copied;
+    };
+    const row rows[] = {
+        {1.f, 1.f, 1.f, 1.f, false},
+        {1.01f, 1.f, 1.015f, 1.f, false}, // 64.64 and 64.96 are gain byte 64
+        {1.02f, 1.f, 1.f, 1.f, true},     // 65.28 is gain byte 65
+    };
+    for (const auto& r : rows) {
+        auto s = make_state();
+        test_image dst(fourcc::BGR4, 32, 16);
+        auto p = neutral_params();
+        p.whitebalance = {true, r.r, r.gr, r.b, r.gb};
+        EXPECT_EQ(run_frame(*s, dst.desc, src.desc, p) != 0, r.copied) << r.r << " " << r.b;
+        if (!r.copied) {
+            EXPECT_EQ(dst.buffer, expected.buffer) << r.r << " " << r.b;
+        }
+        EXPECT_EQ(src.buffer, before);
+    }
+}
+
 TEST(TransformPathBayer8, WhiteBalanceAlreadyDoneTakesNoCopy) {
     auto s = make_state();
     test_image src(fourcc::RGGB, 32, 16);
