@@ -14,6 +14,15 @@ if(CALIQO_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# ThreadSanitizer cannot be combined with AddressSanitizer: a build folder of its own.
+if(CALIQO_SANITIZE_THREAD)
+  if(CALIQO_SANITIZE OR CALIQO_FUZZ)
+    message(FATAL_ERROR "CALIQO_SANITIZE_THREAD excludes CALIQO_SANITIZE and CALIQO_FUZZ")
+  endif()
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
 # Fuzzing: everything instrumented for libFuzzer's coverage and checked by ASan and UBSan; the
 # fuzzers themselves link libFuzzer (caliqo_add_fuzz_target).
 if(CALIQO_FUZZ)
