@@ -121,13 +121,9 @@ int calc_split_height(int height, int& count) noexcept {
     }
 }
 
-img::img_descriptor split_img_descr(const img::img_descriptor& image, int index, int slice_height,
-                                    bool last) noexcept {
+img::img_descriptor split_img_lines(const img::img_descriptor& image, int index, bool last,
+                                    std::int64_t first_line, std::int32_t lines) noexcept {
     img::img_descriptor slice = image;
-    const std::int64_t first_line = static_cast<std::int64_t>(index) * slice_height;
-    const std::int32_t lines =
-        (last && index != 0) ? static_cast<std::int32_t>(image.dim.cy - first_line) : slice_height;
-
     if (index == 0) {
         slice.flags |= img::desc_flags::lines_below_valid;
     } else if (last) {
@@ -149,6 +145,14 @@ img::img_descriptor split_img_descr(const img::img_descriptor& image, int index,
     slice.dim.cy = lines;
     slice.buffer_length = img::calc_img_size(image.type, slice.dim);
     return slice;
+}
+
+img::img_descriptor split_img_descr(const img::img_descriptor& image, int index, int slice_height,
+                                    bool last) noexcept {
+    const std::int64_t first_line = static_cast<std::int64_t>(index) * slice_height;
+    const std::int32_t lines =
+        (last && index != 0) ? static_cast<std::int32_t>(image.dim.cy - first_line) : slice_height;
+    return split_img_lines(image, index, last, first_line, lines);
 }
 
 // ---- varnis_work_pool ----
@@ -352,9 +356,14 @@ void pipe_parallel_state::queue_and_wait(func_caller& caller, const img::img_des
     caller_ = &caller;
     dst_ = dst;
     src_ = src;
+    // The slice count of the rule, with the lines spread evenly: slices differ by at most 4
+    // lines (the taller ones last, the last one also taking the lines beyond a multiple of 4),
+    // so no slice holds up the frame as a last slice with all the rest would.
+    const int units = src.dim.cy / 4;
     slice_count_ = count;
-    dst_slice_height_ = slice_height;
-    src_slice_height_ = slice_height;
+    dst_slice_height_ = units / count * 4;
+    src_slice_height_ = dst_slice_height_;
+    taller_from_ = count - units % count;
     finished_.store(false, std::memory_order_relaxed);
     remaining_.store(count, std::memory_order_seq_cst);
     // This thread takes a slice itself, so one sleeper fewer is woken.
@@ -378,8 +387,12 @@ void pipe_parallel_state::queue_and_wait(func_caller& caller, const img::img_des
 
 void pipe_parallel_state::call_for_index(int index) {
     const bool last = index + 1 == slice_count_;
-    const auto dst = split_img_descr(dst_, index, dst_slice_height_, last);
-    const auto src = split_img_descr(src_, index, src_slice_height_, last);
+    const std::int64_t first_line = static_cast<std::int64_t>(index) * src_slice_height_ +
+                                    4 * std::max(0, index - taller_from_);
+    const std::int32_t lines = last ? static_cast<std::int32_t>(src_.dim.cy - first_line)
+                                    : src_slice_height_ + (index >= taller_from_ ? 4 : 0);
+    const auto dst = split_img_lines(dst_, index, last, first_line, lines);
+    const auto src = split_img_lines(src_, index, last, first_line, lines);
     caller_->call(dst, src);
 
     if (remaining_.fetch_sub(1, std::memory_order_acq_rel) == 1) {

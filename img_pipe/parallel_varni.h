@@ -62,6 +62,11 @@ int get_default_concurrency() noexcept;
 // is not split. Stores the slice count it settled on in count.
 int calc_split_height(int height, int& count) noexcept;
 
+// Lines first_line to first_line + lines of the image as slice index (flags as for
+// split_img_descr).
+img::img_descriptor split_img_lines(const img::img_descriptor& image, int index, bool last,
+                                    std::int64_t first_line, std::int32_t lines) noexcept;
+
 // Descriptor of slice index of the image; the last slice takes the remaining lines.
 img::img_descriptor split_img_descr(const img::img_descriptor& image, int index, int slice_height,
                                     bool last) noexcept;
@@ -177,8 +182,9 @@ private:
     img::img_descriptor dst_;
     img::img_descriptor src_;
     std::int32_t slice_count_ = 0;
-    std::int32_t dst_slice_height_ = 0;
+    std::int32_t dst_slice_height_ = 0; // the shorter slices' height
     std::int32_t src_slice_height_ = 0;
+    std::int32_t taller_from_ = 0; // slices from this index on are 4 lines taller
 };
 
 } // namespace parallel_varni

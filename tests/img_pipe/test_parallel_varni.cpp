@@ -203,6 +203,50 @@ TEST(QueueAndWait, SplitsWithSliceFlags) {
     }
 }
 
+// The rule's slice count, with the lines spread evenly: slices cover the image in order, are
+// multiples of 4 lines apart from the rest in the last one, differ by at most 4 lines, and the
+// taller ones come last.
+TEST(QueueAndWait, SlicesAreEvenAndCoverTheImage) {
+    varnis_work_pool pool(3);
+    pool.start();
+    pipe_parallel_state state(pool);
+    struct row {
+        int height;
+        int concurrency;
+        std::vector<int> heights;
+    };
+    const row rows[] = {
+        {1080, 8, {132, 132, 136, 136, 136, 136, 136, 136}},
+        {1080, 16, {64, 64, 68, 68, 68, 68, 68, 68, 68, 68, 68, 68, 68, 68, 68, 68}},
+        {480, 8, {68, 68, 68, 68, 68, 68, 72}},
+        {1083, 2, {540, 543}},
+        {129, 8, {64, 65}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.height << " / " << r.concurrency);
+        const auto type = img::make_img_type(fourcc::Y800, {8, r.height});
+        std::vector<std::uint8_t> memory(type.buffer_length);
+        const auto image = img::make_img_desc_from_linear_memory(type, memory.data());
+        recorder rec;
+        state.queue_and_wait_fn(rec.fn(), image, image, r.concurrency);
+        std::sort(rec.calls.begin(), rec.calls.end(), [](const auto& l, const auto& r) {
+            return l.dst.planes[0].data < r.dst.planes[0].data;
+        });
+        ASSERT_EQ(rec.calls.size(), r.heights.size());
+        int line = 0;
+        for (std::size_t i = 0; i < rec.calls.size(); ++i) {
+            const auto& c = rec.calls[i];
+            EXPECT_EQ(c.dst.planes[0].data, memory.data() + line * 8) << i;
+            EXPECT_EQ(c.dst.dim.cy, r.heights[i]) << i;
+            EXPECT_EQ(c.dst.buffer_length, static_cast<std::uint32_t>(8 * r.heights[i]));
+            const bool last = i + 1 == rec.calls.size();
+            EXPECT_EQ(c.dst.flags, i == 0 ? below : last ? above : above | below) << i;
+            line += c.dst.dim.cy;
+        }
+        EXPECT_EQ(line, r.height);
+    }
+}
+
 TEST(QueueAndWait, WithoutWorkersRunsInline) {
     varnis_work_pool pool(0); // a platform that reports no hardware threads
     pool.start();

@@ -2,10 +2,17 @@
 // downstream takes them, and the benchmarks count the frames that reach a fakesink per second:
 //   source alone | ovixvarnis to BGRx at max-concurrency 1, 2, 4 and 0 (all cores) |
 //   bayer2rgb to BGRx.
-// Beside them, on the same kind of frame in memory: OpenCV's bilinear conversion to BGRA on one
-// and on all threads, and the memory floor (read the Bayer frame, write BGRx, nothing else) on
-// one and on all threads. "frame_time" is the time per frame in every row.
+// Beside them, on the same kind of frame in memory: the element's transform (read-only source,
+// white balance on with neutral gains, as the element runs it) at concurrency 1, 2, 4 and 0, its
+// edge demosaic stage alone on one thread, OpenCV's bilinear conversion to BGRA on one and on
+// all threads, and the memory floor (read the Bayer frame, write BGRx, nothing else) on one and
+// on all threads. "frame_time" is the time per frame in every row.
 // The plug-ins come from the build tree (GST_PLUGIN_PATH is set here unless already given).
+
+#include "img/img_helper.h"
+#include "img_pipe/stage_functions.h"
+#include "img_pipe/transform_pipe.h"
+#include "img_pipe/transform_state.h"
 
 #include <benchmark/benchmark.h>
 #include <emmintrin.h>
@@ -242,6 +249,81 @@ void BM_MemoryFloorBGRx(benchmark::State& state) {
     }
     per_frame_counters(state);
 }
+
+// The element's frame in memory: the Bayer frame as a read-only source, a bottom-up BGRx
+// destination, as the element hands them to the pipeline.
+struct memory_frame {
+    memory_frame()
+        : dst_memory(static_cast<std::size_t>(width) * height * 4),
+          src(img::make_img_desc_from_linear_memory(
+              img::make_img_type(img::fourcc::BA81, {width, height}),
+              const_cast<std::uint8_t*>(bayer_frame().data()))),
+          dst(img::flip_vertical(img::make_img_desc_from_linear_memory(
+              img::make_img_type(img::fourcc::BGR4, {width, height}), dst_memory.data()))),
+          state(img_pipe::allocate_transform_state()) {
+        src.flags |= img::desc_flags::read_only;
+        params.whitebalance = {true, 1.f, 1.f, 1.f, 1.f};
+        if (state != nullptr) {
+            img_pipe::setup_transform_pipe(*state, dst, src);
+        }
+    }
+    ~memory_frame() { img_pipe::deallocate_transform_state(state); }
+    memory_frame(const memory_frame&) = delete;
+    memory_frame& operator=(const memory_frame&) = delete;
+
+    std::vector<std::uint8_t> dst_memory;
+    img::img_descriptor src;
+    img::img_descriptor dst;
+    img::img_transform_params params;
+    img_pipe::transform_state* state;
+};
+
+// The element's transform on the frame in memory at a max-concurrency (0: all cores).
+void BM_TransformBGRx(benchmark::State& state) {
+    memory_frame frame;
+    if (frame.state == nullptr) {
+        state.SkipWithError("no transform state");
+        return;
+    }
+    frame.params.concurrency = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        auto params = frame.params;
+        img_pipe::transform_pipe(*frame.state, frame.dst, frame.src, params);
+        benchmark::DoNotOptimize(frame.dst_memory.data());
+        benchmark::ClobberMemory();
+    }
+    per_frame_counters(state);
+}
+
+// The transform's demosaic stage alone (kernel lookup and one call on the whole frame).
+void BM_DemosaicKernelBGRx(benchmark::State& state) {
+    memory_frame frame;
+    if (frame.state == nullptr) {
+        state.SkipWithError("no transform state");
+        return;
+    }
+    frame.params.concurrency = 1;
+    img_filter::transform::by_edge::options options{};
+    for (auto _ : state) {
+        frame.state->transform_enter(frame.dst, frame.src, frame.params);
+        img_pipe::functions::transform_by_edge_to_dst(*frame.state, frame.dst, frame.src, options);
+        frame.state->transform_exit();
+        benchmark::DoNotOptimize(frame.dst_memory.data());
+        benchmark::ClobberMemory();
+    }
+    per_frame_counters(state);
+}
+
+BENCHMARK(BM_DemosaicKernelBGRx)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_TransformBGRx)
+    ->ArgName("max-concurrency")
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(0)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
 
 #ifdef CALIQO_HAVE_OPENCV
 // OpenCV's bilinear Bayer conversion to BGRA on 1 thread or on all (0).
