@@ -315,12 +315,13 @@ void BM_DemosaicKernelBGRx(benchmark::State& state) {
 }
 
 BENCHMARK(BM_DemosaicKernelBGRx)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+// The element's max-concurrency values: 1, 2, 4 and 0 (all cores).
+void max_concurrencies(benchmark::internal::Benchmark* b) {
+    b->ArgName("max-concurrency")->Arg(1)->Arg(2)->Arg(4)->Arg(0);
+}
+
 BENCHMARK(BM_TransformBGRx)
-    ->ArgName("max-concurrency")
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(4)
-    ->Arg(0)
+    ->Apply(max_concurrencies)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond)
     ->MinTime(1.0);
@@ -357,11 +358,7 @@ BENCHMARK(BM_MemoryFloorBGRx)
     ->MinTime(1.0);
 BENCHMARK(BM_SourceAlone)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_OvixvarnisBGRx)
-    ->ArgName("max-concurrency")
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(4)
-    ->Arg(0)
+    ->Apply(max_concurrencies)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0);
