@@ -229,10 +229,15 @@ void transform_bayer8_to_bgr_helper(transform_state& state, const img::img_descr
 
     // Gains that leave every sample as it is are no change: a read-only source is then read
     // where it is.
-    const bool wb_due = wb_changes_samples(work.type, wb);
+    bool wb_due = wb_changes_samples(work.type, wb);
     if ((work.flags & img::desc_flags::read_only) && (wb_due || tonemapping_due)) {
         const auto copy = state.alloc_scratch_img_descr(work.type, work.dim);
-        img::memcpy_image(copy, work);
+        if (wb_due) {
+            functions::copy_and_apply_whitebalance(state, copy, work, wb);
+            wb_due = false;
+        } else {
+            img::memcpy_image(copy, work);
+        }
         work = copy;
     }
     if (wb_due) {
@@ -345,7 +350,7 @@ void transform_by10or12or16_to_bgra64(transform_state& state, const img::img_des
     img::img_descriptor work = src;
     void* first_yuv = area_a;
     void* second_yuv = area_b;
-    const bool wb_due = wb_changes_samples(bayer16_twin(src.type), wb);
+    bool wb_due = wb_changes_samples(bayer16_twin(src.type), wb);
     if (!img::is_bayer16(src.type)) {
         work = img::make_img_desc_from_linear_memory(
             img::make_img_type(bayer16_twin(src.type), src.dim), area_a);
@@ -354,7 +359,12 @@ void transform_by10or12or16_to_bgra64(transform_state& state, const img::img_des
     } else if ((src.flags & img::desc_flags::read_only) && (wb_due || params.tonemapping_enable)) {
         // Copied only when a stage below changes it.
         work = img::make_img_desc_from_linear_memory(img::make_img_type(src.type, src.dim), area_a);
-        img::memcpy_image(work, src);
+        if (wb_due) {
+            functions::copy_and_apply_whitebalance(state, work, src, wb);
+            wb_due = false;
+        } else {
+            img::memcpy_image(work, src);
+        }
         std::swap(first_yuv, second_yuv);
     }
 

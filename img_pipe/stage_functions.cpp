@@ -232,6 +232,8 @@ void apply_2x2_smooth_y8(transform_state& state, img::img_descriptor image) {
     kernel(image);
 }
 
+// The white-balance kernel works sample by sample, and slices start on even lines, so every
+// slice keeps the image's colour order: it runs in slices like the demosaics.
 void apply_whitebalance(transform_state& state, const img::img_descriptor& image,
                         const img::whitebalance_params& wb) {
     scope s("apply_whitebalance");
@@ -239,7 +241,25 @@ void apply_whitebalance(transform_state& state, const img::img_descriptor& image
     if (kernel == nullptr) {
         return;
     }
-    kernel(image, wb);
+    auto fn = [kernel, &wb](const img::img_descriptor& d, const img::img_descriptor&) {
+        kernel(d, wb);
+    };
+    run_sliced(state, image, image, fn);
+}
+
+void copy_and_apply_whitebalance(transform_state& state, const img::img_descriptor& dst,
+                                 const img::img_descriptor& src,
+                                 const img::whitebalance_params& wb) {
+    scope s("apply_whitebalance");
+    auto kernel = state.find_kernel<kernel_step::apply_wb>(type_of(dst));
+    // Each slice is balanced right after its copy, while it is still in the cache.
+    auto fn = [kernel, &wb](const img::img_descriptor& d, const img::img_descriptor& from) {
+        img::memcpy_image(d, from);
+        if (kernel != nullptr) {
+            kernel(d, wb);
+        }
+    };
+    run_sliced(state, dst, src, fn);
 }
 
 void apply_brightness_contrast_params(transform_state& state, const img::img_descriptor& image,

@@ -58,6 +58,11 @@ void apply_k7m2_pixelfix(transform_state& state, const img::img_descriptor& imag
 void apply_2x2_smooth_y8(transform_state& state, img::img_descriptor image);
 void apply_whitebalance(transform_state& state, const img::img_descriptor& image,
                         const img::whitebalance_params& wb);
+// A copy of src (same type and size) into dst, white-balanced: one pass over the frame, in
+// slices. Without a white-balance kernel for the type, dst is a plain copy.
+void copy_and_apply_whitebalance(transform_state& state, const img::img_descriptor& dst,
+                                 const img::img_descriptor& src,
+                                 const img::whitebalance_params& wb);
 void apply_brightness_contrast_params(transform_state& state, const img::img_descriptor& image,
                                       float brightness, float contrast);
 void apply_saturation_hue_params(transform_state& state, const img::img_descriptor& image,

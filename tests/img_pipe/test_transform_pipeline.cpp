@@ -267,6 +267,38 @@ TEST(TransformPipeline, SameResultAtConcurrencyOneAndEight) {
     }
 }
 
+// White balance runs in slices: on the image in place, and fused with the copy of a read-only
+// source; both give what one whole-image pass gives.
+TEST(StageFunctions, SlicedWhiteBalanceEqualsOneWholePass) {
+    for (auto fcc : {fourcc::GRBG, fourcc::BG16}) {
+        test_image src(fcc, 66, 302);
+        fill_random(src, 5);
+        const img::whitebalance_params wb{true, 1.7f, 0.9f, 2.3f, 1.1f};
+
+        auto whole_state = make_manual_state();
+        test_image whole(fcc, 66, 302);
+        img::memcpy_image(whole.desc, src.desc);
+        fn::apply_whitebalance(*whole_state, whole.desc, wb);
+        ASSERT_NE(whole.buffer, src.buffer);
+
+        auto sliced_state = make_state();
+        img::img_transform_params p;
+        p.concurrency = 3;
+        img::img_descriptor none;
+        (void)sliced_state->transform_enter(none, none, p);
+        test_image in_place(fcc, 66, 302);
+        img::memcpy_image(in_place.desc, src.desc);
+        fn::apply_whitebalance(*sliced_state, in_place.desc, wb);
+        EXPECT_EQ(in_place.buffer, whole.buffer) << img::fcc_to_string(fcc);
+
+        test_image copy(fcc, 66, 302);
+        const auto before = src.buffer;
+        fn::copy_and_apply_whitebalance(*sliced_state, copy.desc, src.desc, wb);
+        EXPECT_EQ(copy.buffer, whole.buffer) << img::fcc_to_string(fcc);
+        EXPECT_EQ(src.buffer, before);
+    }
+}
+
 TEST(StageFunctions, OrientationRule) {
     test_image bgr(fourcc::BGR4, 4, 3);
     test_image bayer(fourcc::BA81, 4, 3);
