@@ -34,6 +34,19 @@ extern "C" const char* __asan_default_options()
 #endif
 }
 
+#if defined(__SANITIZE_THREAD__)
+// ThreadSanitizer builds: GLib's and GStreamer's locks and atomics are not instrumented (GLib's
+// mutexes wait on futexes directly), so the ordering they give is invisible. Reports from inside
+// those libraries are not ours; neither is what the in-process registry scan's system plug-ins
+// (OpenNI2, DirectFB) do with their own mutexes.
+extern "C" const char* __tsan_default_suppressions()
+{
+    return "race:libglib-2.0.so\nrace:libgstreamer-1.0.so\nrace:libgstbase-1.0.so\n"
+           "called_from_lib:libOpenNI2.so\ncalled_from_lib:libdirect-1.7.so\n"
+           "mutex:libOpenNI2.so\nmutex:libdirect-1.7.so\n";
+}
+#endif
+
 namespace {
 
 const bool environment_set = [] {
@@ -46,7 +59,7 @@ const bool environment_set = [] {
     // allocations without a module name to suppress them by; holding it loaded keeps the name.
     dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_NODELETE);
 #endif
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     // A sanitized plug-in cannot be loaded by the (unsanitized) plug-in scanner process:
     // scan in the test process itself.
     setenv("GST_REGISTRY_FORK", "no", 1);

@@ -9,8 +9,8 @@ using namespace element_test;
 
 namespace {
 
-// GStreamer's command-line tools cannot load a plug-in built with AddressSanitizer.
-#if defined(__SANITIZE_ADDRESS__)
+// GStreamer's command-line tools cannot load a plug-in built with a sanitizer.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define SKIP_UNDER_SANITIZER() GTEST_SKIP() << "the tools cannot load a sanitizer-built plug-in"
 #else
 #define SKIP_UNDER_SANITIZER() (void)0
