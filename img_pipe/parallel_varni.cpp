@@ -44,11 +44,13 @@ void futex_wake(std::atomic<std::uint32_t>& word, int count) noexcept {
             nullptr, 0);
 }
 
-// Spins until done() holds or the budget is used up; returns done().
+// Spins until done() holds or the budget is used up; returns done(). After the first rounds
+// the spinner yields between rounds: on a busy machine the processor goes to threads with work
+// (the caller among them), on an idle one the yield returns at once.
 template <class Done>
 bool spin_until(Done done, std::chrono::microseconds budget) noexcept {
     const auto end = std::chrono::steady_clock::now() + budget;
-    for (;;) {
+    for (int round = 0;; ++round) {
         for (int i = 0; i < 64; ++i) {
             if (done()) {
                 return true;
@@ -57,6 +59,9 @@ bool spin_until(Done done, std::chrono::microseconds budget) noexcept {
         }
         if (std::chrono::steady_clock::now() >= end) {
             return done();
+        }
+        if (round >= 16) {
+            sched_yield();
         }
     }
 }
