@@ -1,6 +1,9 @@
 // The application settings file "configuration.json": the image folder and the devices with a
 // live view, in the views' order, each with its view transform.
 
+#include <cmath>
+#include <stdexcept>
+
 #include <nlohmann/json.hpp>
 #include <spdlog/spdlog.h>
 
@@ -95,6 +98,11 @@ bool MainModel::restore_device(const std::wstring& name, const nlohmann::json& e
         transform.rotation = view.at("rotation").get<float>();
         transform.horizontal_flip = view.at("horizontal_flip").get<bool>();
         transform.vertical_flip = view.at("vertical_flip").get<bool>();
+        // A number beyond the float range reads as infinity, which no view can show and the
+        // file cannot hold again (it would be written as null).
+        if (!std::isfinite(transform.zoom) || !std::isfinite(transform.rotation))
+            throw std::out_of_range("the view of " + helper::wstring_to_utf8(name) +
+                                    " has a zoom or rotation beyond the float range");
         opened->view_transform = transform;
     } catch (const std::exception& e) {
         // The device is open: it is shown with its default view rather than left unannounced.

@@ -1,6 +1,8 @@
 #include "app/window_settings.h"
 
+#include <cstdint>
 #include <exception>
+#include <stdexcept>
 
 #include <nlohmann/json.hpp>
 #include <spdlog/spdlog.h>
@@ -8,6 +10,7 @@
 #include "app/core/application_paths.h"
 #include "helper/folders.h"
 #include "helper/text.h"
+#include "zorgx/json_number.h"
 
 namespace app {
 
@@ -30,14 +33,18 @@ MainWindowSettings load_main_window_settings() {
         const nlohmann::json file = nlohmann::json::parse(helper::load_text_file(path));
         settings.language = helper::utf8_to_wstring(file.at("language").get<std::string>());
         const nlohmann::json& rect = file.at("position-size");
-        const auto w = rect.at("size").at("x").get<std::int32_t>();
-        const auto h = rect.at("size").at("y").get<std::int32_t>();
-        const auto x = rect.at("position").at("x").get<std::int32_t>();
-        const auto y = rect.at("position").at("y").get<std::int32_t>();
-        if (w == 0 || h == 0)
-            settings.rect = {x, y, x + 1024, y + 768};
-        else
-            settings.rect = {x, y, x + w, y + h};
+        const auto w = zorgx::json_whole_number<std::int32_t>(rect.at("size").at("x"));
+        const auto h = zorgx::json_whole_number<std::int32_t>(rect.at("size").at("y"));
+        const auto x = zorgx::json_whole_number<std::int32_t>(rect.at("position").at("x"));
+        const auto y = zorgx::json_whole_number<std::int32_t>(rect.at("position").at("y"));
+        // The edges are summed wider than the fields: a position near the end of the range
+        // with any size has no right or bottom edge, and the file is refused like a bad value.
+        const std::int64_t right = std::int64_t{x} + (w == 0 || h == 0 ? 1024 : w);
+        const std::int64_t bottom = std::int64_t{y} + (w == 0 || h == 0 ? 768 : h);
+        if (right != static_cast<std::int32_t>(right) ||
+            bottom != static_cast<std::int32_t>(bottom))
+            throw std::out_of_range("the window rectangle lies outside the coordinate range");
+        settings.rect = {x, y, static_cast<std::int32_t>(right), static_cast<std::int32_t>(bottom)};
     } catch (const std::exception& e) {
         spdlog::error("Failed to load file. what(): {}", e.what());
     }

@@ -155,6 +155,28 @@ TEST_F(ModelTest, AnEntryWithoutAViewTransformIsStillShownAndStarted) {
     EXPECT_FLOAT_EQ(model->device()->view_transform.zoom, 1.0f);
 }
 
+TEST_F(ModelTest, AViewBeyondTheFloatRangeIsShownWithTheDefaultViewAndWrittenBackReadable) {
+    cameras = {{L"A", L"1"}, {L"B", L"2"}};
+    helper::save_text_file(model->settings_path(), R"js({"application-settings": {"devices": [
+        {"name": "A (1)", "scrollZoom": {"zoom": 1e39, "rotation": 90.0, "horizontal_flip": true, "vertical_flip": false}},
+        {"name": "B (2)", "scrollZoom": {"zoom": 2.0, "rotation": -1e39, "horizontal_flip": true, "vertical_flip": false}}]}})js");
+    LogCapture capture;
+    model->load();
+    EXPECT_TRUE(capture.contains("warning|load_application_settings error: ")) << capture.text();
+    ASSERT_EQ(model->devices.size(), 2u);
+    for (const auto& id :
+         {zor_imagesource::DeviceID{L"A", L"1"}, zor_imagesource::DeviceID{L"B", L"2"}}) {
+        const auto& view = model->device(id)->view_transform;
+        EXPECT_FLOAT_EQ(view.zoom, 1.0f);
+        EXPECT_FLOAT_EQ(view.rotation, 0.0f);
+        EXPECT_FALSE(view.horizontal_flip);
+        EXPECT_TRUE(model->device(id)->isRunning());
+    }
+    model->live_view_ids = {{L"A", L"1"}, {L"B", L"2"}};
+    model->save_application_settings();
+    EXPECT_EQ(helper::load_text_file(model->settings_path()).find("null"), std::string::npos);
+}
+
 TEST_F(ModelTest, AnUnreadableSettingsFileStartsWithNoDevices) {
     cameras = {{L"A", L"1"}};
     helper::save_text_file(model->settings_path(),

@@ -11,6 +11,7 @@
 #include "zorgx/font.h"
 #include "zorgx/graphics.h"
 #include "zorgx/gui/control.h"
+#include "zorgx/json_number.h"
 #include "zorgx/utils.h"
 
 namespace zorgx {
@@ -42,6 +43,16 @@ const nlohmann::json& members(const nlohmann::json& value, const char* what) {
     if (value.is_null() || (value.is_array() && value.empty()))
         return none;
     throw std::runtime_error(std::string(what) + " must be an object, not " + value.type_name());
+}
+
+// The edge offsets of a style; a number outside the int range is a fault of the sheet.
+std::vector<int> whole_numbers(const nlohmann::json& value) {
+    if (!value.is_array())
+        return value.get<std::vector<int>>(); // the library's type error
+    std::vector<int> numbers;
+    for (const nlohmann::json& number : value)
+        numbers.push_back(json_whole_number<int>(number));
+    return numbers;
 }
 
 } // namespace
@@ -84,7 +95,7 @@ void gui::read_style_sheet(const std::string& text) {
         throw std::runtime_error("the style sheet is not a JSON object");
     if (auto it = sheet.find("fonts"); it != sheet.end()) {
         for (const auto& [name, font] : members(*it, "\"fonts\"").items()) {
-            const unsigned size = font.at("size").get<unsigned>();
+            const auto size = json_whole_number<unsigned>(font.at("size"));
             const std::string file = font.at("file").get<std::string>();
             fonts_[name] = gfx_ ? gfx_->createFont(file, size) : nullptr;
         }
@@ -108,15 +119,15 @@ void gui::read_style(const nlohmann::json& object, const std::shared_ptr<Style>&
         if (key == "backgroundColor")
             style->backgroundColor = read_color(value.get<std::string>());
         else if (key == "border")
-            style->border = read_rect(value.get<std::vector<int>>());
+            style->border = read_rect(whole_numbers(value));
         else if (key == "borderColor")
             style->borderColor = read_color(value.get<std::string>());
         else if (key == "font")
             style->font = read_font(value.get<std::string>());
         else if (key == "margin")
-            style->margin = read_rect(value.get<std::vector<int>>());
+            style->margin = read_rect(whole_numbers(value));
         else if (key == "padding")
-            style->padding = read_rect(value.get<std::vector<int>>());
+            style->padding = read_rect(whole_numbers(value));
         else if (key == "skinColor")
             style->skinColor = read_color(value.get<std::string>());
         else if (key == "states") {

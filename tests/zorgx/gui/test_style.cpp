@@ -234,7 +234,14 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedSheet{"RectNotNumbers", R"({"styles": {"a": {}, "b": {"border": ["x"]}}})", true},
         DamagedSheet{"StylesAnArray", R"({"styles": [1]})", false},
         DamagedSheet{"FontWithoutFile", R"({"fonts": {"f": {"size": 12}}})", false},
-        DamagedSheet{"StatesNotAnObject", R"({"styles": {"a": {}, "b": {"states": 3}}})", true}),
+        DamagedSheet{"StatesNotAnObject", R"({"styles": {"a": {}, "b": {"states": 3}}})", true},
+        // Numbers beyond the range of the field they go to.
+        DamagedSheet{"RectBeyondInt", R"({"styles": {"a": {}, "b": {"border": [1e10, 0, 0, 0]}}})",
+                     true},
+        DamagedSheet{"RectBeyondIntInteger",
+                     R"({"styles": {"a": {}, "b": {"padding": [0, 4294967297]}}})", true},
+        DamagedSheet{"FontSizeNegative", R"({"fonts": {"f": {"size": -1, "file": "arial.ttf"}}})",
+                     false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ShippedStyleSheet, NamesAFontForEveryStyleAndATextColourForEveryState) {
