@@ -20,6 +20,12 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Re
   -DCALIQO_FUZZ=ON -DCALIQO_BUILD_TESTS=OFF -DCALIQO_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" -j "$(( $(nproc) < 8 ? $(nproc) : 8 ))" --target "fuzz_$target"
 
+# Targets of settings files write them as the program does, each write ended by fsync: on a
+# RAM file system that costs nothing, elsewhere it slows a run down twentyfold.
+if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
+  export TMPDIR=/dev/shm
+fi
+
 work="$build/corpus/$target"
 crashes="$root/fuzz/crashes/$target"
 mkdir -p "$work" "$crashes" "$root/fuzz/corpus/$target"
