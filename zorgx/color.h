@@ -35,17 +35,20 @@ static_assert(sizeof(Color) == 4, "Color is four bytes r, g, b, a");
 
 // A drawing alpha 0 to 1 as a byte: 255 from 1 up, 0 from 0 down (and for NaN), else truncated.
 constexpr std::uint8_t alpha_byte(float alpha) {
-    if (alpha >= 1.0f)
+    if (alpha >= 1.0f) {
         return 255;
-    if (alpha > 0.0f)
+    }
+    if (alpha > 0.0f) {
         return static_cast<std::uint8_t>(alpha * 255.0f);
+    }
     return 0;
 }
 
 // A colour channel 0 to 255 as a byte, clamped (NaN gives 0) and truncated.
 constexpr std::uint8_t channel_byte(float value) {
-    if (!(value > 0.0f))
+    if (!(value > 0.0f)) {
         return 0;
+    }
     return static_cast<std::uint8_t>(value < 255.0f ? value : 255.0f);
 }
 

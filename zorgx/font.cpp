@@ -26,8 +26,9 @@ constexpr int max_row_width = 1023;
 void split(const std::wstring& text, wchar_t delimiter, std::deque<std::wstring>& out) {
     std::wistringstream stream(text);
     std::wstring piece;
-    while (std::getline(stream, piece, delimiter))
+    while (std::getline(stream, piece, delimiter)) {
         out.push_back(piece);
+    }
 }
 
 std::deque<std::wstring> split(const std::wstring& text, wchar_t delimiter) {
@@ -39,8 +40,9 @@ std::deque<std::wstring> split(const std::wstring& text, wchar_t delimiter) {
 // 2 to the ceiling of log2(v); 1 for 0 and 1.
 int page_extent(int v) {
     int p = 1;
-    while (p < v)
+    while (p < v) {
         p *= 2;
+    }
     return p;
 }
 
@@ -57,8 +59,9 @@ FreeTypeFontLoader::FreeTypeFontLoader() : faceLock_(std::make_shared<std::mutex
 }
 
 FreeTypeFontLoader::~FreeTypeFontLoader() {
-    if (library_)
+    if (library_) {
         FT_Done_FreeType(library_);
+    }
 }
 
 std::shared_ptr<ImageFont> FreeTypeFontLoader::LoadFont(const std::string& path, unsigned size,
@@ -66,12 +69,14 @@ std::shared_ptr<ImageFont> FreeTypeFontLoader::LoadFont(const std::string& path,
     FT_Face face = nullptr;
     {
         std::lock_guard lock(*faceLock_);
-        if (FT_New_Face(library_, path.c_str(), 0, &face) != 0)
+        if (FT_New_Face(library_, path.c_str(), 0, &face) != 0) {
             throw std::runtime_error("Failed to load font (FT_New_Face) url=" + path);
+        }
     }
     bool accepted = false;
-    for (unsigned s = size; s >= 1 && !accepted; --s)
+    for (unsigned s = size; s >= 1 && !accepted; --s) {
         accepted = FT_Set_Pixel_Sizes(face, 0, s) == 0;
+    }
     if (!accepted) {
         std::lock_guard lock(*faceLock_);
         FT_Done_Face(face);
@@ -154,8 +159,9 @@ std::shared_ptr<const RasterPage> cached_raster(const RasterKey& key) {
 
 void cache_raster(RasterKey key, std::shared_ptr<const RasterPage> page) {
     std::lock_guard lock(raster_cache_lock);
-    if (raster_cache.size() >= max_cached_pages)
+    if (raster_cache.size() >= max_cached_pages) {
         raster_cache.clear();
+    }
     raster_cache.emplace(std::move(key), std::move(page));
 }
 
@@ -173,10 +179,12 @@ std::shared_ptr<const RasterPage> rasterise_page(FT_Face face, int ascender,
     for (int i = 0; i < GlyphPage::size; ++i) {
         const auto code = static_cast<FT_ULong>(pageNumber * GlyphPage::size + i);
         const FT_UInt index = FT_Get_Char_Index(face, code);
-        if (index == 0)
+        if (index == 0) {
             continue;
-        if (FT_Load_Glyph(face, index, FT_LOAD_RENDER) != 0)
+        }
+        if (FT_Load_Glyph(face, index, FT_LOAD_RENDER) != 0) {
             throw std::runtime_error("Error creating glyph page.");
+        }
         const FT_GlyphSlot slot = face->glyph;
         const FT_Bitmap& bitmap = slot->bitmap;
         const int bw = static_cast<int>(bitmap.width);
@@ -225,8 +233,9 @@ std::shared_ptr<const RasterPage> rasterise_page(FT_Face face, int ascender,
     raster->pixels.assign(static_cast<std::size_t>(W) * H * 4, 0);
     for (int i = 0; i < GlyphPage::size; ++i) {
         auto& glyph = raster->glyphs[i];
-        if (!glyph)
+        if (!glyph) {
             continue;
+        }
         glyph->texLeft = glyph->x / static_cast<float>(W);
         glyph->texRight = (glyph->x + glyph->width) / static_cast<float>(W);
         glyph->texTop = glyph->y / static_cast<float>(H);
@@ -234,9 +243,10 @@ std::shared_ptr<const RasterPage> rasterise_page(FT_Face face, int ascender,
         const Pixmap& bitmap = *bitmaps[i];
         const auto gx = static_cast<std::size_t>(glyph->x);
         const auto gy = static_cast<std::size_t>(glyph->y);
-        for (int row = 0; row < bitmap.height(); ++row)
+        for (int row = 0; row < bitmap.height(); ++row) {
             std::copy_n(bitmap.data() + static_cast<std::size_t>(row) * bitmap.stride(),
                         bitmap.stride(), raster->pixels.data() + ((gy + row) * W + gx) * 4);
+        }
     }
     return raster;
 }
@@ -249,37 +259,45 @@ GlyphPage& ImageFont::buildPage(GraphicsDriver* driver, std::size_t pageNumber) 
     std::shared_ptr<const RasterPage> raster = name_.empty() ? nullptr : cached_raster(key);
     if (!raster) {
         raster = rasterise_page(face_, ascender_, pageNumber);
-        if (!name_.empty())
+        if (!name_.empty()) {
             cache_raster(std::move(key), raster);
+        }
     }
     auto page = std::make_unique<GlyphPage>();
-    for (int i = 0; i < GlyphPage::size; ++i)
-        if (raster->glyphs[i])
+    for (int i = 0; i < GlyphPage::size; ++i) {
+        if (raster->glyphs[i]) {
             page->glyphs[i] = std::make_unique<Glyph>(*raster->glyphs[i]);
+        }
+    }
     page->image =
         driver->createImage_unique(raster->width, raster->height, PixelFormat::RGB32, TX_DEFAULT);
-    if (page->image)
+    if (page->image) {
         page->image->updateContent(const_cast<std::uint8_t*>(raster->pixels.data()), raster->width,
                                    raster->height, 4 * raster->width, PixelFormat::RGB32, 0);
+    }
     pages_[pageNumber] = std::move(page);
     return *pages_[pageNumber];
 }
 
 Glyph* ImageFont::getGlyph(GraphicsDriver* driver, wchar_t c) {
-    if (c < 0)
+    if (c < 0) {
         return nullptr;
+    }
     const auto pageNumber = static_cast<std::size_t>(c) / GlyphPage::size;
-    if (pageNumber >= pages_.size())
+    if (pageNumber >= pages_.size()) {
         return nullptr;
+    }
     GlyphPage* page = pages_[pageNumber].get();
-    if (!page)
+    if (!page) {
         page = &buildPage(driver, pageNumber);
+    }
     return page->glyphs[static_cast<std::size_t>(c) % GlyphPage::size].get();
 }
 
 Image* ImageFont::getGlyphPage(GraphicsDriver* /*driver*/, const Glyph* glyph) const {
-    if (!glyph || glyph->page < 0 || static_cast<std::size_t>(glyph->page) >= pages_.size())
+    if (!glyph || glyph->page < 0 || static_cast<std::size_t>(glyph->page) >= pages_.size()) {
         return nullptr;
+    }
     const GlyphPage* page = pages_[static_cast<std::size_t>(glyph->page)].get();
     return page ? page->image.get() : nullptr;
 }
@@ -287,8 +305,9 @@ Image* ImageFont::getGlyphPage(GraphicsDriver* /*driver*/, const Glyph* glyph) c
 int ImageFont::getTextWidth(GraphicsDriver* driver, const std::wstring& text) {
     int width = 0;
     for (wchar_t c : text) {
-        if (const Glyph* glyph = getGlyph(driver, c))
+        if (const Glyph* glyph = getGlyph(driver, c)) {
             width += static_cast<int>(glyph->advance);
+        }
     }
     return width;
 }
@@ -305,12 +324,14 @@ Vec2<float> ImageFont::measureText(GraphicsDriver* driver, const std::wstring& t
                                    HorizontalTextAlignment /*horizontal*/,
                                    VerticalTextAlignment vertical,
                                    std::vector<std::wstring>& lines) {
-    if (maxWidth == 0)
+    if (maxWidth == 0) {
         return measureText(driver, text);
+    }
     lines = splitTextIntoLines(driver, text, maxWidth, vertical == VerticalTextAlignment::Bottom);
     int width = 0;
-    for (const auto& line : lines)
+    for (const auto& line : lines) {
         width = std::max(width, getTextWidth(driver, line));
+    }
     const int n = static_cast<int>(lines.size());
     // Lines are 2 pixels apart; no lines measure 0 by -2.
     return {static_cast<float>(width), static_cast<float>(n * lineHeight_ + 2 * (n - 1))};
@@ -319,13 +340,15 @@ Vec2<float> ImageFont::measureText(GraphicsDriver* driver, const std::wstring& t
 std::vector<std::wstring> ImageFont::splitTextIntoLines(GraphicsDriver* driver,
                                                         const std::wstring& text, int maxWidth,
                                                         bool backwards) {
-    if (backwards)
+    if (backwards) {
         return splitTextIntoLinesBackwards(driver, text, maxWidth);
+    }
 
     std::vector<std::wstring> result;
     const std::deque<std::wstring> words = split(text, L' ');
-    if (words.empty())
+    if (words.empty()) {
         return result;
+    }
     // The first word is taken whole, line breaks inside it included.
     std::wstring line = words.front();
     for (std::size_t w = 1; w < words.size(); ++w) {
@@ -333,8 +356,9 @@ std::vector<std::wstring> ImageFont::splitTextIntoLines(GraphicsDriver* driver,
         for (const auto& part : parts) {
             std::wstring candidate = line.empty() ? part : line + L" " + part;
             if (getTextWidth(driver, candidate) > maxWidth) {
-                if (!line.empty())
+                if (!line.empty()) {
                     result.push_back(line);
+                }
                 line = part;
             } else {
                 line = std::move(candidate);
@@ -347,8 +371,9 @@ std::vector<std::wstring> ImageFont::splitTextIntoLines(GraphicsDriver* driver,
             }
         }
     }
-    if (!line.empty())
+    if (!line.empty()) {
         result.push_back(line);
+    }
     return result;
 }
 
@@ -357,8 +382,9 @@ std::vector<std::wstring> ImageFont::splitTextIntoLinesBackwards(GraphicsDriver*
                                                                  int maxWidth) {
     std::deque<std::wstring> result;
     const std::deque<std::wstring> words = split(text, L' ');
-    if (words.empty())
+    if (words.empty()) {
         return {};
+    }
     std::wstring line = words.back();
     for (std::size_t w = words.size() - 1; w-- > 0;) {
         std::wstring candidate = words[w] + L" " + line;

@@ -35,12 +35,14 @@ Graphics::Graphics(std::shared_ptr<GraphicsDriver> driver,
         // one context): the handlers reach this object only while it lives.
         std::weak_ptr<Graphics*> self = self_;
         context_->resize_callback = [self](int w, int h) {
-            if (auto g = self.lock())
+            if (auto g = self.lock()) {
                 (*g)->adoptSize(w, h);
+            }
         };
         context_->aux_callback = [self](int a, int b) {
-            if (auto g = self.lock(); g && (*g)->onContextNotify)
+            if (auto g = self.lock(); g && (*g)->onContextNotify) {
                 (*g)->onContextNotify(a, b);
+            }
         };
         width_ = context_->width();
         height_ = context_->height();
@@ -68,8 +70,9 @@ void Graphics::adoptSize(int width, int height) {
     height_ = height;
     setScissor(0, 0, width, height);
     setViewport(0, 0, width, height);
-    if (onResize)
+    if (onResize) {
         onResize(width, height);
+    }
 }
 
 bool Graphics::isValid() const {
@@ -97,22 +100,26 @@ std::unique_ptr<Image> Graphics::createImage_unique(int width, int height, Pixel
 
 std::shared_ptr<Image> Graphics::loadImage(const std::wstring& fileName) {
     const std::filesystem::path path = get_resource_directory() / std::filesystem::path(fileName);
-    if (!std::filesystem::exists(path))
+    if (!std::filesystem::exists(path)) {
         throw std::runtime_error("File does not exist: " + path.string());
+    }
     DecodedImage decoded = decode_image_file_bgra(path);
-    if (decoded.pixels.empty())
+    if (decoded.pixels.empty()) {
         throw std::runtime_error("Graphics::loadImage: cannot decode " + path.string());
+    }
     std::shared_ptr<Image> image =
         driver_->createImage(decoded.width, decoded.height, PixelFormat::RGB32, TX_DEFAULT);
-    if (image)
+    if (image) {
         image->updateContent(decoded.pixels.data(), decoded.width, decoded.height,
                              decoded.width * 4, PixelFormat::RGB32, 0);
+    }
     return image;
 }
 
 void Graphics::setTarget(Image* image) {
-    if (image && image->getFlags() != TX_RENDERTARGET)
+    if (image && image->getFlags() != TX_RENDERTARGET) {
         throw std::runtime_error("Graphics::setTarget: Image is not TX_RENDERTARGET.");
+    }
     target_ = image;
     driver_->setTarget(image);
 }
@@ -229,8 +236,9 @@ void Graphics::drawImage(const Image& image, float x, float y, float scaleX, flo
 
 void Graphics::drawString(const std::wstring& text, float x, float y) {
     ImageFont* font = font_ ? font_ : defaultFont();
-    if (!font)
+    if (!font) {
         throw std::runtime_error("Invalid font.");
+    }
     if (driver_->customStringRenderingAvailAble()) {
         driver_->drawString(text, x, y, font->name(), static_cast<int>(font->size()));
         return;
@@ -240,8 +248,9 @@ void Graphics::drawString(const std::wstring& text, float x, float y) {
     const int top = static_cast<int>(y + 0.5001f);
     for (wchar_t c : text) {
         const Glyph* glyph = font->getGlyph(driver, c);
-        if (!glyph)
+        if (!glyph) {
             continue;
+        }
         if (const Image* page = font->getGlyphPage(driver, glyph)) {
             const Vec2<int> size = page->size();
             const auto w = static_cast<float>(size.x);
@@ -274,13 +283,15 @@ ImageFont* Graphics::loadFont(const std::string& key, const std::string& fileNam
 
 ImageFont* Graphics::createFont(const std::string& fileName, unsigned size) {
     const std::string key = font_key(fileName, size);
-    if (auto it = fonts_.find(key); it != fonts_.end())
+    if (auto it = fonts_.find(key); it != fonts_.end()) {
         return it->second.get();
+    }
     try {
         return loadFont(key, fileName, size);
     } catch (const std::exception& e) {
-        if (fileName == default_font_file)
+        if (fileName == default_font_file) {
             throw;
+        }
         // An unusable font (missing file, a size the face refuses) must not leave a label or
         // script without text: fall back to the default font at the same size.
         spdlog::error("Graphics::createFont: {}; using {}", e.what(), default_font_file);

@@ -17,8 +17,9 @@ DecodedImage decode_image_file_bgra(const std::filesystem::path& path) {
     }
     result.pixels = std::move(decoded.image.pixels);
     // The decoder gives red, green, blue, alpha; images of the graphics layer are blue first.
-    for (std::size_t i = 0; i + 3 < result.pixels.size(); i += 4)
+    for (std::size_t i = 0; i + 3 < result.pixels.size(); i += 4) {
         std::swap(result.pixels[i], result.pixels[i + 2]);
+    }
     result.width = static_cast<int>(decoded.image.width);
     result.height = static_cast<int>(decoded.image.height);
     return result;

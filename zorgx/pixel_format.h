@@ -6,11 +6,11 @@ namespace zorgx {
 // memory layouts as zor_imagesource::image_type, so a frame's type converts by value.
 enum class PixelFormat : int {
     NONE = 0,
-    RGB24 = 1,   // 3 bytes: blue, green, red
-    RGB32 = 2,   // 4 bytes: blue, green, red, alpha
-    RGB64 = 3,   // four 16-bit words: blue, green, red, alpha
+    RGB24 = 1, // 3 bytes: blue, green, red
+    RGB32 = 2, // 4 bytes: blue, green, red, alpha
+    RGB64 = 3, // four 16-bit words: blue, green, red, alpha
     MONO8 = 4,
-    RGGB8 = 5,   // 8-bit Bayer tiles
+    RGGB8 = 5, // 8-bit Bayer tiles
     GRBG8 = 6,
     GBRG8 = 7,
     BGGR8 = 8,

@@ -5,8 +5,7 @@
 namespace zorgx {
 
 Pixmap::Pixmap(int width, int height, int stride, PixelFormat format)
-    : height_(height), width_(width), stride_(stride), format_(format)
-{
+    : height_(height), width_(width), stride_(stride), format_(format) {
     // A negative size is treated as an empty buffer rather than a huge allocation.
     if (stride > 0 && height > 0) {
         buffer_.assign(static_cast<std::size_t>(stride) * static_cast<std::size_t>(height), 0);

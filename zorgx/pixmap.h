@@ -20,8 +20,7 @@ public:
     std::uint8_t* data() const override { return bufferData_; }
     std::uint8_t* lock() override { return bufferData_; }
     void unlock() override {}
-    Vec2<float> sizeF() const override
-    {
+    Vec2<float> sizeF() const override {
         return {static_cast<float>(width_), static_cast<float>(height_)};
     }
 

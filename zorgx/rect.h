@@ -22,8 +22,9 @@ struct Rect {
     static constexpr Rect intersect(Rect a, Rect b) {
         const Rect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
                      std::min(a.bottom, b.bottom)};
-        if (r.left > r.right || r.bottom < r.top)
+        if (r.left > r.right || r.bottom < r.top) {
             return {};
+        }
         return r;
     }
 

@@ -17,25 +17,21 @@ std::filesystem::path resource_directory_;
 
 constexpr char32_t max_code_point = 0x10FFFF;
 
-bool is_continuation(unsigned char c)
-{
+bool is_continuation(unsigned char c) {
     return (c & 0xC0) == 0x80;
 }
 
-bool is_surrogate(std::uint32_t c)
-{
+bool is_surrogate(std::uint32_t c) {
     return c >= 0xD800 && c <= 0xDFFF;
 }
 
-[[noreturn]] void throw_from_bytes()
-{
+[[noreturn]] void throw_from_bytes() {
     throw std::range_error("wstring_convert::from_bytes");
 }
 
 } // namespace
 
-std::wstring utf8_to_wstring(const std::string& text)
-{
+std::wstring utf8_to_wstring(const std::string& text) {
     std::wstring result;
     result.reserve(text.size());
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
@@ -65,15 +61,18 @@ std::wstring utf8_to_wstring(const std::string& text)
         // Check each present byte; the second byte also rules out overlong forms,
         // surrogates and values above U+10FFFF.
         for (std::size_t k = 1; k < length; ++k) {
-            if (i + k >= n)
+            if (i + k >= n) {
                 return result; // cut off at the end of the text: drop the tail
+            }
             const unsigned char c = p[i + k];
-            if (!is_continuation(c))
+            if (!is_continuation(c)) {
                 throw_from_bytes();
+            }
             if (k == 1) {
                 if ((lead == 0xE0 && c < 0xA0) || (lead == 0xED && c >= 0xA0) ||
-                    (lead == 0xF0 && c < 0x90) || (lead == 0xF4 && c >= 0x90))
+                    (lead == 0xF0 && c < 0x90) || (lead == 0xF4 && c >= 0x90)) {
                     throw_from_bytes();
+                }
             }
             cp = (cp << 6) | (c & 0x3F);
         }
@@ -83,14 +82,14 @@ std::wstring utf8_to_wstring(const std::string& text)
     return result;
 }
 
-std::string wstring_to_utf8(const std::wstring& text)
-{
+std::string wstring_to_utf8(const std::wstring& text) {
     std::string result;
     result.reserve(text.size());
     for (wchar_t wc : text) {
         const auto c = static_cast<std::uint32_t>(wc);
-        if (c > max_code_point || is_surrogate(c))
+        if (c > max_code_point || is_surrogate(c)) {
             throw std::range_error("wstring_convert::to_bytes");
+        }
         if (c < 0x80) {
             result.push_back(static_cast<char>(c));
         } else if (c < 0x800) {
@@ -110,32 +109,27 @@ std::string wstring_to_utf8(const std::wstring& text)
     return result;
 }
 
-std::int64_t millisecs()
-{
+std::int64_t millisecs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
 
-std::filesystem::path get_resource_directory()
-{
+std::filesystem::path get_resource_directory() {
     return resource_directory_;
 }
 
-void set_resource_directory(std::filesystem::path directory)
-{
+void set_resource_directory(std::filesystem::path directory) {
     resource_directory_ = std::move(directory);
 }
 
-std::string to_string_with_precision(float value, int precision)
-{
+std::string to_string_with_precision(float value, int precision) {
     std::ostringstream stream;
     stream << std::fixed << std::setprecision(precision) << static_cast<double>(value);
     return stream.str();
 }
 
-std::string load_text_file(const std::filesystem::path& path)
-{
+std::string load_text_file(const std::filesystem::path& path) {
     std::ifstream file(path, std::ios::in | std::ios::binary);
     if (!file.is_open()) {
         spdlog::info("Failed to load file '{}'", path.string());
@@ -149,8 +143,7 @@ std::string load_text_file(const std::filesystem::path& path)
     return bytes;
 }
 
-std::string load_resource_text_file(const std::filesystem::path& relative_path)
-{
+std::string load_resource_text_file(const std::filesystem::path& relative_path) {
     return load_text_file(resource_directory_ / relative_path);
 }
 

@@ -88,7 +88,7 @@ TEST_F(FontTest, PageLayout) {
     EXPECT_FLOAT_EQ(a->texBottom, (a->y + a->height) / page.height);
     // Glyph pixels are white with the coverage in alpha; the gap after the glyph is empty.
     int covered = 0;
-    for (int y = 0; y < static_cast<int>(a->height); ++y)
+    for (int y = 0; y < static_cast<int>(a->height); ++y) {
         for (int x = 0; x < static_cast<int>(a->width); ++x) {
             const int px = static_cast<int>(a->x) + x;
             const int py = static_cast<int>(a->y) + y;
@@ -98,9 +98,11 @@ TEST_F(FontTest, PageLayout) {
                 EXPECT_EQ(page.byte(px, py, 2), 255);
             }
         }
+    }
     EXPECT_GT(covered, 10);
-    for (int y = 0; y < static_cast<int>(a->height); ++y)
+    for (int y = 0; y < static_cast<int>(a->height); ++y) {
         EXPECT_EQ(page.byte(static_cast<int>(a->x + a->width), static_cast<int>(a->y) + y, 3), 0);
+    }
 
     // A glyph of another page reports its own page and image.
     const zorgx::Glyph* euro = font->getGlyph(&driver, L'\u20AC');
@@ -194,10 +196,11 @@ TEST_F(FontTest, WrappingCases) {
         {L"", wide, true, {}},
         {L"single", 1, false, {L"single"}},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(font->splitTextIntoLines(&driver, c.text, c.maxWidth, c.backwards), c.lines)
             << "text '" << std::string(c.text, c.text + std::wcslen(c.text)) << "' backwards "
             << c.backwards;
+    }
 }
 
 } // namespace

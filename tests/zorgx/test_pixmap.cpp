@@ -10,8 +10,7 @@ namespace {
 using zorgx::PixelFormat;
 using zorgx::Pixmap;
 
-TEST(PixelFormat, NumberedLikeFrameTypes)
-{
+TEST(PixelFormat, NumberedLikeFrameTypes) {
     const struct {
         PixelFormat format;
         int value;
@@ -22,12 +21,12 @@ TEST(PixelFormat, NumberedLikeFrameTypes)
         {PixelFormat::MONO16, 9},  {PixelFormat::RGGB16, 10}, {PixelFormat::GRBG16, 11},
         {PixelFormat::GBRG16, 12}, {PixelFormat::BGGR16, 13}, {PixelFormat::YUV422, 14},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(static_cast<int>(c.format), c.value);
+    }
 }
 
-TEST(Pixmap, OwnsZeroFilledStrideTimesHeightBytes)
-{
+TEST(Pixmap, OwnsZeroFilledStrideTimesHeightBytes) {
     Pixmap p(3, 2, 12, PixelFormat::RGB24);
     EXPECT_EQ(p.width(), 3);
     EXPECT_EQ(p.height(), 2);
@@ -40,8 +39,7 @@ TEST(Pixmap, OwnsZeroFilledStrideTimesHeightBytes)
     EXPECT_EQ(p.data()[23], 0xAB);
 }
 
-TEST(Pixmap, LockIsANoOp)
-{
+TEST(Pixmap, LockIsANoOp) {
     std::shared_ptr<zorgx::IImageBuffer> p = std::make_shared<Pixmap>(2, 2, 8, PixelFormat::MONO8);
     std::uint8_t* data = p->data();
     EXPECT_EQ(p->lock(), data);
@@ -51,8 +49,7 @@ TEST(Pixmap, LockIsANoOp)
     EXPECT_EQ(p->data(), data);
 }
 
-TEST(Pixmap, EmptyBuffers)
-{
+TEST(Pixmap, EmptyBuffers) {
     const struct {
         int width, height, stride;
     } cases[] = {{4, 2, 0}, {4, 0, 16}, {0, 0, 0}, {4, -2, 16}, {4, 2, -16}};

@@ -59,8 +59,9 @@ TEST(Keys, LinuxInputEventNumbers) {
         {zorgx::KEY_DELETE_, 111}, {zorgx::KEY_PAUSE, 119},    {zorgx::KEY_F13, 183},
         {zorgx::KEY_F24, 194},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(c.key, c.code);
+    }
     EXPECT_EQ(zorgx::no_key_code, 240);
 }
 

@@ -10,8 +10,7 @@
 
 namespace {
 
-TEST(ZorgxUtils, Utf8RoundTripOfWordWithTwoNonAsciiLetters)
-{
+TEST(ZorgxUtils, Utf8RoundTripOfWordWithTwoNonAsciiLetters) {
     const std::string bytes = "M\xC3\xBC"
                               "d\xC3\xA9r"; // "Müdér": five letters, seven bytes
     ASSERT_EQ(bytes.size(), 7u);
@@ -20,15 +19,13 @@ TEST(ZorgxUtils, Utf8RoundTripOfWordWithTwoNonAsciiLetters)
     EXPECT_EQ(zorgx::wstring_to_utf8(wide), bytes);
 }
 
-TEST(ZorgxUtils, InvalidTextThrowsRangeError)
-{
+TEST(ZorgxUtils, InvalidTextThrowsRangeError) {
     EXPECT_THROW(zorgx::utf8_to_wstring("\xFF"), std::range_error);
     EXPECT_THROW(zorgx::wstring_to_utf8(std::wstring(1, static_cast<wchar_t>(0xD800))),
                  std::range_error);
 }
 
-TEST(ZorgxUtils, MissingFileLogsOnceEmptyFileSilently)
-{
+TEST(ZorgxUtils, MissingFileLogsOnceEmptyFileSilently) {
     TempFolder folder;
     {
         LogCapture log;
@@ -41,8 +38,7 @@ TEST(ZorgxUtils, MissingFileLogsOnceEmptyFileSilently)
     EXPECT_EQ(log.text(), "");
 }
 
-TEST(ZorgxUtils, ResourceFilesAreReadFromTheResourceFolder)
-{
+TEST(ZorgxUtils, ResourceFilesAreReadFromTheResourceFolder) {
     const auto previous = zorgx::get_resource_directory();
     TempFolder folder;
     std::ofstream(folder.path() / "windows10.json", std::ios::binary) << "{\"a\":\r\n1}";
@@ -51,16 +47,14 @@ TEST(ZorgxUtils, ResourceFilesAreReadFromTheResourceFolder)
     zorgx::set_resource_directory(previous);
 }
 
-TEST(ZorgxUtils, FixedNotationWithPrecision)
-{
+TEST(ZorgxUtils, FixedNotationWithPrecision) {
     EXPECT_EQ(zorgx::to_string_with_precision(2.5f, 2), "2.50");
     EXPECT_EQ(zorgx::to_string_with_precision(0.1f, 6), "0.100000");
     EXPECT_EQ(zorgx::to_string_with_precision(-1.25f, 1), "-1.2");
     EXPECT_EQ(zorgx::to_string_with_precision(3.0f, 0), "3");
 }
 
-TEST(ZorgxUtils, MillisecsFollowsTheWallClock)
-{
+TEST(ZorgxUtils, MillisecsFollowsTheWallClock) {
     const auto before = std::chrono::duration_cast<std::chrono::milliseconds>(
                             std::chrono::system_clock::now().time_since_epoch())
                             .count();

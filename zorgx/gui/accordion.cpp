@@ -59,8 +59,9 @@ std::shared_ptr<VerticalScrollBar> Accordion::scrollbar() {
         const std::weak_ptr<Accordion> weak_me = std::static_pointer_cast<Accordion>(self());
         bar->value_changed += [weak_me](std::shared_ptr<Control>, const event_args&) {
             const auto me = weak_me.lock();
-            if (!me || !me->_scrollbar)
+            if (!me || !me->_scrollbar) {
                 return;
+            }
             me->content()->set_position(0, -scroll_step * me->_scrollbar->value());
         };
         bar->set_value(0);
@@ -131,8 +132,9 @@ void Accordion::set_size(Vec2<int> size) {
 }
 
 void Accordion::render(Graphics& g, int x, int y) {
-    if (visible_)
+    if (visible_) {
         Control::render(g, x, y);
+    }
 }
 
 void Accordion::dispose() {
@@ -176,8 +178,9 @@ void AccordionPage::initialize_component() {
     const int ch = client_height(*this);
     const std::weak_ptr<AccordionPage> weak_me = std::static_pointer_cast<AccordionPage>(self());
     auto toggle_on_click = [weak_me](std::shared_ptr<Control>, const mouse_event_args&) {
-        if (const auto me = weak_me.lock())
+        if (const auto me = weak_me.lock()) {
             me->toggle();
+        }
     };
 
     _header = Control::create_new<Panel>(owner_, 0, 0, cw, _header_height, L"", self());
@@ -196,17 +199,20 @@ void AccordionPage::initialize_component() {
     _title_label->set_style(title_style);
     _title_label->mouse_click += [weak_me](std::shared_ptr<Control>, const mouse_event_args&) {
         const auto me = weak_me.lock();
-        if (!me)
+        if (!me) {
             return;
+        }
         const auto acc = me->accordion();
-        if (!acc)
+        if (!acc) {
             return;
+        }
         if (acc->multi_expand) {
             me->toggle();
             return;
         }
-        for (const auto& page : acc->pages())
+        for (const auto& page : acc->pages()) {
             page->collapse();
+        }
         me->expand();
         acc->update_internal();
     };
@@ -219,8 +225,9 @@ void AccordionPage::initialize_component() {
         _marker->set_style(marker_style);
         _marker->mouse_click += toggle_on_click;
         _marker->paint += [weak_me](std::shared_ptr<Control>, const paint_event_args& e) {
-            if (const auto me = weak_me.lock())
+            if (const auto me = weak_me.lock()) {
                 me->draw_marker(e.graphics);
+            }
         };
     }
 
@@ -232,58 +239,67 @@ void AccordionPage::initialize_component() {
 }
 
 void AccordionPage::draw_marker(Graphics& g) const {
-    if (!_marker)
+    if (!_marker) {
         return;
+    }
     g.setColor(128.0f, 128.0f, 128.0f);
     const int cx = _marker->width() / 2;
     const int cy = _marker->height() / 2;
     for (int k = 0; k <= 4; ++k) {
         const int d = 9 - 2 * k;
-        if (_expanded)
+        if (_expanded) {
             g.drawRectangle(cx - 6 + k, cy - 2 + k, d, 1);
-        else
+        } else {
             g.drawRectangle(cx - 3 + k, cy - 5 + k, 1, d);
+        }
     }
 }
 
 std::shared_ptr<Accordion> AccordionPage::accordion() const {
-    if (!parent_)
+    if (!parent_) {
         return nullptr;
+    }
     return std::dynamic_pointer_cast<Accordion>(parent_->parent());
 }
 
 void AccordionPage::collapse() {
-    if (!_content)
+    if (!_content) {
         return;
+    }
     _content->set_size({client_width(*this), 0});
     _content->set_visible(false);
     _expanded = false;
 }
 
 void AccordionPage::expand() {
-    if (!_content)
+    if (!_content) {
         return;
+    }
     _content->set_size({client_width(*this), size_.y - _header_height});
     _content->set_visible(true);
     _expanded = true;
 }
 
 void AccordionPage::toggle() {
-    if (_expanded)
+    if (_expanded) {
         collapse();
-    else
+    } else {
         expand();
-    if (const auto acc = accordion())
+    }
+    if (const auto acc = accordion()) {
         acc->update_internal();
+    }
 }
 
 void AccordionPage::update_internal() {
-    if (!_content || !_header)
+    if (!_content || !_header) {
         return;
+    }
     const Rect o = _content->style()->content_offsets();
     int m = 0;
-    for (const auto& c : _content->controls())
+    for (const auto& c : _content->controls()) {
         m = std::max(m, c->position().y + c->height());
+    }
     _content->set_size({_content->width(), m - o.top + o.bottom});
     set_size({size_.x, _content->height() + _header->height()});
 }

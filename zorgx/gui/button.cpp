@@ -48,19 +48,22 @@ void Button::send_message(Message& m) {
             break;
         case MessageType::MouseUp:
             state = "hover";
-            if (toggles)
+            if (toggles) {
                 toggled = !toggled;
+            }
             click(self(), event_args::empty());
             break;
         case MessageType::MouseEnter:
-            if (owner_.mouse().left == 1)
+            if (owner_.mouse().left == 1) {
                 state = "hover";
+            }
             break;
         case MessageType::MouseLeave:
-            if (state == "active" || m.mouse.left != 0)
+            if (state == "active" || m.mouse.left != 0) {
                 state = "active";
-            else
+            } else {
                 state = "hover";
+            }
             break;
         default:
             break;
@@ -81,8 +84,9 @@ void Button::render_control(Graphics& g) {
         text_size_ = font->measureText(g.driver().get(), text());
         text_changed_ = false;
     }
-    if (auto_size_)
+    if (auto_size_) {
         set_size({static_cast<int>(text_size_.x) + 2, static_cast<int>(text_size_.y) + 2});
+    }
 
     const int x = position_.x;
     const int y = position_.y;
@@ -106,13 +110,14 @@ void Button::render_control(Graphics& g) {
         const float ix =
             static_cast<float>(x) + static_cast<float>(w) * 0.5f - static_cast<float>(is.x) * 0.5f;
         float iy;
-        if (show_text)
+        if (show_text) {
             iy = static_cast<float>(y + ct +
                                     static_cast<int>(static_cast<float>(ct + (cb - ct) / 2) - th)) -
                  static_cast<float>(is.y) * 0.5f;
-        else
+        } else {
             iy = static_cast<float>(y) + static_cast<float>(h) * 0.5f -
                  static_cast<float>(is.y) * 0.5f;
+        }
         g.drawImage(*image, ix, iy);
     }
 
@@ -166,10 +171,12 @@ void Button::render_control(Graphics& g) {
         g.setColor(S->textcolor);
         g.setAlpha(en ? 1.0f : 0.5f);
         g.setFont(font);
-        if (tw > static_cast<float>(cr - cl))
+        if (tw > static_cast<float>(cr - cl)) {
             X -= trunc(tw - static_cast<float>(cr - cl));
-        if (font)
+        }
+        if (font) {
             g.drawString(text(), X, Y);
+        }
         g.setAlpha(1.0f);
     }
     Control::render_control(g);

@@ -33,20 +33,24 @@ void Combobox::initialize_component() {
     list->lost_focus += [weak_me, weak_list](std::shared_ptr<Control>, const event_args&) {
         auto me = weak_me.lock();
         auto l = weak_list.lock();
-        if (!me || !l)
+        if (!me || !l) {
             return;
+        }
         const auto bar = l->scrollbar();
-        if (l->visible() && !(bar && bar->focus()))
+        if (l->visible() && !(bar && bar->focus())) {
             l->set_visible(false);
-        if (me->focus())
+        }
+        if (me->focus()) {
             me->reopen_guard_ = true;
+        }
     };
     list->selected_index_changed +=
         [weak_me, weak_list](std::shared_ptr<Control>, const event_args&) {
             auto me = weak_me.lock();
             auto l = weak_list.lock();
-            if (!me || !l)
+            if (!me || !l) {
                 return;
+            }
             me->set_text(l->selected_item());
             l->set_visible(false);
             me->selected_index_changed(me, event_args::empty());
@@ -55,12 +59,15 @@ void Combobox::initialize_component() {
         bar->lost_focus += [weak_me, weak_list](std::shared_ptr<Control>, const event_args&) {
             auto me = weak_me.lock();
             auto l = weak_list.lock();
-            if (!me || !l)
+            if (!me || !l) {
                 return;
-            if (!l->focus())
+            }
+            if (!l->focus()) {
                 l->set_visible(false);
-            if (me->focus())
+            }
+            if (me->focus()) {
                 me->reopen_guard_ = true;
+            }
         };
     }
     listbox_ = list;
@@ -68,8 +75,9 @@ void Combobox::initialize_component() {
 
 void Combobox::add_item(const std::wstring& text) {
     const auto list = listbox_.lock();
-    if (!list)
+    if (!list) {
         return;
+    }
     if (ImageFont* font = text_font(*owner_.get_style("listBox")); font && owner_.graphics()) {
         const Vec2<float> m = font->measureText(owner_.graphics()->driver().get(), text);
         dropdown_width_ = std::max(dropdown_width_, static_cast<int>(m.x) + 28);
@@ -82,13 +90,15 @@ void Combobox::add_item(const std::wstring& text) {
         list->update_size();
         list->update_internal();
     }
-    if (n == 1 && list->selected_index() == 0)
+    if (n == 1 && list->selected_index() == 0) {
         set_text(list->selected_item());
+    }
 }
 
 void Combobox::clear() {
-    if (const auto list = listbox_.lock())
+    if (const auto list = listbox_.lock()) {
         list->clear();
+    }
 }
 
 int Combobox::selected_index() const {
@@ -97,8 +107,9 @@ int Combobox::selected_index() const {
 }
 
 void Combobox::set_selected_index(int i) {
-    if (const auto list = listbox_.lock())
+    if (const auto list = listbox_.lock()) {
         list->set_selected_index(i);
+    }
 }
 
 std::wstring Combobox::selected_item() const {
@@ -108,15 +119,18 @@ std::wstring Combobox::selected_item() const {
 
 std::vector<std::wstring> Combobox::items() const {
     std::vector<std::wstring> out;
-    if (const auto list = listbox_.lock())
-        for (std::size_t i = 0; i < list->item_count(); ++i)
+    if (const auto list = listbox_.lock()) {
+        for (std::size_t i = 0; i < list->item_count(); ++i) {
             out.push_back(list->get_item(static_cast<int>(i)));
+        }
+    }
     return out;
 }
 
 void Combobox::dispose() {
-    if (const auto list = listbox_.lock())
+    if (const auto list = listbox_.lock()) {
         list->dispose();
+    }
     Control::dispose();
 }
 
@@ -163,8 +177,9 @@ void Combobox::render_control(Graphics& g) {
     if (!listbox_.expired()) {
         const int R = p.x + w;
         const int y0 = p.y + h / 2 - 3;
-        for (int k = -4; k <= 4; ++k)
+        for (int k = -4; k <= 4; ++k) {
             g.drawRectangle(R - 12 + k, y0 + 4 - std::abs(k), 1, 3);
+        }
     }
 }
 

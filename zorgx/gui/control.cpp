@@ -56,14 +56,16 @@ void Control::set_parent(const std::shared_ptr<Control>& parent) {
         parent_->children_.remove_if([raw](const auto& c) { return c.get() == raw; });
     }
     parent_ = parent;
-    if (parent_ && me)
+    if (parent_ && me) {
         parent_->children_.push_back(me);
+    }
 }
 
 std::shared_ptr<Control> Control::top_level_control() const {
     std::shared_ptr<Control> current = parent_;
-    while (current && current->parent_)
+    while (current && current->parent_) {
         current = current->parent_;
+    }
     return current;
 }
 
@@ -71,29 +73,34 @@ void Control::dispose() {
     const std::shared_ptr<Control> me = self_.lock();
     set_parent(nullptr);
     const auto children = children_;
-    for (const auto& child : children)
+    for (const auto& child : children) {
         child->dispose();
-    if (me)
+    }
+    if (me) {
         owner_.dispose_control(me);
+    }
 }
 
 void Control::set_position(Vec2<int> position) {
-    if (position == position_)
+    if (position == position_) {
         return;
+    }
     position_ = position;
     positionF_ = {static_cast<float>(position.x), static_cast<float>(position.y)};
     update_size();
 }
 
 void Control::set_positionF(Vec2<float> position) {
-    if (position.x == positionF_.x && position.y == positionF_.y)
+    if (position.x == positionF_.x && position.y == positionF_.y) {
         return;
+    }
     positionF_ = position;
     // A coordinate that is not a finite int stays where it was rather than becoming an
     // undefined conversion.
     auto to_int = [](float v, int old) {
-        if (!(v > -2147483520.0f && v < 2147483520.0f))
+        if (!(v > -2147483520.0f && v < 2147483520.0f)) {
             return old;
+        }
         return static_cast<int>(v);
     };
     position_ = {to_int(position.x, position_.x), to_int(position.y, position_.y)};
@@ -119,8 +126,9 @@ Vec2<int> Control::absolute_position() const {
 void Control::update_size() {
     bounds_ = {position_.x, position_.y, position_.x + size_.x, position_.y + size_.y};
     clientrect_ = Style::inset(Rect{0, 0, size_.x, size_.y}, style_->content_offsets());
-    if (!self_.expired())
+    if (!self_.expired()) {
         notify(MessageType::Resize);
+    }
 }
 
 void Control::set_size(Vec2<int> s) {
@@ -134,14 +142,16 @@ void Control::set_size(Vec2<int> s) {
         Vec2<int> cp = c->position_;
         Vec2<int> cs = c->size_;
         const int a = c->anchor_;
-        if ((a & AnchorTop) && (a & AnchorBottom))
+        if ((a & AnchorTop) && (a & AnchorBottom)) {
             cs.y += dh;
-        else if (a & AnchorBottom)
+        } else if (a & AnchorBottom) {
             cp.y += dh;
-        if ((a & AnchorLeft) && (a & AnchorRight))
+        }
+        if ((a & AnchorLeft) && (a & AnchorRight)) {
             cs.x += dw;
-        else if (a & AnchorRight)
+        } else if (a & AnchorRight) {
             cp.x += dw;
+        }
         if (!(cp == c->position_)) {
             c->position_ = cp;
             c->positionF_ = {static_cast<float>(cp.x), static_cast<float>(cp.y)};
@@ -152,9 +162,11 @@ void Control::set_size(Vec2<int> s) {
 }
 
 bool Control::enabled() const {
-    for (const Control* c = this; c; c = c->parent_.get())
-        if (!c->enabled_)
+    for (const Control* c = this; c; c = c->parent_.get()) {
+        if (!c->enabled_) {
             return false;
+        }
+    }
     return true;
 }
 
@@ -163,10 +175,12 @@ void Control::set_focus(bool focus) {
     if (focus) {
         const std::shared_ptr<Control> current = owner_.get_focus_ctrl();
         const std::shared_ptr<Control> me = self_.lock();
-        if (current == me)
+        if (current == me) {
             return;
-        if (current)
+        }
+        if (current) {
             current->set_focus(false);
+        }
         if (parent_) {
             const std::shared_ptr<Control> p = parent_;
             set_parent(nullptr);
@@ -214,20 +228,24 @@ void Control::update() {
         notify(MessageType::Timeout);
     }
     const auto children = children_;
-    for (const auto& c : children)
+    for (const auto& c : children) {
         c->update();
+    }
 }
 
 std::shared_ptr<Control> Control::pick(int x, int y, int ox, int oy) const {
-    if (!visible_ || !enabled_)
+    if (!visible_ || !enabled_) {
         return nullptr;
+    }
     const int left = ox + position_.x;
     const int top = oy + position_.y;
-    if (!(left < x && x <= left + size_.x && top < y && y <= top + size_.y))
+    if (!(left < x && x <= left + size_.x && top < y && y <= top + size_.y)) {
         return nullptr;
+    }
     for (auto it = children_.rbegin(); it != children_.rend(); ++it) {
-        if (auto hit = (*it)->pick(x, y, left + clientrect_.left, top + clientrect_.top))
+        if (auto hit = (*it)->pick(x, y, left + clientrect_.left, top + clientrect_.top)) {
             return hit;
+        }
     }
     return self_.lock();
 }
@@ -237,15 +255,17 @@ void Control::send_message(Message& message) {
         const std::shared_ptr<Control> p = parent_;
         p->send_message(message);
     }
-    if (message.target.get() == this && !message.handled)
+    if (message.target.get() == this && !message.handled) {
         dispatch(message);
+    }
     owner_.set_redraw(true);
 }
 
 void Control::dispatch(const Message& m) {
     const std::shared_ptr<Control> me = self_.lock();
-    if (!me || m.type < 0 || m.type > 19)
+    if (!me || m.type < 0 || m.type > 19) {
         return;
+    }
     const mouse_event_args mouse{m.mouse};
     const key_event_args key{m.key};
     const event_args& none = event_args::empty();
@@ -296,8 +316,9 @@ void Control::dispatch(const Message& m) {
         key_hit(me, key);
         break;
     case MessageType::Invoke:
-        if (m.callback)
+        if (m.callback) {
             m.callback();
+        }
         break;
     default:
         break;
@@ -305,12 +326,14 @@ void Control::dispatch(const Message& m) {
 }
 
 void Control::render(Graphics& g, int x, int y) {
-    if (!visible_)
+    if (!visible_) {
         return;
+    }
     const Rect saved = g.scissor();
     const Rect area = Rect::intersect(Rect{x, y, x + size_.x, y + size_.y}, saved);
-    if (area.left == area.right || area.top == area.bottom)
+    if (area.left == area.right || area.top == area.bottom) {
         return;
+    }
     g.setScissor(area.left, area.top, area.right - area.left, area.bottom - area.top);
     render_control(g);
     const Rect client = Rect::intersect(Rect{x + clientrect_.left, y + clientrect_.top,
@@ -330,8 +353,9 @@ void Control::render(Graphics& g, int x, int y) {
 
 void Control::render_children(Graphics& g, int x, int y) {
     const auto children = children_;
-    for (const auto& c : children)
+    for (const auto& c : children) {
         c->render(g, x + clientrect_.left + c->position_.x, y + clientrect_.top + c->position_.y);
+    }
 }
 
 void Control::render_control(Graphics& g) {

@@ -107,10 +107,11 @@ void Label::render_control(Graphics& g) {
         return;
     }
     const Vec2<float> measured = font->measureText(g.driver().get(), text());
-    if (multiline)
+    if (multiline) {
         render_multiline(g, *font, en);
-    else
+    } else {
         render_single_line(g, *font, measured.x, measured.y, en);
+    }
 }
 
 void Label::render_multiline(Graphics& g, ImageFont& font, bool en) {
@@ -238,8 +239,9 @@ void Label::render_single_line(Graphics& g, ImageFont& font, float tw, float th,
     g.setColor(s->textcolor);
     g.setAlpha(s->alpha * (en ? 1.0f : 0.5f));
     g.setFont(&font);
-    if (!t.empty())
+    if (!t.empty()) {
         g.drawString(t, x, y);
+    }
 }
 
 } // namespace zorgx

@@ -17,8 +17,9 @@ ListBox::ListBox(gui& owner, int x, int y, int width, int height, std::shared_pt
     selected_style_ = item_style_->get_state("selected");
     hover_style_ = item_style_->get_state("hover");
     active_style_ = item_style_->get_state("active");
-    if (ImageFont* font = text_font(*item_style_); font && owner.graphics())
+    if (ImageFont* font = text_font(*item_style_); font && owner.graphics()) {
         text_size_wjqi_ = font->measureText(owner.graphics()->driver().get(), L"WjqI");
+    }
     const Rect o = item_style_->content_offsets();
     item_height_ = static_cast<int>(3.0f + text_size_wjqi_.y) + o.bottom - o.top;
     load_style("listBox");
@@ -40,8 +41,9 @@ void ListBox::initialize_component() {
 
 void ListBox::set_size(Vec2<int> s) {
     Control::set_size(s);
-    if (!scrollbar_)
+    if (!scrollbar_) {
         return;
+    }
     const int cw = clientrect_.right - clientrect_.left;
     const int ch = clientrect_.bottom - clientrect_.top;
     scrollbar_->set_size({20, ch});
@@ -54,8 +56,9 @@ void ListBox::dispose() {
 }
 
 std::wstring ListBox::selected_item() const {
-    if (selected_index_ >= 0 && selected_index_ < static_cast<int>(items_.size()))
+    if (selected_index_ >= 0 && selected_index_ < static_cast<int>(items_.size())) {
         return items_[static_cast<std::size_t>(selected_index_)].text;
+    }
     return {};
 }
 
@@ -64,9 +67,11 @@ std::wstring ListBox::get_item(int i) const {
 }
 
 int ListBox::find_item(std::wstring text) const {
-    for (std::size_t i = 0; i < items_.size(); ++i)
-        if (items_[i].text == text)
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        if (items_[i].text == text) {
             return static_cast<int>(i);
+        }
+    }
     return -1;
 }
 
@@ -92,21 +97,24 @@ void ListBox::clear() {
 }
 
 void ListBox::set_selected_index(int i) {
-    if (i == selected_index_)
+    if (i == selected_index_) {
         return;
+    }
     selected_index_ = std::max(std::min(i, static_cast<int>(items_.size()) - 1), 0);
     selected_index_changed(self(), event_args::empty());
 }
 
 void ListBox::scroll_to_caret() {
-    if (scrollbar_ && scrollbar_->maximum() > 0)
+    if (scrollbar_ && scrollbar_->maximum() > 0) {
         scrollbar_->set_value(scrollbar_->maximum() - 1);
+    }
     redraw();
 }
 
 void ListBox::update_internal() {
-    if (!scrollbar_)
+    if (!scrollbar_) {
         return;
+    }
     const int n = static_cast<int>(items_.size());
     const int ih = std::max(item_height_, 1);
     const int ch = clientrect_.bottom - clientrect_.top;
@@ -122,8 +130,9 @@ void ListBox::update_internal() {
         // Tall enough for every row.
         const Rect o = style_->content_offsets();
         const int height = n * ih + o.bottom - o.top;
-        if (height != size_.y)
+        if (height != size_.y) {
             set_size({size_.x, height});
+        }
     }
 }
 
@@ -141,10 +150,11 @@ void ListBox::send_message(Message& m) {
     if (m.target.get() == this) {
         switch (static_cast<MessageType>(m.type)) {
         case MessageType::KeyHit:
-            if (m.key == KEY_UP)
+            if (m.key == KEY_UP) {
                 set_selected_index(selected_index_ - 1);
-            else if (m.key == KEY_DOWN)
+            } else if (m.key == KEY_DOWN) {
                 set_selected_index(selected_index_ + 1);
+            }
             break;
         case MessageType::MouseLeave:
             hover_index_ = -1;
@@ -162,13 +172,15 @@ void ListBox::send_message(Message& m) {
             hover_index_ = row_at(m.mouse.y);
             break;
         case MessageType::WheelUp:
-            if (scrollbar_)
+            if (scrollbar_) {
                 scrollbar_->set_value(scrollbar_->value() - 1);
+            }
             m.handled = true;
             break;
         case MessageType::WheelDown:
-            if (scrollbar_)
+            if (scrollbar_) {
                 scrollbar_->set_value(scrollbar_->value() + 1);
+            }
             m.handled = true;
             break;
         default:
@@ -205,8 +217,9 @@ void ListBox::render_control(Graphics& g) {
         const int index = static_cast<int>(i);
         const int top = Y0 + (index - v) * ih;
         const int bottom = top + ih;
-        if (bottom < Y0 || top > p.y + c.bottom)
+        if (bottom < Y0 || top > p.y + c.bottom) {
             continue;
+        }
         const std::shared_ptr<Style>& s = index == selected_index_ ? selected_style_
                                           : index == hover_index_  ? hover_style_
                                                                    : active_style_;
@@ -217,8 +230,9 @@ void ListBox::render_control(Graphics& g) {
         const int text_x = item.image ? X0 + item.image->size().x + 8 : X0;
         const float text_y =
             static_cast<float>(top) + static_cast<float>(ih - o.bottom) * 0.5f - th * 0.5f - 1.0f;
-        if (text_font(*s))
+        if (text_font(*s)) {
             g.drawString(item.text, static_cast<float>(text_x), text_y);
+        }
         if (item.image) {
             g.setColor(255.0f, 255.0f, 255.0f);
             g.drawImage(*item.image, static_cast<float>(X0 + 4),

@@ -50,8 +50,9 @@ void PropertyGrid::initialize_component() {
 std::shared_ptr<Label> PropertyGrid::make_caption(const std::wstring& caption, bool show_text) {
     auto label = Control::create_new<Label>(owner_, 0, 0, 128, 32, L"", nullptr);
     label->set_name(caption);
-    if (show_text)
+    if (show_text) {
         label->set_text(caption);
+    }
     label->set_text_align(ContentAlignment::MiddleRight);
     return label;
 }
@@ -74,11 +75,13 @@ std::shared_ptr<Param> PropertyGrid::add_slider_row(const std::wstring& caption,
     slider->set_maximum(maximum);
     slider->set_value(value);
     step_children_by_one(slider);
-    if (callback)
+    if (callback) {
         slider->value_changed += [callback](std::shared_ptr<Control> sender, const event_args&) {
-            if (const auto s = std::dynamic_pointer_cast<SliderT>(sender))
+            if (const auto s = std::dynamic_pointer_cast<SliderT>(sender)) {
                 callback(s->value());
+            }
         };
+    }
     add_grid_row(slider_row_height, label, slider);
     return std::make_shared<Param>(Param{label, slider});
 }
@@ -108,11 +111,13 @@ PropertyGrid::add_string_parameter(const std::wstring& caption, const std::wstri
     button->set_text_align(ContentAlignment::MiddleLeft);
     button->set_size(button->size());
     button->update_size();
-    if (callback)
+    if (callback) {
         button->click += [callback](std::shared_ptr<Control> sender, const event_args&) {
-            if (const auto b = std::dynamic_pointer_cast<Button>(sender))
+            if (const auto b = std::dynamic_pointer_cast<Button>(sender)) {
                 callback(b->text());
+            }
         };
+    }
     add_grid_row(_row_height, label, button);
     return std::make_shared<PropertStringParam>(PropertStringParam{label, button});
 }
@@ -129,11 +134,13 @@ PropertyGrid::add_push_parameter(const std::wstring& caption, const std::wstring
     button->set_size(button->size());
     button->update_size();
     button->set_enabled(true);
-    if (callback)
+    if (callback) {
         button->click += [callback](std::shared_ptr<Control> sender, const event_args&) {
-            if (std::dynamic_pointer_cast<Button>(sender))
+            if (std::dynamic_pointer_cast<Button>(sender)) {
                 callback();
+            }
         };
+    }
     add_grid_row(_row_height, label, button);
     return std::make_shared<PropertButtonParam>(PropertButtonParam{label, button});
 }
@@ -150,12 +157,14 @@ PropertyGrid::add_switch_parameter(const std::wstring& caption, bool value,
     combo->add_item(L"NO");
     combo->add_item(L"YES");
     combo->set_selected_index(value ? 1 : 0);
-    if (callback)
+    if (callback) {
         combo->selected_index_changed +=
             [callback](std::shared_ptr<Control> sender, const event_args&) {
-                if (const auto c = std::dynamic_pointer_cast<Combobox>(sender))
+                if (const auto c = std::dynamic_pointer_cast<Combobox>(sender)) {
                     callback(c->listbox() && c->selected_index() == 1);
+                }
             };
+    }
     add_grid_row(_row_height, label, combo);
     return std::make_shared<PropertSwitchParam>(PropertSwitchParam{label, combo});
 }
@@ -171,16 +180,19 @@ PropertyGrid::add_list_paramater(const std::wstring& caption, const std::wstring
     int selected = 0;
     for (std::size_t i = 0; i < items.size(); ++i) {
         combo->add_item(items[i]);
-        if (items[i] == selection)
+        if (items[i] == selection) {
             selected = static_cast<int>(i);
+        }
     }
     combo->set_selected_index(selected);
-    if (callback)
+    if (callback) {
         combo->selected_index_changed +=
             [callback](std::shared_ptr<Control> sender, const event_args&) {
-                if (const auto c = std::dynamic_pointer_cast<Combobox>(sender))
+                if (const auto c = std::dynamic_pointer_cast<Combobox>(sender)) {
                     callback(c->selected_item());
+                }
             };
+    }
     add_grid_row(_row_height, label, combo);
     return std::make_shared<PropertListParam>(PropertListParam{label, combo});
 }
@@ -201,10 +213,12 @@ std::shared_ptr<PropertInfoParam> PropertyGrid::add_info_label(const std::wstrin
 void PropertyGrid::set_param_text(const std::wstring& caption, const std::wstring& text) {
     const auto rows = cells();
     for (const auto& row : rows) {
-        if (row.empty())
+        if (row.empty()) {
             continue;
-        if (const auto c = row[0].lock(); c && c->text() == caption)
+        }
+        if (const auto c = row[0].lock(); c && c->text() == caption) {
             c->set_text(text);
+        }
     }
 }
 

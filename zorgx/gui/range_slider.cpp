@@ -25,8 +25,9 @@ void range_slider<T>::initialize_component() {
     s->value_changed += [weak_me](std::shared_ptr<Control> sender, const event_args&) {
         const auto me = weak_me.lock();
         const auto from = std::dynamic_pointer_cast<Slider>(sender);
-        if (me && from && !me->updating_)
+        if (me && from && !me->updating_) {
             me->from_child(from->value());
+        }
     };
     slider_ = s;
     auto sp = Control::create_new<Spinner>(owner_, s->width() + 5, 0, spinner_width, 32, self());
@@ -35,8 +36,9 @@ void range_slider<T>::initialize_component() {
     sp->value_changed += [weak_me](std::shared_ptr<Control> sender, const event_args&) {
         const auto me = weak_me.lock();
         const auto from = std::dynamic_pointer_cast<Spinner>(sender);
-        if (me && from && !me->updating_)
+        if (me && from && !me->updating_) {
             me->from_child(from->value());
+        }
     };
     spinner_ = sp;
 }
@@ -51,15 +53,18 @@ void range_slider<T>::from_child(int position) {
 template <typename T>
 void range_slider<T>::set_value(T x) {
     if constexpr (std::is_floating_point_v<T>) {
-        if (x == value_)
+        if (x == value_) {
             return;
+        }
         value_ = std::min(std::max(x, minimum_), maximum_);
         // A NaN request keeps the old bounds' answer: the minimum.
-        if (std::isnan(value_))
+        if (std::isnan(value_)) {
             value_ = minimum_;
+        }
     } else {
-        if (x == value_)
+        if (x == value_) {
             return;
+        }
         const float clamped =
             std::min(std::max(static_cast<float>(x), static_cast<float>(minimum_)),
                      static_cast<float>(maximum_));
@@ -78,20 +83,24 @@ void range_slider<T>::set_value(T x) {
 
 template <typename T>
 void range_slider<T>::set_minimum(T m) {
-    if (m == minimum_)
+    if (m == minimum_) {
         return;
+    }
     minimum_ = m;
-    if (value_ < m)
+    if (value_ < m) {
         set_value(m);
+    }
 }
 
 template <typename T>
 void range_slider<T>::set_maximum(T m) {
-    if (m == maximum_)
+    if (m == maximum_) {
         return;
+    }
     maximum_ = m;
-    if (value_ > m)
+    if (value_ > m) {
         set_value(m);
+    }
 }
 
 template <typename T>
@@ -99,16 +108,18 @@ void range_slider<T>::set_size(Vec2<int> v) {
     Control::set_size(v);
     const auto s = slider_.lock();
     const auto sp = spinner_.lock();
-    if (!s || !sp)
+    if (!s || !sp) {
         return;
+    }
     s->set_size({v.x - spinner_space, v.y});
     sp->set_position(s->width() + 5, v.y / 2 - sp->height() / 2);
 }
 
 template <typename T>
 void range_slider<T>::render(Graphics& g, int x, int y) {
-    if (visible_)
+    if (visible_) {
         Control::render(g, x, y);
+    }
 }
 
 template class range_slider<int>;
@@ -121,8 +132,9 @@ std::wstring int_slider::get_display_text(float value) {
 void int_slider::set_minimum(int m) {
     if (m != minimum_) {
         minimum_ = m;
-        if (value_ < m)
+        if (value_ < m) {
             set_value(m);
+        }
     }
     const auto s = slider_.lock();
     const auto sp = spinner_.lock();
@@ -135,8 +147,9 @@ void int_slider::set_minimum(int m) {
 void int_slider::set_maximum(int m) {
     if (m != maximum_) {
         maximum_ = m;
-        if (m < value_)
+        if (m < value_) {
             set_value(m);
+        }
     }
     const auto s = slider_.lock();
     const auto sp = spinner_.lock();
@@ -184,8 +197,9 @@ float abs_slider::value_from_slider(int p) {
             minimum_;
     }
     // No steps, or a logarithm of a bound that has none: the value cannot be mapped.
-    if (!std::isfinite(v))
+    if (!std::isfinite(v)) {
         return minimum_;
+    }
     return std::max(std::min(v, maximum_), minimum_);
 }
 

@@ -23,23 +23,26 @@ VerticalScrollBar::VerticalScrollBar(gui& owner, int x, int y, int width, int he
 }
 
 void VerticalScrollBar::set_value(int v) {
-    if (v == value_)
+    if (v == value_) {
         return;
+    }
     value_ = std::max(std::min(v, maximum_), minimum_);
     value_changed(self(), event_args::empty());
 }
 
 void VerticalScrollBar::set_maximum(int m) {
-    if (m < minimum_)
+    if (m < minimum_) {
         minimum_ = m;
+    }
     maximum_ = m;
     set_value(std::clamp(value_, minimum_, m));
 }
 
 int VerticalScrollBar::value_from_mouse(Vec2<int> origin) const {
     const int track = (clientrect_.bottom - clientrect_.top) - 38;
-    if (track <= 0)
+    if (track <= 0) {
         return value_;
+    }
     const float v = static_cast<float>(owner_.mouse().y - origin.y - 17) /
                     static_cast<float>(track) *
                     static_cast<float>(static_cast<double>(maximum_) - minimum_ + 1);
@@ -50,21 +53,24 @@ void VerticalScrollBar::SetStates(int code, const std::string& normal, const std
     up_state_ = normal;
     down_state_ = normal;
     thumb_state_ = normal;
-    if (code == part_up)
+    if (code == part_up) {
         up_state_ = special;
-    else if (code == part_down)
+    } else if (code == part_down) {
         down_state_ = special;
-    else if (code == part_track)
+    } else if (code == part_track) {
         thumb_state_ = special;
+    }
 }
 
 int VerticalScrollBar::part_at(int my) const {
     const int ay = absolute_position().y;
     const int ch = clientrect_.bottom - clientrect_.top;
-    if (my <= ay + 16)
+    if (my <= ay + 16) {
         return part_up;
-    if (my >= ay + ch - 17)
+    }
+    if (my >= ay + ch - 17) {
         return part_down;
+    }
     return part_track;
 }
 
@@ -77,12 +83,14 @@ void VerticalScrollBar::send_message(Message& m) {
             SetStates(r, "active", "hover");
             break;
         case MessageType::MouseLeave:
-            if (m.mouse.left != 0)
+            if (m.mouse.left != 0) {
                 SetStates(0, "active", "active");
+            }
             break;
         case MessageType::MouseDown:
-            if (arrow_held_)
+            if (arrow_held_) {
                 break;
+            }
             SetStates(r, "active", "down");
             if (r == part_up) {
                 set_value(value_ - 1);
@@ -101,11 +109,13 @@ void VerticalScrollBar::send_message(Message& m) {
             break;
         case MessageType::MouseMove:
             if (m.mouse.left != 0) {
-                if (!arrow_held_)
+                if (!arrow_held_) {
                     SetStates(r, "active", "hover");
+                }
             } else if (!arrow_held_) {
-                if (!dragging_)
+                if (!dragging_) {
                     SetStates(r, "active", "down");
+                }
                 set_value(value_from_mouse(A));
                 dragging_ = true;
             }
@@ -118,13 +128,15 @@ void VerticalScrollBar::send_message(Message& m) {
 }
 
 void VerticalScrollBar::DrawArrowUp(Graphics& g, int x, int y) {
-    for (int k = -4; k <= 4; ++k)
+    for (int k = -4; k <= 4; ++k) {
         g.drawRectangle(x + k, y - 6 + std::abs(k), 1, 3);
+    }
 }
 
 void VerticalScrollBar::DrawArrowDown(Graphics& g, int x, int y) {
-    for (int k = -4; k <= 4; ++k)
+    for (int k = -4; k <= 4; ++k) {
         g.drawRectangle(x + k, y + 1 - std::abs(k), 1, 3);
+    }
 }
 
 void VerticalScrollBar::render_control(Graphics& g) {

@@ -18,18 +18,21 @@ Slider::Slider(gui& owner, int x, int y, int width, int height, std::shared_ptr<
 }
 
 void Slider::set_value(int v) {
-    if (range_.set_value(v))
+    if (range_.set_value(v)) {
         value_changed(self(), event_args::empty());
+    }
 }
 
 void Slider::set_minimum(int m) {
-    if (range_.set_minimum(m))
+    if (range_.set_minimum(m)) {
         value_changed(self(), event_args::empty());
+    }
 }
 
 void Slider::set_maximum(int m) {
-    if (range_.set_maximum(m))
+    if (range_.set_maximum(m)) {
         value_changed(self(), event_args::empty());
+    }
 }
 
 float Slider::slider_position() const {
@@ -54,8 +57,9 @@ void Slider::send_message(Message& m) {
                                        ((static_cast<float>(m.mouse.x) - static_cast<float>(A)) /
                                         static_cast<float>(W)) +
                                    0.5f + static_cast<float>(range_.minimum));
-                    if (const auto i = gui_numeric::truncate_to_int(v))
+                    if (const auto i = gui_numeric::truncate_to_int(v)) {
                         set_value(*i);
+                    }
                 }
                 state_ = "down";
                 break;
@@ -68,8 +72,9 @@ void Slider::send_message(Message& m) {
             break;
         }
         case MessageType::MouseLeave:
-            if (m.mouse.left == 1)
+            if (m.mouse.left == 1) {
                 state_ = "active";
+            }
             break;
         case MessageType::WheelUp:
             set_value(range_.value + step_);

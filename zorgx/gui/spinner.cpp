@@ -19,34 +19,39 @@ Spinner::Spinner(gui& owner, int x, int y, int width, int height, std::shared_pt
 }
 
 void Spinner::set_value(int v) {
-    if (range_.set_value(v))
+    if (range_.set_value(v)) {
         value_changed(self(), event_args::empty());
+    }
 }
 
 void Spinner::set_minimum(int m) {
-    if (range_.set_minimum(m))
+    if (range_.set_minimum(m)) {
         value_changed(self(), event_args::empty());
+    }
 }
 
 void Spinner::set_maximum(int m) {
-    if (range_.set_maximum(m))
+    if (range_.set_maximum(m)) {
         value_changed(self(), event_args::empty());
+    }
 }
 
 int Spinner::height_for_line(int line_height) {
     int H = line_height + 8;
-    if (H <= 30)
+    if (H <= 30) {
         H = 31;
-    else if (H % 2 == 0)
+    } else if (H % 2 == 0) {
         ++H;
+    }
     return H;
 }
 
 void Spinner::initialize_component() {
     font_ = text_font(*style_);
-    if (font_ && owner_.graphics())
+    if (font_ && owner_.graphics()) {
         line_height_ = static_cast<int>(
             font_->measureText(owner_.graphics()->driver().get(), L"0123456789,%").y);
+    }
     const int H = height_for_line(line_height_);
     set_size({size_.x, H});
     update_size();
@@ -66,8 +71,9 @@ std::shared_ptr<Button> Spinner::make_button(int y, int height, bool up) {
     b->paint += [weak_me, up](std::shared_ptr<Control> sender, const paint_event_args& e) {
         const auto me = weak_me.lock();
         const auto button = std::dynamic_pointer_cast<Button>(sender);
-        if (!me || !button)
+        if (!me || !button) {
             return;
+        }
         Graphics& g = e.graphics;
         g.setColor(me->style_->get_state(button->state)->skinColor);
         const int cx = button->width() / 2 + button->position().x;
@@ -83,8 +89,9 @@ std::shared_ptr<Button> Spinner::make_button(int y, int height, bool up) {
         }
     };
     b->click += [weak_me, up](std::shared_ptr<Control>, const event_args&) {
-        if (const auto me = weak_me.lock())
+        if (const auto me = weak_me.lock()) {
             me->set_value(me->range_.value + (up ? me->step_ : -me->step_));
+        }
     };
     return b;
 }
@@ -101,8 +108,9 @@ void Spinner::render_control(Graphics& g) {
         for (wchar_t c : display_text_) {
             candidate += c;
             const Vec2<float> m = font_->measureText(driver, candidate);
-            if (m.x >= limit)
+            if (m.x >= limit) {
                 break;
+            }
             accepted = candidate;
             text_size_ = m;
             line_height_ = static_cast<int>(m.y);
@@ -119,8 +127,9 @@ void Spinner::render_control(Graphics& g) {
     const int y = p.y + size_.y / 2 - line_height_ / 2;
     const std::wstring shown =
         display_text_.empty() ? std::to_wstring(range_.value) : display_text_;
-    if (font_)
+    if (font_) {
         g.drawString(shown, x, y);
+    }
 }
 
 } // namespace zorgx

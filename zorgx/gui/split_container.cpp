@@ -24,8 +24,9 @@ void SplitContainer::initialize_component() {
         p2 = Control::create_new<Panel>(owner_, half + 8, 0, half, h, L"Panel2", self());
         for (const std::shared_ptr<Control>& c :
              {std::shared_ptr<Control>(p1), std::shared_ptr<Control>(s),
-              std::shared_ptr<Control>(p2)})
+              std::shared_ptr<Control>(p2)}) {
             c->set_anchor(AnchorTop | AnchorBottom);
+        }
     } else {
         const int half = h / 2 - 4;
         p1 = Control::create_new<Panel>(owner_, 0, 0, w, half, L"Panel1", self());
@@ -33,8 +34,9 @@ void SplitContainer::initialize_component() {
         p2 = Control::create_new<Panel>(owner_, 0, half + 8, w, half, L"Panel2", self());
         for (const std::shared_ptr<Control>& c :
              {std::shared_ptr<Control>(p1), std::shared_ptr<Control>(s),
-              std::shared_ptr<Control>(p2)})
+              std::shared_ptr<Control>(p2)}) {
             c->set_anchor(AnchorTop | AnchorBottom | AnchorLeft | AnchorRight);
+        }
     }
     panel1_ = p1;
     splitter_ = s;
@@ -48,12 +50,14 @@ int SplitContainer::limit(int v, int length, int splitter_length) const {
 
 int SplitContainer::value_from_mouse(Vec2<int> grab) const {
     const auto s = splitter_.lock();
-    if (!s)
+    if (!s) {
         return 0;
+    }
     const MouseState& m = owner_.mouse();
     const Vec2<int> a = absolute_position();
-    if (side_by_side())
+    if (side_by_side()) {
         return limit(m.x - a.x - grab.x, size_.x, s->width());
+    }
     return limit(m.y - a.y - grab.y, size_.y, s->height());
 }
 
@@ -61,8 +65,9 @@ void SplitContainer::update_layout() {
     const auto s = splitter_.lock();
     const auto p1 = panel1_.lock();
     const auto p2 = panel2_.lock();
-    if (!s || !p1 || !p2)
+    if (!s || !p1 || !p2) {
         return;
+    }
     const int w = size_.x;
     const int h = size_.y;
     const Vec2<int> sp = s->position();
@@ -90,19 +95,21 @@ void SplitContainer::set_size(Vec2<int> size) {
             // An old width of 0 has no proportion to keep: the splitter keeps its place within
             // the limits.
             int x = sp.x;
-            if (old.x != 0)
+            if (old.x != 0) {
                 x = gui_numeric::truncate_to_int(static_cast<float>(sp.x) /
                                                  static_cast<float>(old.x) *
                                                  static_cast<float>(size.x))
                         .value_or(sp.x);
+            }
             s->set_position(limit(x, size.x, s->width()), 0);
         } else {
             int y = sp.y;
-            if (old.y != 0)
+            if (old.y != 0) {
                 y = gui_numeric::truncate_to_int(static_cast<float>(sp.y) /
                                                  static_cast<float>(old.y) *
                                                  static_cast<float>(size.y))
                         .value_or(sp.y);
+            }
             s->set_position(0, limit(y, size.y, s->height()));
         }
     }
@@ -121,8 +128,9 @@ Splitter::Splitter(gui& owner, int x, int y, int width, int height, std::shared_
 
 void Splitter::send_message(Message& m) {
     Button::send_message(m);
-    if (m.target.get() != this || m.handled)
+    if (m.target.get() != this || m.handled) {
         return;
+    }
     if (!dragging_) {
         if (m.is(MessageType::MouseDown)) {
             dragging_ = true;
@@ -136,15 +144,17 @@ void Splitter::send_message(Message& m) {
     } else if (m.is(MessageType::MouseMove)) {
         if (const auto container = std::dynamic_pointer_cast<SplitContainer>(parent_)) {
             const int v = container->value_from_mouse(grab_offset_);
-            if (container->orientation() == Orientation::SideBySide)
+            if (container->orientation() == Orientation::SideBySide) {
                 set_position(v, position_.y);
-            else
+            } else {
                 set_position(position_.x, v);
+            }
             container->update_layout();
         }
     }
-    if (m.is(MessageType::MouseLeave) && m.mouse.left == 1)
+    if (m.is(MessageType::MouseLeave) && m.mouse.left == 1) {
         dragging_ = false;
+    }
 }
 
 } // namespace zorgx

@@ -12,20 +12,26 @@ TabControl::TabControl(gui& owner, int x, int y, int width, int height,
 
 void TabControl::set_selected_index(int index) {
     const int n = static_cast<int>(pages_.size());
-    if (index >= n)
+    if (index >= n) {
         return;
-    if (selected_index_ >= 0 && selected_index_ < n)
-        if (const auto page = pages_[static_cast<std::size_t>(selected_index_)].lock())
+    }
+    if (selected_index_ >= 0 && selected_index_ < n) {
+        if (const auto page = pages_[static_cast<std::size_t>(selected_index_)].lock()) {
             page->set_visible(false);
+        }
+    }
     selected_index_ = index;
-    if (index >= 0)
-        if (const auto page = pages_[static_cast<std::size_t>(index)].lock())
+    if (index >= 0) {
+        if (const auto page = pages_[static_cast<std::size_t>(index)].lock()) {
             page->set_visible(true);
+        }
+    }
 }
 
 void TabControl::add_page(const std::shared_ptr<TabPage>& page) {
-    if (!page)
+    if (!page) {
         return;
+    }
     page->set_parent(self());
     page->set_visible(false);
     pages_.push_back(page);
@@ -37,8 +43,9 @@ TabPage::TabPage(gui& owner, int x, int y, int width, int height, const std::wst
 
 void TabPage::select() {
     const auto tabs = std::dynamic_pointer_cast<TabControl>(parent_);
-    if (!tabs)
+    if (!tabs) {
         return;
+    }
     const auto pages = tabs->pages();
     for (std::size_t i = 0; i < pages.size(); ++i) {
         const auto page = pages[i].lock();

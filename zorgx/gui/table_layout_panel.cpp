@@ -23,19 +23,22 @@ int TableLayoutPanel::add_row(RowStyle style) {
 
 void TableLayoutPanel::add_control(const std::shared_ptr<Control>& control, int column, int row) {
     if (!control || row < 0 || row >= static_cast<int>(cells_.size()) || column < 0 ||
-        column >= static_cast<int>(cells_[static_cast<std::size_t>(row)].size()))
+        column >= static_cast<int>(cells_[static_cast<std::size_t>(row)].size())) {
         return;
+    }
     cells_[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)] = control;
     control->set_auto_size(false);
     control->set_parent(self());
 }
 
 std::shared_ptr<Control> TableLayoutPanel::cell(int column, int row) const {
-    if (row < 0 || row >= static_cast<int>(cells_.size()))
+    if (row < 0 || row >= static_cast<int>(cells_.size())) {
         return nullptr;
+    }
     const auto& r = cells_[static_cast<std::size_t>(row)];
-    if (column < 0 || column >= static_cast<int>(r.size()))
+    if (column < 0 || column >= static_cast<int>(r.size())) {
         return nullptr;
+    }
     return r[static_cast<std::size_t>(column)].lock();
 }
 
@@ -60,17 +63,20 @@ void TableLayoutPanel::update_layout() {
     const Style& s = *style_;
     int total = -(s.margin.top + s.border.top);
     if (column_styles_.empty()) {
-        for (const RowStyle& r : row_styles_)
+        for (const RowStyle& r : row_styles_) {
             total += r.height;
+        }
     } else {
         const auto columns = column_extents();
         for (std::size_t row = 0; row < cells_.size(); ++row) {
             const int h = row_styles_[row].height;
             for (std::size_t col = 0; col < columns.size(); ++col) {
-                if (col >= cells_[row].size())
+                if (col >= cells_[row].size()) {
                     continue;
-                if (const auto c = cells_[row][col].lock())
+                }
+                if (const auto c = cells_[row][col].lock()) {
                     c->set_size({columns[col].second, h});
+                }
             }
             total += h;
         }
@@ -94,8 +100,9 @@ void TableLayoutPanel::render_control(Graphics& g) {
 }
 
 void TableLayoutPanel::render_children(Graphics& g, int a, int b) {
-    if (column_styles_.empty())
+    if (column_styles_.empty()) {
         return;
+    }
     const auto columns = column_extents();
     const Rect inset = element_style_->content_offsets();
     int y = 0;
@@ -116,11 +123,13 @@ void TableLayoutPanel::render_children(Graphics& g, int a, int b) {
                 highlight->draw_frame(g, cell_rect, 1.0f);
             }
             const Rect inner = Style::inset(cell_rect, inset);
-            if (col >= cells_[row].size())
+            if (col >= cells_[row].size()) {
                 continue;
+            }
             const auto c = cells_[row][col].lock();
-            if (!c)
+            if (!c) {
                 continue;
+            }
             std::shared_ptr<Style> saved;
             if (highlighted) {
                 saved = c->style();
@@ -129,12 +138,14 @@ void TableLayoutPanel::render_children(Graphics& g, int a, int b) {
             c->set_position(inner.left, inner.top);
             const int ih = inner.bottom - inner.top;
             c->set_size({inner.right - inner.left, ih});
-            if (c->height() != ih)
+            if (c->height() != ih) {
                 c->set_position(inner.left, inner.top + ih / 2 - c->height() / 2);
+            }
             c->render(g, a + c->position().x + clientrect_.left,
                       b + c->position().y + clientrect_.top);
-            if (highlighted)
+            if (highlighted) {
                 c->set_style(saved);
+            }
         }
         y = bottom;
     }

@@ -12,8 +12,9 @@ namespace {
 
 float measure_width(gui& owner, const Style& style, const std::wstring& text) {
     ImageFont* font = style.font ? style.font : owner.default_font();
-    if (!font || !owner.graphics())
+    if (!font || !owner.graphics()) {
         return 0.0f;
+    }
     return font->measureText(owner.graphics()->driver().get(), text).x;
 }
 
@@ -55,8 +56,9 @@ void ToolButtonList::render_control(Graphics& g) {
     const std::shared_ptr<Style> S = state_style();
     ImageFont* font = text_font(*S);
     Vec2<float> t{};
-    if (font)
+    if (font) {
         t = font->measureText(g.driver().get(), _text);
+    }
     const int x = position_.x;
     const int y = position_.y;
     const int w = size_.x;
@@ -81,14 +83,16 @@ void ToolButtonList::render_control(Graphics& g) {
         const int ty = static_cast<int>(static_cast<float>(c.bottom + y) - t.y) - 4;
         int tx =
             static_cast<int>(static_cast<float>(c.left + x + (c.right - c.left) / 2) - t.x * 0.5f);
-        if (t.x > static_cast<float>(c.right - c.left))
+        if (t.x > static_cast<float>(c.right - c.left)) {
             tx -= static_cast<int>(t.x - static_cast<float>(c.right - c.left));
+        }
         ImageFont* own_font = text_font(*style_);
         g.setColor(style_->textcolor);
         g.setAlpha(1.0f);
         g.setFont(own_font);
-        if (own_font)
+        if (own_font) {
             g.drawString(_text, tx, ty);
+        }
         const int cx = w / 2 + x;
         const int b = y + h;
         g.drawRectangle(cx - 3, b - 10, 7, 1);
@@ -113,8 +117,9 @@ void Toolbar::render_control(Graphics& g) {
 void Toolbar::add_tool_item(const std::shared_ptr<ToolItem>& item) {
     const auto control = std::dynamic_pointer_cast<Control>(item);
     const auto me = self();
-    if (!control || !me)
+    if (!control || !me) {
         return;
+    }
     control->set_parent(me);
     control->set_size({control->width(), clientrect_.bottom - clientrect_.top});
     item->set_index(_next_index++);
@@ -127,8 +132,9 @@ void Toolbar::update_layout() {
     const auto children = children_;
     for (const auto& c : children) {
         c->set_visible(true);
-        if (c->position().x != x)
+        if (c->position().x != x) {
             c->set_position(x, c->position().y);
+        }
         x += c->width();
         tallest = std::max(tallest, c->height());
     }
@@ -144,8 +150,9 @@ RibbonGroup::RibbonGroup(gui& owner, int x, int y, int width, int height,
 void RibbonGroup::update_layout() {
     Toolbar::update_layout();
     const auto tab = std::dynamic_pointer_cast<RibbonTab>(parent_);
-    if (!tab)
+    if (!tab) {
         return;
+    }
     int x = 0;
     for (const auto& group : tab->groups()) {
         group->set_position(x, 0);
@@ -154,8 +161,9 @@ void RibbonGroup::update_layout() {
 }
 
 void RibbonTab::add_group(const std::shared_ptr<RibbonGroup>& group) {
-    if (!group)
+    if (!group) {
         return;
+    }
     group->set_parent(self());
     _groups.push_back(group);
     group->update_layout();

@@ -19,8 +19,9 @@ Window::Window(gui& owner, int x, int y, int width, int height, const std::wstri
 void Window::set_modal(bool modal) {
     modal_ = modal;
     if (modal) {
-        if (auto me = self())
+        if (auto me = self()) {
             owner_.modal_stack().push_back(me);
+        }
     } else {
         owner_.remove_modal(this);
     }
@@ -64,8 +65,9 @@ void Window::send_message(Message& m) {
             } else if (close_state_ == "active") {
                 close_state_ = "hover";
             }
-            if (m.is(MessageType::MouseLeave))
+            if (m.is(MessageType::MouseLeave)) {
                 close_state_ = "active";
+            }
         } else {
             close_state_ = "active";
             if (dragging_) {

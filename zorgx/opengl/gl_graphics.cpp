@@ -75,9 +75,10 @@ glGraphics::glGraphics() {
     }
 
     glewExperimental = GL_TRUE;
-    if (const GLenum error = glewInit(); error != GLEW_OK)
+    if (const GLenum error = glewInit(); error != GLEW_OK) {
         spdlog::error("glGraphics::glGraphics - {}",
                       reinterpret_cast<const char*>(glewGetErrorString(error)));
+    }
     GL_ERROR(); // glewInit may leave an error behind on some drivers
     if (g_first_init) {
         g_first_init = false;
@@ -126,8 +127,9 @@ glGraphics::~glGraphics() {
 void glGraphics::reset() {
     simple_ = LoadShader(L"simple_vs.glsl", L"simple_ps.glsl");
     texture_ = LoadShader(L"debayer_vs.glsl", L"debayer_ps.glsl");
-    if (ShaderParam* p = texture_->getParam("_pixelformat"))
+    if (ShaderParam* p = texture_->getParam("_pixelformat")) {
         p->setInt(2);
+    }
     // The program now holds format 2; the next image of any format sets its own.
     lastPixelFormat_ = 2;
     lastFilter_ = FILTER_NEAREST;
@@ -181,8 +183,9 @@ glGraphics::Vertex* glGraphics::Begin(PrimType type, int count, const glImage* i
 
 void glGraphics::drawPending() {
     validate();
-    if (count_ == 0)
+    if (count_ == 0) {
         return;
+    }
     validate2();
     renderIndexed();
     count_ = 0;
@@ -197,8 +200,9 @@ void glGraphics::renderIndexed() {
     glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(count_ * sizeof(Vertex)),
                  vertices_.data(), GL_DYNAMIC_DRAW);
-    if (primType_ != PRIM_TRIANGLES)
+    if (primType_ != PRIM_TRIANGLES) {
         throw std::runtime_error("Invalid primitive type.");
+    }
     const int indexCount = count_ / 4 * 6;
     glDrawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_SHORT, nullptr);
     ++stats_.drawCalls;
@@ -261,8 +265,9 @@ void glGraphics::validate2() {
         dirty_ &= ~DIRTY_BLEND;
     }
     auto* program = static_cast<glShader*>(current_);
-    if (program && program->anyDirty())
+    if (program && program->anyDirty()) {
         dirty_ |= DIRTY_PROGRAM;
+    }
     if ((dirty_ & DIRTY_PROGRAM) && program) {
         program->apply(projection_, view_);
         dirty_ &= ~DIRTY_PROGRAM;
@@ -293,19 +298,22 @@ void glGraphics::setAlpha(float alpha) {
 }
 
 void glGraphics::setBlend(BlendMode mode) {
-    if (mode == blend_)
+    if (mode == blend_) {
         return;
+    }
     if (mode != BLEND_NONE && mode != BLEND_ALPHA && mode != BLEND_ADDITIVE &&
-        mode != BLEND_MULTIPLY)
+        mode != BLEND_MULTIPLY) {
         throw std::runtime_error("Invalid BlendMode.");
+    }
     drawPending();
     dirty_ |= DIRTY_BLEND;
     blend_ = mode;
 }
 
 void glGraphics::setFilter(FilterMode mode) {
-    if (mode == filter_)
+    if (mode == filter_) {
         return;
+    }
     drawPending();
     dirty_ |= DIRTY_TEXTURE;
     filter_ = mode;
@@ -332,8 +340,9 @@ void glGraphics::setScissor(int x, int y, int width, int height) {
 void glGraphics::setTarget(Image* image) {
     const unsigned framebuffer =
         image ? static_cast<glImage*>(image)->framebuffer() : defaultFramebuffer_;
-    if (framebuffer == framebuffer_)
+    if (framebuffer == framebuffer_) {
         return;
+    }
     flush();
     dirty_ |= DIRTY_FRAMEBUFFER | DIRTY_VIEWPORT | DIRTY_SCISSOR;
     framebuffer_ = framebuffer;
@@ -383,10 +392,12 @@ std::shared_ptr<glShader> glGraphics::LoadShader(const char* vertexSource, std::
 }
 
 void glGraphics::setShader(Shader* shader) {
-    if (shader == current_)
+    if (shader == current_) {
         return;
-    if (!shader)
+    }
+    if (!shader) {
         shader = texture_.get();
+    }
     drawPending();
     dirty_ |= DIRTY_PROGRAM;
     current_ = shader;
@@ -403,34 +414,41 @@ void glGraphics::updateTextureShader(const Image* image) {
     const bool sizeChanges =
         needs_size(format) && (size.x != lastTextureWidth_ || size.y != lastTextureHeight_);
     const bool filterChanges = filter_ != lastFilter_;
-    if ((formatChanges || sizeChanges || filterChanges) && count_ > 0 && batchImage_ != image)
+    if ((formatChanges || sizeChanges || filterChanges) && count_ > 0 && batchImage_ != image) {
         drawPending();
+    }
 
     if (formatChanges) {
         lastPixelFormat_ = format;
-        if (ShaderParam* p = texture_->getParam("_pixelformat"))
+        if (ShaderParam* p = texture_->getParam("_pixelformat")) {
             p->setInt(format);
+        }
         float x = 0.0f;
         float y = 0.0f;
-        if (first_red(format, x, y))
-            if (ShaderParam* p = texture_->getParam("_firstRed"))
+        if (first_red(format, x, y)) {
+            if (ShaderParam* p = texture_->getParam("_firstRed")) {
                 p->setVec2(x, y);
+            }
+        }
     }
     if (sizeChanges) {
         lastTextureWidth_ = size.x;
         lastTextureHeight_ = size.y;
-        if (ShaderParam* p = texture_->getParam("_width"))
+        if (ShaderParam* p = texture_->getParam("_width")) {
             p->setFloat(static_cast<float>(size.x));
-        if (ShaderParam* p = texture_->getParam("_height"))
+        }
+        if (ShaderParam* p = texture_->getParam("_height")) {
             p->setFloat(static_cast<float>(size.y));
+        }
     }
     if (filterChanges) {
         lastFilter_ = filter_;
         if (ShaderParam* p = texture_->getParam("_filterMode")) {
-            if (filter_ == FILTER_LINEAR)
+            if (filter_ == FILTER_LINEAR) {
                 p->setFloat(1.0f);
-            else if (filter_ == FILTER_NEAREST || static_cast<int>(filter_) == 2)
+            } else if (filter_ == FILTER_NEAREST || static_cast<int>(filter_) == 2) {
                 p->setFloat(0.0f);
+            }
         }
     }
 }

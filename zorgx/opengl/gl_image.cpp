@@ -51,10 +51,12 @@ TextureLayout texture_layout(PixelFormat format) {
 
 int texture_width(PixelFormat format, int width) {
     const int f = static_cast<int>(format);
-    if (f == 14)
+    if (f == 14) {
         return width / 2;
-    if (f == 15 || f == 16 || (f >= 18 && f <= 25))
+    }
+    if (f == 15 || f == 16 || (f >= 18 && f <= 25)) {
         return width * 3 / 2;
+    }
     return width;
 }
 
@@ -73,12 +75,14 @@ glImage::~glImage() {
 }
 
 void glImage::release() {
-    if (!textures_.empty())
+    if (!textures_.empty()) {
         glDeleteTextures(static_cast<GLsizei>(textures_.size()), textures_.data());
+    }
     textures_.clear();
     // The framebuffer goes with its texture.
-    if (framebuffer_ != 0)
+    if (framebuffer_ != 0) {
         glDeleteFramebuffers(1, &framebuffer_);
+    }
     framebuffer_ = 0;
 }
 
@@ -110,8 +114,9 @@ void glImage::createInternal() {
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
         const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        if (status != GL_FRAMEBUFFER_COMPLETE)
+        if (status != GL_FRAMEBUFFER_COMPLETE) {
             throw std::runtime_error("error creating framebuffer");
+        }
     }
 
     const auto w = static_cast<float>(width_);
@@ -144,8 +149,9 @@ void glImage::updateContent(void* data, int width, int height, int bytesPerLine,
         format_ = format;
         createInternal();
     }
-    if (index >= textures_.size())
+    if (index >= textures_.size()) {
         return;
+    }
     glBindTexture(GL_TEXTURE_2D, textures_[index]);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -158,9 +164,10 @@ void glImage::updateContent(void* data, int width, int height, int bytesPerLine,
         // A row pitch that is no whole number of texels cannot be given to GL: line by line.
         glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
         const auto* bytes = static_cast<const std::uint8_t*>(data);
-        for (int y = 0; y < height_; ++y)
+        for (int y = 0; y < height_; ++y) {
             glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y, textureWidth_, 1, layout_.format, layout_.type,
                             bytes + static_cast<std::size_t>(y) * bytesPerLine);
+        }
     }
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     DEBUG_GL_ERROR();
@@ -168,8 +175,9 @@ void glImage::updateContent(void* data, int width, int height, int bytesPerLine,
 
 void glImage::updateContent(const IImageBuffer& buffer, unsigned index) {
     if (const auto* pbo = dynamic_cast<const Pixelbuffer*>(&buffer)) {
-        if (pbo->locked())
+        if (pbo->locked()) {
             throw std::runtime_error("glImage: Buffer is locked.");
+        }
         if (pbo->format() != format_ || pbo->width() != width_ || pbo->height() != height_) {
             texture_layout(pbo->format());
             format_ = pbo->format();
@@ -177,8 +185,9 @@ void glImage::updateContent(const IImageBuffer& buffer, unsigned index) {
             height_ = pbo->height();
             createInternal();
         }
-        if (index >= textures_.size())
+        if (index >= textures_.size()) {
             return;
+        }
         glBindTexture(GL_TEXTURE_2D, textures_[index]);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glPixelStorei(GL_UNPACK_ROW_LENGTH, pbo->stride() / layout_.bytesPerPixel);
@@ -191,9 +200,10 @@ void glImage::updateContent(const IImageBuffer& buffer, unsigned index) {
         DEBUG_GL_ERROR();
         return;
     }
-    if (const auto* pixmap = dynamic_cast<const Pixmap*>(&buffer))
+    if (const auto* pixmap = dynamic_cast<const Pixmap*>(&buffer)) {
         updateContent(pixmap->data(), pixmap->width(), pixmap->height(), pixmap->stride(),
                       pixmap->format(), index);
+    }
 }
 
 } // namespace zorgx::OpenGL

@@ -105,8 +105,9 @@ void glShaderParam::upload() {
         glUniform1i(location_, textureUnit_);
         return;
     }
-    if (!dirty_)
+    if (!dirty_) {
         return;
+    }
     switch (type_) {
     case GL_INT:
         glUniform1i(location_, value_.i);
@@ -171,19 +172,22 @@ glShader::glShader(const std::string& vertexSource, const std::string& fragmentS
         glGetActiveUniform(program_, static_cast<GLuint>(i), sizeof(name), nullptr, &size, &type,
                            name);
         std::string bare(name);
-        if (const auto bracket = bare.find('['); bracket != std::string::npos)
+        if (const auto bracket = bare.find('['); bracket != std::string::npos) {
             bare.erase(bracket);
+        }
         const GLint location = glGetUniformLocation(program_, bare.c_str());
-        if (location == -1)
+        if (location == -1) {
             continue;
+        }
         const int unit = type == GL_SAMPLER_2D ? samplers++ : 0;
         params_.push_back(std::make_shared<glShaderParam>(bare, location, unit, type));
     }
 }
 
 glShader::~glShader() {
-    if (program_ != 0)
+    if (program_ != 0) {
         glDeleteProgram(program_);
+    }
 }
 
 ShaderParam* glShader::getParam(const std::string& name) {
@@ -200,15 +204,17 @@ void glShader::apply(const Mat4& projection, const Mat4& view) {
     glUseProgram(program_);
     glUniformMatrix4fv(glGetUniformLocation(program_, "r_proj"), 1, GL_FALSE, projection.m.data());
     glUniformMatrix4fv(glGetUniformLocation(program_, "r_view"), 1, GL_FALSE, view.m.data());
-    for (const auto& p : params_)
+    for (const auto& p : params_) {
         p->upload();
+    }
 }
 
 std::string shader(const std::wstring& fileName) {
     {
         std::lock_guard lock(source_lock);
-        if (const auto it = g_shader_source.find(fileName); it != g_shader_source.end())
+        if (const auto it = g_shader_source.find(fileName); it != g_shader_source.end()) {
             return it->second;
+        }
     }
     const std::filesystem::path name(fileName);
     std::string text = load_text_file(get_resource_directory() / name);

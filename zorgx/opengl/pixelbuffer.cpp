@@ -28,14 +28,16 @@ Pixelbuffer::~Pixelbuffer() {
 }
 
 std::uint8_t* Pixelbuffer::data() const {
-    if (!locked_)
+    if (!locked_) {
         throw std::runtime_error("Pixelbuffer::data(): Pixelbuffer is not locked.");
+    }
     return mapped_;
 }
 
 std::uint8_t* Pixelbuffer::lock() {
-    if (locked_)
+    if (locked_) {
         throw std::runtime_error("Pixelbuffer already locked.");
+    }
     mapped_ = nullptr;
     void* pointer = nullptr;
     if (GLEW_ARB_direct_state_access) {
@@ -45,16 +47,18 @@ std::uint8_t* Pixelbuffer::lock() {
         pointer = glMapBuffer(GL_PIXEL_UNPACK_BUFFER, GL_WRITE_ONLY);
         glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
     }
-    if (!pointer)
+    if (!pointer) {
         throw std::runtime_error("glMapBuffer failed.");
+    }
     mapped_ = static_cast<std::uint8_t*>(pointer);
     locked_ = true;
     return mapped_;
 }
 
 void Pixelbuffer::unlock() {
-    if (!locked_)
+    if (!locked_) {
         throw std::runtime_error("Pixelbuffer::unlock(): Pixelbuffer not locked.");
+    }
     if (GLEW_ARB_direct_state_access) {
         glUnmapNamedBuffer(buffer_);
     } else {

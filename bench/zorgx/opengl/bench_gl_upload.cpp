@@ -37,8 +37,9 @@ void upload_and_draw(benchmark::State& state, zorgx::PixelFormat format, int byt
     g.setTarget(&target);
     const int stride = w * bytesPerPixel;
     std::vector<std::uint8_t> frame(static_cast<std::size_t>(stride) * h);
-    for (std::size_t i = 0; i < frame.size(); ++i)
+    for (std::size_t i = 0; i < frame.size(); ++i) {
         frame[i] = static_cast<std::uint8_t>(i * 7);
+    }
     zorgx::OpenGL::Pixelbuffer buffer(w, h, stride, format, 0);
     auto image = g.createImage(w, h, format, zorgx::TX_DEFAULT);
     const float scale = std::min(1920.0f / static_cast<float>(w), 1080.0f / static_cast<float>(h));
@@ -50,8 +51,9 @@ void upload_and_draw(benchmark::State& state, zorgx::PixelFormat format, int byt
         g.flip();
     };
     frameThrough(); // the software renderer compiles the program on its first draw
-    for (auto _ : state)
+    for (auto _ : state) {
         frameThrough();
+    }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                             static_cast<std::int64_t>(frame.size()));
 }

@@ -81,8 +81,9 @@ protected:
         fs::copy_file(build_data_folder() / "cursor.png", resources.path() / "cursor.png");
         fs::copy_file(build_data_folder() / "arial.ttf", resources.path() / "arial.ttf");
         const std::string text = sheet();
-        if (!text.empty())
+        if (!text.empty()) {
             std::ofstream(resources.path() / "windows10.json") << text;
+        }
     }
     void TearDown() override { ui.deinitialize(); }
 
@@ -127,12 +128,13 @@ protected:
 
 private:
     void set_button(int button, int state) {
-        if (button == 0)
+        if (button == 0) {
             context->mouse.left = state;
-        else if (button == 1)
+        } else if (button == 1) {
             context->mouse.right = state;
-        else
+        } else {
             context->mouse.middle = state;
+        }
     }
 };
 

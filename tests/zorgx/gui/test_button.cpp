@@ -69,8 +69,9 @@ TEST_F(ButtonTest, TogglesFlipOnEveryReleaseAndDrawDown) {
     button->style()->get_state("down")->skinColor = {1, 2, 3, 255};
     ui.render(g);
     bool down_skin = false;
-    for (const auto& c : driver->calls)
+    for (const auto& c : driver->calls) {
         down_skin |= c == "setColor(1,2,3)";
+    }
     EXPECT_TRUE(down_skin) << "drawn with the down sub-style while toggled";
     click_at(120, 110);
     EXPECT_FALSE(button->toggled);

@@ -110,8 +110,9 @@ TEST_F(ComboTest, ClickOnTheOpenComboClosesItAndTheNextOpensAgain) {
 }
 
 TEST_F(ComboTest, ScrollBarKeepsTheListOpenAClickElsewhereClosesIt) {
-    for (int i = 0; i < 12; ++i)
+    for (int i = 0; i < 12; ++i) {
         combo->add_item(L"item " + std::to_wstring(i));
+    }
     click_at(150, 110);
     auto list = combo->listbox();
     ASSERT_TRUE(list->visible());

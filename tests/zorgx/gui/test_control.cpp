@@ -160,8 +160,9 @@ TEST_F(ControlTest, DispatchRaisesOneListPerType) {
     auto c = make(0, 0, 10, 10);
     EventLog log;
     log.watch(c, "c");
-    for (int type : {0, 12, 16, 17, 18, -1, 20, 10, 11, 19})
+    for (int type : {0, 12, 16, 17, 18, -1, 20, 10, 11, 19}) {
         c->send_message(Message(static_cast<MessageType>(type), c));
+    }
     EXPECT_EQ(log.take(), (Lines{"c:timeout", "c:timeout", "c:timeout", "c:wheel", "c:wheel"}));
 }
 
@@ -223,8 +224,9 @@ TEST_F(ControlTest, ControlsCanBeMadeOnSeveralThreadsAtOnce) {
     std::vector<std::wstring> names[2];
     const auto work = [&](int t) {
         zorgx::gui own;
-        for (int i = 0; i < perThread; ++i)
+        for (int i = 0; i < perThread; ++i) {
             names[t].push_back(Control::create_new<Control>(own, 0, 0, 1, 1, L"", nullptr)->name());
+        }
     };
     std::thread other(work, 1);
     work(0);

@@ -189,8 +189,9 @@ TEST_F(LabelTest, DragStopsOnAnAxisWhereSomethingElseHoldsTheLabel) {
     label->draggable = true;
     // The caller keeps the label at x = 40.
     label->drag_move += [&](std::shared_ptr<Control> c, const zorgx::event_args&) {
-        if (c->position().x != 40)
+        if (c->position().x != 40) {
             c->set_position(40, c->position().y);
+        }
     };
     move(50, 50);
     frame();

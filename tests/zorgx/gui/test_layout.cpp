@@ -52,8 +52,9 @@ TEST_F(LayoutTest, TableRowsAndCells) {
     EXPECT_EQ(table->cell(0, early), nullptr) << "a row made before the columns has no cells";
     const int row = table->add_row({0, 40});
     table->add_row({0, 48});
-    for (auto [col, r] : std::vector<std::pair<int, int>>{{0, -1}, {0, 3}, {5, row}})
+    for (auto [col, r] : std::vector<std::pair<int, int>>{{0, -1}, {0, 3}, {5, row}}) {
         table->add_control(c, col, r);
+    }
     EXPECT_EQ(c->parent(), root());
     table->add_control(c, 1, row);
     EXPECT_EQ(c->parent(), table);
@@ -171,8 +172,9 @@ TEST_F(AccordionTest, EmptyAccordionLaysOutToZero) {
 }
 
 TEST_F(AccordionTest, CollapsedPagesStackByHeaderHeight) {
-    for (const wchar_t* t : {L"A", L"B", L"C"})
+    for (const wchar_t* t : {L"A", L"B", L"C"}) {
         acc->add_page(t, 30, false);
+    }
     const auto pages = acc->pages();
     EXPECT_EQ(pages[0]->position().y, 0);
     EXPECT_EQ(pages[1]->position().y, 30);

@@ -26,9 +26,11 @@ protected:
     }
     std::vector<int> row_heights() {
         std::vector<int> out;
-        for (std::size_t r = 0; r < grid->row_count(); ++r)
-            if (auto c = grid->cell(0, static_cast<int>(r)))
+        for (std::size_t r = 0; r < grid->row_count(); ++r) {
+            if (auto c = grid->cell(0, static_cast<int>(r))) {
                 out.push_back(c->height());
+            }
+        }
         return out;
     }
     std::shared_ptr<PropertyGrid> grid;

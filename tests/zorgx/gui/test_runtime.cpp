@@ -124,8 +124,9 @@ struct Spy : Control {
     using Control::Control;
     void send_message(zorgx::Message& m) override {
         seen.push_back(m.type);
-        if (m.target.get() == this && m.is(zorgx::MessageType::WheelDown))
+        if (m.target.get() == this && m.is(zorgx::MessageType::WheelDown)) {
             m.handled = true;
+        }
         Control::send_message(m);
     }
     std::vector<int> seen;

@@ -127,8 +127,9 @@ protected:
             [this](std::shared_ptr<Control>, const zorgx::event_args&) { ++changes; };
     }
     void fill(int n) {
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < n; ++i) {
             list->add_item(L"row " + std::to_wstring(i));
+        }
     }
     std::shared_ptr<ListBox> list;
     int changes = 0;

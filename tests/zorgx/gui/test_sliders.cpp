@@ -119,8 +119,9 @@ protected:
 
 TEST_F(SpinnerTest, HeightIsTheSmallestOddHeightAboveTheText) {
     for (auto [line, height] : std::vector<std::pair<int, int>>{
-             {20, 31}, {23, 31}, {24, 33}, {25, 33}, {30, 39}, {-1, 31}})
+             {20, 31}, {23, 31}, {24, 33}, {25, 33}, {30, 39}, {-1, 31}}) {
         EXPECT_EQ(Spinner::height_for_line(line), height) << line;
+    }
     auto spinner = Control::create_new<Spinner>(ui, 0, 0, 90, 20, nullptr);
     const int expected = Spinner::height_for_line(spinner->line_height());
     EXPECT_EQ(spinner->height(), expected);

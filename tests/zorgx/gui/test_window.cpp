@@ -89,8 +89,9 @@ TEST_F(WindowTest, ModalWindowTakesTheInputUntilItClosesOrStopsBeingModal) {
     // The veil is drawn while the window is the top of the stack.
     ui.render(g);
     bool veiled = false;
-    for (const auto& c : driver->calls)
+    for (const auto& c : driver->calls) {
         veiled |= c == "drawRectangle(0,0,640,480)";
+    }
     EXPECT_TRUE(veiled);
 
     window->set_modal(false);
@@ -112,8 +113,9 @@ TEST_F(WindowTest, DrawsFrameCloseBoxCrossAndTitle) {
     EXPECT_EQ(driver->callsNamed("drawString").size(), 1u);
     // 26 squares of the cross.
     std::size_t squares = 0;
-    for (const auto& c : driver->calls)
+    for (const auto& c : driver->calls) {
         squares += c.ends_with(",2,2)") && c.starts_with("drawRectangle(");
+    }
     EXPECT_EQ(squares, 26u);
 }
 

@@ -16,14 +16,16 @@
 class GlTestContext {
 public:
     GlTestContext() {
-        if (!xvfb_.running())
+        if (!xvfb_.running()) {
             throw std::runtime_error("GlTestContext: " + xvfb_.error());
+        }
         // Mesa's llvmpipe gives the application's profile: 3.3 compatibility.
         ::setenv("MESA_GL_VERSION_OVERRIDE", "3.3", 1);
         ::setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
         display_ = XOpenDisplay(xvfb_.display().c_str());
-        if (!display_)
+        if (!display_) {
             throw std::runtime_error("GlTestContext: cannot open " + xvfb_.display());
+        }
         const int fbAttributes[] = {GLX_DRAWABLE_TYPE,
                                     GLX_PBUFFER_BIT,
                                     GLX_RENDER_TYPE,
@@ -40,8 +42,9 @@ public:
         int count = 0;
         GLXFBConfig* configs =
             glXChooseFBConfig(display_, DefaultScreen(display_), fbAttributes, &count);
-        if (!configs || count == 0)
+        if (!configs || count == 0) {
             throw std::runtime_error("GlTestContext: no GLX frame-buffer configuration");
+        }
         const GLXFBConfig config = configs[0];
         XFree(configs);
         const int pbufferAttributes[] = {GLX_PBUFFER_WIDTH, 16, GLX_PBUFFER_HEIGHT, 16, None};
@@ -50,8 +53,9 @@ public:
         using CreateContext = GLXContext (*)(Display*, GLXFBConfig, GLXContext, Bool, const int*);
         const auto create = reinterpret_cast<CreateContext>(
             glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glXCreateContextAttribsARB")));
-        if (!create)
+        if (!create) {
             throw std::runtime_error("GlTestContext: no glXCreateContextAttribsARB");
+        }
         const int contextAttributes[] = {GLX_CONTEXT_MAJOR_VERSION_ARB,
                                          3,
                                          GLX_CONTEXT_MINOR_VERSION_ARB,
@@ -60,19 +64,23 @@ public:
                                          GLX_CONTEXT_COMPATIBILITY_PROFILE_BIT_ARB,
                                          None};
         context_ = create(display_, config, nullptr, True, contextAttributes);
-        if (!context_)
+        if (!context_) {
             throw std::runtime_error("GlTestContext: cannot create a 3.3 compatibility context");
-        if (!glXMakeContextCurrent(display_, pbuffer_, pbuffer_, context_))
+        }
+        if (!glXMakeContextCurrent(display_, pbuffer_, pbuffer_, context_)) {
             throw std::runtime_error("GlTestContext: cannot make the context current");
+        }
     }
 
     ~GlTestContext() {
         if (display_) {
             glXMakeContextCurrent(display_, None, None, nullptr);
-            if (context_)
+            if (context_) {
                 glXDestroyContext(display_, context_);
-            if (pbuffer_)
+            }
+            if (pbuffer_) {
                 glXDestroyPbuffer(display_, pbuffer_);
+            }
             XCloseDisplay(display_);
         }
     }

@@ -38,8 +38,9 @@ inline std::vector<std::uint8_t> read_back(const zorgx::OpenGL::glImage& target)
     // The projection puts target line 0 at the top of clip space: the last line GL stores.
     std::vector<std::uint8_t> topDown(bottomUp.size());
     const std::size_t line = static_cast<std::size_t>(size.x) * 4;
-    for (int y = 0; y < size.y; ++y)
+    for (int y = 0; y < size.y; ++y) {
         std::copy_n(bottomUp.data() + (size.y - 1 - y) * line, line, topDown.data() + y * line);
+    }
     return topDown;
 }
 

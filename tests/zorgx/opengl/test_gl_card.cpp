@@ -38,8 +38,9 @@ TEST_F(GlCard, TestCard) {
     }
     g.setLineWidth(1.0f);
     g.setColor(zorgx::Color{0, 255, 0, 255});
-    for (int i = 0; i <= 8; ++i)
+    for (int i = 0; i <= 8; ++i) {
         g.drawLine(220.0f, 180.0f, 220.0f + 20.0f * i, 120.0f);
+    }
     g.setColor(zorgx::Color{255, 0, 0, 255});
     g.setLineWidth(2.0f);
     g.drawLine(400.0f, 120.0f, 460.0f, 180.0f);
@@ -58,7 +59,7 @@ TEST_F(GlCard, TestCard) {
 
     auto ramp = g.createImage(64, 64, zorgx::PixelFormat::RGB32, zorgx::TX_DEFAULT);
     zorgx::Pixmap rampPixels(64, 64, 256, zorgx::PixelFormat::RGB32);
-    for (int y = 0; y < 64; ++y)
+    for (int y = 0; y < 64; ++y) {
         for (int x = 0; x < 64; ++x) {
             std::uint8_t* p = rampPixels.data() + y * 256 + 4 * x;
             p[0] = static_cast<std::uint8_t>(y * 4);
@@ -66,6 +67,7 @@ TEST_F(GlCard, TestCard) {
             p[2] = static_cast<std::uint8_t>(x * 4);
             p[3] = 255;
         }
+    }
     ramp->updateContent(rampPixels, 0);
     g.drawImage(*ramp, 380.0f, 220.0f);
     ramp->setHandle(32.0f, 32.0f);
@@ -76,12 +78,13 @@ TEST_F(GlCard, TestCard) {
     // A Bayer mosaic of colour bars, demosaiced by the shader, smooth and pixel-exact.
     zorgx::Pixmap bayer(48, 32, 48, zorgx::PixelFormat::RGGB8);
     const int bars[4][3] = {{230, 40, 40}, {40, 200, 40}, {40, 60, 230}, {230, 230, 230}};
-    for (int y = 0; y < 32; ++y)
+    for (int y = 0; y < 32; ++y) {
         for (int x = 0; x < 48; ++x) {
             const int* c = bars[x / 12];
             const int k = (y & 1) == 0 ? ((x & 1) == 0 ? 0 : 1) : ((x & 1) == 0 ? 1 : 2);
             bayer.data()[y * 48 + x] = static_cast<std::uint8_t>(c[k]);
         }
+    }
     auto mosaic = g.createImage(48, 32, zorgx::PixelFormat::RGGB8, zorgx::TX_DEFAULT);
     mosaic->updateContent(bayer, 0);
     g.setColor(zorgx::Color{255, 255, 255, 255});

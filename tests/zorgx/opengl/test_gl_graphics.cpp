@@ -29,8 +29,9 @@ TEST_F(GlTest, VersionStringsAreLoggedOncePerProcess) {
     const std::string log = process_log().str();
     std::size_t count = 0;
     for (auto pos = log.find("GL_VERSION: "); pos != std::string::npos;
-         pos = log.find("GL_VERSION: ", pos + 1))
+         pos = log.find("GL_VERSION: ", pos + 1)) {
         ++count;
+    }
     EXPECT_EQ(count, 1u) << log;
     EXPECT_NE(log.find("GL_VERSION: 3.3 (Compatibility Profile)"), std::string::npos) << log;
     EXPECT_NE(log.find("GL_VENDOR: "), std::string::npos);
@@ -65,10 +66,12 @@ TEST_F(GlTest, LinesAreWidenedAcrossTheAxis) {
     graphics->setLineWidth(2.0f);
     graphics->drawLine(50, 20, 50, 40); // steep: widened across x, columns 49 and 50
     const auto p = pixels();
-    for (int y = 6; y < 15; ++y)
+    for (int y = 6; y < 15; ++y) {
         EXPECT_EQ(rgba(p, 30, y, width)[0], (y >= 8 && y < 12) ? 255 : 0) << "row " << y;
-    for (int x = 46; x < 54; ++x)
+    }
+    for (int x = 46; x < 54; ++x) {
         EXPECT_EQ(rgba(p, x, 30, width)[0], (x == 49 || x == 50) ? 255 : 0) << "column " << x;
+    }
 }
 
 TEST_F(GlTest, ScissorClipsInTargetPixels) {
@@ -99,8 +102,9 @@ TEST_F(GlTest, ScissorClipsInTargetPixels) {
 TEST_F(GlTest, QuadsAreBatched) {
     graphics->flush();
     const auto calls = driver->stats().drawCalls;
-    for (int i = 0; i < 257; ++i)
+    for (int i = 0; i < 257; ++i) {
         graphics->drawRectangle(static_cast<float>(i % 64), 0.0f, 1.0f, 1.0f);
+    }
     EXPECT_EQ(driver->stats().drawCalls, calls + 1) << "the 257th quad drew the first 256";
     EXPECT_EQ(driver->stats().lastIndexCount, 1536);
     graphics->flush();
@@ -153,7 +157,7 @@ TEST_F(GlTest, GlyphsOfATextShareOneDrawCall) {
     const auto p = pixels();
     EXPECT_EQ(driver->stats().drawCalls, calls + 1);
     int lit = 0;
-    for (int y = 0; y < height; ++y)
+    for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             const auto c = rgba(p, x, y, width);
             if (c[0] > 0) {
@@ -162,6 +166,7 @@ TEST_F(GlTest, GlyphsOfATextShareOneDrawCall) {
                 EXPECT_LT(y, 2 + font->lineHeight());
             }
         }
+    }
     EXPECT_GT(lit, 40);
 }
 
@@ -170,8 +175,7 @@ TEST_F(GlTest, GlyphsOfATextShareOneDrawCall) {
 // A toolkit that renders a widget into a framebuffer object of its own (Qt) makes that object
 // the target of a null target; a later image target and the return to null both follow it.
 TEST_F(GlTest, NullTargetDrawsIntoTheDefaultFramebuffer) {
-    zorgx::OpenGL::glImage other(width, height, zorgx::PixelFormat::RGB32,
-                                 zorgx::TX_RENDERTARGET);
+    zorgx::OpenGL::glImage other(width, height, zorgx::PixelFormat::RGB32, zorgx::TX_RENDERTARGET);
     graphics->setTarget(nullptr);
     driver->setDefaultFramebuffer(target->framebuffer());
     graphics->setViewport(0, 0, width, height);

@@ -40,11 +40,12 @@ protected:
         graphics->drawImage(*image, 0.0f, 0.0f);
         const auto p = pixels();
         std::vector<std::array<int, 3>> out;
-        for (int y = 0; y < h; ++y)
+        for (int y = 0; y < h; ++y) {
             for (int x = 0; x < w; ++x) {
                 const auto c = rgba(p, x, y, width);
                 out.push_back({c[0], c[1], c[2]});
             }
+        }
         return out;
     }
 
@@ -54,14 +55,17 @@ protected:
         ASSERT_EQ(actual.size(), expected.size());
         const int h = static_cast<int>(actual.size()) / w;
         int bad = 0;
-        for (int y = border; y < h - border; ++y)
-            for (int x = border; x < w - border; ++x)
+        for (int y = border; y < h - border; ++y) {
+            for (int x = border; x < w - border; ++x) {
                 for (int k = 0; k < 3; ++k) {
                     const auto i = static_cast<std::size_t>(y * w + x);
-                    if (std::abs(actual[i][k] - expected[i][k]) > tolerance && bad++ < 5)
+                    if (std::abs(actual[i][k] - expected[i][k]) > tolerance && bad++ < 5) {
                         ADD_FAILURE() << what << " at " << x << "," << y << " channel " << k << ": "
                                       << actual[i][k] << " expected " << expected[i][k];
+                    }
                 }
+            }
+        }
         EXPECT_EQ(bad, 0) << what;
     }
 };
@@ -72,7 +76,7 @@ TEST_F(GlImageTest, ColourAndMonoFormats) {
     std::vector<std::array<int, 3>> expected;
     std::vector<std::uint8_t> bgra(w * h * 4), bgr(w * h * 3), mono8(w * h);
     std::vector<std::uint8_t> mono16(w * h * 2), rgb64(w * h * 8);
-    for (int y = 0; y < h; ++y)
+    for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
             const int i = y * w + x;
             const int r = 16 * x, g = 30 * y, b = 255 - 15 * x;
@@ -87,9 +91,11 @@ TEST_F(GlImageTest, ColourAndMonoFormats) {
                                            std::uint16_t(r * 257), 65535};
             std::memcpy(&rgb64[i * 8], wide, 8);
         }
+    }
     std::vector<std::array<int, 3>> grey;
-    for (const auto& e : expected)
+    for (const auto& e : expected) {
         grey.push_back({e[0], e[0], e[0]});
+    }
     expect_near(draw(PixelFormat::RGB32, w, h, bgra, w * 4), expected, w, 0, "RGB32");
     expect_near(draw(PixelFormat::RGB24, w, h, bgr, w * 3), expected, w, 0, "RGB24");
     expect_near(draw(PixelFormat::RGB64, w, h, rgb64, w * 8), expected, w, 1, "RGB64");
@@ -107,8 +113,9 @@ TEST_F(GlImageTest, FirstMono16ImageDrawsAsMono16) {
         std::memcpy(&mono16[x * 2], &v, 2);
     }
     const auto out = draw(PixelFormat::MONO16, w, 1, mono16, w * 2);
-    for (int x = 0; x < w; ++x)
+    for (int x = 0; x < w; ++x) {
         EXPECT_NEAR(out[x][0], std::lround(x * 20000 * 255.0 / 65535.0), 1) << x;
+    }
     EXPECT_EQ(out[3][0], out[3][2]) << "grey, not a misread colour format";
 }
 
@@ -120,7 +127,7 @@ TEST_F(GlImageTest, Yuv422) {
     const int h = 4;
     std::vector<std::uint8_t> yuv(w * h * 2);
     std::vector<std::array<int, 3>> expected;
-    for (int y = 0; y < h; ++y)
+    for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; x += 2) {
             std::uint8_t* q = &yuv[(y * w + x) * 2];
             q[0] = static_cast<std::uint8_t>(40 + 10 * x);     // Y0
@@ -128,13 +135,15 @@ TEST_F(GlImageTest, Yuv422) {
             q[2] = static_cast<std::uint8_t>(45 + 10 * x + 5); // Y1
             q[3] = static_cast<std::uint8_t>(200 - 8 * x);     // V
         }
-    for (int y = 0; y < h; ++y)
+    }
+    for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
             const std::uint8_t* q = &yuv[(y * w + (x & ~1)) * 2];
             unsigned char out[4];
             ImageUtil::yuv_to_rgba((x & 1) ? q[2] : q[0], q[1], q[3], out);
             expected.push_back({out[0], out[1], out[2]});
         }
+    }
     expect_near(draw(PixelFormat::YUV422, w, h, yuv, w * 2), expected, w, 1, "YUV422");
 #endif
 }
@@ -149,10 +158,12 @@ int mosaic(int x, int y, int rx, int ry) {
     const auto c = field(x, y);
     const bool redColumn = ((x + rx) & 1) == 0;
     const bool redRow = ((y + ry) & 1) == 0;
-    if (redColumn && redRow)
+    if (redColumn && redRow) {
         return c[0];
-    if (!redColumn && !redRow)
+    }
+    if (!redColumn && !redRow) {
         return c[2];
+    }
     return c[1];
 }
 
@@ -175,7 +186,7 @@ const BayerCase bayer_cases[] = {
 // 12-bit samples packed two pixels in three bytes.
 std::vector<std::uint8_t> pack12(const std::vector<int>& v, int w, int h, bool mipi) {
     std::vector<std::uint8_t> out(static_cast<std::size_t>(w * 3 / 2) * h);
-    for (int y = 0; y < h; ++y)
+    for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; x += 2) {
             const int p0 = v[y * w + x];
             const int p1 = v[y * w + x + 1];
@@ -190,6 +201,7 @@ std::vector<std::uint8_t> pack12(const std::vector<int>& v, int w, int h, bool m
                 q[2] = static_cast<std::uint8_t>(p1 >> 4);
             }
         }
+    }
     return out;
 }
 
@@ -205,7 +217,7 @@ TEST_F(GlImageTest, BayerPatternsMatchThePluginDemosaic) {
         const BayerCase& bc = bayer_cases[c];
         std::vector<std::uint8_t> raw8(w * h), raw16(w * h * 2);
         std::vector<int> raw12(w * h);
-        for (int y = 0; y < h; ++y)
+        for (int y = 0; y < h; ++y) {
             for (int x = 0; x < w; ++x) {
                 const int v = mosaic(x, y, bc.rx, bc.ry);
                 raw8[y * w + x] = static_cast<std::uint8_t>(v);
@@ -213,6 +225,7 @@ TEST_F(GlImageTest, BayerPatternsMatchThePluginDemosaic) {
                 std::memcpy(&raw16[(y * w + x) * 2], &v16, 2);
                 raw12[y * w + x] = v * 16 + 8;
             }
+        }
 
         // The plug-in's edge-directed demosaic of the 8-bit mosaic, into B, G, R, A.
         std::vector<std::uint8_t> bgra(w * h * 4);
@@ -232,8 +245,9 @@ TEST_F(GlImageTest, BayerPatternsMatchThePluginDemosaic) {
         img_filter::transform::by_edge::options options{};
         kernel(dst, src, options);
         std::vector<std::array<int, 3>> reference;
-        for (int i = 0; i < w * h; ++i)
+        for (int i = 0; i < w * h; ++i) {
             reference.push_back({bgra[i * 4 + 2], bgra[i * 4 + 1], bgra[i * 4 + 0]});
+        }
 
         // Interior pixels: the two demosaics treat the border differently.
         expect_near(draw(bc.format8, w, h, raw8, w), reference, w, 2,
@@ -302,11 +316,12 @@ TEST_F(GlImageTest, UploadsHonourTheRowPitchAndNewSizes) {
     const int w = 100;
     const int h = 10;
     std::vector<std::uint8_t> padded(256 * h, 0xEE);
-    for (int y = 0; y < h; ++y)
+    for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
             const std::uint16_t v = static_cast<std::uint16_t>((x + y) * 257 * 2);
             std::memcpy(&padded[y * 256 + x * 2], &v, 2);
         }
+    }
     width = 128;
     SetUp();
     auto image = graphics->createImage(4, 4, PixelFormat::RGB32, zorgx::TX_DEFAULT);
@@ -320,23 +335,27 @@ TEST_F(GlImageTest, UploadsHonourTheRowPitchAndNewSizes) {
     graphics->setFilter(zorgx::FILTER_NEAREST);
     graphics->drawImage(*image, 0.0f, 0.0f);
     const auto p = pixels();
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; x += 7)
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; x += 7) {
             EXPECT_NEAR(rgba(p, x, y, width)[0], 2 * (x + y), 1) << x << "," << y;
+        }
+    }
 
     // RGB24 with a pitch that is no whole number of pixels goes line by line.
     std::vector<std::uint8_t> rgb(10 * 3, 0);
-    for (int y = 0; y < 3; ++y)
+    for (int y = 0; y < 3; ++y) {
         for (int x = 0; x < 3; ++x) {
             rgb[y * 10 + x * 3 + 0] = 10;                                      // blue
             rgb[y * 10 + x * 3 + 2] = static_cast<std::uint8_t>(50 * (y + 1)); // red
         }
+    }
     image->updateContent(rgb.data(), 3, 3, 10, PixelFormat::RGB24, 0);
     graphics->clear(0, 0, 0);
     graphics->drawImage(*image, 0.0f, 0.0f);
     const auto q = pixels();
-    for (int y = 0; y < 3; ++y)
+    for (int y = 0; y < 3; ++y) {
         EXPECT_EQ(rgba(q, 2, y, width), (std::vector<int>{50 * (y + 1), 0, 10, 255})) << y;
+    }
 
     // An unknown format changes nothing.
     EXPECT_THROW(image->updateContent(rgb.data(), 3, 3, 10, static_cast<PixelFormat>(17), 0),

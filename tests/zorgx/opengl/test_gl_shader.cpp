@@ -37,9 +37,11 @@ TEST_F(GlTest, UniformsAreFoundByTheirBareNames) {
     // Units follow the order in which GL lists the samplers.
     int units[2] = {-1, -1};
     int n = 0;
-    for (const auto& p : program->params())
-        if (p->type() == GL_SAMPLER_2D)
+    for (const auto& p : program->params()) {
+        if (p->type() == GL_SAMPLER_2D) {
             units[n++] = p->textureUnit();
+        }
+    }
     EXPECT_EQ(units[0], 0);
     EXPECT_EQ(units[1], 1);
     EXPECT_NE(first->textureUnit(), second->textureUnit());

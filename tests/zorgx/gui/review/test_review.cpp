@@ -64,7 +64,7 @@ protected:
     std::shared_ptr<zorgx::Image> icon(int size, std::uint8_t r, std::uint8_t gr, std::uint8_t b) {
         std::vector<std::uint8_t> px(static_cast<std::size_t>(size) * size * 4, 0);
         const float c = (size - 1) * 0.5f;
-        for (int y = 0; y < size; ++y)
+        for (int y = 0; y < size; ++y) {
             for (int x = 0; x < size; ++x) {
                 const float d = std::hypot(x - c, y - c);
                 if (d < c && d > c * 0.55f) {
@@ -75,6 +75,7 @@ protected:
                     p[3] = 255;
                 }
             }
+        }
         auto image = g->createImage(size, size, zorgx::PixelFormat::RGB32, zorgx::TX_DEFAULT);
         image->updateContent(px.data(), size, size, size * 4, zorgx::PixelFormat::RGB32, 0);
         return image;
@@ -119,8 +120,9 @@ TEST_F(ReviewTest, Ribbon) {
     auto device = Control::create_new<zorgx::RibbonGroup>(ui, 0, 0, 10, 120, nullptr);
     auto capture = Control::create_new<zorgx::RibbonGroup>(ui, 0, 0, 10, 120, nullptr);
     auto view = Control::create_new<zorgx::RibbonGroup>(ui, 0, 0, 10, 120, nullptr);
-    for (const auto& group : {device, capture, view})
+    for (const auto& group : {device, capture, view}) {
         tab->add_group(group);
+    }
     auto button = [&](const std::shared_ptr<zorgx::RibbonGroup>& group, const wchar_t* text,
                       std::uint8_t r, std::uint8_t gr, std::uint8_t b) {
         auto item = Control::create_new<zorgx::ToolButton>(ui, text);
@@ -138,8 +140,9 @@ TEST_F(ReviewTest, Ribbon) {
     record->toggled = true;
     auto zoom = Control::create_new<zorgx::ToolButtonList>(ui, L"Zoom");
     zoom->image = icon(32, 200, 200, 60);
-    for (const wchar_t* z : {L"25 %", L"50 %", L"100 %", L"200 %"})
+    for (const wchar_t* z : {L"25 %", L"50 %", L"100 %", L"200 %"}) {
         zoom->add_item(z);
+    }
     view->add_tool_item(zoom);
     button(view, L"Rotate", 200, 200, 60);
     draw();
