@@ -12,8 +12,7 @@ namespace imagedecode {
 
 namespace detail {
 
-decode_result fail(failure error, std::string reason)
-{
+decode_result fail(failure error, std::string reason) {
     decode_result result;
     result.error = error;
     result.reason = std::move(reason);
@@ -21,17 +20,16 @@ decode_result fail(failure error, std::string reason)
 }
 
 bool refuse_size(std::uint64_t width, std::uint64_t height, const decode_limits& limits,
-                 decode_result& result)
-{
+                 decode_result& result) {
     // Both factors are at most 32 bits wide in every header, so the product cannot wrap.
-    if (width <= 0xffffffffu && height <= 0xffffffffu && width * height <= limits.max_pixels)
+    if (width <= 0xffffffffu && height <= 0xffffffffu && width * height <= limits.max_pixels) {
         return false;
+    }
     result = fail(failure::too_large, std::to_string(width) + "x" + std::to_string(height));
     return true;
 }
 
-rgba_image make_image(std::uint32_t width, std::uint32_t height)
-{
+rgba_image make_image(std::uint32_t width, std::uint32_t height) {
     rgba_image image;
     image.width = width;
     image.height = height;
@@ -43,9 +41,9 @@ rgba_image make_image(std::uint32_t width, std::uint32_t height)
 
 namespace {
 
-bool starts_with(std::span<const std::uint8_t> bytes, std::string_view magic)
-{
-    return bytes.size() >= magic.size() && std::memcmp(bytes.data(), magic.data(), magic.size()) == 0;
+bool starts_with(std::span<const std::uint8_t> bytes, std::string_view magic) {
+    return bytes.size() >= magic.size() &&
+           std::memcmp(bytes.data(), magic.data(), magic.size()) == 0;
 }
 
 struct file_closer {
@@ -54,32 +52,35 @@ struct file_closer {
 
 } // namespace
 
-decode_result decode_memory(std::span<const std::uint8_t> bytes, const decode_limits& limits)
-{
-    if (bytes.empty())
+decode_result decode_memory(std::span<const std::uint8_t> bytes, const decode_limits& limits) {
+    if (bytes.empty()) {
         return detail::fail(failure::empty);
+    }
     decode_result result;
-    if (starts_with(bytes, "\x89PNG\r\n\x1a\n"))
+    if (starts_with(bytes, "\x89PNG\r\n\x1a\n")) {
         result = detail::decode_png(bytes, limits);
-    else if (starts_with(bytes, "\xff\xd8"))
+    } else if (starts_with(bytes, "\xff\xd8")) {
         result = detail::decode_jpeg(bytes, limits);
-    else if (starts_with(bytes, "P5") || starts_with(bytes, "P6"))
+    } else if (starts_with(bytes, "P5") || starts_with(bytes, "P6")) {
         result = detail::decode_pnm(bytes, limits);
-    else
+    } else {
         result = detail::decode_stb(bytes, limits);
-    if (result.ok() && (result.image.width == 0 || result.image.height == 0))
+    }
+    if (result.ok() && (result.image.width == 0 || result.image.height == 0)) {
         return detail::fail(failure::undecodable, "no pixels");
+    }
     return result;
 }
 
-decode_result decode_file(const std::filesystem::path& file, const decode_limits& limits)
-{
+decode_result decode_file(const std::filesystem::path& file, const decode_limits& limits) {
     std::error_code ec;
-    if (!std::filesystem::exists(file, ec))
+    if (!std::filesystem::exists(file, ec)) {
         return detail::fail(failure::not_found);
+    }
     std::unique_ptr<std::FILE, file_closer> in(std::fopen(file.c_str(), "rb"));
-    if (!in)
+    if (!in) {
         return detail::fail(failure::cannot_open, std::strerror(errno));
+    }
 
     std::vector<std::uint8_t> bytes;
     std::array<std::uint8_t, 65536> block;
@@ -87,16 +88,16 @@ decode_result decode_file(const std::filesystem::path& file, const decode_limits
         const std::size_t got = std::fread(block.data(), 1, block.size(), in.get());
         bytes.insert(bytes.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(got));
         if (got < block.size()) {
-            if (std::ferror(in.get()))
+            if (std::ferror(in.get())) {
                 return detail::fail(failure::read_error, std::strerror(errno ? errno : EIO));
+            }
             break;
         }
     }
     return decode_memory(bytes, limits);
 }
 
-std::string error_text(const decode_result& result, const std::filesystem::path& file)
-{
+std::string error_text(const decode_result& result, const std::filesystem::path& file) {
     const std::string name = "\"" + file.string() + "\"";
     switch (result.error) {
     case failure::none:
@@ -110,9 +111,11 @@ std::string error_text(const decode_result& result, const std::filesystem::path&
     case failure::empty:
         return "Image file " + name + " is empty.";
     case failure::truncated:
-        if (result.reason.empty())
+        if (result.reason.empty()) {
             return "Image file " + name + " is truncated.";
-        return "Cannot decode image file " + name + ": " + result.reason + "; the file is truncated.";
+        }
+        return "Cannot decode image file " + name + ": " + result.reason +
+               "; the file is truncated.";
     case failure::undecodable:
         return "Cannot decode image file " + name + ": " +
                (result.reason.empty() ? std::string("unknown format") : result.reason) + ".";

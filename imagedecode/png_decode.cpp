@@ -11,8 +11,7 @@ namespace imagedecode::detail {
 
 namespace {
 
-std::uint32_t read_be32(const std::uint8_t* p)
-{
+std::uint32_t read_be32(const std::uint8_t* p) {
     return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
            std::uint32_t{p[3]};
 }
@@ -23,8 +22,7 @@ struct png_header {
 };
 
 // Walks signature and chunks up to IEND. Sets result on failure.
-bool check_chunks(std::span<const std::uint8_t> bytes, png_header& header, decode_result& result)
-{
+bool check_chunks(std::span<const std::uint8_t> bytes, png_header& header, decode_result& result) {
     constexpr std::size_t signature = 8;
     constexpr std::uint32_t max_length = 0x7fffffffu; // the format's own bound
     std::size_t pos = signature;
@@ -56,8 +54,9 @@ bool check_chunks(std::span<const std::uint8_t> bytes, png_header& header, decod
             return false;
         }
         pos += 8 + std::size_t{length} + 4;
-        if (type == "IEND")
+        if (type == "IEND") {
             return true;
+        }
     }
 }
 
@@ -67,30 +66,35 @@ struct image_releaser {
 
 } // namespace
 
-decode_result decode_png(std::span<const std::uint8_t> bytes, const decode_limits& limits)
-{
+decode_result decode_png(std::span<const std::uint8_t> bytes, const decode_limits& limits) {
     decode_result result;
     png_header header;
-    if (!check_chunks(bytes, header, result))
+    if (!check_chunks(bytes, header, result)) {
         return result;
-    if (header.width == 0 || header.height == 0)
+    }
+    if (header.width == 0 || header.height == 0) {
         return fail(failure::undecodable, "bad IHDR chunk");
-    if (refuse_size(header.width, header.height, limits, result))
+    }
+    if (refuse_size(header.width, header.height, limits, result)) {
         return result;
+    }
 
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     std::unique_ptr<png_image, image_releaser> guard(&image);
-    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()))
+    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
         return fail(failure::undecodable, image.message);
+    }
     image.format = PNG_FORMAT_RGBA;
-    if (image.width != header.width || image.height != header.height)
+    if (image.width != header.width || image.height != header.height) {
         return fail(failure::undecodable, "bad IHDR chunk");
+    }
 
     result.image = make_image(image.width, image.height);
     if (!png_image_finish_read(&image, nullptr, result.image.pixels.data(),
-                               static_cast<png_int_32>(image.width * 4u), nullptr))
+                               static_cast<png_int_32>(image.width * 4u), nullptr)) {
         return fail(failure::undecodable, image.message);
+    }
     return result;
 }
 

@@ -14,26 +14,27 @@ public:
     explicit header_reader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
 
     // Skips white space and "#" comments, then reads a decimal number of at most max.
-    bool number(std::uint32_t max, std::uint32_t& value)
-    {
+    bool number(std::uint32_t max, std::uint32_t& value) {
         skip_space();
-        if (pos_ >= bytes_.size() || !std::isdigit(bytes_[pos_]))
+        if (pos_ >= bytes_.size() || !std::isdigit(bytes_[pos_])) {
             return false;
+        }
         std::uint64_t v = 0;
         while (pos_ < bytes_.size() && std::isdigit(bytes_[pos_])) {
             v = v * 10 + (bytes_[pos_++] - '0');
-            if (v > max)
+            if (v > max) {
                 return false;
+            }
         }
         value = static_cast<std::uint32_t>(v);
         return true;
     }
 
     // The single white-space character between the header and the samples.
-    bool end_of_header()
-    {
-        if (pos_ >= bytes_.size() || !std::isspace(bytes_[pos_]))
+    bool end_of_header() {
+        if (pos_ >= bytes_.size() || !std::isspace(bytes_[pos_])) {
             return false;
+        }
         ++pos_;
         return true;
     }
@@ -43,12 +44,12 @@ public:
     void skip(std::size_t n) { pos_ += n; }
 
 private:
-    void skip_space()
-    {
+    void skip_space() {
         while (pos_ < bytes_.size()) {
             if (bytes_[pos_] == '#') {
-                while (pos_ < bytes_.size() && bytes_[pos_] != '\n' && bytes_[pos_] != '\r')
+                while (pos_ < bytes_.size() && bytes_[pos_] != '\n' && bytes_[pos_] != '\r') {
                     ++pos_;
+                }
             } else if (std::isspace(bytes_[pos_])) {
                 ++pos_;
             } else {
@@ -63,8 +64,7 @@ private:
 
 } // namespace
 
-decode_result decode_pnm(std::span<const std::uint8_t> bytes, const decode_limits& limits)
-{
+decode_result decode_pnm(std::span<const std::uint8_t> bytes, const decode_limits& limits) {
     const unsigned channels = bytes[1] == '5' ? 1 : 3;
     header_reader header(bytes);
     header.skip(2);
@@ -76,25 +76,27 @@ decode_result decode_pnm(std::span<const std::uint8_t> bytes, const decode_limit
         !header.number(65535, maxval) || !header.end_of_header()) {
         return fail(header.at_end() ? failure::truncated : failure::undecodable, "bad PNM header");
     }
-    if (width == 0 || height == 0 || maxval == 0)
+    if (width == 0 || height == 0 || maxval == 0) {
         return fail(failure::undecodable, "bad PNM header");
+    }
     decode_result result;
-    if (refuse_size(width, height, limits, result))
+    if (refuse_size(width, height, limits, result)) {
         return result;
+    }
 
     const unsigned sample_bytes = maxval > 255 ? 2 : 1;
     const std::uint64_t pixels = std::uint64_t{width} * height;
     const std::uint64_t needed = pixels * channels * sample_bytes;
     const std::uint8_t* in = bytes.data() + header.position();
-    if (bytes.size() - header.position() < needed)
+    if (bytes.size() - header.position() < needed) {
         return fail(failure::truncated);
+    }
 
     result.image = make_image(width, height);
     std::uint8_t* out = result.image.pixels.data();
     auto sample = [&](std::uint64_t index) -> std::uint8_t {
-        const std::uint32_t v = sample_bytes == 2
-                                    ? (std::uint32_t{in[2 * index]} << 8) | in[2 * index + 1]
-                                    : in[index];
+        const std::uint32_t v =
+            sample_bytes == 2 ? (std::uint32_t{in[2 * index]} << 8) | in[2 * index + 1] : in[index];
         const std::uint32_t clipped = v < maxval ? v : maxval;
         return static_cast<std::uint8_t>((clipped * 255u + maxval / 2) / maxval);
     };

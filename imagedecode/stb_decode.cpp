@@ -40,23 +40,23 @@ struct memory_reader {
     std::size_t pos = 0;
     bool wanted_past_end = false;
 
-    static int read(void* user, char* data, int size)
-    {
+    static int read(void* user, char* data, int size) {
         auto* self = static_cast<memory_reader*>(user);
-        if (size <= 0)
+        if (size <= 0) {
             return 0;
+        }
         const std::size_t left = self->bytes.size() - self->pos;
         // stb asks for whole blocks; only a read with nothing left means it wanted more.
-        if (left == 0)
+        if (left == 0) {
             self->wanted_past_end = true;
+        }
         const std::size_t n = std::min(left, static_cast<std::size_t>(size));
         std::memcpy(data, self->bytes.data() + self->pos, n);
         self->pos += n;
         return static_cast<int>(n);
     }
 
-    static void skip(void* user, int n)
-    {
+    static void skip(void* user, int n) {
         auto* self = static_cast<memory_reader*>(user);
         const std::size_t left = self->bytes.size() - self->pos;
         // stb never skips backwards through the callback; a negative count ends the data.
@@ -68,8 +68,7 @@ struct memory_reader {
         self->pos += static_cast<std::size_t>(n);
     }
 
-    static int eof(void* user)
-    {
+    static int eof(void* user) {
         auto* self = static_cast<memory_reader*>(user);
         return self->pos >= self->bytes.size();
     }
@@ -78,13 +77,16 @@ struct memory_reader {
 constexpr stbi_io_callbacks callbacks{&memory_reader::read, &memory_reader::skip,
                                       &memory_reader::eof};
 
-std::uint32_t le16(const std::uint8_t* p) { return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8); }
+std::uint32_t le16(const std::uint8_t* p) {
+    return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8);
+}
 
-std::uint32_t le32(const std::uint8_t* p) { return le16(p) | (le16(p + 2) << 16); }
+std::uint32_t le32(const std::uint8_t* p) {
+    return le16(p) | (le16(p + 2) << 16);
+}
 
 // The fields of a BMP header that stb uses before it checks them. Sets result on failure.
-bool check_bmp_header(std::span<const std::uint8_t> bytes, decode_result& result)
-{
+bool check_bmp_header(std::span<const std::uint8_t> bytes, decode_result& result) {
     constexpr std::size_t file_header = 14;
     if (bytes.size() < file_header + 4) {
         result = fail(failure::truncated, "bad BMP header");
@@ -122,30 +124,34 @@ struct stbi_releaser {
     void operator()(stbi_uc* data) const { stbi_image_free(data); }
 };
 
-std::string stb_reason()
-{
+std::string stb_reason() {
     const char* reason = stbi_failure_reason();
     return reason ? reason : "";
 }
 
 } // namespace
 
-decode_result decode_stb(std::span<const std::uint8_t> bytes, const decode_limits& limits)
-{
+decode_result decode_stb(std::span<const std::uint8_t> bytes, const decode_limits& limits) {
     decode_result result;
-    if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M' && !check_bmp_header(bytes, result))
+    if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M' &&
+        !check_bmp_header(bytes, result)) {
         return result;
+    }
 
     int w = 0;
     int h = 0;
     int channels = 0;
     memory_reader probe{bytes};
-    if (!stbi_info_from_callbacks(&callbacks, &probe, &w, &h, &channels))
-        return fail(probe.wanted_past_end ? failure::truncated : failure::undecodable, stb_reason());
-    if (w <= 0 || h <= 0)
+    if (!stbi_info_from_callbacks(&callbacks, &probe, &w, &h, &channels)) {
+        return fail(probe.wanted_past_end ? failure::truncated : failure::undecodable,
+                    stb_reason());
+    }
+    if (w <= 0 || h <= 0) {
         return fail(failure::undecodable, "no pixels");
-    if (refuse_size(static_cast<std::uint64_t>(w), static_cast<std::uint64_t>(h), limits, result))
+    }
+    if (refuse_size(static_cast<std::uint64_t>(w), static_cast<std::uint64_t>(h), limits, result)) {
         return result;
+    }
 
     memory_reader reader{bytes};
     w = h = channels = 0;
@@ -156,12 +162,15 @@ decode_result decode_stb(std::span<const std::uint8_t> bytes, const decode_limit
         return fail(reader.wanted_past_end ? failure::truncated : failure::undecodable,
                     stb_reason());
     }
-    if (reader.wanted_past_end)
+    if (reader.wanted_past_end) {
         return fail(failure::truncated);
-    if (w <= 0 || h <= 0)
+    }
+    if (w <= 0 || h <= 0) {
         return fail(failure::undecodable, "no pixels");
-    if (refuse_size(static_cast<std::uint64_t>(w), static_cast<std::uint64_t>(h), limits, result))
+    }
+    if (refuse_size(static_cast<std::uint64_t>(w), static_cast<std::uint64_t>(h), limits, result)) {
         return result;
+    }
 
     result.image = make_image(static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h));
     std::memcpy(result.image.pixels.data(), decoded.get(), result.image.pixels.size());

@@ -34,35 +34,34 @@ using bytes_t = std::vector<std::uint8_t>;
 namespace {
 
 // Files that broke a decoder once; they live with the still-image fuzz target's findings.
-fs::path finding(const std::string& name)
-{
+fs::path finding(const std::string& name) {
     return fs::path(CALIQO_SOURCE_DIR) / "fuzz" / "crashes" / "still_image" / name;
 }
 
-bytes_t text_bytes(const std::string& text) { return {text.begin(), text.end()}; }
+bytes_t text_bytes(const std::string& text) {
+    return {text.begin(), text.end()};
+}
 
-void append_to(std::vector<std::uint8_t>* out, void* data, int size)
-{
+void append_to(std::vector<std::uint8_t>* out, void* data, int size) {
     const auto* p = static_cast<const std::uint8_t*>(data);
     out->insert(out->end(), p, p + size);
 }
 
-void write_to(void* context, void* data, int size)
-{
+void write_to(void* context, void* data, int size) {
     append_to(static_cast<bytes_t*>(context), data, size);
 }
 
 // The 3 x 2 RGB picture whose pixel i holds red 10*i, green 10*i+1, blue 10*i+2.
-bytes_t rgb_3x2()
-{
+bytes_t rgb_3x2() {
     bytes_t rgb;
-    for (std::uint8_t i = 0; i < 6; ++i)
-        rgb.insert(rgb.end(), {std::uint8_t(10 * i), std::uint8_t(10 * i + 1), std::uint8_t(10 * i + 2)});
+    for (std::uint8_t i = 0; i < 6; ++i) {
+        rgb.insert(rgb.end(),
+                   {std::uint8_t(10 * i), std::uint8_t(10 * i + 1), std::uint8_t(10 * i + 2)});
+    }
     return rgb;
 }
 
-void expect_rgb_3x2(const decode_result& r)
-{
+void expect_rgb_3x2(const decode_result& r) {
     ASSERT_TRUE(r.ok()) << r.reason;
     ASSERT_EQ(r.image.width, 3u);
     ASSERT_EQ(r.image.height, 2u);
@@ -77,8 +76,7 @@ void expect_rgb_3x2(const decode_result& r)
 
 } // namespace
 
-TEST(ImageDecode, LosslessFormatsGiveTheExactPixels)
-{
+TEST(ImageDecode, LosslessFormatsGiveTheExactPixels) {
     const auto rgb = rgb_3x2();
     bytes_t png, bmp, tga;
     ASSERT_NE(stbi_write_png_to_func(write_to, &png, 3, 2, 3, rgb.data(), 9), 0);
@@ -93,18 +91,17 @@ TEST(ImageDecode, LosslessFormatsGiveTheExactPixels)
     }
 }
 
-TEST(ImageDecode, GrayAndAlphaBecomeFourChannels)
-{
+TEST(ImageDecode, GrayAndAlphaBecomeFourChannels) {
     bytes_t png;
     const bytes_t gray_alpha = {0, 255, 17, 128, 34, 0, 51, 10};
     ASSERT_NE(stbi_write_png_to_func(write_to, &png, 4, 1, 2, gray_alpha.data(), 8), 0);
     const auto r = decode_memory(png);
     ASSERT_TRUE(r.ok()) << r.reason;
-    EXPECT_EQ(r.image.pixels, (bytes_t{0, 0, 0, 255, 17, 17, 17, 128, 34, 34, 34, 0, 51, 51, 51, 10}));
+    EXPECT_EQ(r.image.pixels,
+              (bytes_t{0, 0, 0, 255, 17, 17, 17, 128, 34, 34, 34, 0, 51, 51, 51, 10}));
 }
 
-TEST(ImageDecode, JpegDecodesCloseToItsSource)
-{
+TEST(ImageDecode, JpegDecodesCloseToItsSource) {
     const int w = 16, h = 8;
     bytes_t rgb(static_cast<std::size_t>(w) * h * 3, 0);
     for (int i = 0; i < w * h; ++i) {
@@ -125,8 +122,7 @@ TEST(ImageDecode, JpegDecodesCloseToItsSource)
 }
 
 // Any valid 16-bit PGM or PPM used to read past the decoded buffer.
-TEST(ImageDecode, SixteenBitPnmScalesToEightBits)
-{
+TEST(ImageDecode, SixteenBitPnmScalesToEightBits) {
     const auto gray = decode_file(finding("img_pgm16_2x2.pgm"));
     ASSERT_TRUE(gray.ok()) << gray.reason;
     ASSERT_EQ(gray.image.width, 2u);
@@ -150,8 +146,7 @@ TEST(ImageDecode, SixteenBitPnmScalesToEightBits)
     EXPECT_EQ(r.image.pixels[640 * 480 * 4 - 2], 255);
 }
 
-TEST(ImageDecode, PnmMaxvalScalesSamples)
-{
+TEST(ImageDecode, PnmMaxvalScalesSamples) {
     bytes_t pgm = text_bytes("P5 2 1 15\n");
     pgm.insert(pgm.end(), {15, 20}); // 20 is above maxval: full scale
     const auto r = decode_memory(pgm);
@@ -160,8 +155,7 @@ TEST(ImageDecode, PnmMaxvalScalesSamples)
 }
 
 // Each file must come back (no hang, no memory error) with the failure it shows.
-TEST(ImageDecode, FilesThatBrokeTheDecoderAreRefused)
-{
+TEST(ImageDecode, FilesThatBrokeTheDecoderAreRefused) {
     struct row {
         const char* file;
         failure expected;
@@ -177,8 +171,7 @@ TEST(ImageDecode, FilesThatBrokeTheDecoderAreRefused)
     }
 }
 
-TEST(ImageDecode, CutFilesAreReportedTruncated)
-{
+TEST(ImageDecode, CutFilesAreReportedTruncated) {
     const int w = 40, h = 30;
     bytes_t rgb(static_cast<std::size_t>(w) * h * 3);
     std::uint32_t state = 12345;
@@ -194,19 +187,21 @@ TEST(ImageDecode, CutFilesAreReportedTruncated)
     ppm.insert(ppm.end(), rgb.begin(), rgb.end());
     for (const auto* full : {&png, &jpg, &bmp, &ppm}) {
         for (std::size_t keep : {5u, 30u, 60u, 99u}) {
-            SCOPED_TRACE(std::to_string(full->size()) + " bytes cut to " + std::to_string(keep) + "%");
-            const bytes_t cut(full->begin(), full->begin() + static_cast<std::ptrdiff_t>(full->size() * keep / 100));
+            SCOPED_TRACE(std::to_string(full->size()) + " bytes cut to " + std::to_string(keep) +
+                         "%");
+            const bytes_t cut(full->begin(), full->begin() + static_cast<std::ptrdiff_t>(
+                                                                 full->size() * keep / 100));
             EXPECT_EQ(decode_memory(cut).error, failure::truncated);
         }
     }
 }
 
-TEST(ImageDecode, PictureBeyondTheLimitIsRefusedBeforeDecoding)
-{
+TEST(ImageDecode, PictureBeyondTheLimitIsRefusedBeforeDecoding) {
     // A PNG header announcing 100000 x 100000 pixels with no data behind it but IEND.
-    bytes_t png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
-                   0, 1, 0x86, 0xa0, 0, 1, 0x86, 0xa0, 8, 2, 0, 0, 0, 0, 0, 0, 0,
-                   0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xae, 0x42, 0x60, 0x82};
+    bytes_t png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0,   0, 0,    13,
+                   'I',  'H', 'D', 'R', 0,    1,    0x86, 0xa0, 0,   1, 0x86, 0xa0,
+                   8,    2,   0,   0,   0,    0,    0,    0,    0,   0, 0,    0,
+                   0,    'I', 'E', 'N', 'D',  0xae, 0x42, 0x60, 0x82};
     const auto r = decode_memory(png);
     EXPECT_EQ(r.error, failure::too_large);
     EXPECT_EQ(r.reason, "100000x100000");
@@ -217,13 +212,13 @@ TEST(ImageDecode, PictureBeyondTheLimitIsRefusedBeforeDecoding)
     EXPECT_EQ(decode_memory(pgm, {.max_pixels = 5}).error, failure::too_large);
 }
 
-TEST(ImageDecode, FileFailuresAndTheirTexts)
-{
+TEST(ImageDecode, FileFailuresAndTheirTexts) {
     TempFolder dir;
     const fs::path missing = dir.path() / "missing.png";
     const auto r = decode_file(missing);
     EXPECT_EQ(r.error, failure::not_found);
-    EXPECT_EQ(imagedecode::error_text(r, missing), "File does not exist. (\"" + missing.string() + "\")");
+    EXPECT_EQ(imagedecode::error_text(r, missing),
+              "File does not exist. (\"" + missing.string() + "\")");
 
     EXPECT_EQ(decode_file(dir.path()).error, failure::read_error);
     const fs::path empty = dir.path() / "empty.png";
@@ -232,5 +227,7 @@ TEST(ImageDecode, FileFailuresAndTheirTexts)
     EXPECT_EQ(imagedecode::error_text(e, empty), "Image file \"" + empty.string() + "\" is empty.");
     const auto text = decode_memory(text_bytes("This is not a picture.\n"));
     EXPECT_EQ(text.error, failure::undecodable);
-    EXPECT_EQ(imagedecode::error_text(text, "t.png").rfind("Cannot decode image file \"t.png\": ", 0), 0u);
+    EXPECT_EQ(
+        imagedecode::error_text(text, "t.png").rfind("Cannot decode image file \"t.png\": ", 0),
+        0u);
 }
