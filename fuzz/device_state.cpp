@@ -1,16 +1,15 @@
 // Device-state files: any text applied to a source with a small property tree and binning, with
 // and without the video settings.
 
-#include "fuzz/fuzz_target.h"
 #include "imagesource/device_state.h"
+#include "fuzz/fuzz_target.h"
 #include "property_fakes.h"
 
 #include <spdlog/spdlog.h>
 
 #include <string>
 
-int caliqo_fuzz::test_one_input(const std::uint8_t* data, std::size_t size)
-{
+int caliqo_fuzz::test_one_input(const std::uint8_t* data, std::size_t size) {
     static const bool quiet = [] {
         spdlog::set_level(spdlog::level::off);
         return true;

@@ -20,15 +20,17 @@ void check(const std::string& text) {
     store.deserialize(text);
     for (const auto& parameter : store.parameterList) {
         if (const auto* number = dynamic_cast<const helper::IntParameter*>(parameter.get())) {
-            if (number->value < number->min || number->value > number->max)
+            if (number->value < number->min || number->value > number->max) {
                 std::abort();
+            }
         }
     }
     const std::string saved = store.serialize();
     Store again;
     again.deserialize(saved);
-    if (again.serialize() != saved)
+    if (again.serialize() != saved) {
         std::abort();
+    }
 }
 
 } // namespace

@@ -24,20 +24,24 @@ int caliqo_fuzz::test_one_input(const std::uint8_t* data, std::size_t size) {
     } catch (const std::exception&) {
         return 0;
     }
-    if (list.microscopes.empty() || !list.selected)
+    if (list.microscopes.empty() || !list.selected) {
         std::abort();
+    }
     for (const auto& microscope : list.microscopes) {
-        if (microscope->magnifications.empty() || !microscope->selectedMagnification)
+        if (microscope->magnifications.empty() || !microscope->selectedMagnification) {
             std::abort();
+        }
         for (const auto& magnification : microscope->magnifications) {
             if (!(magnification->dotsPerUnit->value > 0.0f) ||
                 magnification->decimalPlanes->value < 0 ||
-                magnification->decimalPlanes->value > Measure::Configuration::maxDecimalPlaces)
+                magnification->decimalPlanes->value > Measure::Configuration::maxDecimalPlaces) {
                 std::abort();
+            }
         }
     }
     const std::string saved = Measure::microscopeFileText(list);
-    if (Measure::microscopeFileText(Measure::readMicroscopeFile(saved)) != saved)
+    if (Measure::microscopeFileText(Measure::readMicroscopeFile(saved)) != saved) {
         std::abort();
+    }
     return 0;
 }

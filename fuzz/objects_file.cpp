@@ -19,15 +19,17 @@ int caliqo_fuzz::test_one_input(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     Measure::Workspace workspace(nullptr);
     if (!workspace.deserializeObjects(text)) {
-        if (!workspace.objects.empty())
+        if (!workspace.objects.empty()) {
             std::abort(); // a text that cannot be read adds nothing
+        }
         return 0;
     }
     const std::string saved = workspace.serializeObjects();
     (void)workspace.csvText();
 
     Measure::Workspace again(nullptr);
-    if (!again.deserializeObjects(saved) || again.serializeObjects() != saved)
+    if (!again.deserializeObjects(saved) || again.serializeObjects() != saved) {
         std::abort();
+    }
     return 0;
 }

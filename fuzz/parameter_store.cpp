@@ -9,8 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-int caliqo_fuzz::test_one_input(const std::uint8_t* data, std::size_t size)
-{
+int caliqo_fuzz::test_one_input(const std::uint8_t* data, std::size_t size) {
     static const bool quiet = [] {
         spdlog::set_level(spdlog::level::off);
         return true;
@@ -33,7 +32,8 @@ int caliqo_fuzz::test_one_input(const std::uint8_t* data, std::size_t size)
 
     helper::ParameterContainer again = make_store();
     again.deserialize(saved);
-    if (again.serialize() != saved)
+    if (again.serialize() != saved) {
         std::abort();
+    }
     return 0;
 }

@@ -16,15 +16,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<fs::path> inputs()
-{
+std::vector<fs::path> inputs() {
     std::vector<fs::path> files;
     const fs::path root = fs::path(CALIQO_SOURCE_DIR) / "fuzz";
     for (const char* kind : {"corpus", "crashes"}) {
         std::error_code ec;
         for (const auto& entry : fs::directory_iterator(root / kind / CALIQO_FUZZ_TARGET, ec)) {
-            if (entry.is_regular_file() && entry.path().filename() != ".gitkeep")
+            if (entry.is_regular_file() && entry.path().filename() != ".gitkeep") {
                 files.push_back(entry.path());
+            }
         }
     }
     std::sort(files.begin(), files.end());
@@ -35,8 +35,7 @@ class FuzzInput : public ::testing::TestWithParam<fs::path> {};
 
 } // namespace
 
-TEST_P(FuzzInput, RunsCleanly)
-{
+TEST_P(FuzzInput, RunsCleanly) {
     std::ifstream in(GetParam(), std::ios::binary);
     ASSERT_TRUE(in) << GetParam();
     const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
@@ -47,8 +46,9 @@ TEST_P(FuzzInput, RunsCleanly)
 INSTANTIATE_TEST_SUITE_P(Replay, FuzzInput, ::testing::ValuesIn(inputs()),
                          [](const ::testing::TestParamInfo<fs::path>& info) {
                              // The folder and the file name, letters and digits only.
-                             std::string name = info.param.parent_path().parent_path().filename().string() +
-                                                "_" + info.param.filename().string();
+                             std::string name =
+                                 info.param.parent_path().parent_path().filename().string() + "_" +
+                                 info.param.filename().string();
                              for (char& c : name) {
                                  if (!std::isalnum(static_cast<unsigned char>(c)))
                                      c = '_';
