@@ -34,14 +34,17 @@ AngleObject::AngleObject(ITransformContext* context, Points points)
 }
 
 float AngleObject::angle() {
-    if (points_.size() < 3)
+    if (points_.size() < 3) {
         return 0.0f;
+    }
     const LegDirections legs = legDirections(points_);
     float d = legs.first - legs.second;
-    if (d < 0.0f)
+    if (d < 0.0f) {
         d += 360.0f;
-    if (d > 180.0f)
+    }
+    if (d > 180.0f) {
         d = 360.0f - d;
+    }
     return context_->round(d);
 }
 
@@ -61,10 +64,11 @@ void AngleObject::drawArc(zorgx::Graphics* graphics) {
     graphics->setColor(selectedLineColor());
     const auto centre = context_->WindowPointFromDataPoint(graphics, points_[1]);
     const auto at = [&](float degrees) {
-        if (degrees < 0.0f)
+        if (degrees < 0.0f) {
             degrees += 360.0f;
-        else if (degrees > 360.0f)
+        } else if (degrees > 360.0f) {
             degrees -= 360.0f;
+        }
         const float t = degrees * radiansPerDegree;
         return zorgx::Vec2<float>{centre.x + arcRadius * std::sin(t),
                                   centre.y - arcRadius * std::cos(t)};
@@ -78,17 +82,20 @@ void AngleObject::drawArc(zorgx::Graphics* graphics) {
     const LegDirections legs = legDirections(points_);
     const float start = std::fmod(legs.first + 450.0f, 360.0f);
     float sweep = legs.second - legs.first;
-    if (sweep < 0.0f)
+    if (sweep < 0.0f) {
         sweep += 360.0f;
+    }
 
     if (sweep < 180.0f) {
         const auto last = static_cast<int>(std::ceil(sweep - 1.0f));
-        for (int i = 1; i <= last; ++i)
+        for (int i = 1; i <= last; ++i) {
             chord(start + static_cast<float>(i - 1), start + static_cast<float>(i));
+        }
     } else {
         const int count = static_cast<int>(360.0f - sweep) - 1;
-        for (int i = 0; i < count; ++i)
+        for (int i = 0; i < count; ++i) {
             chord(start - static_cast<float>(i) + 1.0f, start - static_cast<float>(i));
+        }
     }
 }
 

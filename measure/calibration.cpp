@@ -10,8 +10,9 @@
 namespace Measure {
 
 void Calibration::start(std::shared_ptr<Workspace> target, int width, int height) {
-    if (active)
+    if (active) {
         return;
+    }
     workspace = std::move(target);
     active = true;
 
@@ -31,15 +32,17 @@ void Calibration::start(std::shared_ptr<Workspace> target, int width, int height
 }
 
 bool Calibration::setReferenceLength(float length) {
-    if (!std::isfinite(length) || !(length > 0.0f))
+    if (!std::isfinite(length) || !(length > 0.0f)) {
         return false;
+    }
     referenceLength = length;
     return true;
 }
 
 bool Calibration::save() {
-    if (!active)
+    if (!active) {
         return false;
+    }
     const auto configuration = workspace ? workspace->selectedConfiguration() : nullptr;
     bool saved = false;
     if (!configuration) {
@@ -61,15 +64,17 @@ bool Calibration::save() {
 }
 
 void Calibration::cancel() {
-    if (line || active)
+    if (line || active) {
         finish();
+    }
 }
 
 void Calibration::finish() {
-    if (workspace)
+    if (workspace) {
         workspace->removeObject(line);
-    else
+    } else {
         spdlog::warn("Workspace is nullptr: Calibration object not removed.");
+    }
     line.reset();
     active = false;
 }

@@ -17,14 +17,16 @@ CircleObject::CircleObject(ITransformContext* context, Points points)
 }
 
 void CircleObject::updateInternal() {
-    if (points_.size() == 2)
+    if (points_.size() == 2) {
         radius_ = geometry::distance(points_[0], points_[1]);
+    }
 }
 
 bool CircleObject::mouseOver(float x, float y, bool withEdges) {
     hoveredVertex_ = vertexAt(x, y);
-    if (hoveredVertex_ >= 0)
+    if (hoveredVertex_ >= 0) {
         return true;
+    }
     if (withEdges && !points_.empty()) {
         const auto d = context_->DataPointFromWindowPoint({x, y});
         if (std::fabs(geometry::distance(points_[0], d) - radius_) < rimTolerance) {

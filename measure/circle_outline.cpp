@@ -18,8 +18,9 @@ constexpr int mostSegments = 1024;
 
 int circleSegmentCount(float rx, float ry) {
     const auto m = static_cast<int>(std::fabs(rx) + std::fabs(ry));
-    if (m < fewestSegments)
+    if (m < fewestSegments) {
         return fewestSegments;
+    }
     const int n = m - m % 4;
     return n > mostSegments - 1 ? mostSegments : n;
 }

@@ -35,8 +35,9 @@ inline bool segmentsCross(Point a0, Point a1, Point b0, Point b1) {
     const Point r = sub(a1, a0);
     const Point s = sub(b1, b0);
     const float denominator = r.x * s.y - r.y * s.x;
-    if (denominator == 0.0f)
+    if (denominator == 0.0f) {
         return false;
+    }
     const Point d = sub(b0, a0);
     const float t = (d.x * s.y - d.y * s.x) / denominator;
     const float u = (d.x * r.y - d.y * r.x) / denominator;

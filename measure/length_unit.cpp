@@ -36,14 +36,16 @@ bool known(LengthUnit unit) {
 
 // Metres are kept as given (no multiplication by 1), so that Meter is exact.
 Length into(double value, LengthUnit unit) {
-    if (!known(unit) || unit == Meter)
+    if (!known(unit) || unit == Meter) {
         return Length(value);
+    }
     return Length(value * units[unit].metres);
 }
 
 double outOf(double metres, LengthUnit unit) {
-    if (!known(unit) || unit == Meter)
+    if (!known(unit) || unit == Meter) {
         return metres;
+    }
     return metres / units[unit].metres;
 }
 
@@ -59,23 +61,26 @@ std::wstring LengthUnitDescription(LengthUnit unit) {
 
 LengthUnit LengthUnitFromString(const std::wstring& name) {
     for (std::size_t i = 0; i < units.size(); ++i) {
-        if (name == units[i].name)
+        if (name == units[i].name) {
             return static_cast<LengthUnit>(i);
+        }
     }
     return Centimeter;
 }
 
 std::vector<LengthUnit> unitList() {
     std::vector<LengthUnit> list;
-    for (std::size_t i = 0; i < units.size(); ++i)
+    for (std::size_t i = 0; i < units.size(); ++i) {
         list.push_back(static_cast<LengthUnit>(i));
+    }
     return list;
 }
 
 std::vector<std::wstring> unitNamesList() {
     std::vector<std::wstring> names;
-    for (LengthUnit unit : unitList())
+    for (LengthUnit unit : unitList()) {
         names.push_back(LengthUnitString(unit));
+    }
     return names;
 }
 
@@ -168,8 +173,9 @@ double Length::As(LengthUnit unit) const {
 }
 
 double convertDotsPerUnit(double dotsPerUnit, LengthUnit from, LengthUnit to) {
-    if (from == to)
+    if (from == to) {
         return dotsPerUnit;
+    }
     const double newUnitsPerOldUnit = Length::from(1.0, from).As(to);
     return dotsPerUnit / newUnitsPerOldUnit;
 }

@@ -8,8 +8,9 @@ namespace Measure {
 
 float polylineLength(const VertexObject::Points& points) {
     float sum = 0.0f;
-    for (std::size_t i = 1; i < points.size(); ++i)
+    for (std::size_t i = 1; i < points.size(); ++i) {
         sum += geometry::distance(points[i - 1], points[i]);
+    }
     return sum;
 }
 
@@ -19,13 +20,15 @@ LineObject::LineObject(ITransformContext* context, Points points)
 }
 
 void LineObject::render(zorgx::Graphics* graphics, zorgx::gui& gui) {
-    if (points_.size() == 2)
+    if (points_.size() == 2) {
         VertexObject::render(graphics, gui);
+    }
 }
 
 float LineObject::length() {
-    if (points_.size() < 2)
+    if (points_.size() < 2) {
         return 0.0f;
+    }
     return context_->round(geometry::distance(points_[0], points_[1]) / DPI());
 }
 
@@ -35,13 +38,15 @@ MultilineObject::MultilineObject(ITransformContext* context, Points points)
 }
 
 void MultilineObject::render(zorgx::Graphics* graphics, zorgx::gui& gui) {
-    if (points_.size() >= 2)
+    if (points_.size() >= 2) {
         VertexObject::render(graphics, gui);
+    }
 }
 
 float MultilineObject::length() {
-    if (points_.size() < 2)
+    if (points_.size() < 2) {
         return 0.0f;
+    }
     return context_->round(polylineLength(points_) / DPI());
 }
 
@@ -51,13 +56,15 @@ CalibrationObject::CalibrationObject(ITransformContext* context, Points points)
 }
 
 void CalibrationObject::render(zorgx::Graphics* graphics, zorgx::gui& gui) {
-    if (points_.size() >= 2)
+    if (points_.size() >= 2) {
         VertexObject::render(graphics, gui);
+    }
 }
 
 float CalibrationObject::length() {
-    if (points_.size() < 2)
+    if (points_.size() < 2) {
         return 0.0f;
+    }
     return geometry::distance(points_[0], points_[1]);
 }
 

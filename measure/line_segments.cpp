@@ -27,17 +27,20 @@ constexpr int valuesPerSegment = 7;
 // pi/2 - z / (z^2 + 0.28) (otherwise), corrected by pi for the quadrant.
 float fastAtan2(float y, float x) {
     if (x == 0.0f) {
-        if (y > 0.0f)
+        if (y > 0.0f) {
             return halfPi;
-        if (y < 0.0f)
+        }
+        if (y < 0.0f) {
             return -halfPi;
+        }
         return 0.0f;
     }
     const float z = y / x;
     if (std::fabs(z) < 1.0f) {
         const float atan = z / (1.0f + 0.28f * z * z);
-        if (x < 0.0f)
+        if (x < 0.0f) {
             return y < 0.0f ? atan - pi : atan + pi;
+        }
         return atan;
     }
     const float atan = halfPi - z / (z * z + 0.28f);
@@ -45,12 +48,15 @@ float fastAtan2(float y, float x) {
 }
 
 float wrapAngle(float a) {
-    if (!std::isfinite(a))
+    if (!std::isfinite(a)) {
         return 0.0f;
-    while (a > pi)
+    }
+    while (a > pi) {
         a -= twoPi;
-    while (a < -pi)
+    }
+    while (a < -pi) {
         a += twoPi;
+    }
     return a;
 }
 
@@ -77,12 +83,15 @@ float fastInverseSqrt(float v) {
 // Absolute difference of two angles, in [0, pi].
 float angleDiff(float a, float b) {
     float d = a - b;
-    if (!std::isfinite(d))
+    if (!std::isfinite(d)) {
         return d;
-    while (d <= -pi)
+    }
+    while (d <= -pi) {
         d += twoPi;
-    while (d > pi)
+    }
+    while (d > pi) {
         d -= twoPi;
+    }
     return d < 0.0f ? -d : d;
 }
 
@@ -117,14 +126,17 @@ public:
         std::vector<Pixel> region;
         for (int y = 0; y < Y_; ++y) {
             for (int x = 0; x < X_; ++x) {
-                if (angles_[index(x, y)] < -pi - 1.0f) // no angle, or used
+                if (angles_[index(x, y)] < -pi - 1.0f) { // no angle, or used
                     continue;
+                }
                 const float regionAngle = grow(x, y, region);
-                if (static_cast<int>(region.size()) < minRegionSize_)
+                if (static_cast<int>(region.size()) < minRegionSize_) {
                     continue;
+                }
                 Rectangle rect{};
-                if (fit(region, regionAngle, rect))
+                if (fit(region, regionAngle, rect)) {
                     segment(region, rect);
+                }
             }
         }
     }
@@ -177,15 +189,18 @@ private:
 
     bool aligned(std::size_t at, float regionAngle) const {
         const float a = angles_[at];
-        if (a < -pi - 1.0f) // no angle, or used
+        if (a < -pi - 1.0f) { // no angle, or used
             return false;
+        }
         float theta = regionAngle - a;
-        if (theta < 0.0f)
+        if (theta < 0.0f) {
             theta = -theta;
+        }
         if (theta > threeHalvesPi) {
             theta -= twoPi;
-            if (theta < 0.0f)
+            if (theta < 0.0f) {
                 theta = -theta;
+            }
         }
         return theta <= precision_;
     }
@@ -202,14 +217,17 @@ private:
         for (std::size_t i = 0; i < region.size(); ++i) {
             const Pixel c = region[i];
             for (int yy = c.y - 1; yy <= c.y + 1; ++yy) {
-                if (yy < 0 || yy >= Y_)
+                if (yy < 0 || yy >= Y_) {
                     continue;
+                }
                 for (int xx = c.x - 1; xx <= c.x + 1; ++xx) {
-                    if (xx < 0 || xx >= X_)
+                    if (xx < 0 || xx >= X_) {
                         continue;
+                    }
                     const std::size_t at = index(xx, yy);
-                    if (!aligned(at, regionAngle))
+                    if (!aligned(at, regionAngle)) {
                         continue;
+                    }
                     const float angle = angles_[at];
                     angles_[at] = usedAngle;
                     region.push_back({xx, yy});
@@ -233,8 +251,9 @@ private:
             cy += static_cast<float>(q.y) * w;
             sum += w;
         }
-        if (!(sum > 0.0f))
+        if (!(sum > 0.0f)) {
             return false;
+        }
         cx /= sum;
         cy /= sum;
 
@@ -249,14 +268,16 @@ private:
             iyy += dx * dx * w;
             ixy -= dx * dy * w;
         }
-        if (ixx == 0.0f && iyy == 0.0f && ixy == 0.0f)
+        if (ixx == 0.0f && iyy == 0.0f && ixy == 0.0f) {
             return false;
+        }
         const float v = (ixx - iyy) * (ixx - iyy) + 4.0f * ixy * ixy;
         const float lambda = 0.5f * (ixx + iyy - v * fastInverseSqrt(v));
         float theta = std::fabs(ixx) > std::fabs(iyy) ? fastAtan2(lambda - ixx, ixy)
                                                       : fastAtan2(ixy, lambda - iyy);
-        if (angleDiff(theta, regionAngle) > precision_)
+        if (angleDiff(theta, regionAngle) > precision_) {
             theta += pi;
+        }
 
         const float dx = std::cos(theta);
         const float dy = std::sin(theta);
@@ -279,8 +300,9 @@ private:
         rect.x2 = cx + lMax * dx;
         rect.y2 = cy + lMax * dy;
         rect.width = wMax - wMin;
-        if (rect.width < 1.0f)
+        if (rect.width < 1.0f) {
             rect.width = 1.0f;
+        }
         return true;
     }
 
@@ -314,13 +336,16 @@ zorgx::Vec2<float> Line::linePointIntersection(zorgx::Vec2<float> p) const {
     const float dx = x2 - x1;
     const float dy = y2 - y1;
     const float squared = dx * dx + dy * dy;
-    if (!(squared > 0.0f))
+    if (!(squared > 0.0f)) {
         return {x1, y1};
+    }
     const float t = ((p.x - x1) * dx + (p.y - y1) * dy) / squared;
-    if (t < 0.0f)
+    if (t < 0.0f) {
         return {x1, y1};
-    if (t > 1.0f)
+    }
+    if (t > 1.0f) {
         return {x2, y2};
+    }
     return {x1 + t * dx, y1 + t * dy};
 }
 
@@ -328,8 +353,9 @@ float* LineSegmentDetection(int* n_out, const unsigned char* img, int X, int Y, 
                             float /*sigma_scale*/, float quant, float ang_th, float /*log_eps*/,
                             float /*density_th*/, int /*n_bins*/, int** reg_img, int* reg_x,
                             int* reg_y, bool /*flag*/) {
-    if (n_out)
+    if (n_out) {
         *n_out = 0;
+    }
     const bool wantRegions = reg_img && reg_x && reg_y;
     if (wantRegions) {
         *reg_img = nullptr;
@@ -337,18 +363,21 @@ float* LineSegmentDetection(int* n_out, const unsigned char* img, int X, int Y, 
         *reg_y = 0;
     }
     if (!n_out || !img || X <= 0 || Y <= 0 || !(quant > 0.0f) || !(ang_th > 0.0f) ||
-        !(ang_th < 180.0f))
+        !(ang_th < 180.0f)) {
         return nullptr;
+    }
     if (static_cast<std::uint64_t>(X) * static_cast<std::uint64_t>(Y) >
-        std::numeric_limits<std::size_t>::max() / sizeof(float) / 4)
+        std::numeric_limits<std::size_t>::max() / sizeof(float) / 4) {
         return nullptr;
+    }
 
     std::unique_ptr<int, FreeDeleter> regions;
     if (wantRegions) {
         regions.reset(static_cast<int*>(
             std::calloc(static_cast<std::size_t>(X) * static_cast<std::size_t>(Y), sizeof(int))));
-        if (!regions)
+        if (!regions) {
             return nullptr;
+        }
     }
 
     std::size_t capacity = 0;
@@ -359,8 +388,9 @@ float* LineSegmentDetection(int* n_out, const unsigned char* img, int X, int Y, 
     Detector detector(img, X, Y, quant, ang_th);
     const float p = detector.p();
     detector.run([&](const std::vector<Pixel>& region, const Rectangle& rect) {
-        if (outOfMemory)
+        if (outOfMemory) {
             return;
+        }
         if (static_cast<std::size_t>(count) == capacity) {
             const std::size_t grown = capacity ? capacity * 2 : 64;
             void* bigger = std::realloc(out.get(), grown * valuesPerSegment * sizeof(float));
@@ -382,9 +412,10 @@ float* LineSegmentDetection(int* n_out, const unsigned char* img, int X, int Y, 
         s[6] = -1.0f;
         ++count;
         if (regions) {
-            for (const Pixel& q : region)
+            for (const Pixel& q : region) {
                 regions.get()[static_cast<std::size_t>(q.y) * static_cast<std::size_t>(X) +
                               static_cast<std::size_t>(q.x)] = count;
+            }
         }
     });
 
@@ -421,8 +452,9 @@ std::vector<Line> detect_lines(const unsigned char* image, int width, int height
     int count = 0;
     std::unique_ptr<float, FreeDeleter> segments(lsd(&count, image, width, height, false));
     std::vector<Line> lines;
-    if (!segments)
+    if (!segments) {
         return lines;
+    }
     lines.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         const float* s = segments.get() + static_cast<std::size_t>(i) * valuesPerSegment;

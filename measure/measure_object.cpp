@@ -46,8 +46,9 @@ MeasureObject::~MeasureObject() {
 void MeasureObject::releaseAnnotation() {
     // A label without a parent has left its tree already: its toolkit instance was taken down
     // (and may be gone), so it must not be asked to forget the label.
-    if (annotation_ && annotation_->parent())
+    if (annotation_ && annotation_->parent()) {
         annotation_->dispose();
+    }
     annotation_.reset();
     annotationToolkit_ = nullptr;
 }
@@ -57,26 +58,31 @@ bool MeasureObject::mouseOver(float, float, bool) {
 }
 
 void MeasureObject::move(zorgx::Vec2<float>) {
-    if (moveNotification)
+    if (moveNotification) {
         moveNotification(this);
+    }
 }
 
 void MeasureObject::update(zorgx::Vec2<float>) {
-    if (updateNotification)
+    if (updateNotification) {
         updateNotification(this);
+    }
 }
 
 void MeasureObject::render(zorgx::Graphics* graphics, zorgx::gui& gui) {
-    if (!annotationVisible_ || !graphics)
+    if (!annotationVisible_ || !graphics) {
         return;
+    }
     if (!context_->drawsIntoLiveView(graphics)) {
         renderDetachedAnnotation(graphics, gui);
         return;
     }
-    if (annotation_ && annotationToolkit_ != &gui)
+    if (annotation_ && annotationToolkit_ != &gui) {
         releaseAnnotation(); // the view made a new toolkit instance
-    if (!annotation_)
+    }
+    if (!annotation_) {
         createAnnotation(graphics, gui);
+    }
 
     updateText();
     if (text_.empty()) {
@@ -113,11 +119,13 @@ void MeasureObject::createAnnotation(zorgx::Graphics* graphics, zorgx::gui& gui)
 }
 
 void MeasureObject::renderDetachedAnnotation(zorgx::Graphics* graphics, zorgx::gui& gui) {
-    if (!gui.get_root())
+    if (!gui.get_root()) {
         return;
+    }
     updateText();
-    if (text_.empty())
+    if (text_.empty()) {
         return;
+    }
     const auto label = zorgx::Control::create_new<zorgx::Label>(gui, 0, 0, 12, 12, text_, nullptr);
     setLabelLayout(*label);
     label->set_style(lockedStyle(context_, graphics, gui));
@@ -138,12 +146,14 @@ void MeasureObject::updateText() {
 
     std::wstring text;
     if (shown(L"ShowAreaMeasurand")) {
-        if (auto* m = dynamic_cast<IAreaMeasurand*>(this))
+        if (auto* m = dynamic_cast<IAreaMeasurand*>(this)) {
             text += L"Area: " + value(m->area()) + L" " + unit + L"\u00B2\n";
+        }
     }
     if (shown(L"ShowArcAngle")) {
-        if (auto* m = dynamic_cast<IArcAngle*>(this))
+        if (auto* m = dynamic_cast<IArcAngle*>(this)) {
             text += L"Angle: " + value(m->angle()) + L"\u00B0\n";
+        }
     }
     if (shown(L"ShowRectMeasurand")) {
         if (auto* m = dynamic_cast<IRectMeasurand*>(this)) {
@@ -152,20 +162,24 @@ void MeasureObject::updateText() {
         }
     }
     if (shown(L"ShowPerimeterMeasurand")) {
-        if (auto* m = dynamic_cast<IPerimeterMeasurand*>(this))
+        if (auto* m = dynamic_cast<IPerimeterMeasurand*>(this)) {
             text += L"Perimeter: " + value(m->perimeter()) + L" " + unit + L"\n";
+        }
     }
     if (shown(L"ShowDiameterMeasurand")) {
-        if (auto* m = dynamic_cast<IDiameterMeasurand*>(this))
+        if (auto* m = dynamic_cast<IDiameterMeasurand*>(this)) {
             text += L"Diameter: " + value(m->diameter()) + L" " + unit + L"\n";
+        }
     }
     if (shown(L"ShowRadiusMeasurand")) {
-        if (auto* m = dynamic_cast<IRadiusMeasurand*>(this))
+        if (auto* m = dynamic_cast<IRadiusMeasurand*>(this)) {
             text += L"Radius: " + value(m->radius()) + L" " + unit + L"\n";
+        }
     }
     if (shown(L"ShowLengthMeasurand")) {
-        if (auto* m = dynamic_cast<ILengthMeasurand*>(this))
+        if (auto* m = dynamic_cast<ILengthMeasurand*>(this)) {
             text += L"Length: " + value(m->length()) + L" " + unit + L"\n";
+        }
     }
     text_ = std::move(text);
 }
@@ -216,14 +230,16 @@ zorgx::Vec2<float> MeasureObject::clipLocation(zorgx::Vec2<float> p, zorgx::Vec2
     const auto h = static_cast<float>(size.y);
 
     zorgx::Vec2<float> clipped = p;
-    if (p.x < left)
+    if (p.x < left) {
         clipped.x = left;
-    else if (p.x + w > right)
+    } else if (p.x + w > right) {
         clipped.x = right - w + 1.0f;
-    if (p.y < top)
+    }
+    if (p.y < top) {
         clipped.y = top;
-    else if (p.y + h > bottom)
+    } else if (p.y + h > bottom) {
         clipped.y = bottom - h + 1.0f;
+    }
     return clipped;
 }
 

@@ -27,20 +27,24 @@ std::wstring textFromJson(const nlohmann::json& value) {
 // Dots per unit divide every measured length: only a positive number that a float holds
 // without becoming zero or infinite is a calibration.
 float dotsPerUnitFromJson(const nlohmann::json& value) {
-    if (!value.is_number())
+    if (!value.is_number()) {
         throw nlohmann::json::type_error::create(302, "dots-per-unit is not a number", &value);
+    }
     const double d = value.get<double>();
-    if (!(d >= static_cast<double>(minDotsPerUnit) && d <= static_cast<double>(maxDotsPerUnit)))
+    if (!(d >= static_cast<double>(minDotsPerUnit) && d <= static_cast<double>(maxDotsPerUnit))) {
         throw std::runtime_error("dots-per-unit must be a positive number");
+    }
     return static_cast<float>(d);
 }
 
 int decimalPlanesFromJson(const nlohmann::json& value) {
-    if (!value.is_number_integer())
+    if (!value.is_number_integer()) {
         throw nlohmann::json::type_error::create(302, "decimal-planes is not an integer", &value);
-    if (value.is_number_unsigned())
+    }
+    if (value.is_number_unsigned()) {
         return static_cast<int>(
             std::min<std::uint64_t>(value.get<std::uint64_t>(), Configuration::maxDecimalPlaces));
+    }
     return static_cast<int>(
         std::clamp<std::int64_t>(value.get<std::int64_t>(), 0, Configuration::maxDecimalPlaces));
 }
@@ -79,8 +83,9 @@ void Configuration::serialize(nlohmann::json& out) const {
 }
 
 void Configuration::setUnit(Units::LengthUnit newUnit) {
-    if (newUnit == unit)
+    if (newUnit == unit) {
         return;
+    }
     const double converted =
         Units::convertDotsPerUnit(static_cast<double>(dotsPerUnit->value), unit, newUnit);
     unit = newUnit;
@@ -97,14 +102,17 @@ Microscope::Microscope(const nlohmann::json& value) {
     name = textFromJson(value.at("name"));
     for (const auto& element : value.at("magnifications")) {
         auto magnification = std::make_shared<Configuration>(element);
-        if (textFromJson(value.at("selected-magnification")) == magnification->name->value)
+        if (textFromJson(value.at("selected-magnification")) == magnification->name->value) {
             selectedMagnification = magnification;
+        }
         magnifications.push_back(std::move(magnification));
     }
-    if (magnifications.empty())
+    if (magnifications.empty()) {
         throw std::runtime_error("magnifications array length is zero.");
-    if (!selectedMagnification)
+    }
+    if (!selectedMagnification) {
         selectedMagnification = magnifications.front();
+    }
 }
 
 void Microscope::serialize(nlohmann::json& out) const {
@@ -126,22 +134,27 @@ void Microscope::serialize(nlohmann::json& out) const {
 MicroscopeList readMicroscopeFile(const std::string& text) {
     const nlohmann::json document = nlohmann::json::parse(text);
     nlohmann::json list; // a missing key counts as no microscopes
-    if (document.is_object() && document.contains("microscopes"))
+    if (document.is_object() && document.contains("microscopes")) {
         list = document.at("microscopes");
-    if (!list.is_array() && !list.is_object() && !list.is_null())
+    }
+    if (!list.is_array() && !list.is_object() && !list.is_null()) {
         throw std::runtime_error("\"microscopes\" is not a list");
+    }
 
     MicroscopeList read;
     for (const auto& element : list) {
         auto microscope = std::make_shared<Microscope>(element);
-        if (textFromJson(document.at("selected-microscope")) == microscope->name)
+        if (textFromJson(document.at("selected-microscope")) == microscope->name) {
             read.selected = microscope;
+        }
         read.microscopes.push_back(std::move(microscope));
     }
-    if (read.microscopes.empty())
+    if (read.microscopes.empty()) {
         throw std::runtime_error("microscope array size is zero.");
-    if (!read.selected)
+    }
+    if (!read.selected) {
         read.selected = read.microscopes.front();
+    }
     return read;
 }
 
@@ -159,8 +172,9 @@ std::string microscopeFileText(const MicroscopeList& list) {
 
 std::vector<std::wstring> Microscope::configNames() const {
     std::vector<std::wstring> names;
-    for (const auto& magnification : magnifications)
+    for (const auto& magnification : magnifications) {
         names.push_back(magnification->name->value);
+    }
     return names;
 }
 

@@ -16,15 +16,17 @@ PolygonObject::PolygonObject(ITransformContext* context, Points points)
 }
 
 void PolygonObject::render(zorgx::Graphics* graphics, zorgx::gui& gui) {
-    if (points_.size() >= 2)
+    if (points_.size() >= 2) {
         VertexObject::render(graphics, gui);
+    }
 }
 
 // Shoelace formula over all edges, the closing one included; either orientation.
 float PolygonObject::area() {
     const std::size_t n = points_.size();
-    if (n < 3)
+    if (n < 3) {
         return 0.0f;
+    }
     float sum = 0.0f;
     for (std::size_t i = 0; i < n; ++i) {
         const auto& a = points_[i];
@@ -35,8 +37,9 @@ float PolygonObject::area() {
 }
 
 float PolygonObject::perimeter() {
-    if (points_.size() < 2)
+    if (points_.size() < 2) {
         return 0.0f;
+    }
     const float closing = geometry::distance(points_.back(), points_.front());
     return context_->round((polylineLength(points_) + closing) / DPI());
 }

@@ -29,8 +29,9 @@ VertexObject::Points RectangleObject::cornersFrom(zorgx::Vec2<float> p0, zorgx::
 void RectangleObject::update(zorgx::Vec2<float> dataPoint) {
     const int k = hoveredVertex_;
     if (k >= 0 && k < 4 && points_.size() == 4) {
-        if (!dragCorner(k, dataPoint))
+        if (!dragCorner(k, dataPoint)) {
             return; // a degenerate result is ignored, notification and label included
+        }
     }
     MeasureObject::update(dataPoint);
     updateInternal();
@@ -57,8 +58,9 @@ bool RectangleObject::dragCorner(int k, zorgx::Vec2<float> dataPoint) {
         newNext = geometry::add(q, geometry::scale(v, t));
         const Point w = geometry::sub(q, newNext);
         newPrevious = geometry::add(opposite, w);
-        if (geometry::distance(w, {0, 0}) * geometry::distance(newNext, newPrevious) < 1.0f)
+        if (geometry::distance(w, {0, 0}) * geometry::distance(newNext, newPrevious) < 1.0f) {
             return false;
+        }
     } else {
         // Sides of zero length have no direction (a rectangle drawn from two points on one
         // vertical or horizontal line): rebuild it axis-aligned from the opposite corner, so
@@ -66,8 +68,9 @@ bool RectangleObject::dragCorner(int k, zorgx::Vec2<float> dataPoint) {
         const bool even = k % 2 == 0;
         newNext = even ? Point{opposite.x, q.y} : Point{q.x, opposite.y};
         newPrevious = even ? Point{q.x, opposite.y} : Point{opposite.x, q.y};
-        if (geometry::distance(q, newNext) * geometry::distance(q, newPrevious) < 1.0f)
+        if (geometry::distance(q, newNext) * geometry::distance(q, newPrevious) < 1.0f) {
             return false;
+        }
     }
     points_[k] = q;
     points_[(k + 1) % 4] = newNext;
@@ -76,25 +79,29 @@ bool RectangleObject::dragCorner(int k, zorgx::Vec2<float> dataPoint) {
 }
 
 void RectangleObject::render(zorgx::Graphics* graphics, zorgx::gui& gui) {
-    if (points_.size() == 4)
+    if (points_.size() == 4) {
         VertexObject::render(graphics, gui);
+    }
 }
 
 float RectangleObject::width() {
-    if (points_.size() != 4)
+    if (points_.size() != 4) {
         return 0.0f;
+    }
     return context_->round(geometry::distance(points_[1], points_[0]) / DPI());
 }
 
 float RectangleObject::height() {
-    if (points_.size() != 4)
+    if (points_.size() != 4) {
         return 0.0f;
+    }
     return context_->round(geometry::distance(points_[2], points_[1]) / DPI());
 }
 
 float RectangleObject::area() {
-    if (points_.size() != 4)
+    if (points_.size() != 4) {
         return 0.0f;
+    }
     const float sides =
         geometry::distance(points_[1], points_[0]) * geometry::distance(points_[2], points_[1]);
     return context_->round(sides / (DPI() * DPI()));

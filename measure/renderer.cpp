@@ -33,8 +33,9 @@ zorgx::Rect rect4(int left, int top, int right, int bottom) {
 }
 
 float displayScaleOf(app::ILiveView* view) {
-    if (!view)
+    if (!view) {
         return 1.0f;
+    }
     const float scale = view->displayScale();
     return std::isfinite(scale) && scale > 0.0f ? scale : 1.0f;
 }
@@ -42,8 +43,9 @@ float displayScaleOf(app::ILiveView* view) {
 // A font size: base x scale, truncated, at least one pixel.
 unsigned fontSize(int base, float scale) {
     const float size = static_cast<float>(base) * scale;
-    if (!(size >= 1.0f))
+    if (!(size >= 1.0f)) {
         return 1;
+    }
     return size < 4096.0f ? static_cast<unsigned>(size) : 4096u;
 }
 
@@ -75,8 +77,9 @@ struct OwnToolkitLabel {
     std::shared_ptr<zorgx::Label> label;
 
     ~OwnToolkitLabel() {
-        if (label)
+        if (label) {
             label->dispose();
+        }
         label.reset();
     }
 };
@@ -88,8 +91,9 @@ std::size_t ladderIndex(int step) {
 // Ladder value number `step`: 0 is 1; upwards 2, 5, 10, 20, ...; downwards 0.5, 0.2, 0.1, ...
 double ladderValue(int step) {
     static constexpr double up[3] = {1.0, 2.0, 5.0};
-    if (step >= 0)
+    if (step >= 0) {
         return up[ladderIndex(step)] * std::pow(10.0, step / 3);
+    }
     const int n = -step;
     static constexpr double down[3] = {1.0, 5.0, 2.0};
     const int decade = (n - 1) / 3 + 1;
@@ -116,15 +120,17 @@ Renderer::Renderer(std::wstring calibrationHint) : calibrationHint_(std::move(ca
 // The kept labels live in the view's control tree: take them out of it while it still holds them.
 Renderer::~Renderer() {
     for (const auto& kept : {scaleBarLabel_, calibrationInfoLabel_}) {
-        if (kept && kept->parent())
+        if (kept && kept->parent()) {
             kept->dispose();
+        }
     }
 }
 
 void Renderer::followToolkit(app::ILiveView* view) {
     zorgx::gui* toolkit = view ? view->gui_instance() : nullptr;
-    if (!toolkit || toolkit == labelToolkit_)
+    if (!toolkit || toolkit == labelToolkit_) {
         return;
+    }
     // The view made a new toolkit instance; the old one disposed its controls with it.
     scaleBarLabel_.reset();
     calibrationInfoLabel_.reset();
@@ -133,11 +139,13 @@ void Renderer::followToolkit(app::ILiveView* view) {
 
 std::weak_ptr<zorgx::Style> Renderer::annotationStyle(zorgx::Graphics* graphics,
                                                       app::ILiveView* view) {
-    if (!graphics)
+    if (!graphics) {
         return {};
+    }
     zorgx::gui* toolkit = view ? view->gui_instance() : nullptr;
-    if (!toolkit)
+    if (!toolkit) {
         return threadAnnotationStyle(*graphics);
+    }
     if (!annotationStyle_) {
         annotationStyle_ = toolkit->get_style("label")->copy();
         setAnnotationFrame(*annotationStyle_);
@@ -201,22 +209,25 @@ std::shared_ptr<zorgx::Label> Renderer::label(zorgx::Graphics* graphics, app::IL
 
 std::shared_ptr<zorgx::Label> Renderer::calibrationInfoLabel(zorgx::Graphics* graphics,
                                                              app::ILiveView* view) {
-    if (!graphics)
+    if (!graphics) {
         return nullptr;
+    }
     return label(graphics, view, calibrationInfoLabel_, true);
 }
 
 std::shared_ptr<zorgx::Label> Renderer::scaleBarLabel(zorgx::Graphics* graphics,
                                                       app::ILiveView* view) {
-    if (!graphics)
+    if (!graphics) {
         return nullptr;
+    }
     return label(graphics, view, scaleBarLabel_, false);
 }
 
 void Renderer::drawScaleBar(zorgx::Graphics* graphics, app::ILiveView* view, int length,
                             float value, Units::LengthUnit unit) {
-    if (!graphics)
+    if (!graphics) {
         return;
+    }
     const int L = length;
     const int b = view ? static_cast<int>(view->displaySize().y) : graphics->height();
 
@@ -248,8 +259,9 @@ void Renderer::drawScaleBar(zorgx::Graphics* graphics, app::ILiveView* view, int
 
 ScaleBarSize scaleBarSize(float pixelsPerUnit, int maxWidth) {
     const float p = pixelsPerUnit;
-    if (!std::isfinite(p) || !(p > 0.0f))
+    if (!std::isfinite(p) || !(p > 0.0f)) {
         return {};
+    }
     const auto M = static_cast<float>(maxWidth);
     int step = 0;
     float value = 1.0f;
@@ -267,8 +279,9 @@ ScaleBarSize scaleBarSize(float pixelsPerUnit, int maxWidth) {
             length = p * value;
         } while (length > M && step > -maxLadderSteps);
     }
-    if (!std::isfinite(length) || !(length >= 0.0f) || length >= 2147483520.0f || value <= 0.0f)
+    if (!std::isfinite(length) || !(length >= 0.0f) || length >= 2147483520.0f || value <= 0.0f) {
         return {};
+    }
     return {static_cast<int>(length), value};
 }
 
@@ -277,12 +290,14 @@ std::wstring scaleBarText(float value, Units::LengthUnit unit) {
     const int size = std::snprintf(nullptr, 0, "%f", v);
     std::string text(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
     std::snprintf(text.data(), text.size() + 1, "%f", v);
-    while (!text.empty() && text.back() == '0')
+    while (!text.empty() && text.back() == '0') {
         text.pop_back();
+    }
     // The decimal separator is that of the process's numeric locale, like the digits.
     const char* point = std::localeconv()->decimal_point;
-    if (!text.empty() && point && text.back() == point[0])
+    if (!text.empty() && point && text.back() == point[0]) {
         text.pop_back();
+    }
     return std::wstring(text.begin(), text.end()) + L" " + Units::LengthUnitDescription(unit);
 }
 

@@ -16,8 +16,9 @@ namespace {
 // The store's text, or an exception: an empty text must never replace a file.
 std::string serialized(const helper::ParameterContainer& store) {
     std::string text = store.serialize();
-    if (text.empty())
+    if (text.empty()) {
         throw std::runtime_error("the settings could not be serialized");
+    }
     return text;
 }
 
@@ -33,8 +34,9 @@ void SettingsFiles::load() {
 
     const auto settingsFile = settingsPath();
     try {
-        if (std::filesystem::exists(settingsFile))
+        if (std::filesystem::exists(settingsFile)) {
             settings.deserialize(helper::load_text_file(settingsFile));
+        }
     } catch (const std::exception&) {
         spdlog::error("Failed to load ParameterContainer from file: {0}", settingsFile.string());
     }

@@ -31,20 +31,23 @@ std::shared_ptr<IMeasureObject> Tool::createObject(ITransformContext*, Points) {
 void Tool::mouseMove(zorgx::MouseState) {}
 
 std::shared_ptr<IMeasureObject> LineTool::createObject(ITransformContext* context, Points points) {
-    if (points.size() != 2)
+    if (points.size() != 2) {
         return {};
+    }
     return std::make_shared<LineObject>(context, std::move(points));
 }
 
 void LineTool::render(ITransformContext* context, zorgx::Graphics* graphics, Points points) {
-    if (points.size() == 2)
+    if (points.size() == 2) {
         previewPolyline(context, graphics, points, false);
+    }
 }
 
 std::shared_ptr<IMeasureObject> MultilineTool::createObject(ITransformContext* context,
                                                             Points points) {
-    if (points.size() < 2)
+    if (points.size() < 2) {
         return {};
+    }
     return std::make_shared<MultilineObject>(context, std::move(points));
 }
 
@@ -54,8 +57,9 @@ void MultilineTool::render(ITransformContext* context, zorgx::Graphics* graphics
 
 std::shared_ptr<IMeasureObject> PolygonTool::createObject(ITransformContext* context,
                                                           Points points) {
-    if (points.size() < 2)
+    if (points.size() < 2) {
         return {};
+    }
     return std::make_shared<PolygonObject>(context, std::move(points));
 }
 
@@ -66,29 +70,33 @@ void PolygonTool::render(ITransformContext* context, zorgx::Graphics* graphics, 
 
 std::shared_ptr<IMeasureObject> RectangleTool::createObject(ITransformContext* context,
                                                             Points points) {
-    if (points.size() != 2)
+    if (points.size() != 2) {
         return {};
+    }
     return std::make_shared<RectangleObject>(context,
                                              RectangleObject::cornersFrom(points[0], points[1]));
 }
 
 void RectangleTool::render(ITransformContext* context, zorgx::Graphics* graphics, Points points) {
-    if (points.size() == 2)
+    if (points.size() == 2) {
         previewPolyline(context, graphics, RectangleObject::cornersFrom(points[0], points[1]),
                         true);
+    }
 }
 
 std::shared_ptr<IMeasureObject> CircleTool::createObject(ITransformContext* context,
                                                          Points points) {
-    if (points.size() != 2)
+    if (points.size() != 2) {
         return {};
+    }
     return std::make_shared<CircleObject>(context, std::move(points));
 }
 
 // The circle around the first point through the second, laid out in its bounding square.
 void CircleTool::render(ITransformContext* context, zorgx::Graphics* graphics, Points points) {
-    if (points.size() != 2)
+    if (points.size() != 2) {
         return;
+    }
     const auto centre = points[0];
     const float r = geometry::distance(points[0], points[1]);
     const float left = centre.x - r;
@@ -100,8 +108,9 @@ void CircleTool::render(ITransformContext* context, zorgx::Graphics* graphics, P
 }
 
 std::shared_ptr<IMeasureObject> AngleTool::createObject(ITransformContext* context, Points points) {
-    if (points.size() != 3)
+    if (points.size() != 3) {
         return {};
+    }
     return std::make_shared<AngleObject>(context, std::move(points));
 }
 

@@ -29,33 +29,41 @@ zorgx::Rect boxAround(float x, float y, int half) {
 
 nlohmann::json pointsToJson(const VertexObject::Points& points) {
     auto list = nlohmann::json::array();
-    for (const auto& p : points)
+    for (const auto& p : points) {
         list.push_back({{"x", static_cast<double>(p.x)}, {"y", static_cast<double>(p.y)}});
+    }
     return list;
 }
 
 // Numbers of the objects text, read without an undefined conversion: a value that does not
 // fit the target type is refused like a value of the wrong type.
 float floatFromJson(const nlohmann::json& value) {
-    if (!value.is_number())
+    if (!value.is_number()) {
         throw std::runtime_error("a coordinate is not a number");
+    }
     const double d = value.get<double>();
-    if (!std::isfinite(d) || std::fabs(d) > static_cast<double>(std::numeric_limits<float>::max()))
+    if (!std::isfinite(d) ||
+        std::fabs(d) > static_cast<double>(std::numeric_limits<float>::max())) {
         throw std::runtime_error("a number is out of range");
+    }
     return static_cast<float>(d);
 }
 
 std::int64_t integerFromJson(const nlohmann::json& value) {
-    if (value.is_boolean())
+    if (value.is_boolean()) {
         return value.get<bool>() ? 1 : 0;
-    if (value.is_number_unsigned())
+    }
+    if (value.is_number_unsigned()) {
         return static_cast<std::int64_t>(value.get<std::uint64_t>()); // keeps the low bits
-    if (value.is_number_integer())
+    }
+    if (value.is_number_integer()) {
         return value.get<std::int64_t>();
+    }
     if (value.is_number_float()) {
         const double d = value.get<double>();
-        if (std::isfinite(d) && d > -9.2e18 && d < 9.2e18)
+        if (std::isfinite(d) && d > -9.2e18 && d < 9.2e18) {
             return static_cast<std::int64_t>(d);
+        }
         throw std::runtime_error("a number is out of range");
     }
     throw std::runtime_error("a value is not a number");
@@ -63,17 +71,20 @@ std::int64_t integerFromJson(const nlohmann::json& value) {
 
 int intFromJson(const nlohmann::json& value) {
     const std::int64_t v = integerFromJson(value);
-    if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
+    if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) {
         throw std::runtime_error("a number is out of range");
+    }
     return static_cast<int>(v);
 }
 
 VertexObject::Points pointsFromJson(const nlohmann::json& list) {
-    if (!list.is_array())
+    if (!list.is_array()) {
         throw std::runtime_error("points are not a list");
+    }
     VertexObject::Points points;
-    for (const auto& p : list)
+    for (const auto& p : list) {
         points.push_back({floatFromJson(p.at("x")), floatFromJson(p.at("y"))});
+    }
     return points;
 }
 
@@ -107,24 +118,29 @@ int VertexObject::vertexAt(float x, float y) const {
     const zorgx::Rect mouse = boxAround(x, y, vertexHitBox);
     for (std::size_t i = 0; i < points_.size(); ++i) {
         const Point w = context_->WindowPointFromDataPoint(points_[i]);
-        if (zorgx::Rect::overlap(mouse, boxAround(w.x, w.y, vertexHitBox)))
+        if (zorgx::Rect::overlap(mouse, boxAround(w.x, w.y, vertexHitBox))) {
             return static_cast<int>(i);
+        }
     }
     return -1;
 }
 
 bool VertexObject::mouseOver(float x, float y, bool withEdges) {
     hoveredVertex_ = vertexAt(x, y);
-    if (hoveredVertex_ >= 0)
+    if (hoveredVertex_ >= 0) {
         return true;
-    if (!withEdges)
+    }
+    if (!withEdges) {
         return false;
+    }
 
     Points outline;
-    for (const auto& p : points_)
+    for (const auto& p : points_) {
         outline.push_back(context_->WindowPointFromDataPoint(p));
-    if (closedShape_ && !outline.empty())
+    }
+    if (closedShape_ && !outline.empty()) {
         outline.push_back(outline.front());
+    }
     const Point left{x - edgeProbe, y};
     const Point right{x + edgeProbe, y};
     const Point below{x, y + edgeProbe};
@@ -141,23 +157,26 @@ bool VertexObject::mouseOver(float x, float y, bool withEdges) {
 
 template <typename Change>
 void VertexObject::transformVertices(Change change) {
-    for (auto& p : points_)
+    for (auto& p : points_) {
         p = change(p);
+    }
     updateInternal();
     updateAnnotationLocation();
 }
 
 void VertexObject::move(zorgx::Vec2<float> offset) {
-    for (auto& p : points_)
+    for (auto& p : points_) {
         p = geometry::add(p, offset);
+    }
     MeasureObject::move(offset);
     updateInternal();
     updateAnnotationLocation();
 }
 
 void VertexObject::update(zorgx::Vec2<float> dataPoint) {
-    if (hoveredVertex_ >= 0 && hoveredVertex_ < static_cast<int>(points_.size()))
+    if (hoveredVertex_ >= 0 && hoveredVertex_ < static_cast<int>(points_.size())) {
         points_[hoveredVertex_] = fixLocation(dataPoint);
+    }
     MeasureObject::update(dataPoint);
     updateInternal();
     // The label keeps its place on the screen while the shape changes.
@@ -174,27 +193,31 @@ zorgx::Vec2<float> VertexObject::fixLocation(zorgx::Vec2<float> dataPoint) {
     // Beyond the last column or line a point goes to the view's edge coordinate, the same
     // rule in both directions.
     Point inside = w;
-    if (w.x < left)
+    if (w.x < left) {
         inside.x = left;
-    else if (w.x > right - 1.0f)
+    } else if (w.x > right - 1.0f) {
         inside.x = right;
-    if (w.y < top)
+    }
+    if (w.y < top) {
         inside.y = top;
-    else if (w.y > bottom - 1.0f)
+    } else if (w.y > bottom - 1.0f) {
         inside.y = bottom;
+    }
     return context_->DataPointFromWindowPoint(inside);
 }
 
 void VertexObject::updateRelativeLocation(zorgx::Vec2<float> windowPoint) {
-    if (points_.empty())
+    if (points_.empty()) {
         return;
+    }
     annotationOffset_ =
         geometry::sub(context_->DataPointFromWindowPoint(windowPoint), points_.front());
 }
 
 void VertexObject::updateAnnotationLocation() {
-    if (!annotation() || points_.empty())
+    if (!annotation() || points_.empty()) {
         return;
+    }
     const Point anchor = geometry::add(points_.front(), annotationOffset_);
     const Point location = clipLocation(context_->WindowPointFromDataPoint(anchor));
     annotationDataPoint_ = context_->DataPointFromWindowPoint(location);
@@ -203,21 +226,24 @@ void VertexObject::updateAnnotationLocation() {
 }
 
 void VertexObject::initAnnotationLocation() {
-    if (!annotation() || points_.empty())
+    if (!annotation() || points_.empty()) {
         return;
+    }
     annotationLocation_ = clipLocation(context_->WindowPointFromDataPoint(points_.front()));
 }
 
 void VertexObject::storeRelativePositions(zorgx::Vec2<float> size) {
     relativePoints_.clear();
-    for (const auto& p : points_)
+    for (const auto& p : points_) {
         relativePoints_.push_back({p.x / size.x, p.y / size.y});
+    }
 }
 
 void VertexObject::restoreFromRelativePositions(zorgx::Vec2<float> size) {
     points_.clear();
-    for (const auto& r : relativePoints_)
+    for (const auto& r : relativePoints_) {
         points_.push_back({r.x * size.x, r.y * size.y});
+    }
     updateInternal();
     updateAnnotationLocation();
 }
@@ -277,8 +303,9 @@ void VertexObject::deserialize(nlohmann::json& value) {
 }
 
 zorgx::Vec2<float> VertexObject::annotationAnchor() {
-    if (points_.empty())
+    if (points_.empty()) {
         return annotationDataPoint_;
+    }
     return geometry::add(points_.front(), annotationOffset_);
 }
 
@@ -320,8 +347,9 @@ void VertexObject::drawEdges(zorgx::Graphics* graphics) {
 
 void VertexObject::renderVertexObject(ITransformContext* context, zorgx::Graphics* graphics,
                                       zorgx::Color color, const Points& points, bool closed) {
-    if (points.size() < 2)
+    if (points.size() < 2) {
         return;
+    }
     graphics->setColor(color);
     drawPolyline(context, graphics, points, closed);
 }

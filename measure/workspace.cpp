@@ -31,8 +31,9 @@ Workspace::Workspace(app::Plugin::PluginContext* pluginContext)
 }
 
 Workspace::~Workspace() {
-    if (hasIdentity())
+    if (hasIdentity()) {
         saveMicroscopes();
+    }
 }
 
 bool Workspace::hasIdentity() const {
@@ -40,42 +41,50 @@ bool Workspace::hasIdentity() const {
 }
 
 void Workspace::setID(const zor_imagesource::DeviceID& device) {
-    if (hasIdentity())
+    if (hasIdentity()) {
         saveMicroscopes();
+    }
     app::Plugin::IWorkspace::setID(device);
-    if (!hasIdentity())
+    if (!hasIdentity()) {
         return;
+    }
     loadMicroscopes();
-    if (const auto controller = liveViewController())
+    if (const auto controller = liveViewController()) {
         takeViewTransform(*controller);
+    }
 }
 
 std::shared_ptr<app::LiveViewController> Workspace::liveViewController() {
-    if (!context || !hasIdentity())
+    if (!context || !hasIdentity()) {
         return nullptr;
+    }
     return context->getLiveView(id);
 }
 
 std::shared_ptr<app::VideoDeviceController> Workspace::ownDevice() {
-    if (!context || !hasIdentity())
+    if (!context || !hasIdentity()) {
         return nullptr;
+    }
     for (auto& device : context->devices()) {
-        if (device && device->device_id == id)
+        if (device && device->device_id == id) {
             return device;
+        }
     }
     return nullptr;
 }
 
 zorgx::Vec2<float> Workspace::displayedVideoSize() {
     const auto device = ownDevice();
-    if (!device)
+    if (!device) {
         return {0, 0};
+    }
     const auto format = device->videoformatCurrent();
     const auto width = static_cast<float>(format.width);
     const auto height = static_cast<float>(format.height);
     const int turn = static_cast<int>(viewRotation_);
-    if (turn == 90 || turn == 270)
+    if (turn == 90 || turn == 270) {
         return {height, width};
+    }
     return {width, height};
 }
 
@@ -83,27 +92,31 @@ zorgx::Vec2<float> Workspace::displayedVideoSize() {
 // last ones stay.
 void Workspace::refreshRelativePoints(IMeasureObject& object) {
     const auto size = displayedVideoSize();
-    if (size.x > 0.0f && size.y > 0.0f)
+    if (size.x > 0.0f && size.y > 0.0f) {
         object.storeRelativePositions(size);
+    }
 }
 
 void Workspace::follow(const std::shared_ptr<IMeasureObject>& object) {
     auto* base = dynamic_cast<MeasureObject*>(object.get());
-    if (!base)
+    if (!base) {
         return;
+    }
     const auto refresh = [this](IMeasureObject* changed) { refreshRelativePoints(*changed); };
     base->moveNotification = refresh;
     base->updateNotification = refresh;
 }
 
 void Workspace::notifyStateChanged() {
-    if (state_changed_callback)
+    if (state_changed_callback) {
         state_changed_callback(this);
+    }
 }
 
 void Workspace::addObject(std::shared_ptr<IMeasureObject> object) {
-    if (!object)
+    if (!object) {
         return;
+    }
     std::lock_guard guard(mutex);
     follow(object);
     refreshRelativePoints(*object);
@@ -118,8 +131,9 @@ void Workspace::addObject(std::shared_ptr<IMeasureObject> object) {
 }
 
 void Workspace::removeObject(std::shared_ptr<IMeasureObject> object) {
-    if (!object)
+    if (!object) {
         return;
+    }
     std::lock_guard guard(mutex);
     std::erase(objects, object);
     // A removed object no longer follows this workspace's video format.

@@ -52,10 +52,12 @@ std::shared_ptr<VertexObject> makeObject(std::int64_t type, ITransformContext* c
 // "type" as a number: an integer, a float (truncated) or a boolean.
 std::int64_t typeOf(const nlohmann::json& element) {
     const auto& type = element.at("type");
-    if (type.is_boolean())
+    if (type.is_boolean()) {
         return type.get<bool>() ? 1 : 0;
-    if (type.is_number_integer())
+    }
+    if (type.is_number_integer()) {
         return type.get<std::int64_t>();
+    }
     if (type.is_number_float()) {
         const double d = type.get<double>();
         return d > -1.0e9 && d < 1.0e9 ? static_cast<std::int64_t>(d) : 0;
@@ -66,8 +68,9 @@ std::int64_t typeOf(const nlohmann::json& element) {
 std::string number(float value) {
     char text[64];
     const int n = std::snprintf(text, sizeof text, "%f", static_cast<double>(value));
-    if (n >= 0 && n < static_cast<int>(sizeof text))
+    if (n >= 0 && n < static_cast<int>(sizeof text)) {
         return text;
+    }
     // Only values beyond about 1e57 need more room.
     std::string wide(static_cast<std::size_t>(n) + 1, '\0');
     std::snprintf(wide.data(), wide.size(), "%f", static_cast<double>(value));
@@ -102,16 +105,18 @@ std::vector<std::shared_ptr<IMeasureObject>> Workspace::readObjects(const std::s
     std::vector<std::shared_ptr<IMeasureObject>> read;
     const auto readElement = [&](const nlohmann::json& element) {
         auto object = makeObject(typeOf(element), this);
-        if (!object)
+        if (!object) {
             return;
+        }
         nlohmann::json copy = element;
         object->deserialize(copy);
         read.push_back(std::move(object));
     };
     // An object in place of the list is read as its values; a single value as one element.
     if (list.is_array() || list.is_object()) {
-        for (const auto& element : list)
+        for (const auto& element : list) {
             readElement(element);
+        }
     } else if (!list.is_null()) {
         readElement(list);
     }
@@ -140,14 +145,16 @@ std::filesystem::path Workspace::dataFilePath(const std::string& path) const {
 bool Workspace::loadObjects(const std::string& path) {
     try {
         const auto file = dataFilePath(path);
-        if (!std::filesystem::exists(file))
+        if (!std::filesystem::exists(file)) {
             return false;
+        }
         // Everything is read before the workspace changes: a damaged file changes nothing.
         auto read = readObjects(helper::load_text_file(file));
         const auto size = displayedVideoSize();
         if (size.x > 0.0f && size.y > 0.0f) {
-            for (const auto& object : read)
+            for (const auto& object : read) {
                 object->restoreFromRelativePositions(size);
+            }
         }
         std::lock_guard guard(mutex);
         objects.clear();
@@ -167,8 +174,9 @@ bool Workspace::loadObjects(const std::string& path) {
 
 bool Workspace::saveObjects(const std::string& path) {
     const std::string text = serializeObjects();
-    if (text.empty())
+    if (text.empty()) {
         return false;
+    }
     try {
         helper::save_text_file(dataFilePath(path), text);
         return true;
@@ -189,22 +197,28 @@ std::string Workspace::csvText() {
                     quoted(number(value)) + "," + quoted(unitCell) + "\n";
         };
         IMeasureObject* o = object.get();
-        if (auto* m = dynamic_cast<IAreaMeasurand*>(o))
+        if (auto* m = dynamic_cast<IAreaMeasurand*>(o)) {
             row("Area", m->area(), unitText + squared);
-        if (auto* m = dynamic_cast<IArcAngle*>(o))
+        }
+        if (auto* m = dynamic_cast<IArcAngle*>(o)) {
             row("Angle", m->angle(), degrees);
+        }
         if (auto* m = dynamic_cast<IRectMeasurand*>(o)) {
             row("Width", m->width(), unitText);
             row("Height", m->height(), unitText);
         }
-        if (auto* m = dynamic_cast<IPerimeterMeasurand*>(o))
+        if (auto* m = dynamic_cast<IPerimeterMeasurand*>(o)) {
             row("Perimeter", m->perimeter(), unitText);
-        if (auto* m = dynamic_cast<IDiameterMeasurand*>(o))
+        }
+        if (auto* m = dynamic_cast<IDiameterMeasurand*>(o)) {
             row("Diameter", m->diameter(), unitText);
-        if (auto* m = dynamic_cast<IRadiusMeasurand*>(o))
+        }
+        if (auto* m = dynamic_cast<IRadiusMeasurand*>(o)) {
             row("Radius", m->radius(), unitText);
-        if (auto* m = dynamic_cast<ILengthMeasurand*>(o))
+        }
+        if (auto* m = dynamic_cast<ILengthMeasurand*>(o)) {
             row("Length", m->length(), unitText);
+        }
     }
     return text;
 }

@@ -24,10 +24,12 @@ private:
 
 // The callers inside the workspace hold `mutex`; the plug-in calls it after a drag.
 void Workspace::saveToStack(std::shared_ptr<IMeasureObject> /*object*/) {
-    if (restoring)
+    if (restoring) {
         return;
-    if (snapshotIndex < static_cast<int>(snapshots.size()))
+    }
+    if (snapshotIndex < static_cast<int>(snapshots.size())) {
         snapshots.resize(static_cast<std::size_t>(snapshotIndex)); // drop the redo tail
+    }
     ++snapshotIndex;
     if (snapshotIndex > snapshotLimit) {
         snapshots.erase(snapshots.begin());
@@ -40,14 +42,16 @@ void Workspace::saveToStack(std::shared_ptr<IMeasureObject> /*object*/) {
 void Workspace::loadFromStack() {
     std::lock_guard guard(mutex);
     objects.clear();
-    if (snapshotIndex >= 1 && snapshotIndex <= static_cast<int>(snapshots.size()))
+    if (snapshotIndex >= 1 && snapshotIndex <= static_cast<int>(snapshots.size())) {
         deserializeObjects(snapshots[static_cast<std::size_t>(snapshotIndex - 1)]);
+    }
     notifyStateChanged();
 }
 
 bool Workspace::undo() {
-    if (!canUndo())
+    if (!canUndo()) {
         return false;
+    }
     const Restoring guard(restoring);
     --snapshotIndex;
     loadFromStack();
@@ -55,8 +59,9 @@ bool Workspace::undo() {
 }
 
 bool Workspace::redo() {
-    if (!canRedo())
+    if (!canRedo()) {
         return false;
+    }
     const Restoring guard(restoring);
     ++snapshotIndex;
     loadFromStack();

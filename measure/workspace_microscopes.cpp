@@ -24,8 +24,9 @@ constexpr int maxKeptCopies = 100;
 
 std::vector<std::wstring> Workspace::microscopeNames() const {
     std::vector<std::wstring> names;
-    for (const auto& microscope : microscopes)
+    for (const auto& microscope : microscopes) {
         names.push_back(microscope->name);
+    }
     return names;
 }
 
@@ -35,8 +36,9 @@ std::filesystem::path Workspace::microscopeFilePath() const {
 }
 
 void Workspace::useDefaultMicroscopeWhenEmpty() {
-    if (!microscopes.empty())
+    if (!microscopes.empty()) {
         return;
+    }
     selectedMicroscope = std::make_shared<Microscope>(defaultMicroscope);
     microscopes.push_back(selectedMicroscope);
 }
@@ -46,10 +48,12 @@ bool Workspace::keepUnreadableMicroscopeFile(const std::filesystem::path& file) 
     for (int copy = 1; copy <= maxKeptCopies; ++copy) {
         std::filesystem::path aside = file;
         aside += unreadableSuffix;
-        if (copy > 1)
+        if (copy > 1) {
             aside += "-" + std::to_string(copy);
-        if (std::filesystem::exists(std::filesystem::symlink_status(aside, error)))
+        }
+        if (std::filesystem::exists(std::filesystem::symlink_status(aside, error))) {
             continue;
+        }
         std::filesystem::rename(file, aside, error);
         if (!error) {
             spdlog::error("The microscope file '{}' cannot be read; it is kept as '{}' and the "
@@ -84,8 +88,9 @@ bool Workspace::loadMicroscopes() {
         microscopes.clear();
         selectedMicroscope.reset();
         useDefaultMicroscopeWhenEmpty();
-        if (!file.empty())
+        if (!file.empty()) {
             keepUnreadableMicroscopeFile(file);
+        }
         return false;
     }
 }

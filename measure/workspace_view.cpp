@@ -23,8 +23,9 @@ zorgx::Vec2<float> swapped(zorgx::Vec2<float> size) {
 
 // Truncated toward zero like a float-to-int conversion, but defined for every float.
 int wholeDegrees(float degrees) {
-    if (!std::isfinite(degrees) || std::fabs(degrees) > 1.0e9f)
+    if (!std::isfinite(degrees) || std::fabs(degrees) > 1.0e9f) {
         return 0;
+    }
     return static_cast<int>(degrees);
 }
 
@@ -36,13 +37,15 @@ bool quarterTurned(float rotation) {
 } // namespace
 
 app::Plugin::TransformHelper* Workspace::helper() {
-    if (helper_)
+    if (helper_) {
         return helper_.get();
+    }
     // Bound to this workspace's own device, never to whichever device is selected: a workspace
     // draws and picks in its own view.
     const auto controller = liveViewController();
-    if (!controller)
+    if (!controller) {
         return nullptr;
+    }
     auto mapper = std::make_unique<app::Plugin::TransformHelper>(controller);
     mapper->live_view_resolver = [this] { return liveViewController(); };
     helper_ = std::move(mapper);
@@ -71,12 +74,14 @@ bool Workspace::drawsIntoLiveView(zorgx::Graphics* graphics) {
 zorgx::Rect Workspace::viewRectangle() {
     const auto device = ownDevice();
     const auto controller = liveViewController();
-    if (!device || !controller)
+    if (!device || !controller) {
         return {0, 0, 0, 0};
+    }
     const auto format = device->videoformatCurrent();
     zorgx::Vec2<float> shown{static_cast<float>(format.width), static_cast<float>(format.height)};
-    if (quarterTurned(controller->rotationValue()))
+    if (quarterTurned(controller->rotationValue())) {
         shown = swapped(shown);
+    }
     const auto p0 = WindowPointFromDataPoint({0.0f, 0.0f});
     const auto p1 = WindowPointFromDataPoint({shown.x, 0.0f});
     const auto p2 = WindowPointFromDataPoint({shown.y, shown.y});
@@ -93,10 +98,12 @@ void Workspace::takeViewTransform(const app::LiveViewController& controller) {
 
 std::shared_ptr<app::ILiveView> Workspace::liveView() {
     const auto controller = liveViewController();
-    if (!controller)
+    if (!controller) {
         return nullptr;
-    if (!viewTransformTaken_)
+    }
+    if (!viewTransformTaken_) {
         takeViewTransform(*controller);
+    }
     return controller->view();
 }
 
@@ -109,19 +116,22 @@ void Workspace::updateLayout(float /*zoom*/, float rotation, bool horizontalFlip
     const auto controller = liveViewController();
     const auto shownSize = [&] {
         zorgx::Vec2<float> size = controller ? controller->dataSize() : zorgx::Vec2<float>{0, 0};
-        if (size.x > 0.0f && size.y > 0.0f)
+        if (size.x > 0.0f && size.y > 0.0f) {
             return size;
+        }
         // No frame shown yet: the video format, turned as the view will show it.
         const auto device = ownDevice();
-        if (!device)
+        if (!device) {
             return size;
+        }
         const auto format = device->videoformatCurrent();
         size = {static_cast<float>(format.width), static_cast<float>(format.height)};
         return quarterTurned(rotation) ? swapped(size) : size;
     };
     const auto each = [&](auto turn) {
-        for (const auto& object : objects)
+        for (const auto& object : objects) {
             turn(*object, shownSize());
+        }
     };
 
     bool changed = false;
@@ -144,34 +154,40 @@ void Workspace::updateLayout(float /*zoom*/, float rotation, bool horizontalFlip
     const bool turned = quarterTurned(rotation);
     if (horizontalFlip != viewHorizontalFlip_) {
         changed = true;
-        if (turned)
+        if (turned) {
             each([](IMeasureObject& o, zorgx::Vec2<float> s) { o.flipVertical(s); });
-        else
+        } else {
             each([](IMeasureObject& o, zorgx::Vec2<float> s) { o.flipHorizontal(s); });
+        }
         viewHorizontalFlip_ = horizontalFlip;
     }
     if (verticalFlip != viewVerticalFlip_) {
         changed = true;
-        if (turned)
+        if (turned) {
             each([](IMeasureObject& o, zorgx::Vec2<float> s) { o.flipHorizontal(s); });
-        else
+        } else {
             each([](IMeasureObject& o, zorgx::Vec2<float> s) { o.flipVertical(s); });
+        }
         viewVerticalFlip_ = verticalFlip;
     }
     // A saved objects file must place the objects where they now are.
-    if (!changed)
+    if (!changed) {
         return;
-    for (const auto& object : objects)
+    }
+    for (const auto& object : objects) {
         refreshRelativePoints(*object);
+    }
 }
 
 void Workspace::updateStyle(zorgx::Graphics* graphics, zorgx::gui& /*gui*/, float scale) {
     // Only the live view's style is kept; drawings elsewhere make their style anew each time.
-    if (!styleDirty || !drawsIntoLiveView(graphics))
+    if (!styleDirty || !drawsIntoLiveView(graphics)) {
         return;
+    }
     const auto view = liveView();
-    if (const auto style = renderer.annotationStyle(graphics, view.get()).lock())
+    if (const auto style = renderer.annotationStyle(graphics, view.get()).lock()) {
         applyAnnotationAppearance(*style, *graphics, scale);
+    }
     styleDirty = false;
 }
 
@@ -182,8 +198,9 @@ std::weak_ptr<zorgx::Style> Workspace::annotationStyle(zorgx::Graphics* graphics
 
 void Workspace::drawScaleBar(zorgx::Graphics* graphics, app::ILiveView* view) {
     const auto configuration = selectedConfiguration();
-    if (!graphics || !configuration)
+    if (!graphics || !configuration) {
         return;
+    }
     // Image pixels per unit; in the live view, window pixels at the zoom it shows.
     float perUnit = DPI();
     if (view) {
@@ -193,8 +210,9 @@ void Workspace::drawScaleBar(zorgx::Graphics* graphics, app::ILiveView* view) {
     }
     const auto bar =
         scaleBarSize(perUnit, MeasureAppearance::Instance().getIntValue(L"Max-Scaling-Width"));
-    if (bar.length <= 0)
+    if (bar.length <= 0) {
         return;
+    }
     renderer.drawScaleBar(graphics, view, bar.length, bar.value, configuration->unit);
 }
 

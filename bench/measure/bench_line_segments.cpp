@@ -19,9 +19,11 @@ using Image = std::vector<unsigned char>;
 
 Image step() {
     Image image(side * side, 0);
-    for (int y = 0; y < side; ++y)
-        for (int x = side / 2; x < side; ++x)
+    for (int y = 0; y < side; ++y) {
+        for (int x = side / 2; x < side; ++x) {
             image[y * side + x] = 255;
+        }
+    }
     return image;
 }
 
@@ -31,8 +33,9 @@ Image noise() {
     std::mt19937 random(1);
     std::normal_distribution<float> level(128.0f, 20.0f);
     Image image(side * side);
-    for (auto& v : image)
+    for (auto& v : image) {
         v = static_cast<unsigned char>(std::clamp(level(random), 0.0f, 255.0f));
+    }
     return image;
 }
 

@@ -32,8 +32,9 @@ public:
     // The arguments of every call with this name, in order.
     std::vector<std::vector<float>> arguments(const std::string& name) const {
         std::vector<std::vector<float>> result;
-        for (const auto& call : driver->callsNamed(name))
+        for (const auto& call : driver->callsNamed(name)) {
             result.push_back(numbers(call));
+        }
         return result;
     }
 
@@ -42,8 +43,9 @@ public:
         std::vector<std::string> result;
         for (const auto& call : driver->calls) {
             if (call.rfind("drawLine(", 0) == 0 || call.rfind("drawRectangle(", 0) == 0 ||
-                call.rfind("setColor(", 0) == 0)
+                call.rfind("setColor(", 0) == 0) {
                 result.push_back(call);
+            }
         }
         return result;
     }
@@ -58,8 +60,9 @@ private:
         inner.pop_back();
         std::stringstream stream(inner);
         std::string item;
-        while (std::getline(stream, item, ','))
+        while (std::getline(stream, item, ',')) {
             values.push_back(std::stof(item));
+        }
         return values;
     }
 };

@@ -59,8 +59,9 @@ TEST_F(WorkspaceTest, SavingSetsTheDotsPerUnitAndRemovesTheLine) {
 TEST_F(WorkspaceTest, CalibrationRefusesLengthsThatGiveNoCalibration) {
     const auto workspace = make();
     Calibration calibration;
-    for (float bad : {0.0f, -3.0f, NAN, INFINITY})
+    for (float bad : {0.0f, -3.0f, NAN, INFINITY}) {
         EXPECT_FALSE(calibration.setReferenceLength(bad)) << bad;
+    }
     EXPECT_EQ(calibration.referenceLength, 100.0f);
 
     calibration.start(workspace, 640, 480);

@@ -13,8 +13,9 @@ using Points = VertexObject::Points;
 
 std::vector<int> types(const Workspace& workspace) {
     std::vector<int> result;
-    for (const auto& object : workspace.objects)
+    for (const auto& object : workspace.objects) {
         result.push_back(object->type());
+    }
     return result;
 }
 
@@ -62,13 +63,15 @@ TEST_F(WorkspaceTest, AChangeAfterUndoDropsTheRedoTail) {
 
 TEST_F(WorkspaceTest, TheHistoryKeepsTheNewest200Snapshots) {
     const auto workspace = make();
-    for (int i = 0; i < 250; ++i)
+    for (int i = 0; i < 250; ++i) {
         workspace->addObject(lineOn(workspace.get(), {0, 0}, {static_cast<float>(i + 1), 0}));
+    }
     EXPECT_EQ(workspace->snapshots.size(), 200u);
     EXPECT_EQ(workspace->snapshotIndex, 200);
     int undos = 0;
-    while (workspace->undo())
+    while (workspace->undo()) {
         ++undos;
+    }
     EXPECT_EQ(undos, 199);
     EXPECT_EQ(workspace->objects.size(), 51u) << "the oldest kept state: after the 51st line";
     EXPECT_EQ(workspace->snapshotIndex, 1);

@@ -69,8 +69,9 @@ TEST(LabelText, ListsTheShownMeasurandsWithUnits) {
     };
     for (const auto& c : cases) {
         AppearanceGuard guard;
-        if (c.hidden)
+        if (c.hidden) {
             MeasureAppearance::Instance().setValue(c.hidden, false);
+        }
         FakeContext context;
         auto object = c.make(&context);
         object->updateText();
@@ -221,8 +222,9 @@ TEST_F(LabelDrawing, AnOffScreenDrawingKeepsNoLabelAndLeavesNoControlBehind) {
     EXPECT_GT(drawing.driver->count("drawImage"), 0u) << "the label's text is drawn";
     // Drawn where the label belongs in data points: at the first vertex.
     bool frameAtAnchor = false;
-    for (const auto& call : drawing.driver->callsNamed("drawRectangle"))
+    for (const auto& call : drawing.driver->callsNamed("drawRectangle")) {
         frameAtAnchor = frameAtAnchor || call.rfind("drawRectangle(10,20,", 0) == 0;
+    }
     EXPECT_TRUE(frameAtAnchor);
 }
 

@@ -62,8 +62,9 @@ TEST(LengthUnits, UnknownValuesAndNames) {
     EXPECT_EQ(LengthUnitString(static_cast<LengthUnit>(-1)), L"Unknown");
     EXPECT_EQ(LengthUnitFromString(L"Mil"), Mil);
     EXPECT_EQ(LengthUnitFromString(L"Mile"), Mile);
-    for (const wchar_t* other : {L"mm", L"millimeter", L"", L"Miles", L" Yard"})
+    for (const wchar_t* other : {L"mm", L"millimeter", L"", L"Miles", L" Yard"}) {
         EXPECT_EQ(LengthUnitFromString(other), Centimeter) << other;
+    }
     // A value outside the enumeration is taken as metres both ways.
     EXPECT_EQ(Length::from(2, static_cast<LengthUnit>(20)).As(Meter), 2.0);
     EXPECT_EQ(Length::from(2, Meter).As(static_cast<LengthUnit>(20)), 2.0);

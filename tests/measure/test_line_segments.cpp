@@ -18,9 +18,11 @@ struct FreeDeleter {
 // Black (0) left of column `edge`, white (255) from it on.
 Image verticalStep(int width, int height, int edge) {
     Image image(static_cast<std::size_t>(width) * height, 0);
-    for (int y = 0; y < height; ++y)
-        for (int x = edge; x < width; ++x)
+    for (int y = 0; y < height; ++y) {
+        for (int x = edge; x < width; ++x) {
             image[static_cast<std::size_t>(y) * width + x] = 255;
+        }
+    }
     return image;
 }
 
@@ -51,11 +53,13 @@ TEST(LineSegments, ImagesWithoutStrongGradientsGiveNoSegment) {
     // A step of 7 grey levels gives gx = 14 at the edge: 196 >= 124, one segment; a step of 5
     // gives 100 < 124, none.
     Image weak = verticalStep(256, 256, 128);
-    for (auto& v : weak)
+    for (auto& v : weak) {
         v = v ? 7 : 0;
+    }
     EXPECT_EQ(app::detect_lines(weak.data(), 256, 256).size(), 1u);
-    for (auto& v : weak)
+    for (auto& v : weak) {
         v = v ? 5 : 0;
+    }
     EXPECT_TRUE(app::detect_lines(weak.data(), 256, 256).empty());
 
     const Image row(256, 255);
@@ -70,9 +74,11 @@ TEST(LineSegments, ImagesWithoutStrongGradientsGiveNoSegment) {
 // block's corners point 45 degrees away and its top and bottom edges make regions of their own.
 Image whiteBlock(int rows) {
     Image image(256 * 256, 0);
-    for (int y = 10; y < 10 + rows; ++y)
-        for (int x = 128; x < 256; ++x)
+    for (int y = 10; y < 10 + rows; ++y) {
+        for (int x = 128; x < 256; ++x) {
             image[static_cast<std::size_t>(y) * 256 + x] = 255;
+        }
+    }
     return image;
 }
 

@@ -198,8 +198,9 @@ TEST_F(MicroscopeFileTest, ASecondUnusableFileIsKeptBesideTheFirst) {
 }
 
 TEST_F(MicroscopeFileTest, AnUnusableFileThatCannotBeMovedIsNotOverwritten) {
-    if (::geteuid() == 0)
+    if (::geteuid() == 0) {
         GTEST_SKIP() << "permissions do not stop root";
+    }
     const auto folder = application::data_path();
     write(file(), "broken");
     std::filesystem::permissions(folder, std::filesystem::perms::owner_read |
@@ -219,8 +220,9 @@ TEST_F(MicroscopeFileTest, AnUnusableFileWithNoFreeNameBesideItIsNotOverwritten)
     for (int copy = 1; copy <= 100; ++copy) {
         auto aside = file();
         aside += ".unreadable";
-        if (copy > 1)
+        if (copy > 1) {
             aside += "-" + std::to_string(copy);
+        }
         write(aside, "kept");
     }
     auto workspace = make();

@@ -215,8 +215,9 @@ TEST(ObjectDrawing, AngleArcRunsFromTheFirstLegAlongTheSmallerAngle) {
     EXPECT_NEAR(lines[0][1], 0, 1e-3);
     EXPECT_NEAR(lines[88][2], std::cos(89 * 0.017453292f) * 32, 1e-3);
     EXPECT_NEAR(lines[88][3], std::sin(89 * 0.017453292f) * 32, 1e-3);
-    for (std::size_t i = 0; i < 89; ++i)
+    for (std::size_t i = 0; i < 89; ++i) {
         EXPECT_GT(lines[i][3], lines[i][1]) << "clockwise on screen, through the inside";
+    }
     // Then the two legs.
     EXPECT_EQ(lines[89], (std::vector<float>{100, 0, 0, 0, 1}));
     EXPECT_EQ(lines[90], (std::vector<float>{0, 0, 0, 100, 1}));

@@ -223,8 +223,9 @@ TEST_F(ObjectsFileTest, CsvHasTheHeaderAndOneRowPerMeasurand) {
     const auto calibration =
         std::make_shared<CalibrationObject>(workspace.get(), Points{{0, 0}, {300, 0}});
     for (auto object :
-         std::vector<std::shared_ptr<IMeasureObject>>{rectangle, circle, angle, calibration})
+         std::vector<std::shared_ptr<IMeasureObject>>{rectangle, circle, angle, calibration}) {
         workspace->addObject(object);
+    }
     const auto id = [](const std::shared_ptr<IMeasureObject>& o) {
         return std::to_string(o->ID());
     };

@@ -41,8 +41,9 @@ TEST(ScaleBar, ClimbsTheLadderToAtLeast150PixelsOrDescendsBelowTheMaximum) {
 }
 
 TEST(ScaleBar, NoBarForAScaleThatIsNotAPositiveNumber) {
-    for (float p : {0.0f, -5.0f, NAN, INFINITY})
+    for (float p : {0.0f, -5.0f, NAN, INFINITY}) {
         EXPECT_EQ(scaleBarSize(p, 400).length, 0) << p;
+    }
     EXPECT_GT(scaleBarSize(1.0e-30f, 400).length, 0) << "tiny scales still end";
 }
 
@@ -57,8 +58,9 @@ TEST(ScaleBar, ValueTextDropsTrailingZeros) {
         {20, Units::Centimeter, L"20 cm"},        {1000000, Units::Centimeter, L"1000000 cm"},
         {0.0000004f, Units::Centimeter, L"0 cm"},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(scaleBarText(c.value, c.unit), c.text);
+    }
     EXPECT_EQ(scaleBarText(0.05f, Units::Inch).substr(0, 4), L"0.05");
 }
 
@@ -86,8 +88,9 @@ TEST_F(RendererTest, ScaleBarFrameBarAndTicksAtTheBottomLeft) {
         {11, 549, 213, 1},  {11, 591, 213, 1}, {11, 549, 1, 42},  {224, 549, 1, 43},
         {12, 550, 212, 40}, {16, 575, 2, 10},  {216, 575, 2, 10}, {16, 579, 200, 2},
     };
-    for (std::size_t i = 0; i < expected.size(); ++i)
+    for (std::size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(rects[i], expected[i]) << i;
+    }
     const auto label = renderer.scaleBarLabel(&drawing.graphics, &view);
     EXPECT_EQ(label->text(), L"5 mm");
     EXPECT_EQ(label->position(), (zorgx::Vec2<int>{11, 549}));

@@ -22,8 +22,9 @@ TEST(ToolTypes, Names) {
         {4, "Rectangle"}, {5, "Circle"},  {6, "Angle"},     {7, "Annotation"},
         {8, "Eraser"},    {9, "Unknown"}, {10, "Unknown"},  {-1, "Unknown"},
     };
-    for (const auto& [value, name] : names)
+    for (const auto& [value, name] : names) {
         EXPECT_EQ(ToolTypeToString(static_cast<ToolType>(value)), name) << value;
+    }
 }
 
 struct ToolCase {
@@ -78,8 +79,9 @@ TEST(Tools, ObjectsOnlyForTheRightNumberOfPoints) {
             EXPECT_EQ(object != nullptr, makes[n]) << type << " with " << n;
             EXPECT_EQ(MeasureObject::MeasureObjectCnt - before, makes[n] ? 1 : 0)
                 << "one ID per object, none without";
-            if (!object)
+            if (!object) {
                 continue;
+            }
             EXPECT_EQ(object->type(), type);
             EXPECT_EQ(object->ID(), before);
             auto* vertices = dynamic_cast<VertexObject*>(object.get());
@@ -203,8 +205,9 @@ TEST(ToolPreviews, CirclePreviewMatchesTheFinishedCircle) {
     const auto previewLines = preview.arguments("drawLine");
     ASSERT_EQ(outline.size(), previewLines.size());
     for (std::size_t i = 0; i < outline.size(); ++i) {
-        for (int k = 0; k < 4; ++k)
+        for (int k = 0; k < 4; ++k) {
             EXPECT_NEAR(outline[i][k], previewLines[i][k], 1e-3) << i;
+        }
     }
 }
 
