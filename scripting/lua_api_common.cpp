@@ -27,15 +27,17 @@ app::ScriptState* getState(lua_State* L) {
     // Only the host makes light userdata, so a light userdata here is the bound state.
     void* state = lua_islightuserdata(L, -1) ? lua_touserdata(L, -1) : nullptr;
     lua_pop(L, 1);
-    if (!state)
+    if (!state) {
         throw std::runtime_error("The script's state is not available: the global '_ScriptState_' "
                                  "is missing or was changed.");
+    }
     return static_cast<app::ScriptState*>(state);
 }
 
 void debugRender(const app::ScriptState& state) {
-    if (state.mode != app::ScriptState::drawing || !state.graphics)
+    if (state.mode != app::ScriptState::drawing || !state.graphics) {
         throw std::runtime_error("Drawing is only available in 'onRender'.");
+    }
 }
 
 bool overlayEnabled(app::ScriptState& state) {
@@ -68,13 +70,15 @@ void raiseHostFailure(lua_State* L, const std::string& message) {
 
 bool isHostFailure(lua_State* L, int index, std::string& message) {
     index = lua_absindex(L, index);
-    if (!lua_istable(L, index) || !lua_getmetatable(L, index))
+    if (!lua_istable(L, index) || !lua_getmetatable(L, index)) {
         return false;
+    }
     luaL_getmetatable(L, host_failure_type);
     const bool marked = lua_rawequal(L, -1, -2);
     lua_pop(L, 2);
-    if (!marked)
+    if (!marked) {
         return false;
+    }
     lua_pushstring(L, "message");
     lua_rawget(L, index);
     std::size_t length = 0;
@@ -97,10 +101,11 @@ int integer(lua_State* L, int index) {
 std::string text(lua_State* L, int index, const char* function) {
     std::size_t length = 0;
     const char* value = lua_tolstring(L, index, &length);
-    if (!value)
+    if (!value) {
         throw std::runtime_error(
             fmt::format("{}: argument {} must be a string or a number, not {}.", function, index,
                         luaL_typename(L, index)));
+    }
     return std::string(value, length);
 }
 
@@ -109,8 +114,9 @@ std::wstring wideText(lua_State* L, int index, const char* function) {
 }
 
 LuaContext::IAppInterface& appInterface(const app::ScriptState& state) {
-    if (!state.appInterface)
+    if (!state.appInterface) {
         throw std::runtime_error("The script has no application interface.");
+    }
     return *state.appInterface;
 }
 
@@ -125,8 +131,9 @@ bool isLiveViewTarget(const app::ScriptState& state) {
 }
 
 zorgx::Vec2<float> mapPoint(const app::ScriptState& state, float x, float y) {
-    if (state.relativeCoordinates && isLiveViewTarget(state))
+    if (state.relativeCoordinates && isLiveViewTarget(state)) {
         return state.appInterface->windowPointFromDataPoint({x, y});
+    }
     return {x, y};
 }
 

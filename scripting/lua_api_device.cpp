@@ -21,8 +21,9 @@ namespace {
 // Clamps an image coordinate to 0 .. size - 1; a NaN coordinate gives the upper bound.
 float clampToImage(float value, int size) {
     const auto upper = static_cast<float>(size - 1);
-    if (std::isnan(value))
+    if (std::isnan(value)) {
         return upper;
+    }
     return std::min(std::max(0.0f, value), upper);
 }
 
@@ -31,8 +32,9 @@ float clampToImage(float value, int size) {
 int pushHistogram(lua_State* L, app::Histogram::Channel channel) {
     return guarded(L, [L, channel] {
         app::Histogram* histogram = appInterface(*getState(L)).histogram();
-        if (!histogram)
+        if (!histogram) {
             return 0;
+        }
         const app::Histogram::Plane plane = histogram->latestCounts(channel);
         return vectorToLua(L, std::vector<float>(plane.begin(), plane.end()));
     });
@@ -145,8 +147,10 @@ int KeyDown(lua_State* L) {
         const int key = detail::integer(L, 1);
         // The keyboard is the one of the target being drawn; outside "onRender" no key is down.
         bool down = false;
-        if (state.mode == app::ScriptState::drawing && state.graphics && state.graphics->context())
+        if (state.mode == app::ScriptState::drawing && state.graphics &&
+            state.graphics->context()) {
             down = state.graphics->context()->keyDown(key);
+        }
         lua_pushboolean(L, down ? 1 : 0);
         return 1;
     });

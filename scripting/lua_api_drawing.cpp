@@ -31,8 +31,9 @@ struct Box {
 };
 
 Box targetBox(const app::ScriptState& state, float x, float y, float w, float h) {
-    if (!state.relativeCoordinates)
+    if (!state.relativeCoordinates) {
         return {x, y, w, h};
+    }
     const zorgx::Vec2<float> p1 = mapPoint(state, x, y);
     const zorgx::Vec2<float> p2 = mapPoint(state, x + w, y + h);
     const float dx = p2.x - p1.x;
@@ -57,10 +58,11 @@ int targetSize(const app::ScriptState& state, bool width) {
 int segmentCount(float rx, float ry) {
     const float sum = std::fabs(rx) + std::fabs(ry);
     int n = 12; // also for a NaN radius
-    if (sum >= static_cast<float>(max_circle_segments))
+    if (sum >= static_cast<float>(max_circle_segments)) {
         n = max_circle_segments;
-    else if (sum > 12.0f)
+    } else if (sum > 12.0f) {
         n = static_cast<int>(sum);
+    }
     return n & ~3;
 }
 
@@ -89,8 +91,9 @@ int drawing(lua_State* L, Draw&& draw) {
     return guarded(L, [&] {
         app::ScriptState& state = *getState(L);
         zorgx::Graphics& g = detail::graphics(state);
-        if (overlayEnabled(state))
+        if (overlayEnabled(state)) {
             draw(state, g);
+        }
         return 0;
     });
 }
@@ -133,10 +136,11 @@ int popMatrix(lua_State* L) {
         zorgx::Graphics& g = detail::graphics(state);
         // Only the script's own saved transforms are restored; with none left the script gets
         // the transform it started with, and the caller's saved transforms stay untouched.
-        if (g.transformDepth() > state.transformBase)
+        if (g.transformDepth() > state.transformBase) {
             g.popTransform();
-        else
+        } else {
             g.resetTransform();
+        }
         return 0;
     });
 }
@@ -168,10 +172,12 @@ int setFont(lua_State* L) {
         // The size is truncated to whole pixels. A size below 1 (or not a number) names no
         // usable font and keeps the current one instead of wrapping round to a huge one.
         const double size = std::trunc(lua_tonumberx(L, 2, nullptr));
-        if (!(size >= 1.0 && size <= 65535.0))
+        if (!(size >= 1.0 && size <= 65535.0)) {
             return 0;
-        if (zorgx::ImageFont* font = g.createFont(file, static_cast<unsigned>(size)))
+        }
+        if (zorgx::ImageFont* font = g.createFont(file, static_cast<unsigned>(size))) {
             g.setFont(font);
+        }
         return 0;
     });
 }
@@ -190,8 +196,9 @@ int textSize(lua_State* L) {
         const std::wstring text = detail::wideText(L, 1, "textSize");
         // Without a font of its own the script measures nothing: 0 by 0.
         zorgx::Vec2<float> size{};
-        if (zorgx::ImageFont* font = g.getFont())
+        if (zorgx::ImageFont* font = g.getFont()) {
             size = font->measureText(g.driver().get(), text);
+        }
         return detail::pushPoint(L, size);
     });
 }
@@ -256,8 +263,9 @@ int windowPointFromDataPoint(lua_State* L) {
     return guarded(L, [L] {
         const app::ScriptState& state = *getState(L);
         zorgx::Vec2<float> p{number(L, 1), number(L, 2)};
-        if (detail::isLiveViewTarget(state))
+        if (detail::isLiveViewTarget(state)) {
             p = state.appInterface->windowPointFromDataPoint(p);
+        }
         return detail::pushPoint(L, p);
     });
 }

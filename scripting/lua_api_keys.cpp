@@ -122,8 +122,9 @@ void addGlobal(lua_State* L, const std::string& name, zorgx::Keys value) {
 }
 
 void registerKeyConstants(lua_State* L) {
-    for (const KeyConstant& key : key_constants)
+    for (const KeyConstant& key : key_constants) {
         addGlobal(L, key.name, key.code);
+    }
 }
 
 } // namespace LuaApi

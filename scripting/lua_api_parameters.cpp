@@ -17,8 +17,9 @@ using detail::guarded;
 namespace {
 
 helper::ParameterContainer& parameters(const app::ScriptState& state) {
-    if (!state.parameters)
+    if (!state.parameters) {
         throw std::runtime_error("The script's parameters are only available in a callback.");
+    }
     return *state.parameters;
 }
 
@@ -29,8 +30,9 @@ bool declaring(const app::ScriptState& state) {
 
 // The name of a read: a string or a number; anything else gives nothing.
 bool readName(lua_State* L, std::wstring& name) {
-    if (!lua_isstring(L, 1))
+    if (!lua_isstring(L, 1)) {
         return false;
+    }
     name = detail::wideText(L, 1, "");
     return true;
 }
@@ -41,8 +43,9 @@ template <typename Declare>
 int declaration(lua_State* L, const char* function, Declare&& declare) {
     return guarded(L, [&] {
         app::ScriptState& state = *getState(L);
-        if (declaring(state))
+        if (declaring(state)) {
             declare(parameters(state), detail::wideText(L, 1, function));
+        }
         return 0;
     });
 }
@@ -84,8 +87,9 @@ int addColorParameter(lua_State* L) {
 int addListParamater(lua_State* L) {
     return guarded(L, [L] {
         app::ScriptState& state = *getState(L);
-        if (!declaring(state))
+        if (!declaring(state)) {
             return 0;
+        }
         // Lua's own argument checks: the name and the value must be strings (numbers are not
         // taken here), the items a table.
         luaL_checktype(L, 1, LUA_TSTRING);
@@ -99,10 +103,11 @@ int addListParamater(lua_State* L) {
         for (lua_Unsigned i = 1; i <= n; ++i) {
             lua_pushinteger(L, static_cast<lua_Integer>(i));
             lua_gettable(L, 3);
-            if (!lua_isstring(L, -1))
+            if (!lua_isstring(L, -1)) {
                 throw std::runtime_error(
                     fmt::format("addListParamater: item {} must be a string or a number, not {}.",
                                 i, luaL_typename(L, -1)));
+            }
             items.push_back(detail::wideText(L, -1, "addListParamater"));
             lua_pop(L, 1);
         }
@@ -160,10 +165,11 @@ int getColorParameter(lua_State* L) {
         app::ScriptState& state = *getState(L);
         std::wstring name;
         int colour = 0;
-        if (readName(L, name))
+        if (readName(L, name)) {
             colour = parameters(state).getColorValue(name);
-        else
+        } else {
             spdlog::error("LUA: getColorParameter -> parameter name is empty.");
+        }
         // Red, green, blue; the alpha byte is not returned.
         lua_pushinteger(L, (colour >> 16) & 255);
         lua_pushinteger(L, (colour >> 8) & 255);

@@ -67,10 +67,11 @@ ProtectedResult protectedCall(lua_State* L, lua_CFunction function, void* argume
     ProtectedResult r;
     const int top = lua_gettop(L);
     lua_pushcfunction(L, function);
-    if (argument)
+    if (argument) {
         lua_pushlightuserdata(L, argument);
-    else
+    } else {
         lua_pushnil(L);
+    }
     r.status = lua_pcall(L, 1, 1, 0);
     if (r.status == LUA_OK) {
         r.result = lua_toboolean(L, -1) != 0;
@@ -80,8 +81,9 @@ ProtectedResult protectedCall(lua_State* L, lua_CFunction function, void* argume
         std::size_t length = 0;
         const char* text = lua_tolstring(L, -1, &length);
         r.hasText = text != nullptr;
-        if (text)
+        if (text) {
             r.text.assign(text, length);
+        }
     }
     lua_settop(L, top);
     return r;
@@ -95,8 +97,9 @@ void buildScript(lua_State* L, LuaContext::ScriptTimeout& timeout, const std::st
     // The chunk runs once; whether it compiles or runs through is not reported: callbacks it
     // did not define are reported when they are called.
     timeout.beginCall();
-    if (luaL_loadbufferx(L, chunk.data(), chunk.size(), fileName.c_str(), nullptr) == LUA_OK)
+    if (luaL_loadbufferx(L, chunk.data(), chunk.size(), fileName.c_str(), nullptr) == LUA_OK) {
         lua_pcall(L, 0, 0, 0);
+    }
     lua_settop(L, top);
     timeout.beginCall();
     protectedCall(L, &registerGlobals, nullptr);
@@ -120,8 +123,9 @@ LuaScript::LuaScript(const std::string& fileName) {
 }
 
 LuaScript::~LuaScript() {
-    if (!L)
+    if (!L) {
         return;
+    }
     // Finalisers run while the state closes; the state record may be gone by then, so they
     // must not find it.
     if (initialized) {
@@ -135,35 +139,42 @@ LuaScript::~LuaScript() {
 
 std::string LuaScript::loadScript(const std::string& fileName) {
     const std::filesystem::path path = application::data_path() / "scripts" / fileName;
-    if (!std::filesystem::exists(path))
+    if (!std::filesystem::exists(path)) {
         return {};
+    }
     return helper::load_text_file(path);
 }
 
 void LuaScript::initialize(ScriptState* state) {
-    if (initialized || !L)
+    if (initialized || !L) {
         return;
+    }
     initialized = true;
     timeout_->beginCall();
     const ProtectedResult r = protectedCall(L, &bindState, state);
-    if (r.status != LUA_OK)
+    if (r.status != LUA_OK) {
         spdlog::error("LUA: cannot bind the script state: {}", r.text);
+    }
 }
 
 void LuaScript::runLuaFunction(const std::string& name) {
-    if (!L)
+    if (!L) {
         return;
+    }
     timeout_->beginCall();
     const ProtectedResult r = protectedCall(L, &callGlobal, const_cast<std::string*>(&name));
     if (r.status == LUA_OK) {
-        if (!r.result)
+        if (!r.result) {
             spdlog::error("LUA: function '{}' is not implemenetd.", name);
+        }
         return;
     }
-    if (r.hostFailure)
+    if (r.hostFailure) {
         throw std::runtime_error(r.text);
-    if (r.hasText)
+    }
+    if (r.hasText) {
         spdlog::error("LUA: error running function {}: {}", name, r.text);
+    }
 }
 
 void LuaScript::runCallback(ScriptState* state, const char* name) {
@@ -221,8 +232,9 @@ void LuaScript::onRender(ScriptState* state, zorgx::Graphics* graphics) {
 
     state->mode = ScriptState::idle;
     // Whatever the script left pushed goes; then the caller's transform comes back.
-    while (graphics->transformDepth() > callerDepth + 1)
+    while (graphics->transformDepth() > callerDepth + 1) {
         graphics->popTransform();
+    }
     graphics->popTransform();
     state->graphics = nullptr;
     state->parameters = nullptr;

@@ -29,8 +29,9 @@ std::vector<std::filesystem::directory_entry>
 directory_script_files(const std::filesystem::path& folder) {
     std::vector<std::filesystem::directory_entry> result;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        if (is_script_extension(entry.path()))
+        if (is_script_extension(entry.path())) {
             result.push_back(entry);
+        }
     }
     return result;
 }
@@ -44,8 +45,9 @@ ScriptFileManager::ScriptFileManager(std::filesystem::path scriptsFolder,
         std::filesystem::create_directory(scriptsFolder_);
         // Without examples (a damaged installation) the user's scripts still work.
         try {
-            for (const auto& entry : directory_script_files(examplesFolder))
+            for (const auto& entry : directory_script_files(examplesFolder)) {
                 std::filesystem::copy(entry.path(), scriptsFolder_ / entry.path().filename());
+            }
         } catch (const std::filesystem::filesystem_error& e) {
             spdlog::error("Failed to copy the example scripts into {}. what(): {}",
                           scriptsFolder_.string(), e.what());
@@ -68,8 +70,9 @@ void ScriptFileManager::stopWatcher() {
     }
     wake_.notify_all();
     // Never joined under mutex_: the watcher takes it at the start of every pass.
-    if (watcher_.joinable())
+    if (watcher_.joinable()) {
         watcher_.join();
+    }
 }
 
 void ScriptFileManager::reloadItems() {
@@ -116,12 +119,14 @@ void ScriptFileManager::pass() {
     }
     for (const auto& entry : entries) {
         for (ScriptItem& item : items_) {
-            if (item.path != entry.path())
+            if (item.path != entry.path()) {
                 continue;
+            }
             std::error_code error;
             const auto written = std::filesystem::last_write_time(entry.path(), error);
-            if (error || written == item.lastWriteTime)
+            if (error || written == item.lastWriteTime) {
                 continue;
+            }
             item.lastWriteTime = written;
             for (ScriptManager* manager : managers_) {
                 try {

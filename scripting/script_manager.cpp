@@ -42,23 +42,26 @@ ScriptManager::~ScriptManager() {
 
 std::vector<ScriptItem> ScriptManager::items() {
     std::lock_guard lock(mutex_);
-    if (!active_)
+    if (!active_) {
         return {};
+    }
     return items_;
 }
 
 ScriptItem* ScriptManager::find(const std::string& name) {
     for (ScriptItem& item : items_) {
-        if (item.stem() == name)
+        if (item.stem() == name) {
             return &item;
+        }
     }
     return nullptr;
 }
 
 bool ScriptManager::getEnabled(const std::string& name) {
     std::lock_guard lock(mutex_);
-    if (!active_)
+    if (!active_) {
         return false;
+    }
     const ScriptItem* item = find(name);
     return item && item->enabled;
 }
@@ -70,17 +73,20 @@ void ScriptManager::rebuild(ScriptItem& item) {
     item.script->onLoad(&state_);
     // Parameters declared again under the same name and kind get their previous values back
     // (within their new limits); the others keep what the script gave them.
-    if (!previousValues.empty())
+    if (!previousValues.empty()) {
         item.script->parameters.deserialize(previousValues);
+    }
 }
 
 void ScriptManager::setEnabled(const std::string& name, bool enabled) {
     std::lock_guard lock(mutex_);
-    if (!active_)
+    if (!active_) {
         return;
+    }
     ScriptItem* item = find(name);
-    if (!item || item->enabled == enabled)
+    if (!item || item->enabled == enabled) {
         return;
+    }
     item->enabled = enabled;
     if (enabled) {
         // Always read afresh and loaded, so that a re-enabled script declares its parameters
@@ -93,73 +99,87 @@ void ScriptManager::setEnabled(const std::string& name, bool enabled) {
 
 void ScriptManager::initialize(const std::string& name) {
     std::lock_guard lock(mutex_);
-    if (!active_)
+    if (!active_) {
         return;
+    }
     ScriptItem* item = find(name);
-    if (item && item->script)
+    if (item && item->script) {
         item->script->onInitialize(&state_);
+    }
 }
 
 void ScriptManager::onRender(zorgx::Graphics* graphics) {
     std::lock_guard lock(mutex_);
-    if (!active_)
+    if (!active_) {
         return;
+    }
     if (!graphics) {
         spdlog::error("ScriptManager::onRender -> zorgx::Graphics not available.");
         return;
     }
     for (ScriptItem& item : items_) {
-        if (item.enabled && item.script)
+        if (item.enabled && item.script) {
             item.script->onRender(&state_, graphics);
+        }
     }
 }
 
 void ScriptManager::reloadScriptItem(const std::filesystem::directory_entry& entry) {
     std::lock_guard lock(mutex_);
-    if (!active_)
+    if (!active_) {
         return;
+    }
     const auto found = std::find_if(items_.begin(), items_.end(), [&](const ScriptItem& item) {
         return item.enabled && item.path == entry.path();
     });
     // Disabled scripts read the changed file when they are next enabled.
-    if (found == items_.end())
+    if (found == items_.end()) {
         return;
+    }
     ScriptItem& item = *found;
     rebuild(item);
     item.script->onInitialize(&state_);
     std::error_code error;
     const auto written = std::filesystem::last_write_time(entry.path(), error);
-    if (!error)
+    if (!error) {
         item.lastWriteTime = written;
-    if (reloadCallback_)
+    }
+    if (reloadCallback_) {
         reloadCallback_(helper::utf8_to_wstring(item.stem()));
+    }
 }
 
 std::string ScriptManager::serialize(const std::string& name) {
     std::lock_guard lock(mutex_);
-    if (!active_)
+    if (!active_) {
         return "";
+    }
     const ScriptItem* item = find(name);
-    if (!item || !item->script)
+    if (!item || !item->script) {
         return "";
+    }
     return item->script->parameters.serialize();
 }
 
 void ScriptManager::deserialize(const std::string& name, const std::string& text) {
-    if (text.empty())
+    if (text.empty()) {
         return;
+    }
     std::lock_guard lock(mutex_);
-    if (!active_)
+    if (!active_) {
         return;
+    }
     ScriptItem* item = find(name);
-    if (item && item->script)
+    if (item && item->script) {
         item->script->parameters.deserialize(text);
+    }
 }
 
 void ScriptManager::save(const std::filesystem::path& folder, const std::string& prefix) {
     for (const ScriptItem& item : items()) {
-        if (!item.script)
+        if (!item.script) {
             continue;
+        }
         std::string text;
         {
             std::lock_guard lock(mutex_);
@@ -167,24 +187,27 @@ void ScriptManager::save(const std::filesystem::path& folder, const std::string&
         }
         // Written outside the lock: drawing goes on meanwhile. An empty text (values that could
         // not be written) would only destroy the values stored before.
-        if (text.empty())
+        if (text.empty()) {
             continue;
+        }
         helper::save_text_file(folder / (prefix + "_overlay_" + item.stem() + ".json"), text);
     }
 }
 
 std::shared_ptr<LuaScript> ScriptManager::getScript(const std::string& name) {
     std::lock_guard lock(mutex_);
-    if (!active_)
+    if (!active_) {
         return nullptr;
+    }
     const ScriptItem* item = find(name);
     return item ? item->script : nullptr;
 }
 
 void ScriptManager::setReloadCallback(std::function<void(const std::wstring&)> callback) {
     std::lock_guard lock(mutex_);
-    if (active_)
+    if (active_) {
         reloadCallback_ = std::move(callback);
+    }
 }
 
 void ScriptManager::setAppInterface(LuaContext::IAppInterface* appInterface) {

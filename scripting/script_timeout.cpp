@@ -19,8 +19,9 @@ ScriptTimeout* owner(lua_State* L) {
 // Whether the interpreter called the Lua function on its own from Lua code, in a fresh run of
 // its loop, rather than through a call instruction of the caller.
 bool calledByInterpreter(lua_State* L, lua_Debug* ar) {
-    if (!lua_getinfo(L, "n", ar) || !ar->namewhat)
+    if (!lua_getinfo(L, "n", ar) || !ar->namewhat) {
         return false;
+    }
     return std::strcmp(ar->namewhat, "metamethod") == 0 ||
            std::strcmp(ar->namewhat, "for iterator") == 0;
 }
@@ -43,8 +44,9 @@ ScriptTimeout::ScriptTimeout(lua_State* L, Clock clock) : main_(L), clock_(clock
 void ScriptTimeout::beginCall() {
     mainThread_.activations.clear();
     mainThread_.natives.clear();
-    if (coroutines_.size() > max_remembered_coroutines)
+    if (coroutines_.size() > max_remembered_coroutines) {
         coroutines_.clear();
+    }
 }
 
 bool ScriptTimeout::exceeded(std::int64_t start, std::int64_t now) {
@@ -59,15 +61,17 @@ std::int64_t ScriptTimeout::threadCpuTime() {
 }
 
 ScriptTimeout::Thread& ScriptTimeout::thread(lua_State* L) {
-    if (L == main_)
+    if (L == main_) {
         return mainThread_;
+    }
     return coroutines_[L];
 }
 
 void ScriptTimeout::hook(lua_State* L, lua_Debug* ar) {
     ScriptTimeout* self = owner(L);
-    if (!self)
+    if (!self) {
         return;
+    }
     Thread& t = self->thread(L);
     switch (ar->event) {
     case LUA_HOOKCALL:
@@ -88,10 +92,11 @@ void ScriptTimeout::hook(lua_State* L, lua_Debug* ar) {
 }
 
 void ScriptTimeout::restart(Thread& t) {
-    if (t.activations.empty())
+    if (t.activations.empty()) {
         t.activations.push_back({nullptr, clock_()});
-    else
+    } else {
         t.activations.back().start = clock_();
+    }
 }
 
 void ScriptTimeout::onCall(lua_State* L, lua_Debug* ar, Thread& t) {
@@ -114,32 +119,37 @@ void ScriptTimeout::onCall(lua_State* L, lua_Debug* ar, Thread& t) {
     } else if (lua_getinfo(L, "S", &caller) && caller.what[0] != 'C') {
         fresh = t.activations.empty() || calledByInterpreter(L, ar);
     }
-    if (fresh)
+    if (fresh) {
         t.activations.push_back({ar->i_ci, clock_()});
-    else
+    } else {
         t.activations.back().start = clock_();
+    }
 }
 
 void ScriptTimeout::onReturn(lua_Debug* ar, Thread& t) {
     // A C function returns. Frames above it that an error cut short (and caught in it) never
     // returned: their entries go with it.
     for (std::size_t k = t.natives.size(); k-- > 0;) {
-        if (t.natives[k].frame != ar->i_ci)
+        if (t.natives[k].frame != ar->i_ci) {
             continue;
+        }
         const NativeFrame native = t.natives[k];
         t.natives.resize(k);
-        if (t.activations.size() > native.activations)
+        if (t.activations.size() > native.activations) {
             t.activations.resize(native.activations);
-        if (native.yield)
+        }
+        if (native.yield) {
             restart(t); // the coroutine was resumed
+        }
         return;
     }
     // A Lua function returns: either the one that began the activation, which ends it, or one
     // that returns to a Lua caller of the same activation, which goes on from now.
-    if (!t.activations.empty() && t.activations.back().frame == ar->i_ci)
+    if (!t.activations.empty() && t.activations.back().frame == ar->i_ci) {
         t.activations.pop_back();
-    else
+    } else {
         restart(t);
+    }
 }
 
 void ScriptTimeout::onCount(lua_State* L, Thread& t) {
@@ -148,8 +158,9 @@ void ScriptTimeout::onCount(lua_State* L, Thread& t) {
         restart(t);
         return;
     }
-    if (!exceeded(t.activations.back().start, clock_()))
+    if (!exceeded(t.activations.back().start, clock_())) {
         return;
+    }
     // Level 0 is the running Lua function: the message names its chunk and line.
     luaL_where(L, 0);
     lua_pushstring(L, message);

@@ -71,10 +71,12 @@ end
 
 void BM_Draw1000LinesFromLua(benchmark::State& st) {
     Host host(thousand_lines);
-    if (st.range(0) == 0)
+    if (st.range(0) == 0) {
         lua_sethook(host.script->L, nullptr, 0, 0); // without the time-out's hooks
-    for (auto _ : st)
+    }
+    for (auto _ : st) {
         host.script->onRender(&host.state, &host.graphics);
+    }
     st.counters["lines"] = static_cast<double>(host.driver->drawn) / st.iterations();
     st.counters["per line"] =
         benchmark::Counter(static_cast<double>(host.driver->drawn),
@@ -89,9 +91,11 @@ BENCHMARK(BM_Draw1000LinesFromLua)
 // The same lines drawn straight through the Graphics: the floor under the host calls.
 void BM_Draw1000LinesFromCpp(benchmark::State& st) {
     Host host("function onLoad() end");
-    for (auto _ : st)
-        for (int i = 1; i <= 1000; ++i)
+    for (auto _ : st) {
+        for (int i = 1; i <= 1000; ++i) {
             host.graphics.drawLine(static_cast<float>(i), 0.0f, static_cast<float>(i), 100.0f);
+        }
+    }
     benchmark::DoNotOptimize(host.driver->drawn);
 }
 BENCHMARK(BM_Draw1000LinesFromCpp)->Unit(benchmark::kMicrosecond);
@@ -133,8 +137,9 @@ end
 
 void BM_TypicalScriptOnRender(benchmark::State& st) {
     Host host(typical_script);
-    for (auto _ : st)
+    for (auto _ : st) {
         host.script->onRender(&host.state, &host.graphics);
+    }
     st.counters["draw calls"] = static_cast<double>(host.driver->drawn) / st.iterations();
 }
 BENCHMARK(BM_TypicalScriptOnRender)->Unit(benchmark::kMicrosecond);

@@ -36,8 +36,9 @@ TEST_F(DeviceTest, KeyConstantsAreTheInputEventCodes) {
         {"KEY_SEMICOLON", "39"}, {"KEY_F10", "68"},      {"KEY_F11", "87"},    {"KEY_SYSRQ", "99"},
         {"KEY_HOME", "102"},     {"KEY_DELETE_", "111"}, {"KEY_PAUSE", "119"}, {"KEY_F13", "183"},
         {"KEY_F24", "194"},      {"KEY_DELETE", "nil"},  {"KEY_KP1", "nil"}};
-    for (const auto& [name, code] : keys)
+    for (const auto& [name, code] : keys) {
         EXPECT_EQ(value(name), code) << name;
+    }
 }
 
 TEST_F(DeviceTest, MouseButtonsZeroIsLeftEverythingElseRight) {
@@ -152,8 +153,9 @@ TEST_F(DeviceTest, HistogramPlanesAreTablesDarkestFirst) {
     const std::uint8_t pixels[6] = {0, 0, 0, 255, 255, 255};
     app.ownHistogram.updateHistogram({zor_imagesource::image_type::RGB24, 2, 1, 6, false, pixels});
     run(describe);
-    for (const char* plane : {"red", "green", "blue", "gray"})
+    for (const char* plane : {"red", "green", "blue", "gray"}) {
         EXPECT_EQ(value(plane), "256:1.0:1.0:2.0") << plane;
+    }
 
     app.deviceHistogram = nullptr;
     run("r = getHistogramChannelRed() n = select('#', getHistogramChannelGray())");

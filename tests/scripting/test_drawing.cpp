@@ -22,9 +22,11 @@ protected:
         script = load("function onRender()\n" + body + "\nend\n");
         render(*script, target);
         std::vector<std::string> drawn;
-        for (const auto& call : driver->calls)
-            if (call.rfind("drawLine(", 0) == 0 || call.rfind("drawRectangle(", 0) == 0)
+        for (const auto& call : driver->calls) {
+            if (call.rfind("drawLine(", 0) == 0 || call.rfind("drawRectangle(", 0) == 0) {
                 drawn.push_back(call);
+            }
+        }
         return drawn;
     }
     // A second Graphics over the same driver: a saved image or a recorded frame.
@@ -62,10 +64,11 @@ TEST_F(DrawingTest, DrawingFunctionsWorkOnlyInOnRender) {
         s->onInitialize(&state);
         s->onClose(&state);
         std::string expected;
-        for (const char* callback : {"onLoad", "onInitialize", "onClose"})
+        for (const char* callback : {"onLoad", "onInitialize", "onClose"}) {
             expected += fmt::format("error|Exception in LuaScript::{}:\n Drawing is only "
                                     "available in 'onRender'.\n",
                                     callback);
+        }
         EXPECT_EQ(capture.text(), expected);
     }
     EXPECT_EQ(driver->count("drawLine"), 0u);

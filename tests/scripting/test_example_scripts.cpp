@@ -63,8 +63,9 @@ TEST_F(ExampleScriptsTest, EachExampleDeclaresItsParametersAndDrawsOnEveryTarget
         const auto script = manager->getScript(example.name);
         ASSERT_NE(script, nullptr);
         std::vector<std::wstring> declared;
-        for (const auto& parameter : script->parameters.parameterList)
+        for (const auto& parameter : script->parameters.parameterList) {
             declared.push_back(parameter->name);
+        }
         EXPECT_EQ(declared, example.parameters);
 
         for (const bool liveView : {true, false}) {

@@ -16,16 +16,18 @@ using scripting_test::ScriptFilesTest;
 
 std::vector<std::string> namesIn(const std::filesystem::path& folder) {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         names.push_back(entry.path().filename().string());
+    }
     std::sort(names.begin(), names.end());
     return names;
 }
 
 std::vector<std::string> scriptNames(const std::filesystem::path& folder) {
     std::vector<std::string> names;
-    for (const auto& entry : app::directory_script_files(folder))
+    for (const auto& entry : app::directory_script_files(folder)) {
         names.push_back(entry.path().filename().string());
+    }
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -35,8 +37,9 @@ using ScriptFileManagerTest = ScriptFilesTest;
 TEST_F(ScriptFileManagerTest, ScriptFilesAreTheLuaFilesInAnyLetterCase) {
     const auto folder = home.path() / "listing";
     for (const char* name :
-         {"a.lua", "b.LUA", "c.Lua", "x.lua.txt", ".lua", "lua", "d.luac", "e.lua~", "f.txt"})
+         {"a.lua", "b.LUA", "c.Lua", "x.lua.txt", ".lua", "lua", "d.luac", "e.lua~", "f.txt"}) {
         writeFile(folder / name, "");
+    }
     std::filesystem::create_directories(folder / "sub");
     writeFile(folder / "sub" / "deep.lua", "");
     EXPECT_EQ(scriptNames(folder), (std::vector<std::string>{"a.lua", "b.LUA", "c.Lua"}));
@@ -45,8 +48,9 @@ TEST_F(ScriptFileManagerTest, ScriptFilesAreTheLuaFilesInAnyLetterCase) {
 }
 
 TEST_F(ScriptFileManagerTest, AMissingFolderIsCreatedAndSeededOnceWithTheExamples) {
-    for (const char* name : {"crosshair.lua", "grid.LUA", "readme.txt", "x.lua.txt"})
+    for (const char* name : {"crosshair.lua", "grid.LUA", "readme.txt", "x.lua.txt"}) {
         writeFile(examples.path() / name, std::string("-- ") + name);
+    }
     ASSERT_FALSE(std::filesystem::exists(scriptsFolder()));
 
     auto files = makeFiles();
@@ -158,8 +162,9 @@ TEST_F(ScriptFileManagerTest, AChangedDisabledScriptOnlyUpdatesTheStoredWriteTim
     ASSERT_TRUE(watch.waitFor(1));
     const auto items = files->items();
     EXPECT_EQ(watch.names, std::vector<std::wstring>{L"b"});
-    for (const auto& item : items)
+    for (const auto& item : items) {
         EXPECT_EQ(item.lastWriteTime, std::filesystem::last_write_time(item.path));
+    }
     EXPECT_EQ(takeCalls(), "b onLoad\nb onInitialize\n");
     EXPECT_EQ(manager.getScript("a"), nullptr);
 }

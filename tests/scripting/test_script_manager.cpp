@@ -43,8 +43,9 @@ protected:
 
 std::vector<std::string> stems(const std::vector<app::ScriptItem>& items) {
     std::vector<std::string> result;
-    for (const auto& item : items)
+    for (const auto& item : items) {
         result.push_back(item.stem());
+    }
     return result;
 }
 
@@ -124,8 +125,9 @@ TEST_F(ScriptManagerTest, RendersTheEnabledScriptsInItemOrderAndRefusesANullGrap
     EXPECT_EQ(takeCalls(), "");
     EXPECT_EQ(driver->count("drawLine"), 0u);
 
-    for (const char* name : {"a", "b", "c"})
+    for (const char* name : {"a", "b", "c"}) {
         manager->setEnabled(name, true);
+    }
     takeCalls();
     manager->setEnabled("a", false);
     takeCalls();

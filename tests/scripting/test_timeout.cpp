@@ -109,10 +109,11 @@ TEST(ScriptTimeoutTest, RestartPointsAreLuaCallsAndReturnsOnly) {
         SCOPED_TRACE(c.name);
         FakeClockState s;
         const std::string error = s.run(c.chunk);
-        if (c.timesOut)
+        if (c.timesOut) {
             EXPECT_NE(error.find(timed_out), std::string::npos) << error;
-        else
+        } else {
             EXPECT_EQ(error, "");
+        }
     }
 }
 
@@ -217,17 +218,21 @@ TEST_F(TimeoutTest, BusyThreadsBesideTheScriptDoNotCountForIt) {
     std::atomic<bool> stop{false};
     std::atomic<std::uint64_t> spins{0};
     std::vector<std::thread> workers;
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 3; ++i) {
         workers.emplace_back([&] {
-            while (!stop.load(std::memory_order_relaxed))
+            while (!stop.load(std::memory_order_relaxed)) {
                 spins.fetch_add(1, std::memory_order_relaxed);
+            }
         });
+    }
     auto s = burner(20);
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 3; ++i) {
         render(*s);
+    }
     stop = true;
-    for (auto& w : workers)
+    for (auto& w : workers) {
         w.join();
+    }
     EXPECT_GT(spins.load(), 0u);
     EXPECT_EQ(log.text(), "");
 }
