@@ -24,16 +24,19 @@ DeviceInstance::DeviceInstance(std::shared_ptr<VideoDeviceController> controller
     loadSequence();
     sequence.image_due_callback = [this](const zor_imagesource::image_descriptor& frame) {
         const std::filesystem::path path = sequence.sequenceFilename();
-        if (on_save_image)
+        if (on_save_image) {
             on_save_image(frame, path);
+        }
     };
     sequence.stopped_callback = [this](ImageSequence*) {
-        if (on_sequence_stopped)
+        if (on_sequence_stopped) {
             on_sequence_stopped(controller_);
+        }
     };
     sequence.started_callback = [this](ImageSequence*) {
-        if (on_sequence_started)
+        if (on_sequence_started) {
             on_sequence_started(controller_);
+        }
     };
     sequence.overwrite_query = [this](std::string folder, std::string file) {
         return on_confirm_overwrite && on_confirm_overwrite(std::move(folder), std::move(file));
@@ -67,11 +70,13 @@ void DeviceInstance::saveSequence() {
 void DeviceInstance::loadSequence() {
     try {
         const std::filesystem::path path = settings_path(L"_sequence.json");
-        if (!std::filesystem::exists(path))
+        if (!std::filesystem::exists(path)) {
             return;
+        }
         const std::string text = helper::load_text_file(path);
-        if (!text.empty())
+        if (!text.empty()) {
             sequence.parameters.deserialize(text);
+        }
     } catch (const std::exception& e) {
         spdlog::error("Failed DeviceInstance::loadSequence(). what(): {}", e.what());
     }

@@ -13,27 +13,32 @@ namespace app {
 namespace {
 
 std::wstring extension_of(const std::wstring& filetype) {
-    if (filetype == L"BMP")
+    if (filetype == L"BMP") {
         return L".bmp";
-    if (filetype == L"JPEG" || filetype == L"JPG")
+    }
+    if (filetype == L"JPEG" || filetype == L"JPG") {
         return L".jpg";
-    if (filetype == L"PNG")
+    }
+    if (filetype == L"PNG") {
         return L".png";
+    }
     return L".tga";
 }
 
 // The prefix must name a file inside the target folder, never a path of its own.
 void check_prefix(const std::wstring& prefix) {
-    if (!helper::is_plain_file_name(prefix))
+    if (!helper::is_plain_file_name(prefix)) {
         throw std::invalid_argument("The file name prefix '" + helper::wstring_to_utf8(prefix) +
                                     "' is not a file name: it must not be empty, \".\" or "
                                     "\"..\", nor contain '/' or '\\'.");
+    }
 }
 
 std::string lower(std::string text) {
     for (char& c : text) {
-        if (c >= 'A' && c <= 'Z')
+        if (c >= 'A' && c <= 'Z') {
             c = static_cast<char>(c - 'A' + 'a');
+        }
     }
     return text;
 }
@@ -110,8 +115,9 @@ std::filesystem::path ImageSequence::sequenceFilename() const {
     const std::wstring prefix = filenamePrefix->value;
     check_prefix(prefix);
     std::wstring name = prefix;
-    if (indexEnabled->value)
+    if (indexEnabled->value) {
         name += L"_" + std::to_wstring(static_cast<std::uint32_t>(index->value) + frame_count);
+    }
     if (timestampEnabled->value) {
         const std::time_t now = wall_time();
         std::tm local{};
@@ -132,9 +138,10 @@ void ImageSequence::startImageSequence() {
     const std::filesystem::path next = sequenceFilename(); // refuses a bad prefix
     const std::filesystem::path folder = next.parent_path();
     std::error_code error;
-    if (!std::filesystem::is_directory(folder, error))
+    if (!std::filesystem::is_directory(folder, error)) {
         throw std::runtime_error("The sequence's target folder '" + folder.string() +
                                  "' does not exist.");
+    }
 
     if (overwrite_check_pending) {
         const std::string file = next.filename().string();
@@ -143,12 +150,14 @@ void ImageSequence::startImageSequence() {
         for (const auto& entry : std::filesystem::directory_iterator(folder)) {
             const std::filesystem::path& existing = entry.path();
             if (lower(existing.extension().string()) != extension ||
-                existing.filename().string().find(stem) == std::string::npos)
+                existing.filename().string().find(stem) == std::string::npos) {
                 continue;
+            }
             const bool overwrite = overwrite_query && overwrite_query(folder.string(), file);
             overwrite_check_pending = !overwrite;
-            if (!overwrite)
+            if (!overwrite) {
                 return;
+            }
             break;
         }
     }
@@ -157,14 +166,16 @@ void ImageSequence::startImageSequence() {
     last_image_time = start_time = clock();
     single_snap = false;
     running = true;
-    if (started_callback)
+    if (started_callback) {
         started_callback(this);
+    }
 }
 
 void ImageSequence::stop_run() {
     running = false;
-    if (stopped_callback)
+    if (stopped_callback) {
         stopped_callback(this);
+    }
 }
 
 void ImageSequence::stopImageSequence() {
@@ -174,24 +185,28 @@ void ImageSequence::stopImageSequence() {
 }
 
 void ImageSequence::snap() {
-    if (running)
+    if (running) {
         return;
+    }
     check_prefix(filenamePrefix->value);
     single_snap = true;
     running = true;
 }
 
 void ImageSequence::update(const zor_imagesource::image_descriptor& frame) {
-    if (!running)
+    if (!running) {
         return;
+    }
     const std::int64_t now = clock();
     const bool snapping = single_snap;
     if (!snapping && static_cast<std::uint64_t>(now - last_image_time) <
-                         static_cast<std::uint64_t>(sequenceSnapMillisecs()))
+                         static_cast<std::uint64_t>(sequenceSnapMillisecs())) {
         return;
+    }
 
-    if (image_due_callback)
+    if (image_due_callback) {
         image_due_callback(frame);
+    }
     last_image_time = now;
     ++frame_count;
 
@@ -204,8 +219,9 @@ void ImageSequence::update(const zor_imagesource::image_descriptor& frame) {
     const bool frames_done =
         endAfterFramesEnabled->value && frame_count >= static_cast<std::uint32_t>(endFrames->value);
     const bool time_done = endAfterTimeEnabled->value && now - start_time >= run_time();
-    if (frames_done || time_done)
+    if (frames_done || time_done) {
         stop_run();
+    }
 }
 
 std::wstring ImageSequence::endOfSequencetext() const {
@@ -219,12 +235,15 @@ std::wstring ImageSequence::endOfSequencetext() const {
                               std::to_wstring(seconds % 60) + L" seconds.";
     const bool by_time = endAfterTimeEnabled->value;
     const bool by_frames = endAfterFramesEnabled->value;
-    if (by_time && by_frames)
+    if (by_time && by_frames) {
         return L"After " + std::to_wstring(frames) + L" more frames or after " + time;
-    if (by_time)
+    }
+    if (by_time) {
         return L"After " + time;
-    if (by_frames)
+    }
+    if (by_frames) {
         return L"After " + std::to_wstring(frames) + L" more frames.";
+    }
     return L"On user request";
 }
 
@@ -237,8 +256,9 @@ std::int64_t ImageSequence::run_time() const {
 }
 
 std::int64_t ImageSequence::sequenceTimeToNextImage() const {
-    if (!running)
+    if (!running) {
         return 0;
+    }
     const std::int64_t left = sequenceSnapMillisecs() + last_image_time - clock();
     return left > 0 ? left : 0;
 }

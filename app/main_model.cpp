@@ -23,8 +23,9 @@ MainModel::MainModel()
 MainModel::~MainModel() {
     // Streams end on this thread, before the instances go: a frame handler in flight can
     // never be left holding the last reference to its own device.
-    for (const auto& [id, instance] : devices)
+    for (const auto& [id, instance] : devices) {
         instance->device()->close();
+    }
     {
         std::lock_guard lock(devices_mutex);
         selected.reset();
@@ -46,8 +47,9 @@ void MainModel::set_selected(std::shared_ptr<DeviceInstance> instance) {
 bool MainModel::open_device(const std::wstring& name, bool fire_opened) {
     const bool still_image = std::filesystem::exists(to_path(name));
     Device controller = make_controller(name, still_image);
-    if (!controller->open_device(name))
+    if (!controller->open_device(name)) {
         return false;
+    }
 
     const DeviceID id = controller->device_id;
     auto instance = std::make_shared<DeviceInstance>(controller);
@@ -72,8 +74,9 @@ bool MainModel::open_device(const std::wstring& name, bool fire_opened) {
     }
     if (replaced) {
         // The same device opened twice: the earlier controller is closed, not left streaming.
-        if (selected == replaced)
+        if (selected == replaced) {
             set_selected(nullptr);
+        }
         replaced->device()->close();
         replaced.reset();
     }
@@ -82,11 +85,13 @@ bool MainModel::open_device(const std::wstring& name, bool fire_opened) {
     try {
         if (!load_device_state(controller)) {
             controller->setVideoformat(controller->findBestVideoformat());
-            if (!controller->framerates().empty())
+            if (!controller->framerates().empty()) {
                 controller->setFramerate(controller->reasonable_framerate());
+            }
         }
-        if (fire_opened)
+        if (fire_opened) {
             device_opened(nullptr, controller);
+        }
     } catch (const std::exception& e) {
         spdlog::error("MainModel::open_device: {0}", e.what());
     }
@@ -105,8 +110,9 @@ void MainModel::register_device_events(const Device& device) {
 }
 
 void MainModel::select_device(const DeviceID& id) {
-    if (selected && selected->device()->device_id == id)
+    if (selected && selected->device()->device_id == id) {
         return;
+    }
     if (auto instance = findInstance(id)) {
         set_selected(instance);
         selected_device_changed(nullptr, instance->device());
@@ -117,17 +123,20 @@ void MainModel::select_device(const DeviceID& id) {
 }
 
 void MainModel::close_device(Device device, bool select_next, bool fire_closed) {
-    if (!device)
+    if (!device) {
         return;
+    }
     const DeviceID id = device->device_id;
     const auto found = devices.find(id);
     // A controller that was replaced by a newer one of the same device is no longer open.
-    if (found == devices.end() || found->second->device() != device)
+    if (found == devices.end() || found->second->device() != device) {
         return;
+    }
     std::shared_ptr<DeviceInstance> instance = found->second;
 
-    if (device->isValid())
+    if (device->isValid()) {
         save_device_state(device);
+    }
     instance->saveHistogram();
     instance->saveSequence();
     // The stream ends here, on the GUI thread, while the instance is still held.
@@ -137,11 +146,13 @@ void MainModel::close_device(Device device, bool select_next, bool fire_closed) 
     {
         std::lock_guard lock(devices_mutex);
         devices.erase(id);
-        if (was_selected)
+        if (was_selected) {
             selected.reset();
+        }
     }
-    if (fire_closed)
+    if (fire_closed) {
         device_closed(nullptr, id);
+    }
     if (was_selected && select_next) {
         auto next = devices.empty() ? nullptr : devices.begin()->second;
         set_selected(next);
@@ -155,8 +166,9 @@ void MainModel::close() {
     const auto open = devices;
     for (const auto& [id, instance] : open) {
         const Device device = instance->device();
-        if (device->isValid())
+        if (device->isValid()) {
             save_device_state(device);
+        }
         instance->saveHistogram();
         instance->saveSequence();
         device->close();
@@ -173,8 +185,9 @@ bool MainModel::update_device(const std::wstring& name) {
     }
     const Device previous = selected->device();
     const DeviceID previous_id = previous->device_id;
-    if (!open_device(name, false))
+    if (!open_device(name, false)) {
         return false;
+    }
     close_device(previous, false, false);
     PluginManager::deviceClosed(previous_id);
     return true;
@@ -186,11 +199,13 @@ std::vector<std::wstring> MainModel::unused_devices() {
         bool open = false;
         for (const auto& [id, instance] : devices) {
             const Device device = instance->device();
-            if (device->source_kind == 1 && device->device_id.serial == candidate.serial)
+            if (device->source_kind == 1 && device->device_id.serial == candidate.serial) {
                 open = true;
+            }
         }
-        if (!open)
+        if (!open) {
             names.push_back(candidate.uniqueName());
+        }
     }
     return names;
 }
@@ -212,8 +227,9 @@ MainModel::Device MainModel::device(const DeviceID& id) {
 
 std::shared_ptr<DeviceInstance> MainModel::findInstance(const DeviceID& id) {
     for (const auto& [key, instance] : devices) {
-        if (instance->device()->device_id == id)
+        if (instance->device()->device_id == id) {
             return instance;
+        }
     }
     return nullptr;
 }
@@ -247,17 +263,20 @@ void MainModel::stop() {
 template <class Change>
 void MainModel::change_format(const char* no_device_text, Change change) {
     if (!selected) {
-        if (no_device_text)
+        if (no_device_text) {
             spdlog::error("{}", no_device_text);
+        }
         return;
     }
     const Device device = selected->device();
     const bool was_running = device->isRunning();
-    if (was_running)
+    if (was_running) {
         stop();
+    }
     change(*device);
-    if (was_running)
+    if (was_running) {
         start();
+    }
 }
 
 void MainModel::set_framerate(float rate) {
@@ -309,8 +328,9 @@ void MainModel::on_frame_ready(VideoDeviceController& controller,
                 static_cast<int>(pick_position.x), static_cast<int>(pick_position.y)));
             color_ready = true;
         }
-        if (own)
+        if (own) {
             own->sequence.update(frame);
+        }
     } catch (const std::exception& e) {
         spdlog::error("Failed to pick color. what(): {}", e.what());
     }
@@ -334,8 +354,9 @@ void MainModel::update() {
             no_images_in_live_mode(nullptr, device);
         }
     }
-    for (const Device& device : lost)
+    for (const Device& device : lost) {
         close_device(device, true, true);
+    }
 }
 
 void MainModel::save_device_state(const Device& device) {
@@ -349,8 +370,9 @@ void MainModel::save_device_state(const Device& device) {
 bool MainModel::load_device_state(const Device& device) {
     try {
         const auto path = device_file_path(device, L".json");
-        if (!std::filesystem::exists(path))
+        if (!std::filesystem::exists(path)) {
             return false;
+        }
         device->loadDeviceState(path);
         return true;
     } catch (const std::exception& e) {

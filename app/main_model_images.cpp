@@ -24,8 +24,9 @@ void MainModel::save_image(const zor_imagesource::image_descriptor& frame,
                            std::filesystem::path path, int quality) {
     auto image = ImageUtil::transformImage(frame, static_cast<int>(transform.rotation),
                                            transform.vertical_flip, transform.horizontal_flip);
-    if (!image)
+    if (!image) {
         throw std::runtime_error("There is no image to save: the frame has no image type.");
+    }
     drawOverlayToBitmap(id, image->getDescriptor());
     save_image(std::move(image), std::move(path), quality);
 }
@@ -38,12 +39,14 @@ void MainModel::save_image(std::shared_ptr<ImageUtil::Image> image, std::filesys
 void MainModel::drawOverlayToBitmap(zor_imagesource::DeviceID id,
                                     zor_imagesource::image_descriptor image) {
     const auto context = application::context();
-    if (!context)
+    if (!context) {
         return;
+    }
     // A graphics object of its own for this call, released before the image is queued.
     const auto graphics = context->graphicsFromImageDesc(image, false);
-    if (graphics)
+    if (graphics) {
         PluginManager::renderOverlay(nullptr, std::move(id), graphics.get());
+    }
 }
 
 void MainModel::save_sequence_image(const Device& device, ImageSequence& sequence,
@@ -58,11 +61,13 @@ void MainModel::update_color_picker(const zor_imagesource::DeviceID& id,
                                     zorgx::Vec2<float> position) {
     pick_position = position;
     color_pick_active = true;
-    if (!selected)
+    if (!selected) {
         return;
+    }
     const Device device = selected->device();
-    if (device->device_id != id || !device->isPause())
+    if (device->device_id != id || !device->isPause()) {
         return;
+    }
     // A paused device delivers no frames: pick from its held picture at once.
     const zorgx::Vec2<int> at{static_cast<int>(position.x), static_cast<int>(position.y)};
     zorgx::Color colour = color_of(device->pickColor(at.x, at.y));

@@ -115,15 +115,17 @@ void MainViewController::register_model_events() {
 
     m.failed_to_save_image += [this, g](IViewBase*, const std::wstring&) {
         std::shared_lock lock(g->mutex);
-        if (g->open)
+        if (g->open) {
             showFailedToSaveImageMessage(); // posts the box to the next tick
+        }
     };
     m.device_lost += [this](IViewBase*, Device device) {
         showDeviceLostMessage(device->device_id.uniqueName());
     };
     m.selected_device_changed += [this](IViewBase*, Device device) {
-        if (!device)
+        if (!device) {
             return;
+        }
         PluginManager::selectedDeviceChanged(device->device_id);
         updateUi();
     };
@@ -149,8 +151,9 @@ void MainViewController::register_model_events() {
     m.frame_ready += [this, g](IViewBase*, VideoDeviceController* device,
                                zor_imagesource::image_descriptor frame) {
         std::shared_lock lock(g->mutex);
-        if (!g->open)
+        if (!g->open) {
             return;
+        }
         updateLiveView(device, frame);
         updateHistogram(device, frame);
         PluginManager::deviceImageReady(device->device_id, frame);
@@ -164,8 +167,9 @@ void MainViewController::register_model_events() {
     m.pipeline_updated += [this](IViewBase*, VideoDeviceController&) { updateFilterView(); };
     m.device_failed_to_start += [this](IViewBase*, Device device) {
         const auto controller = getLiveView(device->device_id);
-        if (controller && controller->view())
+        if (controller && controller->view()) {
             showFailedToStartLIveMessage(device, controller->view());
+        }
     };
     m.color_picked += [this](IViewBase*, zorgx::Vec2<int> position, zorgx::Color& color) {
         device_data_point = position;
@@ -174,8 +178,9 @@ void MainViewController::register_model_events() {
     };
     m.sequence_stopped += [this, g](IViewBase*, VideoDeviceController& device) {
         std::shared_lock lock(g->mutex);
-        if (!g->open)
+        if (!g->open) {
             return;
+        }
         const std::wstring name = device.device_id.uniqueName();
         beginInvoke([this, name] { updateSequenceDocks(false, name); });
     };
@@ -189,11 +194,13 @@ void MainViewController::register_model_events() {
     m.saved_to_sequence +=
         [this, g](IViewBase*, VideoDeviceController& device, std::filesystem::path path) {
             std::shared_lock lock(g->mutex);
-            if (!g->open)
+            if (!g->open) {
                 return;
-            if (const auto controller = getLiveView(device.device_id))
+            }
+            if (const auto controller = getLiveView(device.device_id)) {
                 controller->addMessage(L"Saved to sequence:\n" +
                                        helper::utf8_to_wstring(path.filename().string()));
+            }
         };
 }
 

@@ -21,26 +21,30 @@ namespace app {
 
 void MainViewController::onSnapImage(IViewBase*) {
     const auto device = model->device();
-    if (!device)
+    if (!device) {
         return;
+    }
     try {
         // The frame is taken before the dialog opens: it is the picture the user saw.
         const zor_imagesource::image_descriptor frame = model->snap_image();
-        if (model->image_directory.empty())
+        if (model->image_directory.empty()) {
             model->image_directory = helper::utf8_to_wstring(
                 enviroment::get_folder_path(enviroment::special_folder::user_data_dir).string());
+        }
         std::wstring name;
         const auto context = application::context();
         if (!context || !context->filename_dialog(Localization::getString("Messages/SaveImage"),
-                                                  name, model->image_directory))
+                                                  name, model->image_directory)) {
             return;
+        }
         const std::filesystem::path path(helper::wstring_to_utf8(name));
         if (std::filesystem::exists(path)) {
             const std::wstring question =
                 fmt::format(fmt::runtime(Localization::getString("Messages/FileExists")),
                             helper::utf8_to_wstring(path.filename().string()));
-            if (!view->showMessageBoxYesNo(L"Warning", question))
+            if (!view->showMessageBoxYesNo(L"Warning", question)) {
                 return;
+            }
         }
         model->save_image(frame, device->view_transform, device->device_id, path, 100);
     } catch (const std::exception& error) {
@@ -52,8 +56,9 @@ void MainViewController::onSnapImage(IViewBase*) {
 
 void MainViewController::onSaveToSequence(IViewBase*) {
     const auto instance = model->selected;
-    if (!instance)
+    if (!instance) {
         return;
+    }
     try {
         instance->sequence.snap();
     } catch (const std::exception& error) {

@@ -22,17 +22,20 @@ namespace app {
 
 std::wstring get_device_name(const std::wstring& entry) {
     const std::wstring import_entry = Localization::getString("Messages/ImportImage");
-    if (entry != import_entry)
+    if (entry != import_entry) {
         return entry;
+    }
     const auto context = application::context();
-    if (!context)
+    if (!context) {
         return entry;
+    }
     std::wstring path;
     std::wstring folder =
         enviroment::get_folder_path(enviroment::special_folder::user_data_dir).wstring();
     if (context->loadFileDialog(import_entry, L"Image Files",
-                                {{L"BMP", L".bmp"}, {L"PNG", L".png"}}, path, folder))
+                                {{L"BMP", L".bmp"}, {L"PNG", L".png"}}, path, folder)) {
         return path;
+    }
     return entry;
 }
 
@@ -63,18 +66,21 @@ void MainViewController::onOpenDevice(IViewBase*, const std::wstring&) {
 }
 
 void MainViewController::onCloseDevice(IViewBase*, std::shared_ptr<VideoDeviceController> device) {
-    if (device)
+    if (device) {
         model->close_device(device, true, true);
+    }
 }
 
 void MainViewController::update_device(const std::wstring& entry) {
     const auto selected = model->device();
-    if (!selected)
+    if (!selected) {
         return;
+    }
     const zor_imagesource::DeviceID old_id = selected->device_id;
     const std::wstring name = get_device_name(entry);
-    if (name == old_id.uniqueName())
+    if (name == old_id.uniqueName()) {
         return;
+    }
     PluginManager::beginDeviceUpdate();
     if (!model->update_device(name)) {
         view->showMessageBox(
@@ -96,8 +102,9 @@ void MainViewController::update_device(const std::wstring& entry) {
             }
         }
         if (controller) {
-            if (const auto live_view = controller->view())
+            if (const auto live_view = controller->view()) {
                 live_view->deviceID = new_id;
+            }
             controller->clear();
             const auto format = device->videoformatCurrent();
             fixDisplayZoom(static_cast<int>(format.width), static_cast<int>(format.height),
@@ -114,8 +121,9 @@ void MainViewController::update_device(const std::wstring& entry) {
 
 void MainViewController::device_changed_impl() {
     const auto device = model->device();
-    if (!device)
+    if (!device) {
         return;
+    }
     updateUi();
     if (device->triggerEnabled()) {
         view->showMessageBox(Localization::getString("Messages/InfoMessageTitle") + L": " +
@@ -126,12 +134,14 @@ void MainViewController::device_changed_impl() {
 }
 
 void MainViewController::onSelectedLiveViewChanged(IViewBase* sender) {
-    if (selected_live_view)
+    if (selected_live_view) {
         selected_live_view->setSelected(false);
+    }
     auto* live_view = dynamic_cast<ILiveView*>(sender);
     selected_live_view = live_view;
-    if (!live_view)
+    if (!live_view) {
         return;
+    }
     const zor_imagesource::DeviceID id = live_view->deviceID;
     live_view->setSelected(true);
     selected_live_view_controller = getLiveView(id);
@@ -157,9 +167,10 @@ void MainViewController::updateUi() {
     view->setCaptureMenuEnabled(selected);
     view->setViewMenuEnabled(selected);
     view->setDeviceMenuEnabled(selected);
-    if (selected)
+    if (selected) {
         view->updateViewMenu(device->view_transform.vertical_flip,
                              device->view_transform.horizontal_flip);
+    }
     updateDeviceInfo();
     PluginManager::updateUi();
 }
@@ -195,8 +206,9 @@ void MainViewController::onShowHelp(IViewBase*) {
     try {
         const std::filesystem::path help =
             application::get_main_executable_path() / "doc" / "Caliqo_3.0_Help.html";
-        if (const auto context = application::context())
+        if (const auto context = application::context()) {
             context->openFile(helper::utf8_to_wstring(help.string()));
+        }
     } catch (const std::exception&) {
         spdlog::warn("Failed to open help file.");
     }

@@ -45,39 +45,46 @@ std::shared_ptr<IHistogramSettingsView> MainViewController::open_histogram_view(
 
 void MainViewController::onShowHistogram(IViewBase*) {
     const auto dock = view->showHistogramView();
-    if (!dock)
+    if (!dock) {
         return;
+    }
     if (!open_histogram_view()) {
         dock->onChannelsChanged += [this](IViewBase*, std::wstring mode) {
-            if (Histogram* histogram = selected_histogram(*model))
+            if (Histogram* histogram = selected_histogram(*model)) {
                 histogram->setChannelsMode(mode);
+            }
         };
         dock->onDisplayModeChanged += [this](IViewBase*, std::wstring mode) {
-            if (Histogram* histogram = selected_histogram(*model))
+            if (Histogram* histogram = selected_histogram(*model)) {
                 histogram->setDisplayMode(mode);
+            }
         };
         dock->onShowZerosChanged += [this](IViewBase*, bool on) {
-            if (Histogram* histogram = selected_histogram(*model))
+            if (Histogram* histogram = selected_histogram(*model)) {
                 histogram->setShowZerosEnabled(on);
+            }
         };
         dock->onDrawHistogram +=
             [this](IViewBase*, zorgx::Graphics* graphics, int width, int height) {
                 Histogram* histogram = selected_histogram(*model);
-                if (histogram && graphics)
+                if (histogram && graphics) {
                     histogram->drawHistogram(*graphics, 0, 5, width, height / 3 - 13);
+                }
             };
         std::lock_guard lock(histogram_view_mutex);
         histogram_view = dock;
     }
-    if (Histogram* histogram = selected_histogram(*model))
+    if (Histogram* histogram = selected_histogram(*model)) {
         dock->updateData(histogram->showZeros(), histogram->displayMode(),
                          histogram->channelsMode());
+    }
 }
 
 void MainViewController::updateHistogramView() {
     const auto dock = open_histogram_view();
-    if (!dock)
+    if (!dock) {
         return;
+    }
     if (Histogram* histogram = selected_histogram(*model)) {
         dock->updateData(histogram->showZeros(), histogram->displayMode(),
                          histogram->channelsMode());
@@ -91,21 +98,25 @@ void MainViewController::updateHistogram(VideoDeviceController* device,
     // Streaming thread: the model's map and selection are copied under the model's lock.
     const zor_imagesource::DeviceID id = device->device_id;
     const auto [instance, selected_instance] = model->instanceAndSelection(id);
-    if (!instance)
+    if (!instance) {
         return;
+    }
     Histogram* histogram = instance->histogram();
-    if (!histogram || !histogram->needUpdate())
+    if (!histogram || !histogram->needUpdate()) {
         return;
+    }
     const auto selected = selected_instance ? selected_instance->device() : nullptr;
     const auto dock = open_histogram_view();
     if (selected && dock) {
         const bool colour = !is_mono(selected->videoformatCurrent().type);
         bool available = false;
-        for (const auto type : selected->pixelformats())
+        for (const auto type : selected->pixelformats()) {
             available = available || !is_mono(type);
+        }
         beginInvoke([this, colour, available] {
-            if (const auto shown = open_histogram_view())
+            if (const auto shown = open_histogram_view()) {
                 shown->updateUi(colour, available);
+            }
         });
         if (selected->device_id == id) {
             histogram->updateHistogram(frame);
@@ -116,32 +127,38 @@ void MainViewController::updateHistogram(VideoDeviceController* device,
         }
         return;
     }
-    if (histogram->needDataExternal())
+    if (histogram->needDataExternal()) {
         histogram->updateHistogram(frame);
+    }
 }
 
 // --- filters -----------------------------------------------------------------------------------
 
 void MainViewController::onShowFilterView(IViewBase*) {
     const auto dock = view->showFilterView();
-    if (!dock || filter_view.lock())
+    if (!dock || filter_view.lock()) {
         return;
+    }
     const auto device = model->selected ? model->selected->device() : nullptr;
-    if (!device)
+    if (!device) {
         return;
+    }
     std::vector<std::wstring> names;
-    for (const auto& filter : device->pipeline.filters)
+    for (const auto& filter : device->pipeline.filters) {
         names.push_back(filter->name);
+    }
     dock->updateItems(names);
     dock->onEnabledChanged += [this](IViewBase*, bool enabled) {
         const auto shown = filter_view.lock();
         const auto selected = model->selected ? model->selected->device() : nullptr;
-        if (!shown || !selected)
+        if (!shown || !selected) {
             return;
+        }
         const std::wstring chosen = shown->selectedItem();
         for (const auto& filter : selected->pipeline.filters) {
-            if (filter->name == chosen)
+            if (filter->name == chosen) {
                 filter->setValue(L"Enabled", enabled);
+            }
         }
         updateFilterView();
     };
@@ -152,8 +169,9 @@ void MainViewController::onShowFilterView(IViewBase*) {
 
 void MainViewController::updateFilterView() {
     const auto dock = filter_view.lock();
-    if (!dock)
+    if (!dock) {
         return;
+    }
     dock->clearParameters();
     const auto device = model->device();
     if (!device) {
@@ -163,11 +181,13 @@ void MainViewController::updateFilterView() {
     const bool active = device->pipeline.active;
     const std::wstring chosen = dock->selectedItem();
     for (const auto& filter : device->pipeline.filters) {
-        if (filter->name != chosen)
+        if (filter->name != chosen) {
             continue;
+        }
         const bool enabled = filter->enabled();
-        if (enabled)
+        if (enabled) {
             dock->addParameters(filter->parameterList);
+        }
         dock->setEnabledSwitch(enabled);
         break;
     }
@@ -177,11 +197,13 @@ void MainViewController::updateFilterView() {
 // --- camera properties -------------------------------------------------------------------------
 
 void MainViewController::onShowSettings(IViewBase*, const std::wstring&) {
-    if (!model->device())
+    if (!model->device()) {
         return;
+    }
     const auto dock = view->showPropertyView();
-    if (!dock)
+    if (!dock) {
         return;
+    }
     if (!property_view.lock()) {
         dock->onClose += [this](IViewBase*) { onCloseSettings(); };
         property_view = dock;
@@ -193,15 +215,17 @@ void MainViewController::onShowSettings(IViewBase*, const std::wstring&) {
 }
 
 void MainViewController::onCloseSettings() {
-    if (!property_view_controller)
+    if (!property_view_controller) {
         return;
+    }
     property_view_controller->dispose();
     property_view_controller.reset();
 }
 
 void MainViewController::updatePropertyView() {
-    if (!property_view_controller)
+    if (!property_view_controller) {
         return;
+    }
     if (const auto device = model->device()) {
         property_view_controller->reset(device);
         return;
@@ -211,26 +235,30 @@ void MainViewController::updatePropertyView() {
 }
 
 void MainViewController::refreshPropertyView() {
-    if (property_view_controller)
+    if (property_view_controller) {
         property_view_controller->updateDialog();
+    }
 }
 
 // --- sequence settings and timer ---------------------------------------------------------------
 
 void MainViewController::onShowSequenceSettings(IViewBase*) {
     const auto instance = model->selected;
-    if (!instance)
+    if (!instance) {
         return;
+    }
     const auto dock =
         view->showSequenceSettingsView(toSequenceViewData(instance->sequence.getData()));
-    if (!dock)
+    if (!dock) {
         return;
+    }
     if (!sequence_settings_view.lock()) {
         dock->onClose += [](IViewBase*) {};
         dock->onDataChanged += [this](IViewBase*, SequenceViewData data) {
             const auto selected = model->selected;
-            if (!selected)
+            if (!selected) {
                 return;
+            }
             selected->sequence.setData(toImageSequenceSettings(data));
             updateSequenceTimerView();
         };
@@ -241,8 +269,9 @@ void MainViewController::onShowSequenceSettings(IViewBase*) {
 
 void MainViewController::updateSequenceSettingsView() {
     const auto dock = sequence_settings_view.lock();
-    if (!dock)
+    if (!dock) {
         return;
+    }
     const auto instance = model->selected;
     if (!model->device() || !instance) {
         view->closeSequenceSettingsView();
@@ -254,16 +283,19 @@ void MainViewController::updateSequenceSettingsView() {
 }
 
 void MainViewController::onShowSequenceTimer(IViewBase*) {
-    if (!model->device())
+    if (!model->device()) {
         return;
+    }
     const auto dock = view->showSequenceTimerView(SequenceTimerData{});
-    if (!dock)
+    if (!dock) {
         return;
+    }
     if (!sequence_timer_view.lock()) {
         dock->onStart += [this](IViewBase*) {
             const auto settings = sequence_settings_view.lock();
-            if (settings)
+            if (settings) {
                 settings->setEnabled(false);
+            }
             if (const auto instance = model->selected) {
                 // A sequence that cannot start (a missing target folder, a prefix that is no
                 // file name) must not end the program from a button's click.
@@ -271,18 +303,21 @@ void MainViewController::onShowSequenceTimer(IViewBase*) {
                     instance->sequence.startImageSequence();
                 } catch (const std::exception& error) {
                     spdlog::error("failed to start the image sequence: {}", error.what());
-                    if (settings)
+                    if (settings) {
                         settings->setEnabled(true);
+                    }
                     showSequenceFailure(error);
                 }
             }
             last_sequence_timer_update = clock();
         };
         dock->onStop += [this](IViewBase*) {
-            if (const auto instance = model->selected)
+            if (const auto instance = model->selected) {
                 instance->sequence.stopImageSequence();
-            if (const auto settings = sequence_settings_view.lock())
+            }
+            if (const auto settings = sequence_settings_view.lock()) {
                 settings->setEnabled(true);
+            }
         };
         dock->onSettings += [this](IViewBase*) { onShowSequenceSettings(view.get()); };
         sequence_timer_view = dock;
@@ -292,8 +327,9 @@ void MainViewController::onShowSequenceTimer(IViewBase*) {
 
 void MainViewController::updateSequenceTimerView() {
     const auto dock = sequence_timer_view.lock();
-    if (!dock)
+    if (!dock) {
         return;
+    }
     const auto instance = model->selected;
     if (!model->device() || !instance) {
         view->closeSequenceTimerView();
@@ -309,14 +345,17 @@ void MainViewController::showSequenceFailure(const std::exception& error) {
 
 void MainViewController::updateSequenceDocks(bool running, const std::wstring& device_name) {
     if (running) {
-        if (const auto timer = sequence_timer_view.lock())
+        if (const auto timer = sequence_timer_view.lock()) {
             timer->setButtonsEnabled(false, true, true);
+        }
         return;
     }
-    if (const auto settings = sequence_settings_view.lock())
+    if (const auto settings = sequence_settings_view.lock()) {
         settings->setEnabled(settings->deviceName == device_name);
-    if (const auto timer = sequence_timer_view.lock())
+    }
+    if (const auto timer = sequence_timer_view.lock()) {
         timer->setButtonsEnabled(true, false, true);
+    }
 }
 
 } // namespace app

@@ -50,10 +50,12 @@ void MainViewController::addLiveView(std::shared_ptr<VideoDeviceController> devi
     const live_view_transform transform = device->view_transform;
     controller->setRotation(transform.rotation);
     controller->setZoom(transform.zoom);
-    if (transform.vertical_flip)
+    if (transform.vertical_flip) {
         controller->verticalFlip();
-    if (transform.horizontal_flip)
+    }
+    if (transform.horizontal_flip) {
         controller->horizontalFlip();
+    }
 
     controller->transformChangedCallback = [this](LiveViewController* changed, float zoom,
                                                   float rotation, bool horizontal_flip,
@@ -67,8 +69,9 @@ void MainViewController::addLiveView(std::shared_ptr<VideoDeviceController> devi
         }
         const auto selected = model->device();
         if (selected && selected->device_id.name == changed_id.name &&
-            selected->device_id.serial == changed_id.serial)
+            selected->device_id.serial == changed_id.serial) {
             updateDeviceInfo();
+        }
         PluginManager::transformChanged(changed_id, zoom, rotation, horizontal_flip, vertical_flip);
     };
     controller->mousePixelCallback = [this](LiveViewController* moved, zorgx::Vec2<float> point) {
@@ -77,8 +80,9 @@ void MainViewController::addLiveView(std::shared_ptr<VideoDeviceController> devi
     controller->overlayPaintCallback = [this](LiveViewController* painting, zorgx::Graphics& g) {
         const auto live_view = painting->view();
         const zor_imagesource::DeviceID painted = live_view->deviceID;
-        if (model->device(painted))
+        if (model->device(painted)) {
             PluginManager::renderOverlay(live_view.get(), painted, &g);
+        }
     };
 
     {
@@ -93,13 +97,15 @@ void MainViewController::removeLiveView(const zor_imagesource::DeviceID& id) {
     {
         std::lock_guard lock(live_views_mutex);
         const auto found = live_views.find(id);
-        if (found == live_views.end())
+        if (found == live_views.end()) {
             return;
+        }
         controller = found->second;
         live_views.erase(found);
     }
-    if (selected_live_view_controller == controller)
+    if (selected_live_view_controller == controller) {
         selected_live_view_controller.reset();
+    }
     // The window reports its next selection through onSelectedLiveViewChanged while the
     // removed view is still alive.
     view->removeLiveView(controller->view());
@@ -115,8 +121,9 @@ MainViewController::getLiveView(const zor_imagesource::DeviceID& id) {
 
 void MainViewController::updateLiveView(VideoDeviceController* device,
                                         const zor_imagesource::image_descriptor& frame) {
-    if (view->isMinimized())
+    if (view->isMinimized()) {
         return;
+    }
     const zor_imagesource::DeviceID id = device->device_id;
     const zor_imagesource::video_format format = device->videoformatCurrent();
     const bool trigger = device->triggerEnabled();
@@ -127,8 +134,9 @@ void MainViewController::updateLiveView(VideoDeviceController* device,
             // Every open device has its live view, so the map also counts the open devices.
             std::lock_guard lock(live_views_mutex);
             const auto found = live_views.find(id);
-            if (found == live_views.end())
+            if (found == live_views.end()) {
                 return;
+            }
             controller = found->second;
             cameras = static_cast<int>(live_views.size());
         }
@@ -141,8 +149,9 @@ void MainViewController::updateLiveView(VideoDeviceController* device,
 
 void MainViewController::fixDisplayZoom(int width, int height,
                                         std::shared_ptr<LiveViewController> controller) {
-    if (!controller || !controller->view())
+    if (!controller || !controller->view()) {
         return;
+    }
     const float rotation = controller->rotationValue();
     const bool turned = rotation == 90.0f || rotation == 270.0f;
     const float shown_width = static_cast<float>(turned ? height : width);
@@ -156,11 +165,13 @@ void MainViewController::fixDisplayZoom(int width, int height,
 
 void MainViewController::onZoomFit(IViewBase*) {
     const auto device = model->device();
-    if (!device)
+    if (!device) {
         return;
+    }
     const auto controller = getLiveView(device->device_id);
-    if (!controller || !controller->view())
+    if (!controller || !controller->view()) {
         return;
+    }
     const zorgx::Vec2<float> display = controller->view()->displaySize();
     controller->setZoom((display.y - 8.0f) /
                         static_cast<float>(device->videoformatCurrent().height));
@@ -168,11 +179,13 @@ void MainViewController::onZoomFit(IViewBase*) {
 
 void MainViewController::onZoomFill(IViewBase*) {
     const auto device = model->device();
-    if (!device)
+    if (!device) {
         return;
+    }
     const auto controller = getLiveView(device->device_id);
-    if (!controller || !controller->view())
+    if (!controller || !controller->view()) {
         return;
+    }
     const zorgx::Vec2<float> display = controller->view()->displaySize();
     controller->setZoom((display.x - 8.0f) /
                         static_cast<float>(device->videoformatCurrent().width));
@@ -180,70 +193,83 @@ void MainViewController::onZoomFill(IViewBase*) {
 
 void MainViewController::onZoomToValue(IViewBase*, float factor) {
     const auto device = model->device();
-    if (!device)
+    if (!device) {
         return;
-    if (const auto controller = getLiveView(device->device_id))
+    }
+    if (const auto controller = getLiveView(device->device_id)) {
         controller->setZoom(factor);
+    }
 }
 
 void MainViewController::onZoomIn(IViewBase*) {
     const auto device = model->device();
-    if (!device || !selected_live_view_controller)
+    if (!device || !selected_live_view_controller) {
         return;
+    }
     device->view_transform.zoom = selected_live_view_controller->zoomIn();
     updateDeviceInfo();
 }
 
 void MainViewController::onZoomOut(IViewBase*) {
     const auto device = model->device();
-    if (!device || !selected_live_view_controller)
+    if (!device || !selected_live_view_controller) {
         return;
+    }
     device->view_transform.zoom = selected_live_view_controller->zoomOut();
     updateDeviceInfo();
 }
 
 void MainViewController::onRotateLeft(IViewBase*) {
     const auto device = model->device();
-    if (device && selected_live_view_controller)
+    if (device && selected_live_view_controller) {
         device->view_transform.rotation = selected_live_view_controller->rotateLeft();
+    }
 }
 
 void MainViewController::onRotateRight(IViewBase*) {
     const auto device = model->device();
-    if (device && selected_live_view_controller)
+    if (device && selected_live_view_controller) {
         device->view_transform.rotation = selected_live_view_controller->rotateRight();
+    }
 }
 
 void MainViewController::onFlipHorizontal(IViewBase*) {
     const auto device = model->device();
-    if (device && selected_live_view_controller)
+    if (device && selected_live_view_controller) {
         device->view_transform.horizontal_flip = selected_live_view_controller->horizontalFlip();
+    }
 }
 
 void MainViewController::onFlipVertical(IViewBase*) {
     const auto device = model->device();
-    if (device && selected_live_view_controller)
+    if (device && selected_live_view_controller) {
         device->view_transform.vertical_flip = selected_live_view_controller->verticalFlip();
+    }
 }
 
 void MainViewController::onKeyPress(IViewBase*, zorgx::Keys key) {
     if (selected_live_view) {
-        if (const auto keys = selected_live_view->graphicsContext())
+        if (const auto keys = selected_live_view->graphicsContext()) {
             keys->onKeyPress(key);
+        }
     }
-    if (!model->selected)
+    if (!model->selected) {
         return;
+    }
     const std::wstring hotkey = model->selected->sequence.getData().hotkey;
     if ((key == zorgx::KEY_ENTER && hotkey == L"Enter") ||
-        (key == zorgx::KEY_SPACE && hotkey == L"Space"))
+        (key == zorgx::KEY_SPACE && hotkey == L"Space")) {
         onSaveToSequence(nullptr);
+    }
 }
 
 void MainViewController::onKeyRelease(IViewBase*, zorgx::Keys key) {
-    if (!selected_live_view)
+    if (!selected_live_view) {
         return;
-    if (const auto keys = selected_live_view->graphicsContext())
+    }
+    if (const auto keys = selected_live_view->graphicsContext()) {
         keys->onKeyReleased(key);
+    }
 }
 
 } // namespace app

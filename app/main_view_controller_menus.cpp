@@ -67,10 +67,12 @@ void fill_list_button(IMenuListButton& button, const std::wstring& icon,
     button.onSelectedItemChanged.clear();
     button.clear();
     button.set_image(icon);
-    for (const auto& entry : entries)
+    for (const auto& entry : entries) {
         button.add_item(entry);
-    if (checked)
+    }
+    if (checked) {
         button.set_selected_item(*checked);
+    }
     button.onSelectedItemChanged.clear();
     button.onSelectedItemChanged += std::move(on_selected);
 }
@@ -78,8 +80,9 @@ void fill_list_button(IMenuListButton& button, const std::wstring& icon,
 std::vector<std::wstring> to_wide(const std::vector<std::string>& texts) {
     std::vector<std::wstring> wide;
     wide.reserve(texts.size());
-    for (const auto& text : texts)
+    for (const auto& text : texts) {
         wide.push_back(helper::utf8_to_wstring(text));
+    }
     return wide;
 }
 
@@ -109,8 +112,9 @@ IMenuListButton* format_button(IMainView& view, const ButtonKeys& keys,
         view.removeMenuButton(keys.tab, keys.group, keys.text);
         return nullptr;
     }
-    if (!device->isValid())
+    if (!device->isValid()) {
         return nullptr;
+    }
     if (!offered()) {
         view.removeMenuButton(keys.tab, keys.group, keys.text);
         return nullptr;
@@ -136,8 +140,9 @@ void update_settings_list(MainViewController& controller, const SettingsList& li
     const bool available = device && ((*device).*list.available)();
     IMenuListButton* button =
         controller.UpdateSettingsMenuButton(device, available, keys.tab, keys.group, keys.text);
-    if (!button)
+    if (!button) {
         return;
+    }
     const std::wstring current = helper::utf8_to_wstring(((*device).*list.current)());
     fill_list_button(*button, list.icon, to_wide(((*device).*list.entries)()), &current,
                      [&controller, list](IViewBase*, std::wstring entry, int) {
@@ -154,34 +159,40 @@ void update_settings_list(MainViewController& controller, const SettingsList& li
 
 void MainViewController::updateStartStopMenu() {
     const auto device = model->device();
-    if (!device || !device->isValid())
+    if (!device || !device->isValid()) {
         return;
+    }
     const ButtonKeys keys = start_stop_keys();
     if (device->source_kind == 0) {
         view->removeMenuButton(keys.tab, keys.group, keys.text);
         return;
     }
     IMenuButton* button = view->addMenuButton(keys.tab, keys.group, keys.text);
-    if (!button)
+    if (!button) {
         return;
-    if (device->isPause())
+    }
+    if (device->isPause()) {
         show_start(*button);
-    else
+    } else {
         show_stop(*button);
+    }
     button->onClick.clear();
     button->onClick += [this](IViewBase* sender) {
         const auto selected = model->device();
-        if (!selected)
+        if (!selected) {
             return;
+        }
         auto* clicked = dynamic_cast<IMenuButton*>(sender);
         if (selected->isPause()) {
             selected->resume();
-            if (clicked)
+            if (clicked) {
                 show_stop(*clicked);
+            }
         } else {
             selected->pause();
-            if (clicked)
+            if (clicked) {
                 show_start(*clicked);
+            }
         }
         updatePropertyView();
     };
@@ -196,8 +207,9 @@ void MainViewController::updateDeviceMenu() {
         view->removeMenuButton(start_stop.tab, start_stop.group, start_stop.text);
         return;
     }
-    if (!device->isValid())
+    if (!device->isValid()) {
         return;
+    }
     if (IMenuListButton* button = view->addMenuListbutton(keys.tab, keys.group, keys.text)) {
         fill_list_button(*button, L"device.png", getDeviceList(), nullptr,
                          [this](IViewBase*, std::wstring entry, int) { update_device(entry); });
@@ -205,13 +217,16 @@ void MainViewController::updateDeviceMenu() {
         button->onShowMenu.clear();
         button->onShowMenu += [this](IViewBase* sender) {
             auto* list = dynamic_cast<IMenuListButton*>(sender);
-            if (!list)
+            if (!list) {
                 return;
+            }
             list->clear();
-            for (const auto& entry : getDeviceList())
+            for (const auto& entry : getDeviceList()) {
                 list->add_item(entry);
-            if (const auto selected = model->device())
+            }
+            if (const auto selected = model->device()) {
                 list->set_selected_item(selected->device_id.uniqueName());
+            }
         };
     }
     updateStartStopMenu();
@@ -220,8 +235,9 @@ void MainViewController::updateDeviceMenu() {
 std::vector<std::wstring> MainViewController::getDeviceList() {
     std::vector<std::wstring> entries;
     const auto selected = model->device();
-    if (!selected)
+    if (!selected) {
         return entries;
+    }
     const std::wstring import_entry = Localization::getString("Messages/ImportImage");
     const auto open_devices = model->devices; // a copy: the model may change while we look
     for (const auto& candidate : model->available_devices()) {
@@ -239,11 +255,13 @@ std::vector<std::wstring> MainViewController::getDeviceList() {
                 }
             }
         }
-        if (listed)
+        if (listed) {
             entries.push_back(candidate.uniqueName());
+        }
     }
-    if (selected->source_kind == 0)
+    if (selected->source_kind == 0) {
         entries.push_back(selected->device_id.uniqueName());
+    }
     return entries;
 }
 
@@ -255,29 +273,34 @@ void MainViewController::updatePixelformatMenu() {
             types = device->pixelformats();
             return !types.empty();
         });
-    if (!button)
+    if (!button) {
         return;
+    }
     std::vector<std::wstring> entries;
-    for (const auto type : types)
+    for (const auto type : types) {
         entries.push_back(type_name(type));
+    }
     const std::wstring current = type_name(device->videoformatCurrent().type);
     fill_list_button(
         *button, L"Pixelformat.png", entries, &current,
         [this](IViewBase*, std::wstring, int index) {
             try {
                 const auto selected = model->device();
-                if (!selected)
+                if (!selected) {
                     return;
+                }
                 const auto offered = selected->pixelformats();
                 auto type = zor_imagesource::image_type::RGB32;
-                if (index < 0 || index >= static_cast<int>(offered.size()))
+                if (index < 0 || index >= static_cast<int>(offered.size())) {
                     spdlog::error("cmdPixelformat->selected_index_changed: Invalid index {}",
                                   index);
-                else
+                } else {
                     type = offered[static_cast<std::size_t>(index)];
+                }
                 const auto format = selected->videoformatCurrent();
-                if (type == format.type)
+                if (type == format.type) {
                     return;
+                }
                 const auto size =
                     closest_size(selected->resolutions(type), static_cast<int>(format.width),
                                  static_cast<int>(format.height));
@@ -304,11 +327,13 @@ void MainViewController::updateResolutionMenu() {
             sizes = device->resolutions(format.type);
             return !sizes.empty();
         });
-    if (!button)
+    if (!button) {
         return;
+    }
     std::vector<std::wstring> entries;
-    for (const auto& size : sizes)
+    for (const auto& size : sizes) {
         entries.push_back(size_text(size.x, size.y));
+    }
     const std::wstring current =
         size_text(static_cast<int>(format.width), static_cast<int>(format.height));
     fill_list_button(*button, L"VideoFormat.png", entries, &current,
@@ -317,16 +342,19 @@ void MainViewController::updateResolutionMenu() {
                              if (const auto selected = model->device()) {
                                  const auto now = selected->videoformatCurrent();
                                  const auto offered = selected->resolutions(now.type);
-                                 if (index < 0 || index >= static_cast<int>(offered.size()))
+                                 if (index < 0 || index >= static_cast<int>(offered.size())) {
                                      return;
+                                 }
                                  const auto size = offered[static_cast<std::size_t>(index)];
                                  if (size.x == static_cast<int>(now.width) &&
-                                     size.y == static_cast<int>(now.height))
+                                     size.y == static_cast<int>(now.height)) {
                                      return;
+                                 }
                                  model->set_videoformat(now.type, size);
                                  // No picture of the old size may be drawn in the new geometry.
-                                 if (selected_live_view_controller)
+                                 if (selected_live_view_controller) {
                                      selected_live_view_controller->clear();
+                                 }
                                  fixDisplayZoom(size.x, size.y, selected_live_view_controller);
                                  model->start();
                                  PluginManager::deviceResolutionChanged(selected->device_id);
@@ -346,22 +374,26 @@ void MainViewController::updateFramerateMenu() {
     IMenuListButton* button =
         format_button(*view, device_button(Localization::getString("Menu/Items/Framerate")), device,
                       [&] { return device->framerateAvailable(); });
-    if (!button)
+    if (!button) {
         return;
+    }
     std::vector<std::wstring> entries;
-    for (const float rate : device->framerates())
+    for (const float rate : device->framerates()) {
         entries.push_back(helper::utf8_to_wstring(valueToString(rate)));
+    }
     const std::wstring current = helper::utf8_to_wstring(valueToString(device->framerate()));
     fill_list_button(*button, L"Framerate.png", entries, &current,
                      [this](IViewBase*, std::wstring, int index) {
                          try {
                              const auto selected = model->device();
-                             if (!selected)
+                             if (!selected) {
                                  return;
+                             }
                              // The position decides, not the printed text.
                              const auto rates = selected->framerates();
-                             if (index < 0 || index >= static_cast<int>(rates.size()))
+                             if (index < 0 || index >= static_cast<int>(rates.size())) {
                                  return;
+                             }
                              model->set_framerate(rates[static_cast<std::size_t>(index)]);
                              updateStartStopMenu();
                              updatePropertyView();
@@ -375,8 +407,9 @@ IMenuListButton*
 MainViewController::UpdateSettingsMenuButton(std::shared_ptr<VideoDeviceController> device,
                                              bool available, const std::wstring& tab,
                                              const std::wstring& group, const std::wstring& text) {
-    if (device && (!device->isValid() || available))
+    if (device && (!device->isValid() || available)) {
         return view->addMenuListbutton(tab, group, text);
+    }
     view->removeMenuButton(tab, group, text);
     return nullptr;
 }
@@ -403,8 +436,9 @@ void MainViewController::updateBinningSkippingMenu() {
     const bool available = device && device->isBinningSkippingAvailable();
     IMenuListButton* button =
         UpdateSettingsMenuButton(device, available, keys.tab, keys.group, keys.text);
-    if (!button)
+    if (!button) {
         return;
+    }
     const std::wstring current = helper::utf8_to_wstring(device->BinningSkippingValue());
     fill_list_button(*button, L"BinningSkipping.png", to_wide(device->BinningSkippingValues()),
                      &current, [this](IViewBase*, std::wstring entry, int) {

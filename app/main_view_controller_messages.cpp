@@ -33,12 +33,14 @@ void MainViewController::showFailedToStartLIveMessage(std::shared_ptr<VideoDevic
     view->showMessageBox(
         device->device_id.name, Localization::getString("Messages/StartLiveFailed"), parent,
         [this, device] {
-            if (!device->isValid())
+            if (!device->isValid()) {
                 return;
+            }
             device->stop();
             const auto dialog = view->showVideoformatFramerateDialog();
-            if (!dialog)
+            if (!dialog) {
                 return;
+            }
             // The handler keeps the dialog alive until it has read the user's choice.
             dialog->onClose += [this, device, dialog](IViewBase*, bool accepted) {
                 const zor_imagesource::DeviceID id = device->device_id;
@@ -65,8 +67,9 @@ void MainViewController::showFailedToStartLIveMessage(std::shared_ptr<VideoDevic
                 }
             };
             std::vector<std::wstring> names;
-            for (const auto type : device->pixelformats())
+            for (const auto type : device->pixelformats()) {
                 names.push_back(helper::utf8_to_wstring(zor_imagesource::image_type_name(type)));
+            }
             dialog->updateData(names, device->source);
         });
 }

@@ -17,13 +17,15 @@ ApplicationPluginContext::ApplicationPluginContext(std::weak_ptr<MainModel> mode
 std::vector<std::shared_ptr<VideoDeviceController>> ApplicationPluginContext::devices() {
     std::vector<std::shared_ptr<VideoDeviceController>> result;
     const std::shared_ptr<MainModel> current = model.lock();
-    if (!current)
+    if (!current) {
         return result;
+    }
     // The map changes only on the GUI thread, which is the caller's.
     const auto instances = current->devices;
     for (const auto& [id, instance] : instances) {
-        if (instance)
+        if (instance) {
             result.push_back(instance->device());
+        }
     }
     return result;
 }

@@ -37,8 +37,9 @@ private:
 PropertyViewController::PropertyViewController(IPropertyView* view)
     : view(view), hiddenItemTypes{property_item_type::Unknown,
                                   property_item_type::OverrideScanningMode} {
-    if (!view)
+    if (!view) {
         return;
+    }
     view->onReset += [this](IViewBase*) {
         if (device && device->isValid()) {
             device->resetProperties();
@@ -46,8 +47,9 @@ PropertyViewController::PropertyViewController(IPropertyView* view)
         }
     };
     view->onUpdate += [this](IViewBase*) {
-        if (device && device->isValid())
+        if (device && device->isValid()) {
             updateItems();
+        }
     };
 }
 
@@ -55,16 +57,19 @@ void PropertyViewController::reset(std::shared_ptr<VideoDeviceController> new_de
     const std::lock_guard lock(resetMutex);
     // Timed refreshes of the old rows must never run against the new ones.
     clearTimeouts();
-    if (device && view)
+    if (device && view) {
         selectedCategories[device->device_id] = view->selectedCategory();
+    }
     device = std::move(new_device);
-    if (view)
+    if (view) {
         view->startUpdate([this] { rebuild(); });
+    }
 }
 
 void PropertyViewController::rebuild() {
-    if (!view)
+    if (!view) {
         return;
+    }
     view->beginUpdate();
     parameters.clear();
     view->clear();
@@ -73,25 +78,29 @@ void PropertyViewController::rebuild() {
         if (!items.empty()) {
             std::wstring selected;
             if (const auto found = selectedCategories.find(device->device_id);
-                found != selectedCategories.end())
+                found != selectedCategories.end()) {
                 selected = found->second;
-            if (selected.empty())
+            }
+            if (selected.empty()) {
                 selected = get_category_name(items.front());
+            }
 
             // Every page and group first; the rows of the open page before the page opens.
             std::vector<std::wstring> categories;
             for (const auto& item : items) {
                 categories.push_back(get_category_name(item));
                 view->addPage(categories.back(), get_page_name(item.get()));
-                if (categories.back() == selected)
+                if (categories.back() == selected) {
                     update_elements(item, {}, categories.back(),
                                     helper::utf8_to_wstring(item->name));
+                }
             }
             view->selectCategory(selected);
             for (std::size_t i = 0; i < items.size(); ++i) {
-                if (categories[i] != selected)
+                if (categories[i] != selected) {
                     update_elements(items[i], {}, categories[i],
                                     helper::utf8_to_wstring(items[i]->name));
+                }
             }
         }
         view->updateLayout();
@@ -129,8 +138,9 @@ void PropertyViewController::add_elements(const std::shared_ptr<property_item>& 
     // A copy: adding rows must not disturb the walk.
     const auto elements = item->elements;
     for (const auto& element : elements) {
-        if (element && !contains(done, element->type))
+        if (element && !contains(done, element->type)) {
             add_element(element, category, default_name);
+        }
     }
 }
 
@@ -141,27 +151,31 @@ void PropertyViewController::refresh_row(const PropertyParameter& record) {
     property.update();
     switch (property.type) {
     case property_interface_type::type_range:
-        if (auto row = std::dynamic_pointer_cast<IPropertyViewRangeParameter>(record.parameter))
+        if (auto row = std::dynamic_pointer_cast<IPropertyViewRangeParameter>(record.parameter)) {
             row->setValue(static_cast<property_range&>(property).get_value());
+        }
         break;
     case property_interface_type::type_abs: {
         const float value = static_cast<property_abs&>(property).get_value();
-        if (auto row = std::dynamic_pointer_cast<IPropertyViewAbsParameter>(record.parameter))
+        if (auto row = std::dynamic_pointer_cast<IPropertyViewAbsParameter>(record.parameter)) {
             row->setValue(value);
-        else if (auto exposure =
-                     std::dynamic_pointer_cast<IPropertyViewExposureParameter>(record.parameter))
+        } else if (auto exposure = std::dynamic_pointer_cast<IPropertyViewExposureParameter>(
+                       record.parameter)) {
             exposure->setValue(value);
+        }
         break;
     }
     case property_interface_type::type_switch:
-        if (auto row = std::dynamic_pointer_cast<IPropertyViewSwitchParamater>(record.parameter))
+        if (auto row = std::dynamic_pointer_cast<IPropertyViewSwitchParamater>(record.parameter)) {
             row->setValue(static_cast<property_switch&>(property).get_value());
+        }
         break;
     case property_interface_type::type_list:
         // The entries stay as they were when the row was made.
-        if (auto row = std::dynamic_pointer_cast<IPropertyViewListParameter>(record.parameter))
+        if (auto row = std::dynamic_pointer_cast<IPropertyViewListParameter>(record.parameter)) {
             row->setValue(
                 helper::utf8_to_wstring(static_cast<property_list&>(property).get_value()));
+        }
         break;
     case property_interface_type::type_push:
         break;
@@ -174,13 +188,15 @@ void PropertyViewController::update_property_item_group(property_item_type type,
     // invalidate the walk.
     const auto records = parameters;
     for (const auto& record : records) {
-        if (!record.property || !record.parameter || record.property.get() == excluded)
+        if (!record.property || !record.parameter || record.property.get() == excluded) {
             continue;
+        }
         const property_element* element = record.property->owner;
         const property_item_type owner_type =
             element && element->owner ? element->owner->type : property_item_type::Unknown;
-        if (type != property_item_type::Unknown && type != owner_type)
+        if (type != property_item_type::Unknown && type != owner_type) {
             continue;
+        }
         refresh_row(record);
     }
 }
@@ -188,8 +204,9 @@ void PropertyViewController::update_property_item_group(property_item_type type,
 void PropertyViewController::refresh_row_of(const property_interface* property) {
     const auto records = parameters;
     for (const auto& record : records) {
-        if (record.property.get() == property && record.parameter)
+        if (record.property.get() == property && record.parameter) {
             refresh_row(record);
+        }
     }
 }
 

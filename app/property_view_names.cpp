@@ -32,26 +32,31 @@ bool lookup(const std::string& key, std::wstring& text) {
 std::vector<std::shared_ptr<property_item>> PropertyViewController::visibleProperties(
     const std::shared_ptr<VideoDeviceController>& device) const {
     std::vector<std::shared_ptr<property_item>> visible;
-    if (!device || !device->source)
+    if (!device || !device->source) {
         return visible;
+    }
     // properties() builds the source's list first when it is empty.
     for (const auto& weak_item : device->source->properties()) {
         auto item = weak_item.lock();
-        if (!item)
+        if (!item) {
             continue;
+        }
         bool hidden = false;
-        for (const auto type : hiddenItemTypes)
+        for (const auto type : hiddenItemTypes) {
             hidden = hidden || item->type == type;
-        if (!hidden)
+        }
+        if (!hidden) {
             visible.push_back(std::move(item));
+        }
     }
     return visible;
 }
 
 std::wstring get_category_name(const std::shared_ptr<property_item>& item) {
     std::wstring text;
-    if (lookup(fmt::format("Properties/Categories/{}", item->category), text))
+    if (lookup(fmt::format("Properties/Categories/{}", item->category), text)) {
         return text;
+    }
     return helper::utf8_to_wstring(item->category);
 }
 
@@ -62,12 +67,14 @@ std::wstring PropertyViewController::get_page_name(const property_item* item) co
                            item->type == property_item_type::Exposure;
     // Single-element items of a category share one group; the three main items never do.
     if (!own_group && item->elements.size() == 1) {
-        if (lookup("Messages/Miscellaneous", text))
+        if (lookup("Messages/Miscellaneous", text)) {
             return text;
+        }
         return L"Miscellaneous";
     }
-    if (lookup(fmt::format("Properties/{}/Item", property_item_type_name(item->type)), text))
+    if (lookup(fmt::format("Properties/{}/Item", property_item_type_name(item->type)), text)) {
         return text;
+    }
     return helper::utf8_to_wstring(item->name);
 }
 
@@ -79,11 +86,13 @@ PropertyViewController::get_element_name(const std::shared_ptr<property_element>
     const std::string item_type = item ? property_item_type_name(item->type) : std::string();
     if (lookup(
             fmt::format("Properties/{}/{}", item_type, property_element_type_name(element->type)),
-            text))
+            text)) {
         return text;
+    }
     // The single row of a simple item carries the item's name.
-    if (item && item->elements.size() == 1)
+    if (item && item->elements.size() == 1) {
         return default_name;
+    }
     return helper::utf8_to_wstring(element->name);
 }
 

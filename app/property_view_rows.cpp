@@ -22,8 +22,9 @@ std::shared_ptr<Interface> interface_of(const property_element& element,
 }
 
 property_item_type item_type_of(const property_interface& property) {
-    if (property.owner && property.owner->owner)
+    if (property.owner && property.owner->owner) {
         return property.owner->owner->type;
+    }
     return property_item_type::Unknown;
 }
 
@@ -51,20 +52,23 @@ void PropertyViewController::add_element(const std::shared_ptr<property_element>
 void PropertyViewController::add_element_impl(const std::shared_ptr<property_element>& element,
                                               const std::wstring& category,
                                               const std::wstring& default_name) {
-    if (!view || !element || !element->owner)
+    if (!view || !element || !element->owner) {
         return;
+    }
     const property_item* item = element->owner;
     const std::wstring group = get_page_name(item);
     const std::wstring label = get_element_name(element, default_name);
 
     if (auto push = interface_of<property_push>(*element, property_interface_type::type_push)) {
         auto row = view->addPushProperty(category, group, label);
-        if (!row)
+        if (!row) {
             return;
+        }
         row->setEnabled(push->available());
         row->onClick += [this, push](IViewBase*) {
-            if (!may_write(*push))
+            if (!may_write(*push)) {
                 return;
+            }
             push->push();
             add_group_refresh_timer(push, 10, true);
         };
@@ -76,12 +80,14 @@ void PropertyViewController::add_element_impl(const std::shared_ptr<property_ele
             interface_of<property_switch>(*element, property_interface_type::type_switch)) {
         toggle->update();
         auto row = view->addSwitchProperty(category, group, label, toggle->get_value());
-        if (!row)
+        if (!row) {
             return;
+        }
         row->setEnabled(toggle->available());
         row->onValueChanged += [this, toggle](IViewBase*, bool value) {
-            if (!may_write(*toggle))
+            if (!may_write(*toggle)) {
                 return;
+            }
             toggle->set_value(value);
             refresh_group_of(toggle.get(), false);
             add_group_refresh_timer(toggle, 10, true);
@@ -92,17 +98,20 @@ void PropertyViewController::add_element_impl(const std::shared_ptr<property_ele
 
     if (auto list = interface_of<property_list>(*element, property_interface_type::type_list)) {
         std::vector<std::wstring> entries;
-        for (const auto& entry : list->get_values())
+        for (const auto& entry : list->get_values()) {
             entries.push_back(helper::utf8_to_wstring(entry));
+        }
         list->update();
         auto row = view->addListProperty(category, group, label, entries,
                                          helper::utf8_to_wstring(list->get_value()));
-        if (!row)
+        if (!row) {
             return;
+        }
         row->setEnabled(list->available());
         row->onValueChanged += [this, list](IViewBase*, std::wstring value) {
-            if (!may_write(*list))
+            if (!may_write(*list)) {
                 return;
+            }
             list->set_value(helper::wstring_to_utf8(value));
             refresh_group_of(list.get(), false);
             add_group_refresh_timer(list, -1, false);
@@ -118,17 +127,20 @@ void PropertyViewController::add_element_impl(const std::shared_ptr<property_ele
         const float maximum = abs->get_maximum();
         if (item->type == property_item_type::Exposure) {
             auto row = view->addExposureProperty(category, group, label, value, minimum, maximum);
-            if (!row)
+            if (!row) {
                 return;
+            }
             set_up_float_row(*row, *abs, value, minimum);
             std::weak_ptr<IPropertyViewExposureParameter> weak_row = row;
             row->onValueChanged += [this, abs, weak_row](IViewBase*, float seconds) {
-                if (!may_write(*abs))
+                if (!may_write(*abs)) {
                     return;
+                }
                 abs->set_value(seconds);
                 addTimeout({TimeoutController::now(), 0, -1, [weak_row] {
-                                if (auto shown = weak_row.lock())
+                                if (auto shown = weak_row.lock()) {
                                     shown->update();
+                                }
                                 return false;
                             }});
             };
@@ -136,14 +148,17 @@ void PropertyViewController::add_element_impl(const std::shared_ptr<property_ele
             return;
         }
         auto row = view->addAbsProperty(category, group, label, value, minimum, maximum);
-        if (!row)
+        if (!row) {
             return;
+        }
         set_up_float_row(*row, *abs, value, minimum);
-        if (item->type == property_item_type::Gain)
+        if (item->type == property_item_type::Gain) {
             row->setSuffix(L"dB");
+        }
         row->onValueChanged += [this, abs](IViewBase*, float value) {
-            if (may_write(*abs))
+            if (may_write(*abs)) {
                 abs->set_value(value);
+            }
         };
         parameters.push_back({row, abs});
         return;
@@ -153,20 +168,23 @@ void PropertyViewController::add_element_impl(const std::shared_ptr<property_ele
         range->update();
         auto row = view->addRangeProperty(category, group, label, range->get_value(),
                                           range->get_minimum(), range->get_maximum());
-        if (!row)
+        if (!row) {
             return;
+        }
         row->setEnabled(range->available());
         row->onValueChanged += [this, range](IViewBase*, int value) {
-            if (may_write(*range))
+            if (may_write(*range)) {
                 range->set_value(value);
+            }
         };
         parameters.push_back({row, range});
     }
 }
 
 bool PropertyViewController::may_write(property_interface& property) {
-    if (setting_rows > 0)
+    if (setting_rows > 0) {
         return false;
+    }
     if (!property.available()) {
         spdlog::debug("Edit of a locked property dropped: {}",
                       property.owner ? property.owner->name : std::string());
@@ -177,8 +195,9 @@ bool PropertyViewController::may_write(property_interface& property) {
 }
 
 void PropertyViewController::refresh_group_of(property_interface* property, bool checked) {
-    if (checked && !(device && device->isValid()))
+    if (checked && !(device && device->isValid())) {
         return;
+    }
     update_property_item_group(item_type_of(*property), property);
 }
 

@@ -49,8 +49,9 @@ void save_image_thread::stop() {
         stopping = true;
     }
     signal.notify_all();
-    if (worker.joinable())
+    if (worker.joinable()) {
         worker.join();
+    }
 }
 
 void save_image_thread::save_image(std::shared_ptr<ImageUtil::Image> image,
@@ -75,8 +76,9 @@ void save_image_thread::worker_loop() {
         {
             std::unique_lock lock(queue_mutex);
             signal.wait(lock, [this] { return stopping || !queue.empty(); });
-            if (queue.empty())
+            if (queue.empty()) {
                 return; // stopping, and everything is written
+            }
             item = std::move(queue.front());
             queue.pop_front();
         }
@@ -88,8 +90,9 @@ void save_image_thread::worker_loop() {
 
 void save_image_thread::write_item(const img_item& item) {
     try {
-        if (!item.image)
+        if (!item.image) {
             throw std::runtime_error("no image for " + item.path.string());
+        }
         write_image(*item.image, item.path, item.quality);
     } catch (const std::exception& e) {
         const std::string text = fmt::format("failed to save image: {}\n", e.what());
@@ -108,8 +111,9 @@ void save_image_thread::write_image(const ImageUtil::Image& image,
                                     const std::filesystem::path& path, int quality) {
     const std::string extension = path.extension().string();
     const auto descriptor = image.getDescriptor();
-    if (descriptor.width == 0 || descriptor.height == 0 || !descriptor.data)
+    if (descriptor.width == 0 || descriptor.height == 0 || !descriptor.data) {
         throw std::runtime_error("empty image for " + path.string());
+    }
     const int width = static_cast<int>(descriptor.width);
     const int height = static_cast<int>(descriptor.height);
     const int components = static_cast<int>(descriptor.pitch / descriptor.width);
@@ -132,8 +136,9 @@ void save_image_thread::write_image(const ImageUtil::Image& image,
         throw std::runtime_error("unknown image file extension '" + extension + "' of " +
                                  path.string());
     }
-    if (written == 0 || encoded.empty())
+    if (written == 0 || encoded.empty()) {
         throw std::runtime_error("cannot encode " + path.string());
+    }
     // Written to a temporary file first and then moved over the target: a failed write (no
     // permission, full disk) never leaves a half-written image.
     helper::save_text_file(path, encoded);

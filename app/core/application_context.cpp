@@ -18,13 +18,15 @@ void set_context(std::shared_ptr<IApplicationContext> context) {
 }
 
 void run(int argc, char** argv) {
-    if (const auto current = context())
+    if (const auto current = context()) {
         current->run(argc, argv);
+    }
 }
 
 void exit() {
-    if (const auto current = context())
+    if (const auto current = context()) {
         current->exit();
+    }
 }
 
 } // namespace application

@@ -41,8 +41,9 @@ std::filesystem::path get_main_executable_path() {
         std::filesystem::path("/proc") / std::to_string(::getpid()) / "exe";
     std::error_code error;
     const std::filesystem::path executable = std::filesystem::read_symlink(link, error);
-    if (error)
+    if (error) {
         return {};
+    }
     return executable.parent_path();
 }
 

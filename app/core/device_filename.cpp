@@ -10,16 +10,18 @@ namespace {
 
 std::wstring replace_each(std::wstring text, std::wstring_view characters) {
     for (wchar_t& c : text) {
-        if (characters.find(c) != std::wstring_view::npos)
+        if (characters.find(c) != std::wstring_view::npos) {
             c = L'_';
+        }
     }
     return text;
 }
 
 std::wstring refuse_dot_names(std::wstring text) {
-    if (text == L"." || text == L"..")
+    if (text == L"." || text == L"..") {
         throw std::runtime_error("Invalid device file name: '" + helper::wstring_to_utf8(text) +
                                  "'");
+    }
     return text;
 }
 

@@ -46,10 +46,12 @@ public:
         // The list of this firing stays alive, and unchanged, even when a handler changes the
         // event's list.
         const std::shared_ptr<const std::vector<Handler>> current = handlers;
-        if (!current)
+        if (!current) {
             return;
-        for (const Handler& handler : *current)
+        }
+        for (const Handler& handler : *current) {
             handler(sender, args...);
+        }
     }
 
 private:

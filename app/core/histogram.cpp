@@ -45,8 +45,9 @@ void for_each_sample(const image_descriptor& frame, Sample sample) {
     const std::uint32_t column_step = width > 255 ? width / 128 : 1;
     for (std::uint32_t y = 0; y < height; y += row_step) {
         const std::uint8_t* line = frame.data + static_cast<std::size_t>(y) * frame.pitch;
-        for (std::uint32_t x = 0; x < width; x += column_step)
+        for (std::uint32_t x = 0; x < width; x += column_step) {
             sample(line, x, y);
+        }
     }
 }
 
@@ -67,8 +68,9 @@ template <int BytesPerSample>
 void count_bayer(const image_descriptor& frame, BayerLayout layout, Counter& counter) {
     const auto value = [](const std::uint8_t* p) { return BytesPerSample == 1 ? p[0] : p[1]; };
     for_each_sample(frame, [&](const std::uint8_t* line, std::uint32_t x, std::uint32_t y) {
-        if (x + 1 >= frame.width || y + 1 >= frame.height)
+        if (x + 1 >= frame.width || y + 1 >= frame.height) {
             return;
+        }
         const std::uint8_t* rows[2] = {line, line + frame.pitch};
         const auto at = [&](int dx, int dy) {
             return value(rows[dy] + static_cast<std::size_t>(x + dx) * BytesPerSample);
@@ -92,10 +94,12 @@ void yuv_to_rgb(std::uint8_t y, std::uint8_t u, std::uint8_t v, std::uint8_t rgb
 void get_histogram(const image_descriptor& frame, histogram_data& planes) {
     planes.fill(0.0f);
     const auto type = frame.type;
-    if (static_cast<int>(type) < 1 || static_cast<int>(type) > 14)
+    if (static_cast<int>(type) < 1 || static_cast<int>(type) > 14) {
         throw std::runtime_error("Unknown image_type in get_histogram.");
-    if (frame.width == 0 || frame.height == 0 || !frame.data)
+    }
+    if (frame.width == 0 || frame.height == 0 || !frame.data) {
         return;
+    }
 
     Counter counter{planes};
     switch (type) {
@@ -122,8 +126,9 @@ void get_histogram(const image_descriptor& frame, histogram_data& planes) {
     case image_type::MONO16:
         for_each_sample(frame, [&](const std::uint8_t* line, std::uint32_t x, std::uint32_t) {
             const std::uint8_t high = line[static_cast<std::size_t>(x) * 2 + 1];
-            for (int plane : {red_plane, green_plane, blue_plane, gray_plane})
+            for (int plane : {red_plane, green_plane, blue_plane, gray_plane}) {
                 planes[plane + high] += 1.0f;
+            }
         });
         break;
     case image_type::RGGB8:
@@ -187,8 +192,9 @@ Histogram::Histogram() {
 
 bool Histogram::needUpdate() {
     const std::int64_t now = clock();
-    if (now - last_update_time < 100)
+    if (now - last_update_time < 100) {
         return false;
+    }
     last_update_time = now;
     return true;
 }
@@ -207,8 +213,9 @@ void Histogram::updateHistogram(const zor_imagesource::image_descriptor& frame) 
 
 void Histogram::acquireLatestData() {
     std::lock_guard lock(data_lock);
-    if (!pending_data)
+    if (!pending_data) {
         return;
+    }
     current_data = std::move(pending_data);
     current_type = pending_type;
 }
@@ -252,8 +259,9 @@ void Histogram::drawHistogram(zorgx::Graphics& g, int x, int y, int width, int h
             if (current_type != shown_type) {
                 shown_type = current_type;
                 const auto type = static_cast<image_type>(shown_type);
-                if (type == image_type::MONO8 || type == image_type::MONO16)
+                if (type == image_type::MONO8 || type == image_type::MONO16) {
                     channels_parameter->setValue(L"Grayscale");
+                }
             }
         }
     }
@@ -288,8 +296,9 @@ void Histogram::drawHistogram(zorgx::Graphics& g, int x, int y, int width, int h
 void Histogram::drawHistogramPlane(zorgx::Graphics& g, const Plane& plane, zorgx::Color fill,
                                    zorgx::Color outline, float x, float y, int width, int height,
                                    int maximum, bool zeros) {
-    if (!has_data || width <= 0)
+    if (!has_data || width <= 0) {
         return;
+    }
     g.setBlend(zorgx::BLEND_ALPHA);
     g.setLineWidth(1.0f);
     g.pushTransform();
@@ -328,8 +337,9 @@ void Histogram::drawHistogramPlane(zorgx::Graphics& g, const Plane& plane, zorgx
     if (zeros) {
         g.setColor(196.0f, 196.0f, 64.0f);
         for (int i = 0; i < width; ++i) {
-            if (plane[bins[i]] < 1.0f)
+            if (plane[bins[i]] < 1.0f) {
                 g.drawRectangle(static_cast<float>(i), 0.0f, 1.0f, h);
+            }
         }
     }
     g.popTransform();
@@ -367,11 +377,13 @@ void Histogram::save(const std::filesystem::path& path) {
 }
 
 void Histogram::load(const std::filesystem::path& path) {
-    if (!std::filesystem::exists(path))
+    if (!std::filesystem::exists(path)) {
         return;
+    }
     const std::string text = helper::load_text_file(path);
-    if (!text.empty())
+    if (!text.empty()) {
         parameters.deserialize(text);
+    }
 }
 
 } // namespace app

@@ -35,21 +35,25 @@ constexpr float zoom_out_factor = 0.8333333f;
 // One axis of the pan clamp: an image extent larger than the view may move until an edge of
 // the image reaches the view's edge; a smaller one is centred.
 float clamp_pan(float pan, float extent, float view) {
-    if (extent <= view)
+    if (extent <= view) {
         return 0.0f;
+    }
     const float limit = (extent - view) / 2.0f;
-    if (pan < -limit)
+    if (pan < -limit) {
         return -limit;
-    if (pan > limit)
+    }
+    if (pan > limit) {
         return limit;
+    }
     return pan;
 }
 
 // Every mapping divides by the zoom: 0, a negative or no number would spoil the pan for good
 // (a fit to an image without height asks for infinity).
 bool usableZoom(float zoom) {
-    if (std::isfinite(zoom) && zoom > 0.0f)
+    if (std::isfinite(zoom) && zoom > 0.0f) {
         return true;
+    }
     spdlog::warn("LiveViewController: zoom {} ignored", zoom);
     return false;
 }
@@ -57,11 +61,13 @@ bool usableZoom(float zoom) {
 // A shown pixel coordinate within 0 to size - 1.
 int clamp_pixel(float value, float size) {
     int pixel = static_cast<int>(value); // towards zero
-    if (pixel < 0)
+    if (pixel < 0) {
         pixel = 0;
+    }
     const int last = static_cast<int>(size) - 1;
-    if (pixel > last)
+    if (pixel > last) {
         pixel = last;
+    }
     return pixel;
 }
 
@@ -84,8 +90,9 @@ LiveViewController::~LiveViewController() {
     }
     {
         std::lock_guard lock(formatMutex);
-        if (bufferPool)
+        if (bufferPool) {
             bufferPool->release();
+        }
         bufferPool.reset();
     }
     liveView.reset();
@@ -95,14 +102,16 @@ LiveViewController::~LiveViewController() {
 }
 
 void LiveViewController::subscribe() {
-    if (!liveView)
+    if (!liveView) {
         return;
+    }
     // Each handler reaches the controller only while it exists.
     auto guarded = [shared = link](auto body) {
         return [shared, body](IViewBase*, auto&&... args) {
             std::lock_guard lock(shared->mutex);
-            if (shared->controller)
+            if (shared->controller) {
                 body(*shared->controller, args...);
+            }
         };
     };
     liveView->onResize += guarded([](LiveViewController& c, int, int) { c.fixDisplayParams(); });
@@ -139,8 +148,9 @@ void LiveViewController::subscribe() {
 }
 
 void LiveViewController::fireTransformChanged() {
-    if (transformChangedCallback)
+    if (transformChangedCallback) {
         transformChangedCallback(this, destZoom, rotation, horizontalFlipped, verticalFlipped);
+    }
 }
 
 float LiveViewController::zoomIn() {
@@ -161,17 +171,20 @@ float LiveViewController::zoomStepAboutCentre(float factor) {
 }
 
 void LiveViewController::setDestZoomValue(float zoom_) {
-    if (!usableZoom(zoom_))
+    if (!usableZoom(zoom_)) {
         return;
+    }
     destZoom = zoom_;
     // Shown fully for half a second, then faded out over one (the paint clamps alpha to 1).
-    if (zoomLabel && zoomLabel->style())
+    if (zoomLabel && zoomLabel->style()) {
         zoomLabel->style()->alpha = 1.5f;
+    }
 }
 
 void LiveViewController::setZoom(float zoom_) {
-    if (!usableZoom(zoom_))
+    if (!usableZoom(zoom_)) {
         return;
+    }
     setDestZoomValue(zoom_);
     shownZoom = zoom_;
     fixDisplayParams();
@@ -179,8 +192,9 @@ void LiveViewController::setZoom(float zoom_) {
 }
 
 void LiveViewController::zoom(float zoom_, zorgx::Vec2<float> window_point) {
-    if (!usableZoom(zoom_))
+    if (!usableZoom(zoom_)) {
         return;
+    }
     const zorgx::Vec2<float> data = DataPointFromWindowPoint(window_point);
     shownZoom = zoom_;
     const zorgx::Vec2<float> moved = WindowPointFromDataPoint(data);
@@ -198,10 +212,12 @@ float LiveViewController::getZoomValue(float factor) const {
             break;
         }
     }
-    if (result >= max_zoom)
+    if (result >= max_zoom) {
         result = max_zoom;
-    if (result <= min_zoom)
+    }
+    if (result <= min_zoom) {
         result = min_zoom;
+    }
     return result;
 }
 
@@ -212,8 +228,9 @@ void LiveViewController::setRotation(float degrees) {
 
 float LiveViewController::rotateLeft() {
     float next = rotation - 90.0f;
-    if (next < 0.0f)
+    if (next < 0.0f) {
         next = 270.0f;
+    }
     rotation = next;
     fireTransformChanged();
     return rotation;
@@ -221,8 +238,9 @@ float LiveViewController::rotateLeft() {
 
 float LiveViewController::rotateRight() {
     float next = rotation + 90.0f;
-    if (next >= 360.0f)
+    if (next >= 360.0f) {
         next = 0.0f;
+    }
     rotation = next;
     fireTransformChanged();
     return rotation;
@@ -241,8 +259,9 @@ bool LiveViewController::horizontalFlip() {
 }
 
 void LiveViewController::fixDisplayParams() {
-    if (!liveView)
+    if (!liveView) {
         return;
+    }
     const zorgx::Vec2<float> view_size = liveView->displaySize();
     const zorgx::Vec2<float> data = dataSize();
     pan.x = clamp_pan(pan.x, data.x * shownZoom, view_size.x);
@@ -258,8 +277,9 @@ void LiveViewController::setNumCameras(int count) {
 }
 
 zorgx::Vec2<float> LiveViewController::dataSize() const {
-    if (rotation == 90.0f || rotation == 270.0f)
+    if (rotation == 90.0f || rotation == 270.0f) {
         return {imageSize.y, imageSize.x};
+    }
     return imageSize;
 }
 
@@ -301,13 +321,16 @@ void LiveViewController::onMouseMoved(zorgx::MouseState mouse) {
         x = W - 1 - Y;
         y = X;
     }
-    if (verticalFlipped)
+    if (verticalFlipped) {
         y = H - 1 - y;
-    if (horizontalFlipped)
+    }
+    if (horizontalFlipped) {
         x = W - 1 - x;
+    }
 
-    if (mousePixelCallback)
+    if (mousePixelCallback) {
         mousePixelCallback(this, {static_cast<float>(x), static_cast<float>(y)});
+    }
     fireTransformChanged();
 }
 

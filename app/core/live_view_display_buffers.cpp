@@ -30,10 +30,12 @@ bool same_format(const video_format& a, const video_format& b) {
 
 image_type display_type(image_type type) {
     const int value = static_cast<int>(type);
-    if (value >= 5 && value <= 8)
+    if (value >= 5 && value <= 8) {
         return image_type::MONO8;
-    if (value >= 10 && value <= 13)
+    }
+    if (value >= 10 && value <= 13) {
         return image_type::MONO16;
+    }
     return type;
 }
 
@@ -41,8 +43,9 @@ image_type display_type(image_type type) {
 std::shared_ptr<zorgx::IImageBuffer> create_pixel_buffer(int width, int height, int stride,
                                                          zorgx::PixelFormat format) {
     const auto context = application::context();
-    if (!context)
+    if (!context) {
         return nullptr; // the pool then uses buffers in plain memory
+    }
     return context->create_pixel_buffer(width, height, stride, format);
 }
 
@@ -60,8 +63,9 @@ image_descriptor LiveViewController::displayFormatFromVideoformat(video_format f
 }
 
 std::int64_t LiveViewController::displayBudget(std::uint64_t frame_bytes, int num_cameras) {
-    if (num_cameras <= 0)
+    if (num_cameras <= 0) {
         return min_display_interval_us;
+    }
     // A share of 2048 per device; beyond 2048 devices the share would be 0.
     const std::uint64_t share =
         std::max<std::uint64_t>(2048u / static_cast<unsigned>(num_cameras), 1u);
@@ -89,8 +93,9 @@ void LiveViewController::updateImage(const image_descriptor& frame, const video_
         const std::int64_t budget = displayBudget(
             static_cast<std::uint64_t>(display.pitch) * display.height, numCameras.load());
         const std::int64_t now = clock();
-        if (now - lastShownFrame.load() < budget)
+        if (now - lastShownFrame.load() < budget) {
             return;
+        }
         lastShownFrame = now;
     }
 
@@ -110,8 +115,9 @@ void LiveViewController::updateImage(const image_descriptor& frame, const video_
                 // What the pool made displayable now was filled before the frames shown
                 // through the fallback buffer (in trigger mode): showing it would step back.
                 std::shared_ptr<zorgx::IImageBuffer> stale;
-                if (fallback_was_shown && pool->getDisplayBuffer(stale))
+                if (fallback_was_shown && pool->getDisplayBuffer(stale)) {
                     pool->releaseBuffer(std::move(stale));
+                }
             }
             return;
         }
@@ -128,8 +134,9 @@ std::shared_ptr<zorgx::IImageBuffer> LiveViewController::createFallbackBuffer(vi
     const zorgx::PixelFormat pixel_format = ImageUtil::image_type_to_pixel_format(display.type);
     if (fallbackBuffer && fallbackBuffer->width() == static_cast<int>(display.width) &&
         fallbackBuffer->height() == static_cast<int>(display.height) &&
-        fallbackBuffer->format() == pixel_format)
+        fallbackBuffer->format() == pixel_format) {
         return fallbackBuffer;
+    }
     fallbackBuffer = std::make_shared<zorgx::Pixmap>(static_cast<int>(display.width),
                                                      static_cast<int>(display.height),
                                                      static_cast<int>(display.pitch), pixel_format);
@@ -138,15 +145,17 @@ std::shared_ptr<zorgx::IImageBuffer> LiveViewController::createFallbackBuffer(vi
 
 void LiveViewController::updateBufferInternal(std::shared_ptr<zorgx::IImageBuffer> buffer,
                                               const image_descriptor& frame) {
-    if (!buffer)
+    if (!buffer) {
         return;
+    }
     std::uint8_t* data = buffer->data();
     if (!data) {
         spdlog::error("LiveViewController::updateBufferInternal -> IImageBuffer::data() is NULL.");
         return;
     }
-    if (!frame.data)
+    if (!frame.data) {
         return;
+    }
     const image_type target = ImageUtil::pixel_format_to_image_type(buffer->format());
     const std::size_t stride = static_cast<std::size_t>(buffer->stride());
     const int lines = std::min(buffer->height(), static_cast<int>(frame.height));
@@ -187,10 +196,12 @@ void LiveViewController::createBufferCollection(video_format format) {
 }
 
 void LiveViewController::createBufferCollectionLocked(const video_format& format) {
-    if (same_format(format, poolFormat))
+    if (same_format(format, poolFormat)) {
         return;
-    if (bufferPool)
+    }
+    if (bufferPool) {
         bufferPool->release();
+    }
     bufferPool = std::make_shared<BufferCollection>(&create_pixel_buffer);
     const image_descriptor display = displayFormatFromVideoformat(format);
     // The pool's format is taken over even when its pixel format is unknown, so a frame type
@@ -218,8 +229,9 @@ void LiveViewController::releaseDisplayBuffer(std::shared_ptr<zorgx::IImageBuffe
         std::lock_guard lock(formatMutex);
         pool = bufferPool;
     }
-    if (pool)
+    if (pool) {
         pool->releaseBuffer(std::move(buffer));
+    }
 }
 
 void LiveViewController::handOverDisplayBuffer() {
@@ -229,8 +241,9 @@ void LiveViewController::handOverDisplayBuffer() {
         createBufferCollectionLocked(pendingFormat);
     }
     std::shared_ptr<zorgx::IImageBuffer> buffer;
-    if (!getDisplayBufferLocked(buffer))
+    if (!getDisplayBufferLocked(buffer)) {
         return;
+    }
     if (buffer == fallbackBuffer) {
         // Uploaded under the lock: the streaming thread writes into this buffer under it too.
         buffer->unlock();
@@ -246,8 +259,9 @@ void LiveViewController::handOverDisplayBuffer() {
 }
 
 void LiveViewController::updateImageInternal(std::shared_ptr<zorgx::IImageBuffer> buffer) {
-    if (!buffer)
+    if (!buffer) {
         return;
+    }
     if (!(buffer->sizeF() == imageSize) || buffer->format() != imageFormat) {
         displayImages = {};
         imageIndex = 0;
@@ -255,12 +269,14 @@ void LiveViewController::updateImageInternal(std::shared_ptr<zorgx::IImageBuffer
     std::shared_ptr<zorgx::Image>& image = displayImages[static_cast<std::size_t>(imageIndex)];
     if (!image) {
         zorgx::Graphics* graphics = liveView ? liveView->graphics() : nullptr;
-        if (!graphics)
+        if (!graphics) {
             return;
+        }
         image = graphics->createImage(buffer->width(), buffer->height(), buffer->format(),
                                       zorgx::TX_DEFAULT);
-        if (!image)
+        if (!image) {
             return;
+        }
         image->setHandle(static_cast<float>(buffer->width()) / 2.0f,
                          static_cast<float>(buffer->height()) / 2.0f);
         const zorgx::Vec2<int> size = image->size();

@@ -55,13 +55,15 @@ void style_label(zorgx::Label& label, zorgx::gui& ui, zorgx::ImageFont* font) {
 } // namespace
 
 void LiveViewController::onLiveImagePaint(zorgx::Graphics& g) {
-    if (!liveView)
+    if (!liveView) {
         return;
+    }
     handOverDisplayBuffer();
 
     const std::shared_ptr<zorgx::Image> image = shownImage.lock();
-    if (!image)
+    if (!image) {
         return;
+    }
     const bool nearest = always_nearest(image->getFormat()) || shownZoom >= 2.0f;
     g.setFilter(nearest ? zorgx::FILTER_NEAREST : zorgx::FILTER_LINEAR);
     g.setBlend(zorgx::BLEND_NONE);
@@ -95,21 +97,25 @@ void LiveViewController::onOverlayPaint(zorgx::Graphics& g) {
 }
 
 void LiveViewController::zoomAnimationStep(std::int64_t dt) {
-    if (shownZoom == destZoom)
+    if (shownZoom == destZoom) {
         return;
+    }
     const float elapsed = static_cast<float>(dt);
     const float divisor = std::max(zoom_animation_ms / elapsed, 1.0f);
     zoom(shownZoom + (destZoom - shownZoom) / divisor, zoomPivot);
-    if (std::fabs(destZoom - shownZoom) < 0.0001f)
+    if (std::fabs(destZoom - shownZoom) < 0.0001f) {
         zoom(destZoom, zoomPivot);
+    }
 }
 
 void LiveViewController::makeLabels(zorgx::Graphics& g) {
-    if (zoomLabel && messageLabel)
+    if (zoomLabel && messageLabel) {
         return;
+    }
     zorgx::gui* ui = liveView ? liveView->gui_instance() : nullptr;
-    if (!ui || !ui->initialized())
+    if (!ui || !ui->initialized()) {
         return;
+    }
     const float scale = liveView->displayScale();
     if (!zoomLabel) {
         zoomLabelFont =
@@ -134,8 +140,9 @@ void LiveViewController::makeLabels(zorgx::Graphics& g) {
 }
 
 void LiveViewController::paintZoomLabel(zorgx::Graphics& g, std::int64_t dt) {
-    if (!zoomLabel || !zoomLabel->style())
+    if (!zoomLabel || !zoomLabel->style()) {
         return;
+    }
     zorgx::Style& style = *zoomLabel->style();
     const float alpha = style.alpha - static_cast<float>(dt) / 1000.0f;
     if (alpha <= 0.0f) {
@@ -153,15 +160,17 @@ void LiveViewController::paintZoomLabel(zorgx::Graphics& g, std::int64_t dt) {
 }
 
 void LiveViewController::paintMessages(zorgx::Graphics& g) {
-    if (!messageLabel || !messageLabel->style() || !messageFont)
+    if (!messageLabel || !messageLabel->style() || !messageFont) {
         return;
+    }
     std::vector<Message> shown;
     {
         std::lock_guard lock(messageMutex);
         shown = messages;
     }
-    if (shown.empty())
+    if (shown.empty()) {
         return;
+    }
 
     zorgx::Style& style = *messageLabel->style();
     const zorgx::Rect insets = style.content_offsets();
@@ -200,19 +209,22 @@ void LiveViewController::paintMessages(zorgx::Graphics& g) {
         }
         stacked += h + static_cast<float>(messageMargin);
     }
-    if (messageOffset > 0.0f)
+    if (messageOffset > 0.0f) {
         messageOffset /= 1.5f;
+    }
 
-    if (expired.empty())
+    if (expired.empty()) {
         return;
+    }
     // Only the messages found expired go; messages added meanwhile stay.
     std::lock_guard lock(messageMutex);
     for (const Message& gone : expired) {
         const auto found = std::find_if(messages.begin(), messages.end(), [&](const Message& m) {
             return m.time == gone.time && m.text == gone.text;
         });
-        if (found != messages.end())
+        if (found != messages.end()) {
             messages.erase(found);
+        }
     }
 }
 
@@ -221,8 +233,9 @@ void LiveViewController::addMessage(const std::wstring& text) {
     std::lock_guard lock(messageMutex);
     const std::int64_t count = static_cast<std::int64_t>(messages.size());
     const std::int64_t time = count == 0 ? now + 500 : now + 500 * count;
-    if (count >= maxMessages)
+    if (count >= maxMessages) {
         messages.erase(messages.begin());
+    }
     messages.push_back({text, time});
 }
 

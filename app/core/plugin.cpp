@@ -8,8 +8,9 @@ namespace app::Plugin {
 
 std::shared_ptr<LiveViewController> PluginContext::selectedLiveView() {
     const std::shared_ptr<VideoDeviceController> selected = device();
-    if (!selected)
+    if (!selected) {
         return nullptr;
+    }
     const zor_imagesource::DeviceID id = selected->device_id;
     return getLiveView(id);
 }
@@ -17,8 +18,9 @@ std::shared_ptr<LiveViewController> PluginContext::selectedLiveView() {
 std::shared_ptr<VideoDeviceController>
 PluginContext::findDevice(const zor_imagesource::DeviceID& id) {
     for (const auto& device : devices()) {
-        if (device && device->device_id == id)
+        if (device && device->device_id == id) {
             return device;
+        }
     }
     return nullptr;
 }
@@ -35,8 +37,9 @@ zorgx::Vec2<float> PluginContext::WindowPointFromDataPoint(zorgx::Vec2<float> po
 
 TransformHelper::TransformHelper(const std::shared_ptr<LiveViewController>& controller_)
     : live_view(controller_) {
-    if (!live_view.lock())
+    if (!live_view.lock()) {
         throw std::runtime_error("TransformHelper: Needs LiveViewController...");
+    }
 }
 
 std::shared_ptr<LiveViewController> TransformHelper::controller() {

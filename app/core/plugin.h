@@ -192,8 +192,9 @@ std::shared_ptr<T> PluginBase::getWorkspace(const zor_imagesource::DeviceID& id)
 template <class T>
 std::shared_ptr<T> PluginBase::currentWorkspace() {
     const auto selected = context ? context->device() : nullptr;
-    if (!selected)
+    if (!selected) {
         return nullptr;
+    }
     return getWorkspace<T>(selected->device_id);
 }
 
@@ -201,8 +202,9 @@ template <class T>
 std::vector<std::shared_ptr<T>> PluginBase::workspaces() {
     std::lock_guard lock(plugin_mutex);
     std::vector<std::shared_ptr<T>> result;
-    for (const auto& [id, workspace] : workspace_map)
+    for (const auto& [id, workspace] : workspace_map) {
         result.push_back(std::dynamic_pointer_cast<T>(workspace));
+    }
     return result;
 }
 

@@ -225,8 +225,9 @@ public:
     virtual void endUpdate() {}
     // Calls the function when it is set.
     virtual void startUpdate(const std::function<void()>& work) {
-        if (work)
+        if (work) {
             work();
+        }
     }
     virtual void expandAll() = 0;
 };

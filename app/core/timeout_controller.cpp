@@ -58,18 +58,21 @@ void TimeoutController::runTimeouts(std::int64_t now) {
             continue;
         }
         entry.start = now;
-        if (!entry.action)
+        if (!entry.action) {
             continue;
-        if (entry.count > 0 && --entry.count == 0)
+        }
+        if (entry.count > 0 && --entry.count == 0) {
             continue;
+        }
         bool keep = false;
         try {
             keep = entry.action();
         } catch (const std::exception& e) {
             spdlog::error("TimeoutController: timed action failed: {}", e.what());
         }
-        if (keep)
+        if (keep) {
             kept.push_back(std::move(entry));
+        }
     }
 }
 

@@ -36,8 +36,9 @@ VideoDeviceController::~VideoDeviceController() {
         running = false;
     }
     try {
-        if (source->is_valid() && source->live_video_running())
+        if (source->is_valid() && source->live_video_running()) {
             source->stop();
+        }
     } catch (const std::exception& e) {
         spdlog::error("VideoDeviceController: failed to stop the source: {}", e.what());
     }
@@ -61,8 +62,9 @@ bool VideoDeviceController::open_device(const std::wstring& name) {
         device_id = zor_imagesource::DeviceID{source->name(),
                                               helper::utf8_to_wstring(source->serialnumber())};
         const bool valid = source->is_valid();
-        if (valid)
+        if (valid) {
             loadFilters();
+        }
         opened = true;
         return valid;
     } catch (const std::exception& e) {
@@ -83,8 +85,9 @@ void VideoDeviceController::close() {
         // Closing goes on: the filter settings are still saved and the source released.
         spdlog::error("VideoDeviceController::close: failed to stop: {}", e.what());
     }
-    if (!opened)
+    if (!opened) {
         return;
+    }
     saveFilters();
     opened = false;
     try {
@@ -97,8 +100,9 @@ void VideoDeviceController::close() {
 void VideoDeviceController::start() {
     {
         std::lock_guard lock(source_mutex);
-        if (!source->is_valid() || source->live_video_running())
+        if (!source->is_valid() || source->live_video_running()) {
             return;
+        }
         fps_counter = helper::frame_counter{};
         fps_counter.windowStart = clock();
         fps = source->framerate();
@@ -141,13 +145,15 @@ void VideoDeviceController::stop() {
     }
     // Without source_mutex: the source's stop waits for a frame handler in flight, which gives
     // its frame up as soon as it sees `running` cleared.
-    if (source->is_valid() && source->live_video_running())
+    if (source->is_valid() && source->live_video_running()) {
         source->stop();
+    }
 }
 
 void VideoDeviceController::pause() {
-    if (isPause())
+    if (isPause()) {
         return;
+    }
     try {
         snapImage(); // the picture shown while paused
     } catch (const std::exception& e) {
@@ -157,8 +163,9 @@ void VideoDeviceController::pause() {
 }
 
 void VideoDeviceController::resume() {
-    if (!isPause())
+    if (!isPause()) {
         return;
+    }
     source->resume();
 }
 
@@ -174,10 +181,12 @@ bool VideoDeviceController::isValid() {
 
 void VideoDeviceController::on_frame(const image_descriptor& frame) {
     std::lock_guard lock(source_mutex);
-    if (fps_counter.add_frame(clock))
+    if (fps_counter.add_frame(clock)) {
         fps = fps_counter.fps;
-    if (!running)
+    }
+    if (!running) {
         return;
+    }
 
     const image_descriptor* handed_on = &frame;
     const bool filtering =
@@ -185,8 +194,9 @@ void VideoDeviceController::on_frame(const image_descriptor& frame) {
                                        [](const auto& f) { return f->enabled(); });
     if (filtering) {
         const std::size_t needed = static_cast<std::size_t>(frame.height) * frame.pitch;
-        if (filter_buffer.size() < needed)
+        if (filter_buffer.size() < needed) {
             filter_buffer.resize(needed);
+        }
         filtered_image = frame;
         filtered_image.data = filter_buffer.data();
         try {
@@ -201,8 +211,9 @@ void VideoDeviceController::on_frame(const image_descriptor& frame) {
     }
 
     last_image = *handed_on;
-    if (image_ready_callback)
+    if (image_ready_callback) {
         image_ready_callback(*this, *handed_on);
+    }
     store_snapshot(*handed_on);
     ++frames_since_start;
 }
@@ -210,12 +221,14 @@ void VideoDeviceController::on_frame(const image_descriptor& frame) {
 // --- snapshots ----------------------------------------------------------------------------------
 
 void VideoDeviceController::store_snapshot(const image_descriptor& frame) {
-    if (!snap_requested)
+    if (!snap_requested) {
         return;
+    }
     std::lock_guard done(snap_done_mutex);
     // A request that timed out meanwhile was withdrawn: its caller has reported the failure.
-    if (!snap_requested.exchange(false))
+    if (!snap_requested.exchange(false)) {
         return;
+    }
     const std::size_t bytes = static_cast<std::size_t>(frame.height) * frame.pitch;
     snap_buffer.assign(frame.data, frame.data + bytes);
     snapped_image = frame;
@@ -226,8 +239,9 @@ void VideoDeviceController::store_snapshot(const image_descriptor& frame) {
 
 bool VideoDeviceController::wait_for_snapshot(std::unique_lock<std::mutex>& done_lock) {
     while (!snap_done) {
-        if (snap_done_cv.wait_for(done_lock, snap_timeout) == std::cv_status::timeout)
+        if (snap_done_cv.wait_for(done_lock, snap_timeout) == std::cv_status::timeout) {
             return snap_done;
+        }
     }
     return true;
 }
@@ -236,8 +250,9 @@ image_descriptor VideoDeviceController::snapImage() {
     std::lock_guard serial(snap_mutex);
     if (isPause()) {
         std::lock_guard done(snap_done_mutex);
-        if (!snapped_image.data)
+        if (!snapped_image.data) {
             throw std::runtime_error("Snap image timeout.");
+        }
         return snapped_image;
     }
 
@@ -256,8 +271,9 @@ image_descriptor VideoDeviceController::snapImage() {
 
 void VideoDeviceController::snapImageDesc() {
     std::lock_guard serial(snap_mutex);
-    if (snap_requested || isPause())
+    if (snap_requested || isPause()) {
         return;
+    }
     std::lock_guard done(snap_done_mutex);
     snap_done = false;
     snap_requested = true;
@@ -266,34 +282,40 @@ void VideoDeviceController::snapImageDesc() {
 image_descriptor VideoDeviceController::lastImageDesc() {
     std::lock_guard serial(snap_mutex);
     std::unique_lock done(snap_done_mutex);
-    if (!wait_for_snapshot(done))
+    if (!wait_for_snapshot(done)) {
         throw std::runtime_error("Snap image timeout.");
+    }
     return snapped_image;
 }
 
 void VideoDeviceController::freeSnapedImageDesc() {
     std::lock_guard done(snap_done_mutex);
-    if (snap_requested)
+    if (snap_requested) {
         return;
+    }
     snap_buffer.clear(); // the storage stays, so snapped_image never dangles
 }
 
 // --- device state -------------------------------------------------------------------------------
 
 void VideoDeviceController::saveDeviceState(const std::filesystem::path& path) {
-    if (source_kind == 0)
+    if (source_kind == 0) {
         return;
+    }
     const std::string text = zor_imagesource::save_device_state(source.get());
-    if (!text.empty())
+    if (!text.empty()) {
         helper::save_text_file(path, text);
+    }
 }
 
 void VideoDeviceController::loadDeviceState(const std::filesystem::path& path) {
-    if (source_kind == 0)
+    if (source_kind == 0) {
         return;
+    }
     const std::string text = helper::load_text_file(path);
-    if (text.empty())
+    if (text.empty()) {
         return;
+    }
     zor_imagesource::load_device_state(text, source.get(), true);
     on_pipeline_update();
 }
@@ -305,19 +327,22 @@ void VideoDeviceController::on_pipeline_update() {
                             type == image_type::MONO16;
     {
         std::lock_guard lock(source_mutex);
-        if (applicable == pipeline.active)
+        if (applicable == pipeline.active) {
             return;
+        }
         pipeline.active = applicable;
     }
-    if (pipeline_update_callback)
+    if (pipeline_update_callback) {
         pipeline_update_callback(*this);
+    }
 }
 
 std::vector<zor_imagesource::DeviceID> VideoDeviceController::available_devices() {
     std::vector<zor_imagesource::DeviceID> devices{
         {Localization::getString("Messages/ImportImage"), L""}};
-    for (auto& camera : zor_imagesource::availableVideoCaptureDevice())
+    for (auto& camera : zor_imagesource::availableVideoCaptureDevice()) {
         devices.push_back(std::move(camera));
+    }
     return devices;
 }
 

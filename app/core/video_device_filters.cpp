@@ -40,11 +40,13 @@ void VideoDeviceController::loadFilters() {
             std::error_code error;
             const auto type = std::filesystem::status(path, error).type();
             if (type == std::filesystem::file_type::not_found ||
-                type == std::filesystem::file_type::none)
+                type == std::filesystem::file_type::none) {
                 continue;
+            }
             const std::string text = helper::load_text_file(path);
-            if (!text.empty())
+            if (!text.empty()) {
                 filter->deserialize(text);
+            }
         } catch (const std::exception& e) {
             spdlog::error("Failed  VideoDeviceController::loadFilters(...). what(): {}", e.what());
         }

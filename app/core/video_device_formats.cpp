@@ -48,30 +48,34 @@ std::int64_t area(const video_format& format) {
 image_type VideoDeviceController::findPreferredType(const std::vector<video_format>& formats) {
     for (image_type type : preferred_types) {
         for (const video_format& format : formats) {
-            if (format.type == type)
+            if (format.type == type) {
                 return type;
+            }
         }
     }
     return image_type::MONO8;
 }
 
 std::vector<video_format> VideoDeviceController::getFilteredVideoformatList() {
-    if (!source->is_open())
+    if (!source->is_open()) {
         return {};
+    }
     const std::vector<video_format> all = source->videoformat_descs();
     const image_type preferred = findPreferredType(all);
     std::vector<video_format> filtered;
     for (const video_format& format : all) {
-        if (format.type == preferred)
+        if (format.type == preferred) {
             filtered.push_back(format);
+        }
     }
     return filtered;
 }
 
 std::vector<std::wstring> VideoDeviceController::videoformats() {
     std::vector<std::wstring> names;
-    for (const video_format& format : getFilteredVideoformatList())
+    for (const video_format& format : getFilteredVideoformatList()) {
         names.push_back(helper::utf8_to_wstring(format.name));
+    }
     return names;
 }
 
@@ -79,51 +83,60 @@ std::wstring VideoDeviceController::findBestVideoformat() {
     const std::vector<video_format> formats = getFilteredVideoformatList();
     for (const auto& size : preferred_resolutions) {
         for (const video_format& format : formats) {
-            if (format.width == size.x && format.height == size.y)
+            if (format.width == size.x && format.height == size.y) {
                 return helper::utf8_to_wstring(format.name);
+            }
         }
     }
-    if (formats.empty())
+    if (formats.empty()) {
         throw std::runtime_error("Invalid videoformat list.");
+    }
     const video_format* largest = &formats.front();
     for (const video_format& format : formats) {
-        if (area(format) > area(*largest))
+        if (area(format) > area(*largest)) {
             largest = &format;
+        }
     }
     return helper::utf8_to_wstring(largest->name);
 }
 
 std::vector<image_type> VideoDeviceController::pixelformats() {
-    if (!source->is_open())
+    if (!source->is_open()) {
         return {};
+    }
     std::vector<image_type> types;
     for (const video_format& format : source->videoformat_descs()) {
-        if (std::find(types.begin(), types.end(), format.type) == types.end())
+        if (std::find(types.begin(), types.end(), format.type) == types.end()) {
             types.push_back(format.type);
+        }
     }
     return types;
 }
 
 std::vector<zorgx::Vec2<int>> VideoDeviceController::resolutions(image_type type) {
-    if (!source->is_open())
+    if (!source->is_open()) {
         return {};
+    }
     std::vector<zorgx::Vec2<int>> sizes;
     for (const video_format& format : source->videoformat_descs()) {
-        if (format.type == type)
+        if (format.type == type) {
             sizes.emplace_back(static_cast<int>(format.width), static_cast<int>(format.height));
+        }
     }
     return sizes;
 }
 
 std::vector<video_format> VideoDeviceController::videoformatDescs() {
-    if (!source->is_open())
+    if (!source->is_open()) {
         return {};
+    }
     return source->videoformat_descs();
 }
 
 video_format VideoDeviceController::videoformatCurrent() {
-    if (!source->is_open())
+    if (!source->is_open()) {
         return {};
+    }
     return source->videoformat_current();
 }
 
@@ -132,19 +145,22 @@ std::wstring VideoDeviceController::videoformat() {
 }
 
 void VideoDeviceController::setVideoformat(const std::wstring& name) {
-    if (!source->is_valid())
+    if (!source->is_valid()) {
         return;
+    }
     const float previous_rate = source->framerate();
     source->set_videoformat(helper::wstring_to_utf8(name));
     // A format that lists no frame rates leaves the rate to the source: there is none to pick.
-    if (!framerates().empty())
+    if (!framerates().empty()) {
         source->set_framerate(nearest_framerate(previous_rate));
+    }
     on_pipeline_update();
 }
 
 void VideoDeviceController::setVideoformat(image_type type, zorgx::Vec2<int> size) {
-    if (!source->is_open())
+    if (!source->is_open()) {
         return;
+    }
     for (const video_format& format : source->videoformat_descs()) {
         if (format.type == type && static_cast<int>(format.width) == size.x &&
             static_cast<int>(format.height) == size.y) {
@@ -157,8 +173,9 @@ void VideoDeviceController::setVideoformat(image_type type, zorgx::Vec2<int> siz
 // --- frame rates --------------------------------------------------------------------------------
 
 std::vector<float> VideoDeviceController::framerates() {
-    if (!source->is_open())
+    if (!source->is_open()) {
         return {};
+    }
     return source->framerates();
 }
 
@@ -168,8 +185,9 @@ float VideoDeviceController::framerate() {
 
 float VideoDeviceController::max_framerate() {
     float highest = 0.0f;
-    for (float rate : framerates())
+    for (float rate : framerates()) {
         highest = std::max(highest, rate);
+    }
     return highest;
 }
 
@@ -190,8 +208,9 @@ float VideoDeviceController::reasonable_framerate() {
     // The source's order decides: a list with 15 before 30 gives 15.
     for (float rate : framerates()) {
         if (std::find(reasonable_framerates.begin(), reasonable_framerates.end(), rate) !=
-            reasonable_framerates.end())
+            reasonable_framerates.end()) {
             return rate;
+        }
     }
     return max_framerate();
 }
@@ -201,10 +220,12 @@ bool VideoDeviceController::framerateAvailable() {
 }
 
 void VideoDeviceController::setFramerate(float rate) {
-    if (!source->is_valid())
+    if (!source->is_valid()) {
         return;
-    if (running)
+    }
+    if (running) {
         stop();
+    }
     source->set_framerate(rate);
 }
 
@@ -215,28 +236,33 @@ bool VideoDeviceController::isBinningSkippingAvailable() {
 }
 
 std::vector<std::string> VideoDeviceController::BinningSkippingValues() {
-    if (!source->is_open())
+    if (!source->is_open()) {
         return {};
+    }
     std::vector<std::string> texts;
-    for (const auto& mode : source->BinningSkippingValues())
+    for (const auto& mode : source->BinningSkippingValues()) {
         texts.push_back(mode.toString());
+    }
     return texts;
 }
 
 std::string VideoDeviceController::BinningSkippingValue() {
-    if (!source->is_open())
+    if (!source->is_open()) {
         return {};
+    }
     return source->BinningSkippingValue().toString();
 }
 
 void VideoDeviceController::setBinningSkippingValue(const std::string& text) {
-    if (!source->is_valid())
+    if (!source->is_valid()) {
         return;
+    }
     const auto modes = source->BinningSkippingValues();
     const auto wanted = std::find_if(modes.begin(), modes.end(),
                                      [&](const auto& mode) { return mode.toString() == text; });
-    if (wanted == modes.end())
+    if (wanted == modes.end()) {
         return;
+    }
 
     zor_imagesource::BinningSkippingDesc previous = source->BinningSkippingValue();
     const video_format current = source->videoformat_current();
@@ -259,8 +285,9 @@ void VideoDeviceController::setBinningSkippingValue(const std::string& text) {
     std::string chosen;
     std::int64_t best = 9999999;
     for (const video_format& format : source->videoformat_descs()) {
-        if (format.type != current.type)
+        if (format.type != current.type) {
             continue;
+        }
         const std::int64_t difference = std::llabs(area(format) - target);
         if (difference < best) {
             best = difference;
@@ -268,8 +295,9 @@ void VideoDeviceController::setBinningSkippingValue(const std::string& text) {
         }
     }
     source->set_videoformat(chosen);
-    if (!framerates().empty())
+    if (!framerates().empty()) {
         source->set_framerate(reasonable_framerate());
+    }
 }
 
 // --- norms and input channels -------------------------------------------------------------------
@@ -279,19 +307,22 @@ bool VideoDeviceController::videonorms_available() {
 }
 
 std::vector<std::string> VideoDeviceController::videonorms() {
-    if (!source->is_open())
+    if (!source->is_open()) {
         return {};
+    }
     return source->videonorms();
 }
 
 void VideoDeviceController::set_videonorm(const std::string& norm) {
-    if (source->is_open())
+    if (source->is_open()) {
         source->set_videonorm(norm);
+    }
 }
 
 std::string VideoDeviceController::videonorm() {
-    if (!source->is_open())
+    if (!source->is_open()) {
         return {};
+    }
     return source->videonorm();
 }
 
@@ -300,19 +331,22 @@ bool VideoDeviceController::inputchannels_available() {
 }
 
 std::vector<std::string> VideoDeviceController::inputchannels() {
-    if (!source->is_open())
+    if (!source->is_open()) {
         return {};
+    }
     return source->inputchannels();
 }
 
 void VideoDeviceController::set_inputchannel(const std::string& channel) {
-    if (source->is_open())
+    if (source->is_open()) {
         source->set_inputchannel(channel);
+    }
 }
 
 std::string VideoDeviceController::inputchannel() {
-    if (!source->is_open())
+    if (!source->is_open()) {
         return {};
+    }
     return source->inputchannel();
 }
 

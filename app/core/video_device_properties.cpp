@@ -82,8 +82,9 @@ void reset_to_default(property_interface& interface) {
 
 bool is_trigger_interface(const property_interface& candidate) {
     const zor_imagesource::property_element* element = candidate.owner;
-    if (!element || !element->owner || element->owner->type != property_item_type::TriggerMode)
+    if (!element || !element->owner || element->owner->type != property_item_type::TriggerMode) {
         return false;
+    }
     return (element->type == property_element_type::Value &&
             candidate.type == property_interface_type::type_switch) ||
            (element->type == property_element_type::TriggerMode &&
@@ -91,18 +92,21 @@ bool is_trigger_interface(const property_interface& candidate) {
 }
 
 bool VideoDeviceController::triggerEnabled() {
-    if (auto on_off = trigger_switch(*source))
+    if (auto on_off = trigger_switch(*source)) {
         return on_off->get_value();
-    if (auto list = trigger_list(*source))
+    }
+    if (auto list = trigger_list(*source)) {
         return list->get_value() == "On";
+    }
     return false;
 }
 
 void VideoDeviceController::set_trigger(bool on) {
-    if (auto on_off = trigger_switch(*source))
+    if (auto on_off = trigger_switch(*source)) {
         on_off->set_value(on);
-    else if (auto list = trigger_list(*source))
+    } else if (auto list = trigger_list(*source)) {
         list->set_value(on ? "On" : "Off");
+    }
 }
 
 float VideoDeviceController::exposureTime() {
@@ -113,12 +117,14 @@ float VideoDeviceController::exposureTime() {
 }
 
 bool VideoDeviceController::noImagesInLiveMode() {
-    if (!running || !no_image_check_enabled || triggerEnabled() || isPause())
+    if (!running || !no_image_check_enabled || triggerEnabled() || isPause()) {
         return false;
+    }
     const std::int64_t interval = static_cast<std::int64_t>(exposureTime() * 1000.0f) + 5000;
     const std::int64_t now = clock();
-    if (now - no_image_check_time <= interval)
+    if (now - no_image_check_time <= interval) {
         return false;
+    }
     no_image_check_time = now;
 
     std::lock_guard lock(source_mutex);
@@ -131,8 +137,9 @@ bool VideoDeviceController::noImagesInLiveMode() {
 }
 
 void VideoDeviceController::on_property_changed(property_interface& changed) {
-    if (!is_trigger_interface(changed) || switching_trigger)
+    if (!is_trigger_interface(changed) || switching_trigger) {
         return;
+    }
     const bool triggered = triggerEnabled();
     if (!triggered) {
         // A camera leaving trigger mode streams again at once.
@@ -152,8 +159,9 @@ void VideoDeviceController::on_property_changed(property_interface& changed) {
 void VideoDeviceController::resetProperties() {
     for (const auto& weak_item : source->properties()) {
         const auto item = weak_item.lock();
-        if (!item)
+        if (!item) {
             continue;
+        }
         const auto elements = item->elements;
         for (const auto& element : elements) {
             const auto interfaces = element->interfaces;
@@ -172,13 +180,15 @@ void VideoDeviceController::resetProperties() {
 std::uint32_t VideoDeviceController::pickColor(int x, int y) {
     const image_descriptor image = isPause() ? snapped_image : last_image;
     const std::uint32_t bpp = ImageUtil::bytes_per_pixel(image.type);
-    if (bpp == 0 || !image.data || image.width == 0 || image.height == 0)
+    if (bpp == 0 || !image.data || image.width == 0 || image.height == 0) {
         return 0;
+    }
 
     const auto column = static_cast<std::uint32_t>(std::clamp(x, 0, int(image.width) - 1));
     auto row = static_cast<std::uint32_t>(std::clamp(y, 0, int(image.height) - 1));
-    if (image.bottom_up && image.type != image_type::RGB24)
+    if (image.bottom_up && image.type != image_type::RGB24) {
         row = image.height - 1 - row;
+    }
     const std::uint8_t* line = image.data + static_cast<std::size_t>(row) * image.pitch;
     const std::uint8_t* pixel = line + static_cast<std::size_t>(column) * bpp;
 

@@ -18,8 +18,9 @@ QOpenDeviceView::QOpenDeviceView(QWidget* parent, std::vector<std::wstring> devi
     connect(buttonBox_, &QDialogButtonBox::accepted, this, [this] { onAccept(); });
     connect(buttonBox_, &QDialogButtonBox::rejected, this, [this] { onReject(); });
 
-    for (const std::wstring& name : names_)
+    for (const std::wstring& name : names_) {
         list_->addItem(QString::fromStdWString(name));
+    }
     list_->setCurrentRow(0);
     connect(list_, &QListWidget::itemDoubleClicked, this, [this] { onAccept(); });
 
@@ -35,7 +36,9 @@ QOpenDeviceView::QOpenDeviceView(QWidget* parent, std::vector<std::wstring> devi
     setMaximumSize(640, 480);
 }
 
-void QOpenDeviceView::showDialog() { show(); }
+void QOpenDeviceView::showDialog() {
+    show();
+}
 
 std::wstring QOpenDeviceView::currentText() const {
     const QListWidgetItem* item = list_->currentItem();
@@ -54,16 +57,18 @@ void QOpenDeviceView::onReject() {
 }
 
 void QOpenDeviceView::updateDevices(std::vector<std::wstring> device_names) {
-    if (device_names == names_)
+    if (device_names == names_) {
         return;
+    }
     names_ = std::move(device_names);
     selected_ = currentText();
     list_->clear();
     int row = 0;
     for (int i = 0; i < static_cast<int>(names_.size()); ++i) {
         list_->addItem(QString::fromStdWString(names_[static_cast<std::size_t>(i)]));
-        if (names_[static_cast<std::size_t>(i)] == selected_)
+        if (names_[static_cast<std::size_t>(i)] == selected_) {
             row = i;
+        }
     }
     list_->setCurrentRow(row);
 }

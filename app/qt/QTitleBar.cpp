@@ -14,8 +14,8 @@ namespace app::QtView {
 
 namespace {
 
-const QString windowButtonStyle = QStringLiteral(
-    "QToolButton { padding: 1px;margin: 0px;min-width: 24px;min-height: 30px;}");
+const QString windowButtonStyle =
+    QStringLiteral("QToolButton { padding: 1px;margin: 0px;min-width: 24px;min-height: 30px;}");
 // Room for the menu arrow of buttons that open their list at once.
 const QString instantPopupStyle = QStringLiteral(
     "QToolButton { padding: 1px;margin: 0px;padding-right: 8px;min-width: 32px;min-height: "
@@ -26,8 +26,9 @@ const QString iconLabelStyle = QStringLiteral("QLabel { padding-left: 0px; min-w
 constexpr int resizeMargin = 5;
 
 QMainWindow* requireWindow(QMainWindow* window) {
-    if (!window)
+    if (!window) {
         throw std::invalid_argument("Parent must be a QCustomWindow object (cannot be null).");
+    }
     return window;
 }
 
@@ -59,10 +60,11 @@ QTitleBar::QTitleBar(QMainWindow* window)
     connect(&close_, &QToolButton::clicked, this, [this] { window_->close(); });
     connect(&minimize_, &QToolButton::clicked, this, [this] { window_->showMinimized(); });
     connect(&maximize_, &QToolButton::clicked, this, [this] {
-        if (window_->isMaximized())
+        if (window_->isMaximized()) {
             window_->showNormal();
-        else
+        } else {
             window_->showMaximized();
+        }
     });
     connect(window_, &QWidget::windowTitleChanged, this,
             [this](const QString& title) { label_.setText(title); });
@@ -73,7 +75,9 @@ QTitleBar::QTitleBar(QMainWindow* window)
 
 QTitleBar::~QTitleBar() = default;
 
-void QTitleBar::setToolButtonStyle(QToolButton* button) { button->setStyleSheet(windowButtonStyle); }
+void QTitleBar::setToolButtonStyle(QToolButton* button) {
+    button->setStyleSheet(windowButtonStyle);
+}
 
 QLabel* QTitleBar::createIconFrame(const std::wstring& file_name) {
     auto* icon = new QLabel(this);
@@ -83,10 +87,11 @@ QLabel* QTitleBar::createIconFrame(const std::wstring& file_name) {
 }
 
 void QTitleBar::addQuickAccessButton(QToolButton* button, Align side) {
-    if (button->popupMode() == QToolButton::InstantPopup)
+    if (button->popupMode() == QToolButton::InstantPopup) {
         button->setStyleSheet(instantPopupStyle);
-    else
+    } else {
         button->setStyleSheet(windowButtonStyle);
+    }
 
     int position = 0;
     if (side == Align::Right) {
@@ -95,8 +100,9 @@ void QTitleBar::addQuickAccessButton(QToolButton* button, Align side) {
     } else {
         int leading = 0;
         for (Align s : quickAccessSides_) {
-            if (s != Align::Left)
+            if (s != Align::Left) {
                 break;
+            }
             ++leading;
         }
         position = 1 + leading;
@@ -140,10 +146,11 @@ void QTitleBar::mouseMoveEvent(QMouseEvent* event) {
 void QTitleBar::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->buttons() & Qt::LeftButton) {
         justDoubleClicked_ = true;
-        if (window_->isMaximized())
+        if (window_->isMaximized()) {
             window_->showNormal();
-        else
+        } else {
             window_->showMaximized();
+        }
     }
     QWidget::mouseDoubleClickEvent(event);
 }

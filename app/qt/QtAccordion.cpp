@@ -16,8 +16,9 @@ QIcon arrowIcon(bool expanded) {
 
 void showArrow(QTreeWidgetItem* item, bool expanded) {
     auto* page = dynamic_cast<QtAccordionPage*>(item);
-    if (page && page->button())
+    if (page && page->button()) {
         page->button()->showExpanded(expanded);
+    }
 }
 
 } // namespace
@@ -59,11 +60,14 @@ QtAccordionPage::QtAccordionPage(QtAccordion* accordion, const std::wstring& tit
     : accordion_(accordion), title_(title), button_(new QtCategoryButton(title, accordion, this)) {
     button_->eventExpanded += [this](IViewBase*) {
         // Opening a page by its header closes the pages of other titles.
-        if (accordion_->multiExpandEnabled())
+        if (accordion_->multiExpandEnabled()) {
             return;
-        for (QtAccordionPage* page : accordion_->pages())
-            if (page->title() != title_)
+        }
+        for (QtAccordionPage* page : accordion_->pages()) {
+            if (page->title() != title_) {
                 accordion_->collapseItem(page);
+            }
+        }
     };
     accordion->addTopLevelItem(this);
     accordion->setItemWidget(this, 0, button_);
@@ -89,8 +93,9 @@ void QtAccordionPage::updateLayout() {
     QSize total(0, 0);
     for (int i = 0; i < content_->count(); ++i) {
         QWidget* widget = content_->itemAt(i)->widget();
-        if (!widget)
+        if (!widget) {
             continue;
+        }
         widget->updateGeometry();
         widget->update();
         total += widget->size();
@@ -122,9 +127,11 @@ QtAccordionPage* QtAccordion::addPage(const std::wstring& title, bool flag) {
 }
 
 QtAccordionPage* QtAccordion::findPage(const std::wstring& title) const {
-    for (QtAccordionPage* page : pages_)
-        if (page->title() == title)
+    for (QtAccordionPage* page : pages_) {
+        if (page->title() == title) {
             return page;
+        }
+    }
     return nullptr;
 }
 

@@ -44,8 +44,9 @@ public:
 
 protected:
     void run() override {
-        if (function)
+        if (function) {
             function();
+        }
     }
 };
 
@@ -54,8 +55,9 @@ QString style_sheet(const std::string& text, const std::string& data_path) {
     std::string sheet = text;
     const std::string marker = "_DATA_PATH_";
     for (std::size_t at = sheet.find(marker); at != std::string::npos;
-         at = sheet.find(marker, at + data_path.size()))
+         at = sheet.find(marker, at + data_path.size())) {
         sheet.replace(at, marker.size(), data_path);
+    }
     return QString::fromUtf8(sheet.data(), static_cast<int>(sheet.size()));
 }
 
@@ -69,8 +71,9 @@ bool start_camera_library(int argc, char** argv) {
         return false;
     }
     GstElementFactory* factory = gst_element_factory_find("ovixbin");
-    if (!factory)
+    if (!factory) {
         return false;
+    }
     gst_object_unref(factory);
     return true;
 }
@@ -94,8 +97,9 @@ void qt_context::run(int argc, char** argv) {
     format.setProfile(QSurfaceFormat::CompatibilityProfile);
     QSurfaceFormat::setDefaultFormat(format);
     QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    if (!high_dpi_scaling)
+    if (!high_dpi_scaling) {
         QApplication::setAttribute(Qt::AA_DisableHighDpiScaling);
+    }
     QApplication application(argc, argv);
 
     QApplication::setWindowIcon(QIcon(loadPixmap(L"main_icon.png")));
@@ -105,8 +109,9 @@ void qt_context::run(int argc, char** argv) {
 
     const std::filesystem::path resources = helper::get_resource_directory();
     const std::filesystem::path sheet = resources / "dark-theme.txt";
-    if (std::filesystem::exists(sheet))
+    if (std::filesystem::exists(sheet)) {
         application.setStyleSheet(style_sheet(helper::load_text_file(sheet), resources.string()));
+    }
 
     // Ctrl+C or the end of the session close the program as its close button does; before the
     // window is up they end the start-up instead.
@@ -138,8 +143,9 @@ void qt_context::run(int argc, char** argv) {
                 Qt::QueuedConnection);
         }
         const auto elapsed = std::chrono::steady_clock::now() - started;
-        if (elapsed < minimum_splash_time)
+        if (elapsed < minimum_splash_time) {
             std::this_thread::sleep_for(minimum_splash_time - elapsed);
+        }
         QMetaObject::invokeMethod(
             shown,
             [shown] {
@@ -165,13 +171,15 @@ void qt_context::run(int argc, char** argv) {
         main_window = main_window_factory(r.left, r.top, r.right - r.left, r.bottom - r.top);
         controller.reset();
         controller = std::make_unique<app::MainViewController>(main_window.view, model);
-        if (main_window.widget)
+        if (main_window.widget) {
             main_window.widget->show();
+        }
         code = QApplication::exec();
         // A loop ended without closing the window (closeApplication) still closes it, so the
         // settings are saved and every device is closed before a restart or the end.
-        if (main_window.widget && main_window.widget->isVisible())
+        if (main_window.widget && main_window.widget->isVisible()) {
             main_window.widget->close();
+        }
         // The window's widgets are deleted while the Qt application still exists; everything
         // that may still call on the window (the controller, the image-save worker's failure
         // reports) goes first.
@@ -181,8 +189,9 @@ void qt_context::run(int argc, char** argv) {
     }
 
     spdlog::info("Application ended with retuncode {}", code);
-    if (code == -1)
+    if (code == -1) {
         restartApplication(argc, argv);
+    }
     ::unsetenv(gl_version_variable);
     // Pixmaps belong to the Qt application, which ends with this function.
     pixmaps.clear();
@@ -196,8 +205,9 @@ void qt_context::end_session() {
     std::unique_ptr<app::MainViewController> ending = std::move(controller);
     // Images still queued are written while the controller can still hear of a failure; then
     // the controller goes, and the model with its save worker is released before main returns.
-    if (model)
+    if (model) {
         model->image_saver.stop();
+    }
     ending.reset();
     model.reset();
     main_window = {};

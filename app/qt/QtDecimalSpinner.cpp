@@ -19,10 +19,12 @@ bool isInteger(const QString& text) {
 // The text between the prefix and the suffix when it has them, trimmed, with "," read as ".".
 QString stripped(const QString& text, const QString& prefix, const QString& suffix) {
     QString inner = text;
-    if (!prefix.isEmpty() && inner.startsWith(prefix))
+    if (!prefix.isEmpty() && inner.startsWith(prefix)) {
         inner.remove(0, prefix.size());
-    if (!suffix.isEmpty() && inner.endsWith(suffix))
+    }
+    if (!suffix.isEmpty() && inner.endsWith(suffix)) {
         inner.chop(suffix.size());
+    }
     return inner.trimmed().replace(QLatin1Char(','), QLatin1Char('.'));
 }
 
@@ -33,25 +35,31 @@ QtDecimalSpinner::ExpValidator::ExpValidator(QtDecimalSpinner* spinner)
 
 QValidator::State QtDecimalSpinner::ExpValidator::validate(QString& text, int& position) const {
     (void)position;
-    if (!spinner_)
+    if (!spinner_) {
         return validateText(text);
+    }
     return validateText(stripped(text, spinner_->prefix(), spinner_->suffix()));
 }
 
 QValidator::State QtDecimalSpinner::ExpValidator::validateText(const QString& text) {
-    if (text.isEmpty())
+    if (text.isEmpty()) {
         return Acceptable;
+    }
     bool isFloat = false;
     text.toDouble(&isFloat);
-    if (isFloat || isInteger(text))
+    if (isFloat || isInteger(text)) {
         return Acceptable;
+    }
     const QStringList parts = text.split(QLatin1Char('/'), Qt::KeepEmptyParts);
-    if (parts.size() != 2)
+    if (parts.size() != 2) {
         return Invalid;
-    if (isInteger(parts[0]))
+    }
+    if (isInteger(parts[0])) {
         return parts[1].isEmpty() || isInteger(parts[1]) ? Acceptable : Invalid;
-    if (!parts[0].isEmpty())
+    }
+    if (!parts[0].isEmpty()) {
         return Invalid;
+    }
     return isInteger(parts[1]) ? Acceptable : Invalid;
 }
 
@@ -100,13 +108,15 @@ void QtDecimalSpinner::keyPressEvent(QKeyEvent* event) {
 
 void QtDecimalSpinner::reportTypedText() {
     const std::wstring clean = cleanText().toStdWString();
-    if (clean != text_)
+    if (clean != text_) {
         runGuarded("QtDecimalSpinner", [&] { eventTextChanged(nullptr, clean); });
+    }
 }
 
 bool QtDecimalSpinner::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == lineEdit() && event->type() == QEvent::FocusOut)
+    if (watched == lineEdit() && event->type() == QEvent::FocusOut) {
         reportTypedText();
+    }
     return false;
 }
 

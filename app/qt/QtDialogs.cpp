@@ -37,18 +37,21 @@ DialogFilters make_dialog_filters(const std::wstring& combined_label, const File
     DialogFilters result;
     if (filters.size() >= 2) {
         result.filter = qt(combined_label) + " (";
-        for (const auto& [description, extension] : filters)
+        for (const auto& [description, extension] : filters) {
             result.filter += "*" + qt(extension) + " ";
+        }
         result.filter += ");; ";
     }
     for (std::size_t i = 0; i < filters.size(); ++i) {
         const QString entry = qt(filters[i].first) + " (*" + qt(filters[i].second) + ")";
         result.extensions[entry] = filters[i].second;
         result.filter += entry;
-        if (i + 1 < filters.size())
+        if (i + 1 < filters.size()) {
             result.filter += ";; ";
-        if (i == 0)
+        }
+        if (i == 0) {
             result.selected = entry;
+        }
     }
     return result;
 }
@@ -56,10 +59,11 @@ DialogFilters make_dialog_filters(const std::wstring& combined_label, const File
 std::wstring image_file_with_filter_extension(const std::wstring& name,
                                               const QString& selected_filter) {
     std::wstring extension = L".bmp";
-    if (selected_filter == qt(ImageFileFilters.png))
+    if (selected_filter == qt(ImageFileFilters.png)) {
         extension = L".png";
-    else if (selected_filter == qt(ImageFileFilters.jpeg))
+    } else if (selected_filter == qt(ImageFileFilters.jpeg)) {
         extension = L".jpg";
+    }
     std::filesystem::path path(name);
     path.replace_extension(extension);
     return path.wstring();
@@ -71,8 +75,9 @@ bool qt_context::loadFileDialog(const std::wstring& caption, const std::wstring&
     const QString chosen =
         QFileDialog::getOpenFileName(dialogParent(), qt(caption), qt(folder), dialog.filter,
                                      &dialog.selected, QFileDialog::DontUseNativeDialog);
-    if (chosen.isEmpty())
+    if (chosen.isEmpty()) {
         return false;
+    }
     const std::filesystem::path file(wide(chosen));
     folder = file.parent_path().wstring();
     path = wide(chosen);
@@ -85,13 +90,15 @@ bool qt_context::saveFileDialog(const std::wstring& caption, const std::wstring&
     const QString chosen = QFileDialog::getSaveFileName(
         dialogParent(), qt(caption), qt(folder), dialog.filter, &dialog.selected,
         QFileDialog::DontConfirmOverwrite | QFileDialog::DontUseNativeDialog);
-    if (chosen.isEmpty())
+    if (chosen.isEmpty()) {
         return false;
+    }
     std::filesystem::path file(wide(chosen));
     if (!file.has_extension()) {
         const auto found = dialog.extensions.find(dialog.selected);
-        if (found != dialog.extensions.end())
+        if (found != dialog.extensions.end()) {
             file += found->second;
+        }
     }
     folder = file.parent_path().wstring();
     path = file.wstring();
@@ -106,8 +113,9 @@ bool qt_context::filename_dialog(const std::wstring& caption, std::wstring& path
     const QString chosen = QFileDialog::getSaveFileName(
         dialogParent(), qt(caption), qt(folder), filter, &selected,
         QFileDialog::DontConfirmOverwrite | QFileDialog::DontUseNativeDialog);
-    if (chosen.isEmpty())
+    if (chosen.isEmpty()) {
         return false;
+    }
     const std::filesystem::path file(image_file_with_filter_extension(wide(chosen), selected));
     folder = file.parent_path().wstring();
     path = file.wstring();
@@ -126,8 +134,9 @@ bool qt_context::showInputDialog(std::wstring title, std::wstring label, std::ws
     bool accepted = false;
     const QString entered = QInputDialog::getText(nullptr, qt(title), qt(label), QLineEdit::Normal,
                                                   QString(), &accepted);
-    if (!accepted || entered.isEmpty())
+    if (!accepted || entered.isEmpty()) {
         return false;
+    }
     text = wide(entered);
     return true;
 }
@@ -138,8 +147,9 @@ void qt_context::openFile(const std::wstring& path) {
 
 QPixmap qt_context::loadPixmap(const std::wstring& file_name) {
     const auto found = pixmaps.find(file_name);
-    if (found != pixmaps.end())
+    if (found != pixmaps.end()) {
         return found->second;
+    }
     const std::filesystem::path file = helper::get_resource_directory() / file_name;
     QPixmap pixmap;
     pixmap.load(QString::fromStdString(file.string()));

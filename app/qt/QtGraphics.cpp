@@ -93,8 +93,9 @@ void QtImage::updateContent(void* data, int width, int height, int bytesPerLine,
 
 void QtImage::updateContent(const zorgx::IImageBuffer& buffer, unsigned index) {
     const auto* pixmap = dynamic_cast<const zorgx::Pixmap*>(&buffer);
-    if (!pixmap)
+    if (!pixmap) {
         return;
+    }
     try {
         updateContent(pixmap->data(), pixmap->width(), pixmap->height(), pixmap->stride(),
                       pixmap->format(), index);
@@ -210,8 +211,10 @@ void QtGraphicsDriver::drawImage(const zorgx::Image* image, float x, float y) {
 const QImage& QtGraphicsDriver::tinted(const QtImage& image, const QColor& color) {
     const QRgb rgb = color.rgb();
     for (auto& entry : tints_) {
-        if (entry.serial == image.serial() && entry.version == image.version() && entry.rgb == rgb)
+        if (entry.serial == image.serial() && entry.version == image.version() &&
+            entry.rgb == rgb) {
             return entry.image;
+        }
     }
     // Every pixel takes the colour and keeps the image's alpha (premultiplied pixels).
     const QImage& source = image.drawable();
@@ -228,16 +231,18 @@ const QImage& QtGraphicsDriver::tinted(const QtImage& image, const QColor& color
         }
     }
     ++tintCount_;
-    if (tints_.size() >= max_tints)
+    if (tints_.size() >= max_tints) {
         tints_.pop_front();
+    }
     tints_.push_back({image.serial(), image.version(), rgb, std::move(result)});
     return tints_.back().image;
 }
 
 void QtGraphicsDriver::drawImage(const zorgx::Image* image, float x, float y, float sourceX,
                                  float sourceY, float sourceWidth, float sourceHeight) {
-    if (!(sourceWidth > 0.0f) || !(sourceHeight > 0.0f))
+    if (!(sourceWidth > 0.0f) || !(sourceHeight > 0.0f)) {
         return;
+    }
     const auto& qtImage = static_cast<const QtImage&>(*image);
     const QColor color = pen_.color();
     const QRectF source(sourceX, sourceY, sourceWidth, sourceHeight);

@@ -122,8 +122,9 @@ std::map<int, int> make_key_map() {
         {Qt::Key_F24, KEY_F24},
     };
     std::map<int, int> map;
-    for (const auto& [qtKey, code] : table)
+    for (const auto& [qtKey, code] : table) {
         map.emplace(qtKey, code); // emplace keeps the first pairing
+    }
     return map;
 }
 
@@ -165,17 +166,20 @@ QtGraphicsContext::QtGraphicsContext(std::uint8_t* data, unsigned width, unsigne
 }
 
 QtGraphicsContext::~QtGraphicsContext() {
-    if (painter_ && painter_->isActive())
+    if (painter_ && painter_->isActive()) {
         painter_->end();
+    }
     offscreenImage_.reset();
 }
 
 bool QtGraphicsContext::begin(QPainter* painter) {
     painter_ = painter;
-    if (widget_)
+    if (widget_) {
         return painter_->begin(widget_);
-    if (offscreenImage_)
+    }
+    if (offscreenImage_) {
         return painter_->begin(offscreenImage_.get());
+    }
     return false;
 }
 
@@ -185,8 +189,9 @@ bool QtGraphicsContext::begin(std::uint8_t* data, unsigned width, unsigned heigh
     bytesPerLine_ = bytesPerLine;
     blueFirst_ = blueFirst;
     const QImage::Format qformat = PixelFormatToQImageFormat(format, blueFirst);
-    if (painter_ && painter_->isActive())
+    if (painter_ && painter_->isActive()) {
         painter_->end();
+    }
     offscreenImage_ =
         std::make_unique<QImage>(data, static_cast<int>(width), static_cast<int>(height),
                                  static_cast<int>(bytesPerLine), qformat);
@@ -194,8 +199,9 @@ bool QtGraphicsContext::begin(std::uint8_t* data, unsigned width, unsigned heigh
 }
 
 void QtGraphicsContext::end() {
-    if (painter_ && painter_->isActive())
+    if (painter_ && painter_->isActive()) {
         painter_->end();
+    }
     offscreenImage_.reset();
 }
 
@@ -204,14 +210,16 @@ double QtGraphicsContext::widgetScale() const {
 }
 
 int QtGraphicsContext::width() {
-    if (widget_)
+    if (widget_) {
         return static_cast<int>(widgetScale() * widget_->width());
+    }
     return offscreenImage_ ? offscreenImage_->width() : 0;
 }
 
 int QtGraphicsContext::height() {
-    if (widget_)
+    if (widget_) {
         return static_cast<int>(widgetScale() * widget_->height());
+    }
     return offscreenImage_ ? offscreenImage_->height() : 0;
 }
 
@@ -224,27 +232,31 @@ int QtGraphicsContext::keyHit(int key) {
 }
 
 void QtGraphicsContext::onKeyPress(int code) {
-    if (valid_code(code))
+    if (valid_code(code)) {
         keyStates_[static_cast<std::size_t>(code)] = 1;
+    }
 }
 
 void QtGraphicsContext::onKeyReleased(int code) {
-    if (!valid_code(code))
+    if (!valid_code(code)) {
         return;
+    }
     keyStates_[static_cast<std::size_t>(code)] = 0;
     ++keyHits_[static_cast<std::size_t>(code)];
 }
 
 void QtGraphicsContext::onKeyPress(QKeyEvent* event) {
     const auto it = QtKeyMap.find(event->key());
-    if (it != QtKeyMap.end())
+    if (it != QtKeyMap.end()) {
         onKeyPress(it->second);
+    }
 }
 
 void QtGraphicsContext::onKeyReleased(QKeyEvent* event) {
     const auto it = QtKeyMap.find(event->key());
-    if (it != QtKeyMap.end())
+    if (it != QtKeyMap.end()) {
         onKeyReleased(it->second);
+    }
 }
 
 void QtGraphicsContext::setButton(QMouseEvent* event, std::int32_t state) {
@@ -279,8 +291,9 @@ void QtGraphicsContext::onMouseScroll(QWheelEvent* event) {
 }
 
 void QtGraphicsContext::onResize(int width, int height) {
-    if (resize_callback)
+    if (resize_callback) {
         resize_callback(width, height);
+    }
 }
 
 void QtGraphicsContext::update_events() {

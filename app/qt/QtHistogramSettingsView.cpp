@@ -54,18 +54,22 @@ QtHistogramSettingsView::QtHistogramSettingsView(QWidget* parent)
                     .second;
 
     showZeros_->eventValueChanged += [this, self](IViewBase*, bool state) {
-        if (!updating_)
+        if (!updating_) {
             onShowZerosChanged(self, state);
+        }
     };
     displayMode_->eventValueChanged += [this, self](IViewBase*, std::wstring mode) {
-        if (!updating_)
+        if (!updating_) {
             onDisplayModeChanged(self, mode);
+        }
     };
     channels_->eventValueChanged += [this, self](IViewBase*, std::wstring channel) {
-        if (updating_)
+        if (updating_) {
             return;
-        if (colourFormat_)
+        }
+        if (colourFormat_) {
             colourChoice_ = channel;
+        }
         onChannelsChanged(self, channel);
     };
     settingsPage_->button()->eventExpanded += [this](IViewBase*) { updateInternal(); };
@@ -107,8 +111,9 @@ void QtHistogramSettingsView::redraw() {
 }
 
 void QtHistogramSettingsView::updateUi(bool colourFormat, bool colourAvailable) {
-    if (colourFormat == colourFormat_ && colourAvailable == colourAvailable_)
+    if (colourFormat == colourFormat_ && colourAvailable == colourAvailable_) {
         return;
+    }
     colourFormat_ = colourFormat;
     colourAvailable_ = colourAvailable;
     // The forced "Grayscale" of a mono format is no choice of the user's: nothing is reported,
@@ -130,8 +135,9 @@ void QtHistogramSettingsView::updateData(bool showZeros, const std::wstring& dis
     showZeros_->setChecked(showZeros);
     displayMode_->setValue(displayMode);
     channels_->setValue(channels);
-    if (contains(colourChannels, channels))
+    if (contains(colourChannels, channels)) {
         colourChoice_ = channels;
+    }
     updating_ = false;
 }
 
@@ -139,16 +145,18 @@ void QtHistogramSettingsView::updateInternal() {
     setUpdatesEnabled(false);
     const int headers = 2 * settingsPage_->button()->height();
     int h = height() - headers - 32;
-    if (settingsPage_->isExpanded())
+    if (settingsPage_->isExpanded()) {
         h -= grid_->height();
+    }
     h = std::max(h, minimum_picture_height);
     frame_->setFixedSize(width() - 4, h);
     frame_->setMinimumHeight(h);
     // Toggled twice so that the tree lays the page out again in its old state.
     displayPage_->setExpanded(!displayPage_->isExpanded());
     displayPage_->setExpanded(!displayPage_->isExpanded());
-    for (QtAccordionPage* page : accordion_->pages())
+    for (QtAccordionPage* page : accordion_->pages()) {
         page->updateLayout();
+    }
     accordion_->update();
     setUpdatesEnabled(true);
 }

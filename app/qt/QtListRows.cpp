@@ -22,8 +22,9 @@ QStringList textsOf(const std::vector<std::wstring>& entries, const std::wstring
     QStringList texts;
     valueIndex = 0;
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (entries[i] == value)
+        if (entries[i] == value) {
             valueIndex = static_cast<int>(i);
+        }
         texts.append(QString::fromStdWString(entries[i]));
     }
     return texts;
@@ -50,8 +51,9 @@ ListParameter::ListParameter(const std::vector<std::wstring>& entries, const std
 
 void ListParameter::setValue(const std::wstring& value) {
     const int index = indexOf(entries_, value);
-    if (index < 0)
+    if (index < 0) {
         return;
+    }
     value_ = value;
     setCurrentIndex(index);
 }
@@ -60,8 +62,9 @@ void ListParameter::setValues(const std::vector<std::wstring>& entries) {
     entries_ = entries;
     value_.clear();
     clear();
-    if (entries_.empty())
+    if (entries_.empty()) {
         return;
+    }
     int valueIndex = 0;
     const QStringList texts = textsOf(entries_, value_, valueIndex);
     addItems(texts);
@@ -70,8 +73,9 @@ void ListParameter::setValues(const std::vector<std::wstring>& entries) {
 }
 
 void ListParameter::onCurrentIndexChanged(int index) {
-    if (entries_.empty())
+    if (entries_.empty()) {
         return;
+    }
     const int last = static_cast<int>(entries_.size()) - 1;
     const int k = std::min(index, last);
     value_ = entries_[static_cast<std::size_t>(k <= 0 ? 0 : k)];
@@ -112,8 +116,9 @@ DynListParameter::DynListParameter(const std::vector<std::wstring>& entries,
 
 void DynListParameter::setValue(const std::wstring& value) {
     const int index = indexOf(entries_, value);
-    if (index < 0)
+    if (index < 0) {
         return;
+    }
     value_ = value;
     list_->setCurrentRow(index);
 }
@@ -122,8 +127,9 @@ void DynListParameter::setValues(const std::vector<std::wstring>& entries) {
     entries_ = entries;
     value_.clear();
     list_->clear();
-    if (entries_.empty())
+    if (entries_.empty()) {
         return;
+    }
     int valueIndex = 0;
     const QStringList texts = textsOf(entries_, value_, valueIndex);
     list_->addItems(texts);
@@ -134,15 +140,17 @@ void DynListParameter::setValues(const std::vector<std::wstring>& entries) {
 std::wstring DynListParameter::getUniqueName(const std::wstring& base) const {
     for (unsigned long long n = 0;; ++n) {
         std::wstring candidate = base + std::to_wstring(n);
-        if (indexOf(entries_, candidate) < 0)
+        if (indexOf(entries_, candidate) < 0) {
             return candidate;
+        }
     }
 }
 
 void DynListParameter::onSelectionChanged() {
     QListWidgetItem* item = list_->currentItem();
-    if (!item)
+    if (!item) {
         return;
+    }
     const QString text = item->text();
     eventSelectionChanged(nullptr, text.toStdWString());
     // Shown unblocked: the rename handler confirms the entry's name for the current row.
@@ -151,8 +159,9 @@ void DynListParameter::onSelectionChanged() {
 
 void DynListParameter::onRename(const QString& text) {
     const int row = list_->currentRow();
-    if (row < 0 || row >= static_cast<int>(entries_.size()))
+    if (row < 0 || row >= static_cast<int>(entries_.size())) {
         return;
+    }
     const std::wstring name = text.toStdWString();
     for (int i = 0; i < static_cast<int>(entries_.size()); ++i) {
         if (i != row && entries_[static_cast<std::size_t>(i)] == name) {
@@ -178,8 +187,9 @@ void DynListParameter::onAdd() {
 
 void DynListParameter::onRemove() {
     const int row = list_->currentRow();
-    if (row < 0 || entries_.size() <= 1)
+    if (row < 0 || entries_.size() <= 1) {
         return;
+    }
     const std::wstring text = list_->currentItem()->text().toStdWString();
     entries_.erase(entries_.begin() + row);
     delete list_->takeItem(row);

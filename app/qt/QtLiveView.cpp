@@ -33,34 +33,41 @@ QtLiveView::~QtLiveView() {
 void QtLiveView::releaseDrawing() {
     std::lock_guard lock(mutex_);
     initialized_ = false;
-    if (!driver_ && !gui_)
+    if (!driver_ && !gui_) {
         return;
+    }
     // GL objects go while the view's context is current; the toolkit's images are GL objects
     // too, so it goes here as well, after the drawing objects, without drawing.
     const bool current = context() != nullptr && context()->isValid();
-    if (current)
+    if (current) {
         makeCurrent();
+    }
     graphics_.reset();
     driver_.reset();
     if (gui_) {
         gui_->deinitialize();
         gui_.reset();
     }
-    if (current)
+    if (current) {
         doneCurrent();
+    }
 }
 
-std::shared_ptr<zorgx::graphics_context> QtLiveView::graphicsContext() { return context_; }
+std::shared_ptr<zorgx::graphics_context> QtLiveView::graphicsContext() {
+    return context_;
+}
 
-void QtLiveView::onPaint() { update(); }
+void QtLiveView::onPaint() {
+    update();
+}
 
 void QtLiveView::initializeGL() {
     // Qt drops the widget's context when the widget moves to another window; the GL objects of
     // the old context must go with it, not later in the new one, where their names may already
     // stand for new objects.
     disconnect(contextDestroyed_);
-    contextDestroyed_ = connect(context(), &QOpenGLContext::aboutToBeDestroyed, this,
-                                [this] { releaseDrawing(); });
+    contextDestroyed_ =
+        connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] { releaseDrawing(); });
     driver_ = std::make_shared<zorgx::OpenGL::glGraphics>();
     graphics_ = std::make_shared<zorgx::Graphics>(driver_, context_);
     auto gui = std::make_unique<zorgx::gui>();
@@ -73,8 +80,9 @@ void QtLiveView::resizeGL(int width, int height) {
     displayScale_ = 1.0f;
     const auto application = application::context();
     // Without an application context the default of the Qt context holds: scaling on.
-    if (!application || application->highDpiScalingEnabled())
+    if (!application || application->highDpiScalingEnabled()) {
         displayScale_ = static_cast<float>(devicePixelRatioF());
+    }
     displaySize_ = {static_cast<float>(width) * displayScale_,
                     static_cast<float>(height) * displayScale_};
     context_->onResize(static_cast<int>(displaySize_.x), static_cast<int>(displaySize_.y));
@@ -87,8 +95,9 @@ void QtLiveView::resizeEvent(QResizeEvent* event) {
 
 void QtLiveView::paintGL() {
     std::lock_guard lock(mutex_);
-    if (!initialized_)
+    if (!initialized_) {
         return;
+    }
     makeCurrent();
     // Qt renders the widget into a framebuffer object of its own, which changes with the size.
     static_cast<zorgx::OpenGL::glGraphics*>(driver_.get())
@@ -128,14 +137,16 @@ void QtLiveView::fireKeyEvents() {
     for (int k = 0; k < keyCount; ++k) {
         const bool down = context_->keyDown(k);
         const bool before = keyTable_[static_cast<std::size_t>(k)];
-        if (down && !before)
+        if (down && !before) {
             onKeyDown(this, keys);
-        else if (!down && before)
+        } else if (!down && before) {
             onKeyUp(this, keys);
+        }
         keyTable_[static_cast<std::size_t>(k)] = down;
         const int hits = context_->keyHit(k);
-        for (int i = 0; i < hits && !onKeyHit.empty(); ++i)
+        for (int i = 0; i < hits && !onKeyHit.empty(); ++i) {
             onKeyHit(this, keys);
+        }
     }
 }
 
@@ -165,8 +176,9 @@ void QtLiveView::updateMouseState(QMouseEvent* event) {
 }
 
 void QtLiveView::mousePressEvent(QMouseEvent* event) {
-    if (press_callback)
+    if (press_callback) {
         press_callback(this);
+    }
     context_->onMousePress(event);
     rightDrag_ = event->button() == Qt::RightButton;
     lastDragPoint_ = physical(event->localPos());
@@ -189,9 +201,10 @@ void QtLiveView::mouseMoveEvent(QMouseEvent* event) {
     context_->onMouseMove(static_cast<int>(cursor_.x), static_cast<int>(cursor_.y));
     if (rightDrag_) {
         // A drag that began exactly at (0, 0) reports its first step as none.
-        if (lastDragPoint_.x != 0.0f || lastDragPoint_.y != 0.0f)
+        if (lastDragPoint_.x != 0.0f || lastDragPoint_.y != 0.0f) {
             onRightButtonDrag(this, zorgx::Vec2<float>{cursor_.x - lastDragPoint_.x,
                                                        cursor_.y - lastDragPoint_.y});
+        }
         lastDragPoint_ = cursor_;
     }
     onMouseMove(this, mouse_);
@@ -200,10 +213,11 @@ void QtLiveView::mouseMoveEvent(QMouseEvent* event) {
 
 void QtLiveView::wheelEvent(QWheelEvent* event) {
     context_->onMouseScroll(event);
-    if (event->angleDelta().y() < 0)
+    if (event->angleDelta().y() < 0) {
         onWheelDown(this, cursor_);
-    else
+    } else {
         onWheelUp(this, cursor_);
+    }
     event->accept();
 }
 

@@ -86,11 +86,14 @@ void QtMainView::setPositionSize(zorgx::Vec2<int> position, zorgx::Vec2<int> siz
     move(position.x, position.y);
 }
 
-bool QtMainView::isMinimized() { return windowState_ == Qt::WindowMinimized; }
+bool QtMainView::isMinimized() {
+    return windowState_ == Qt::WindowMinimized;
+}
 
 void QtMainView::main_loop() {
-    if (mainLoopBusy_.exchange(true))
+    if (mainLoopBusy_.exchange(true)) {
         return;
+    }
     if (!isMinimized()) {
         for (std::size_t i = 0; i < liveViews_.size(); ++i) {
             const std::shared_ptr<QtLiveView> view = liveViews_[i];
@@ -114,34 +117,37 @@ void QtMainView::calculateCursorPosition(const QPoint& point, const QRect& frame
     const int b = borderWidth_;
     auto in = [](int v, int low, int high) { return v >= low && v <= high; };
 
-    if (in(x, x0 - b, x0 + b) && in(y, y0 + b, y0 + h - b))
+    if (in(x, x0 - b, x0 + b) && in(y, y0 + b, y0 + h - b)) {
         edge = Edge::Left;
-    else if (in(x, x0 + w - b, x0 + w) && in(y, y0 + b, y0 + h - b))
+    } else if (in(x, x0 + w - b, x0 + w) && in(y, y0 + b, y0 + h - b)) {
         edge = Edge::Right;
-    else if (in(x, x0 + b, x0 + w - b) && in(y, y0 + h - b, y0 + h))
+    } else if (in(x, x0 + b, x0 + w - b) && in(y, y0 + h - b, y0 + h)) {
         edge = Edge::Bottom;
-    else if (in(x, x0 + b, x0 + w - b) && in(y, y0, y0 + b))
+    } else if (in(x, x0 + b, x0 + w - b) && in(y, y0, y0 + b)) {
         edge = Edge::Top;
-    else if (in(x, x0, x0 + b) && in(y, y0 + h - b, y0 + h))
+    } else if (in(x, x0, x0 + b) && in(y, y0 + h - b, y0 + h)) {
         edge = Edge::BottomLeft;
-    else if (in(x, x0 + w - b, x0 + w) && in(y, y0 + h - b, y0 + h))
+    } else if (in(x, x0 + w - b, x0 + w) && in(y, y0 + h - b, y0 + h)) {
         edge = Edge::BottomRight;
-    else if (in(x, x0 + w - b, x0 + w) && in(y, y0, y0 + b))
+    } else if (in(x, x0 + w - b, x0 + w) && in(y, y0, y0 + b)) {
         edge = Edge::TopRight;
-    else if (in(x, x0, x0 + b) && in(y, y0, y0 + b))
+    } else if (in(x, x0, x0 + b) && in(y, y0, y0 + b)) {
         edge = Edge::TopLeft;
-    else
+    } else {
         edge = Edge::None;
+    }
 }
 
 void QtMainView::updateCursorShape(const QPoint& global) {
     if (isFullScreen() || isMaximized()) {
-        if (cursorChanged_)
+        if (cursorChanged_) {
             unsetCursor();
+        }
         return;
     }
-    if (leftButtonPressed_)
+    if (leftButtonPressed_) {
         return;
+    }
     calculateCursorPosition(global, frameGeometry(), hoverEdge_);
     cursorChanged_ = true;
     switch (hoverEdge_) {
@@ -169,17 +175,20 @@ void QtMainView::updateCursorShape(const QPoint& global) {
 }
 
 void QtMainView::mousePress(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton)
+    if (event->button() != Qt::LeftButton) {
         return;
+    }
     leftButtonPressed_ = true;
     calculateCursorPosition(event->globalPos(), frameGeometry(), pressEdge_);
-    if (pressEdge_ != Edge::None)
+    if (pressEdge_ != Edge::None) {
         resizeRectangle_->setGeometry(frameGeometry());
+    }
 }
 
 void QtMainView::mouseRealese(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton)
+    if (event->button() == Qt::LeftButton) {
         leftButtonPressed_ = false;
+    }
 }
 
 void QtMainView::mouseMove(QMouseEvent* event) {
@@ -187,8 +196,9 @@ void QtMainView::mouseMove(QMouseEvent* event) {
         updateCursorShape(event->globalPos());
         return;
     }
-    if (pressEdge_ == Edge::None)
+    if (pressEdge_ == Edge::None) {
         return;
+    }
     const QRect previous = resizeRectangle_->geometry();
     int left = previous.left();
     int top = previous.top();
@@ -229,40 +239,47 @@ void QtMainView::mouseMove(QMouseEvent* event) {
         break;
     }
     // The window can not grow narrower or lower than its minimum from the left or top side.
-    if (right - left + 1 < minimumWidth())
+    if (right - left + 1 < minimumWidth()) {
         left = frameGeometry().left();
-    else if (bottom - top + 1 < minimumHeight())
+    } else if (bottom - top + 1 < minimumHeight()) {
         top = frameGeometry().top();
+    }
     const QRect next(QPoint(left, top), QPoint(right, bottom));
     setGeometry(next);
     resizeRectangle_->setGeometry(next);
 }
 
-void QtMainView::mouseHover(QHoverEvent* event) { updateCursorShape(mapToGlobal(event->pos())); }
+void QtMainView::mouseHover(QHoverEvent* event) {
+    updateCursorShape(mapToGlobal(event->pos()));
+}
 
 void QtMainView::mouseLeave(QEvent*) {
-    if (!leftButtonPressed_)
+    if (!leftButtonPressed_) {
         unsetCursor();
+    }
 }
 
 bool QtMainView::eventFilter(QObject* object, QEvent* event) {
-    if (object == centralWidget_ && event->type() == QEvent::Resize)
+    if (object == centralWidget_ && event->type() == QEvent::Resize) {
         updateLiveViewLayout();
+    }
     switch (event->type()) {
     // A key event nobody takes travels from the focused widget (a live view) through its
     // parents, each of which this filter watches, up to the window: it counts once, there.
     case QEvent::KeyPress: {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (object == this && !key->isAutoRepeat())
+        if (object == this && !key->isAutoRepeat()) {
             onKeyPress(this, static_cast<zorgx::Keys>(
-                                    QtView::convertKey(static_cast<Qt::Key>(key->key()))));
+                                 QtView::convertKey(static_cast<Qt::Key>(key->key()))));
+        }
         break;
     }
     case QEvent::KeyRelease: {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (object == this && !key->isAutoRepeat())
+        if (object == this && !key->isAutoRepeat()) {
             onKeyRelease(this, static_cast<zorgx::Keys>(
-                                      QtView::convertKey(static_cast<Qt::Key>(key->key()))));
+                                   QtView::convertKey(static_cast<Qt::Key>(key->key()))));
+        }
         break;
     }
     case QEvent::MouseMove:
@@ -289,8 +306,9 @@ bool QtMainView::eventFilter(QObject* object, QEvent* event) {
 // --- Window events ---
 
 void QtMainView::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::WindowStateChange)
+    if (event->type() == QEvent::WindowStateChange) {
         windowState_ = static_cast<int>(windowState());
+    }
     QMainWindow::changeEvent(event);
 }
 
@@ -319,8 +337,9 @@ void QtMainView::closeEvent(QCloseEvent* event) {
     closePropertyView();
     // The filter dock and the plug-ins' docks, once each, in the order they were opened.
     const std::vector<QDockWidget*> remaining = genericDocks_;
-    for (QDockWidget* dock : remaining)
+    for (QDockWidget* dock : remaining) {
         dock->close();
+    }
     genericDocks_.clear();
     onClose(this);
     event->accept();
@@ -328,8 +347,9 @@ void QtMainView::closeEvent(QCloseEvent* event) {
 
 void QtMainView::paintEvent(QPaintEvent* event) {
     // The tab bars of tabbed docks draw no base line.
-    for (QTabBar* bar : findChildren<QTabBar*>())
+    for (QTabBar* bar : findChildren<QTabBar*>()) {
         bar->setDrawBase(false);
+    }
     QMainWindow::paintEvent(event);
 }
 

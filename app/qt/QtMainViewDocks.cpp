@@ -45,8 +45,9 @@ QtMainView::add_generic_dock_view(std::shared_ptr<typename Kind::Dock>& slot, Ar
 
 template <class Dock>
 void QtMainView::closeFixedDock(std::shared_ptr<Dock>& slot) {
-    if (!slot)
+    if (!slot) {
         return;
+    }
     const std::shared_ptr<Dock> dock = slot;
     removeDockView(dock.get());
     QtView::closeDock(dock.get());
@@ -59,32 +60,41 @@ std::shared_ptr<IPropertyView> QtMainView::showPropertyView() {
     return add_generic_dock_view<QtView::PropertyDock>(propertyDock_);
 }
 
-void QtMainView::closePropertyView() { closeFixedDock(propertyDock_); }
+void QtMainView::closePropertyView() {
+    closeFixedDock(propertyDock_);
+}
 
 std::shared_ptr<IHistogramSettingsView> QtMainView::showHistogramView() {
     return add_generic_dock_view<QtView::HistogramDock>(histogramDock_);
 }
 
-void QtMainView::closeHistogramView() { closeFixedDock(histogramDock_); }
+void QtMainView::closeHistogramView() {
+    closeFixedDock(histogramDock_);
+}
 
 std::shared_ptr<IParameterView> QtMainView::showFilterView() {
     return add_generic_dock_view<QtView::FilterDock>(filterDock_);
 }
 
-void QtMainView::closeFilterView() { closeFixedDock(filterDock_); }
+void QtMainView::closeFilterView() {
+    closeFixedDock(filterDock_);
+}
 
-std::shared_ptr<ISequenceSettingsView>
-QtMainView::showSequenceSettingsView(SequenceViewData data) {
+std::shared_ptr<ISequenceSettingsView> QtMainView::showSequenceSettingsView(SequenceViewData data) {
     return add_generic_dock_view<QtView::SequenceSettingsDock>(sequenceSettingsDock_, data);
 }
 
-void QtMainView::closeSequenceSettingsView() { closeFixedDock(sequenceSettingsDock_); }
+void QtMainView::closeSequenceSettingsView() {
+    closeFixedDock(sequenceSettingsDock_);
+}
 
 std::shared_ptr<ISequenceTimerView> QtMainView::showSequenceTimerView(SequenceTimerData data) {
     return add_generic_dock_view<QtView::SequenceTimerDock>(sequenceTimerDock_, data);
 }
 
-void QtMainView::closeSequenceTimerView() { closeFixedDock(sequenceTimerDock_); }
+void QtMainView::closeSequenceTimerView() {
+    closeFixedDock(sequenceTimerDock_);
+}
 
 // --- Plug-in docks ---
 
@@ -95,8 +105,9 @@ IPropertyView* QtMainView::showGenericPropertyView(const std::wstring& title) {
     addDockView(widget);
     QPointer<QDockWidget> guard(widget);
     QTimer::singleShot(0, this, [guard] {
-        if (guard)
+        if (guard) {
             guard->raise();
+        }
     });
     return dock;
 }
@@ -106,13 +117,16 @@ IPropertyView* QtMainView::showGenericPropertyView(const std::wstring& title) {
 void QtMainView::addDockView(QDockWidget* dock) {
     addDockWidget(Qt::LeftDockWidgetArea, dock);
     dock->installEventFilter(this);
-    if (!genericDocks_.empty())
+    if (!genericDocks_.empty()) {
         tabifyDockWidget(genericDocks_.back(), dock);
+    }
     genericDocks_.push_back(dock);
     updateLiveViewLayout();
 }
 
-void QtMainView::removeDockView(QDockWidget* dock) { std::erase(genericDocks_, dock); }
+void QtMainView::removeDockView(QDockWidget* dock) {
+    std::erase(genericDocks_, dock);
+}
 
 // --- Dialogs ---
 
@@ -128,16 +142,18 @@ void QtMainView::show_open_device_view(std::vector<std::wstring> device_names,
     openDeviceView_ = new QOpenDeviceView(this, std::move(device_names));
     openDeviceView_->onDeviceSelected +=
         [this, on_chosen = std::move(on_chosen)](IViewBase*, const std::wstring& name) {
-            if (on_chosen)
+            if (on_chosen) {
                 on_chosen(name);
+            }
             openDeviceView_ = nullptr;
         };
     openDeviceView_->showDialog();
 }
 
 bool QtMainView::update_open_device_view(std::vector<std::wstring> device_names) {
-    if (!openDeviceView_)
+    if (!openDeviceView_) {
         return false;
+    }
     openDeviceView_->updateDevices(std::move(device_names));
     return true;
 }
@@ -150,8 +166,9 @@ void QtMainView::showMessageBox(const std::wstring& title, const std::wstring& t
                     QString::fromStdWString(text), QMessageBox::Ok);
     box.setDefaultButton(QMessageBox::Ok);
     box.exec();
-    if (callback)
+    if (callback) {
         callback();
+    }
 }
 
 bool QtMainView::showMessageBoxYesNo(const std::wstring& title, const std::wstring& text) {

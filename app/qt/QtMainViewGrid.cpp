@@ -28,11 +28,13 @@ std::shared_ptr<ILiveView> QtMainView::create_live_view(const std::wstring& id) 
 
 void QtMainView::addLiveView(std::shared_ptr<ILiveView> view) {
     auto live = std::dynamic_pointer_cast<QtLiveView>(view);
-    if (!live)
+    if (!live) {
         return;
+    }
     // A view that was removed before is shown again.
-    if (live->isHidden() && live->testAttribute(Qt::WA_WState_ExplicitShowHide))
+    if (live->isHidden() && live->testAttribute(Qt::WA_WState_ExplicitShowHide)) {
         live->show();
+    }
     live->installEventFilter(this);
     live->press_callback = [this](QtLiveView* pressed) { selectLiveView(pressed); };
     liveViews_.push_back(live);
@@ -43,14 +45,16 @@ void QtMainView::addLiveView(std::shared_ptr<ILiveView> view) {
 
 void QtMainView::selectLiveView(QtLiveView* view) {
     if (view) {
-        if (selectedLiveView_ == view)
+        if (selectedLiveView_ == view) {
             return;
+        }
         selectedLiveView_ = view;
         onSelectedLiveViewChanged(view);
         return;
     }
-    if (!selectedLiveView_)
+    if (!selectedLiveView_) {
         return;
+    }
     selectedLiveView_ = nullptr;
     onSelectedLiveViewChanged(nullptr);
 }
@@ -58,8 +62,9 @@ void QtMainView::selectLiveView(QtLiveView* view) {
 void QtMainView::removeLiveView(std::shared_ptr<ILiveView> view) {
     const ILiveView* target = view.get();
     // A view still shared by its controller must not linger where its cell was.
-    if (auto* widget = dynamic_cast<QWidget*>(view.get()))
+    if (auto* widget = dynamic_cast<QWidget*>(view.get())) {
         widget->hide();
+    }
     std::erase_if(liveViews_, [target](const std::shared_ptr<QtLiveView>& entry) {
         return static_cast<const ILiveView*>(entry.get()) == target;
     });
@@ -71,8 +76,9 @@ void QtMainView::removeLiveView(std::shared_ptr<ILiveView> view) {
 std::vector<zor_imagesource::DeviceID> QtMainView::liveViewIDs() {
     std::vector<zor_imagesource::DeviceID> ids;
     ids.reserve(liveViews_.size());
-    for (const auto& view : liveViews_)
+    for (const auto& view : liveViews_) {
         ids.push_back(view->deviceID);
+    }
     return ids;
 }
 
@@ -86,10 +92,12 @@ void QtMainView::updateLiveViewLayout() {
     int columns = 0;
     for (int i = 1; i <= n; ++i) {
         for (int j = 1; j <= n; ++j) {
-            if (i * j < n)
+            if (i * j < n) {
                 continue;
-            if (i * j > n + 1)
+            }
+            if (i * j > n + 1) {
                 break;
+            }
             const float cellWidth = std::floor(static_cast<float>(width) / static_cast<float>(j));
             const float cellHeight = std::floor(static_cast<float>(height) / static_cast<float>(i));
             const float score = std::fabs(targetCellAspect - cellWidth / cellHeight);
@@ -103,11 +111,14 @@ void QtMainView::updateLiveViewLayout() {
     }
 
     int placed = 0;
-    for (int i = 0; i < gridLayout_->count(); ++i)
-        if (gridLayout_->itemAt(i)->widget())
+    for (int i = 0; i < gridLayout_->count(); ++i) {
+        if (gridLayout_->itemAt(i)->widget()) {
             ++placed;
-    if (placed == n && columns == gridColumns_ && rows == gridRows_)
+        }
+    }
+    if (placed == n && columns == gridColumns_ && rows == gridRows_) {
         return;
+    }
 
     gridColumns_ = columns;
     gridRows_ = rows;
@@ -122,13 +133,15 @@ void QtMainView::updateLiveViewLayout() {
         gridLayout_->addWidget(liveViews_.front().get(), 0, 0, 1, 1);
         return;
     }
-    if (rows == 0 || columns == 0)
+    if (rows == 0 || columns == 0) {
         return;
+    }
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < columns; ++c) {
             const int index = r * columns + c;
-            if (index >= n)
+            if (index >= n) {
                 continue;
+            }
             gridLayout_->addWidget(liveViews_[static_cast<std::size_t>(index)].get(), r, c, 1, 1);
         }
     }

@@ -23,7 +23,7 @@ struct ZoomEntry {
     float zoom;
 };
 constexpr ZoomEntry zoomEntries[] = {
-    {L"Fit", 0.0f}, {L"Fill", 0.0f}, {L"4:1", 4.0f},   {L"2:1", 2.0f},
+    {L"Fit", 0.0f}, {L"Fill", 0.0f}, {L"4:1", 4.0f},  {L"2:1", 2.0f},
     {L"1:1", 1.0f}, {L"1:2", 0.5f},  {L"1:4", 0.25f},
 };
 
@@ -40,7 +40,7 @@ void QtMainView::buildQuickAccess() {
     languageButton_->add_item(L"German");
     languageButton_->add_item(L"English");
     languageButton_->set_selected_item(Localization::getLanguage() == L"de-DE" ? L"German"
-                                                                              : L"English");
+                                                                               : L"English");
     languageButton_->onSelectedItemChanged +=
         [this](IViewBase*, std::wstring entry, int) { onLanguageChosen(entry); };
 
@@ -50,8 +50,7 @@ void QtMainView::buildQuickAccess() {
     settingsQuickButton_->onClick += [this](IViewBase*) { onShowSettings(this, std::wstring()); };
     histogramQuickButton_ = addQickAccessButton(L"Histogram", L"icon_hist_small.png");
     histogramQuickButton_->onClick += [this](IViewBase*) { onShowHistogram(this); };
-    helpQuickButton_ =
-        addQickAccessButton(L"Help", L"help.png", QtView::QTitleBar::Align::Right);
+    helpQuickButton_ = addQickAccessButton(L"Help", L"help.png", QtView::QTitleBar::Align::Right);
     helpQuickButton_->onClick += [this](IViewBase*) { onShowHelp(this); };
 }
 
@@ -103,52 +102,53 @@ void QtMainView::buildRibbonButtons() {
         addMenuButton(device, deviceGeneral, Localization::getString("Menu/Items/OpenDevice"));
     openDeviceButton_->set_image(L"new.png");
     openDeviceButton_->onClick += [this](IViewBase*) { onOpenDevice(this, std::wstring()); };
-    closeDeviceButton_ = button(device, deviceGeneral,
-                                Localization::getString("Menu/Items/CloseDevice"),
-                                L"closedevice.png", onCloseDevice);
+    closeDeviceButton_ =
+        button(device, deviceGeneral, Localization::getString("Menu/Items/CloseDevice"),
+               L"closedevice.png", onCloseDevice);
     settingsButton_ =
         addMenuButton(device, deviceGeneral, Localization::getString("Menu/Items/Settings"));
     settingsButton_->set_image(L"Settings.png");
     settingsButton_->onClick += [this](IViewBase*) { onShowSettings(this, std::wstring()); };
 
-    saveImageButton_ = button(capture, captureGeneral,
-                              Localization::getString("Menu/Items/SaveImage"), L"snap.png",
-                              onSnapImage);
-    saveToSequenceButton_ = button(capture, captureSequence,
-                                   Localization::getString("Menu/Items/SaveToSequence"),
-                                   L"save_to_sequence2.png", onSaveToSequence);
-    sequenceSettingsButton_ = button(capture, captureSequence,
-                                     Localization::getString("Menu/Items/SequenceSettings"),
-                                     L"sequence_settings2.png", onShowSequenceSettings);
-    sequenceTimerButton_ = button(capture, captureSequence,
-                                  Localization::getString("Menu/Items/SequenceTimer"),
-                                  L"timer2.png", onShowSequenceTimer);
+    saveImageButton_ =
+        button(capture, captureGeneral, Localization::getString("Menu/Items/SaveImage"),
+               L"snap.png", onSnapImage);
+    saveToSequenceButton_ =
+        button(capture, captureSequence, Localization::getString("Menu/Items/SaveToSequence"),
+               L"save_to_sequence2.png", onSaveToSequence);
+    sequenceSettingsButton_ =
+        button(capture, captureSequence, Localization::getString("Menu/Items/SequenceSettings"),
+               L"sequence_settings2.png", onShowSequenceSettings);
+    sequenceTimerButton_ =
+        button(capture, captureSequence, Localization::getString("Menu/Items/SequenceTimer"),
+               L"timer2.png", onShowSequenceTimer);
 
     IMenuListButton* zoom =
         addMenuListbutton(view, viewZoom, Localization::getString("Menu/Items/Zoom"));
     zoomButton_ = dynamic_cast<QtMenuListButton*>(zoom);
     zoom->set_image(L"Zoom100.png");
-    for (const ZoomEntry& entry : zoomEntries)
+    for (const ZoomEntry& entry : zoomEntries) {
         zoom->add_item(entry.text);
-    if (zoomButton_)
+    }
+    if (zoomButton_) {
         zoomButton_->set_mode(popup_mode::MenuButton);
+    }
     zoom->onClick += [this](IViewBase*) { onZoomToValue(this, 1.0f); };
     zoom->onSelectedItemChanged +=
         [this](IViewBase*, std::wstring entry, int) { onZoomChanged(entry); };
 
-    rotateLeftButton_ = button(view, viewSettings,
-                               Localization::getString("Menu/Items/RotateLeft"),
+    rotateLeftButton_ = button(view, viewSettings, Localization::getString("Menu/Items/RotateLeft"),
                                L"rotate_ccw.png", onRotateLeft);
-    rotateRightButton_ = button(view, viewSettings,
-                                Localization::getString("Menu/Items/RotateRight"),
-                                L"rotate_cw.png", onRotateRight);
-    flipHorizontalButton_ = button(view, viewSettings,
-                                   Localization::getString("Menu/Items/FlipHorizontal"),
-                                   L"hflip.png", onFlipHorizontal);
+    rotateRightButton_ =
+        button(view, viewSettings, Localization::getString("Menu/Items/RotateRight"),
+               L"rotate_cw.png", onRotateRight);
+    flipHorizontalButton_ =
+        button(view, viewSettings, Localization::getString("Menu/Items/FlipHorizontal"),
+               L"hflip.png", onFlipHorizontal);
     flipHorizontalButton_->set_checkable(true);
-    flipVerticalButton_ = button(view, viewSettings,
-                                 Localization::getString("Menu/Items/FlipVertical"),
-                                 L"vflip.png", onFlipVertical);
+    flipVerticalButton_ =
+        button(view, viewSettings, Localization::getString("Menu/Items/FlipVertical"), L"vflip.png",
+               onFlipVertical);
     flipVerticalButton_->set_checkable(true);
     zoomInButton_ = button(view, viewSettings, Localization::getString("Menu/Items/ZoomIn"),
                            L"zoom_in.png", onZoomIn);
@@ -156,8 +156,7 @@ void QtMainView::buildRibbonButtons() {
                             L"zoom_out.png", onZoomOut);
     filterButton_ = button(view, viewDialogs, Localization::getString("Menu/Items/Filter"),
                            L"filter.png", onShowFilterView);
-    histogramButton_ = button(view, viewDialogs,
-                              Localization::getString("Menu/Items/Histogram"),
+    histogramButton_ = button(view, viewDialogs, Localization::getString("Menu/Items/Histogram"),
                               L"histogram3.png", onShowHistogram);
 }
 
@@ -177,9 +176,11 @@ void QtMainView::onZoomChanged(const std::wstring& entry) {
         onZoomFill(this);
         return;
     }
-    for (const ZoomEntry& zoom : zoomEntries)
-        if (entry == zoom.text && zoom.zoom > 0.0f)
+    for (const ZoomEntry& zoom : zoomEntries) {
+        if (entry == zoom.text && zoom.zoom > 0.0f) {
             onZoomToValue(this, zoom.zoom);
+        }
+    }
 }
 
 // --- Buttons by key ---
@@ -196,9 +197,10 @@ IViewBase* QtMainView::findMenuItem(const std::wstring& key) {
 IMenuButton* QtMainView::addMenuButton(const std::wstring& tab, const std::wstring& group,
                                        const std::wstring& text) {
     const std::wstring key = menuKey(tab, group, text);
-    if (IViewBase* existing = findMenuItem(key))
+    if (IViewBase* existing = findMenuItem(key)) {
         // One kind per key: a list button stored under the key is not a plain button.
         return dynamic_cast<IMenuButton*>(existing);
+    }
     auto* button = createMenuButton(text);
     ribbon_->addButton(QString::fromStdWString(tab), QString::fromStdWString(group), button);
     menuItems_[key] = static_cast<IMenuButton*>(button);
@@ -208,8 +210,9 @@ IMenuButton* QtMainView::addMenuButton(const std::wstring& tab, const std::wstri
 IMenuListButton* QtMainView::addMenuListbutton(const std::wstring& tab, const std::wstring& group,
                                                const std::wstring& text) {
     const std::wstring key = menuKey(tab, group, text);
-    if (IViewBase* existing = findMenuItem(key))
+    if (IViewBase* existing = findMenuItem(key)) {
         return dynamic_cast<IMenuListButton*>(existing);
+    }
     auto* button = new QtMenuListButton(text);
     ribbon_->addButton(QString::fromStdWString(tab), QString::fromStdWString(group), button);
     menuItems_[key] = static_cast<IMenuListButton*>(button);
@@ -225,8 +228,9 @@ IMenuListButton* QtMainView::addMenuListbutton(const char* tab, const char* grou
 void QtMainView::removeMenuButton(const std::wstring& tab, const std::wstring& group,
                                   const std::wstring& text) {
     const std::wstring key = menuKey(tab, group, text);
-    if (!findMenuItem(key))
+    if (!findMenuItem(key)) {
         return;
+    }
     ribbon_->removeButton(QString::fromStdWString(tab), QString::fromStdWString(group),
                           QString::fromStdWString(text));
     menuItems_.erase(key);
@@ -255,33 +259,42 @@ IMenuListButton* QtMainView::addQickAccessListbutton(const std::wstring& text,
 // --- Enabling ---
 
 void QtMainView::setDeviceMenuEnabled(bool enabled) {
-    for (IMenuButton* b : {closeDeviceButton_, settingsButton_, settingsQuickButton_})
-        if (b)
+    for (IMenuButton* b : {closeDeviceButton_, settingsButton_, settingsQuickButton_}) {
+        if (b) {
             b->set_enabled(enabled);
+        }
+    }
 }
 
 void QtMainView::setCaptureMenuEnabled(bool enabled) {
     for (IMenuButton* b : {saveImageButton_, saveToSequenceButton_, sequenceSettingsButton_,
-                           sequenceTimerButton_, snapQuickButton_})
-        if (b)
+                           sequenceTimerButton_, snapQuickButton_}) {
+        if (b) {
             b->set_enabled(enabled);
+        }
+    }
 }
 
 void QtMainView::setViewMenuEnabled(bool enabled) {
     for (IMenuButton* b : {histogramButton_, histogramQuickButton_, rotateLeftButton_,
                            rotateRightButton_, flipHorizontalButton_, flipVerticalButton_,
-                           zoomInButton_, zoomOutButton_, filterButton_})
-        if (b)
+                           zoomInButton_, zoomOutButton_, filterButton_}) {
+        if (b) {
             b->set_enabled(enabled);
-    if (zoomButton_)
+        }
+    }
+    if (zoomButton_) {
         zoomButton_->set_enabled(enabled);
+    }
 }
 
 void QtMainView::updateViewMenu(bool vertical_flip, bool horizontal_flip) {
-    if (flipVerticalButton_)
+    if (flipVerticalButton_) {
         flipVerticalButton_->set_checked(vertical_flip);
-    if (flipHorizontalButton_)
+    }
+    if (flipHorizontalButton_) {
         flipHorizontalButton_->set_checked(horizontal_flip);
+    }
 }
 
 } // namespace app

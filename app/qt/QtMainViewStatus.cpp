@@ -53,9 +53,10 @@ void QtMainView::buildStatusBar() {
 
 void QtMainView::updateDeviceInfo(const MainViewDeviceInfo& info) {
     if (info.deviceName.empty()) {
-        for (QLabel* label : {statusLabel1_, statusLabel2_, statusLabel3_, statusLabel6_,
-                              statusLabel5_})
+        for (QLabel* label :
+             {statusLabel1_, statusLabel2_, statusLabel3_, statusLabel6_, statusLabel5_}) {
             label->setText(QString());
+        }
         return;
     }
     statusLabel1_->setText(QString::fromStdWString(info.deviceName));
@@ -88,36 +89,40 @@ void QtMainView::updateStatusInfo(helper::ParameterContainer& parameters) {
         bool shown = true;
         switch (parameter.type) {
         case helper::Parametertype::Int:
-            if (auto* p = dynamic_cast<const helper::IntParameter*>(&parameter))
+            if (auto* p = dynamic_cast<const helper::IntParameter*>(&parameter)) {
                 value = printf_text("%d", p->value);
-            else
+            } else {
                 shown = false;
+            }
             break;
         case helper::Parametertype::Float:
-            if (auto* p = dynamic_cast<const helper::floatParameter*>(&parameter))
+            if (auto* p = dynamic_cast<const helper::floatParameter*>(&parameter)) {
                 value = printf_text("%f", static_cast<double>(p->value));
-            else
+            } else {
                 shown = false;
+            }
             break;
         case helper::Parametertype::Bool:
-            if (auto* p = dynamic_cast<const helper::boolParameter*>(&parameter))
+            if (auto* p = dynamic_cast<const helper::boolParameter*>(&parameter)) {
                 value = p->value ? QStringLiteral("1") : QStringLiteral("0");
-            else
+            } else {
                 shown = false;
+            }
             break;
         case helper::Parametertype::String:
-            if (auto* p = dynamic_cast<const helper::stringParameter*>(&parameter))
+            if (auto* p = dynamic_cast<const helper::stringParameter*>(&parameter)) {
                 value = QString::fromStdWString(p->value);
-            else
+            } else {
                 shown = false;
+            }
             break;
         default:
             shown = false;
             break;
         }
-        if (shown)
-            label->setText(QString::fromStdWString(parameter.name) + QStringLiteral(": ") +
-                           value);
+        if (shown) {
+            label->setText(QString::fromStdWString(parameter.name) + QStringLiteral(": ") + value);
+        }
     }
 }
 

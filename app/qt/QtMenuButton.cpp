@@ -16,8 +16,9 @@ QIcon iconWithGreyedOutDisabledForm(const std::wstring& file_name) {
     const QPixmap pixmap = QtView::loadPixmap(file_name);
     QIcon icon;
     icon.addPixmap(pixmap, QIcon::Normal, QIcon::Off);
-    if (!pixmap.isNull())
+    if (!pixmap.isNull()) {
         icon.addPixmap(createGrayedOutIconPixmap(pixmap), QIcon::Disabled, QIcon::Off);
+    }
     return icon;
 }
 
@@ -45,7 +46,9 @@ QtMenuButton::QtMenuButton(const std::wstring& text) {
     connect(this, &QToolButton::clicked, this, [this] { onClick(this); });
 }
 
-void QtMenuButton::set_text(const std::wstring& text) { setText(QString::fromStdWString(text)); }
+void QtMenuButton::set_text(const std::wstring& text) {
+    setText(QString::fromStdWString(text));
+}
 
 void QtMenuButton::set_toolTip(const std::wstring& text) {
     setToolTip(QString::fromStdWString(text));
@@ -55,15 +58,22 @@ void QtMenuButton::set_image(const std::wstring& file_name) {
     setIcon(iconWithGreyedOutDisabledForm(file_name));
 }
 
-void QtMenuButton::set_enabled(bool enabled) { setEnabled(enabled); }
+void QtMenuButton::set_enabled(bool enabled) {
+    setEnabled(enabled);
+}
 
-void QtMenuButton::set_checkable(bool checkable) { setCheckable(checkable); }
+void QtMenuButton::set_checkable(bool checkable) {
+    setCheckable(checkable);
+}
 
-void QtMenuButton::set_checked(bool checked) { setChecked(checked); }
+void QtMenuButton::set_checked(bool checked) {
+    setChecked(checked);
+}
 
 // --- QtMenuListButton ---
 
-QtMenuListButton::QtMenuListButton(const std::wstring& text) : menu_(new QMenu(QStringLiteral("Title"))) {
+QtMenuListButton::QtMenuListButton(const std::wstring& text)
+    : menu_(new QMenu(QStringLiteral("Title"))) {
     const QString qtext = QString::fromStdWString(text);
     setObjectName(qtext);
     setText(qtext);
@@ -76,7 +86,9 @@ QtMenuListButton::QtMenuListButton(const std::wstring& text) : menu_(new QMenu(Q
     connect(menu_, &QMenu::triggered, this, [this](QAction* chosen) { onTriggered(chosen); });
 }
 
-QtMenuListButton::~QtMenuListButton() { delete menu_; }
+QtMenuListButton::~QtMenuListButton() {
+    delete menu_;
+}
 
 void QtMenuListButton::set_mode(popup_mode mode) {
     switch (mode) {
@@ -92,7 +104,9 @@ void QtMenuListButton::set_mode(popup_mode mode) {
     mode_ = mode;
 }
 
-void QtMenuListButton::clear() { menu_->clear(); }
+void QtMenuListButton::clear() {
+    menu_->clear();
+}
 
 void QtMenuListButton::add_item(const std::wstring& text) {
     QAction* action = menu_->addAction(QString::fromStdWString(text));
@@ -102,8 +116,9 @@ void QtMenuListButton::add_item(const std::wstring& text) {
 
 std::vector<std::wstring> QtMenuListButton::items() {
     std::vector<std::wstring> texts;
-    for (QAction* action : menu_->actions())
+    for (QAction* action : menu_->actions()) {
         texts.push_back(action->text().toStdWString());
+    }
     return texts;
 }
 
@@ -122,8 +137,9 @@ void QtMenuListButton::set_enabled(bool enabled) {
 
 void QtMenuListButton::set_selected_item(const std::wstring& text) {
     const QString qtext = QString::fromStdWString(text);
-    for (QAction* action : menu_->actions())
+    for (QAction* action : menu_->actions()) {
         action->setChecked(action->text() == qtext);
+    }
 }
 
 void QtMenuListButton::set_toolTip(const std::wstring& text) {
@@ -135,12 +151,14 @@ void QtMenuListButton::onTriggered(QAction* chosen) {
     int position = 0;
     for (QAction* action : menu_->actions()) {
         action->setChecked(false);
-        if (action == chosen)
+        if (action == chosen) {
             index = position;
+        }
         ++position;
     }
-    if (mode_ == popup_mode::Instant)
+    if (mode_ == popup_mode::Instant) {
         chosen->setChecked(true);
+    }
     onSelectedItemChanged(this, chosen->text().toStdWString(), index);
 }
 

@@ -26,10 +26,12 @@ namespace {
 // that is not a number becomes the minimum.
 template <typename T>
 T clampTo(T value, T minimum, T maximum) {
-    if (!(value >= minimum))
+    if (!(value >= minimum)) {
         value = minimum;
-    if (value > maximum)
+    }
+    if (value > maximum) {
         value = maximum;
+    }
     return value;
 }
 
@@ -45,10 +47,12 @@ QHBoxLayout* rowLayout(QWidget* row, QWidget* slider, QWidget* field) {
 // Skips leading white space and a plus sign before a digit, as strtol would.
 const char* numberStart(const std::string& text) {
     const char* p = text.c_str();
-    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\f' || *p == '\v')
+    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\f' || *p == '\v') {
         ++p;
-    if (*p == '+' && p[1] != '-')
+    }
+    if (*p == '+' && p[1] != '-') {
         ++p;
+    }
     return p;
 }
 
@@ -59,8 +63,9 @@ std::optional<int> readInteger(const std::string& text) {
     const char* end = text.c_str() + text.size();
     int value = 0;
     const auto [stop, error] = std::from_chars(begin, end, value);
-    if (error != std::errc())
+    if (error != std::errc()) {
         return std::nullopt;
+    }
     return value;
 }
 
@@ -71,8 +76,9 @@ std::optional<float> readFloat(const std::string& text) {
     const char* end = text.c_str() + text.size();
     float value = 0.0f;
     const auto [stop, error] = std::from_chars(begin, end, value);
-    if (error != std::errc())
+    if (error != std::errc()) {
         return std::nullopt;
+    }
     return value;
 }
 
@@ -92,8 +98,9 @@ IntParameter::IntParameter(int minimum, int maximum, int value, QWidget* parent)
     rowLayout(this, slider_, spinBox_);
 
     connect(slider_, &QSlider::valueChanged, this, guarded("IntParameter", [this](int v) {
-                if (v == value_)
+                if (v == value_) {
                     return;
+                }
                 value_ = clampTo(v, minimum_, maximum_);
                 {
                     const QSignalBlocker blocker(spinBox_);
@@ -103,8 +110,9 @@ IntParameter::IntParameter(int minimum, int maximum, int value, QWidget* parent)
             }));
     connect(spinBox_, qOverload<int>(&QSpinBox::valueChanged), this,
             guarded("IntParameter", [this](int v) {
-                if (v == value_)
+                if (v == value_) {
                     return;
+                }
                 {
                     const QSignalBlocker blocker(slider_);
                     slider_->setValue(v);
@@ -115,8 +123,9 @@ IntParameter::IntParameter(int minimum, int maximum, int value, QWidget* parent)
 }
 
 void IntParameter::setValue(int value) {
-    if (value == value_)
+    if (value == value_) {
         return;
+    }
     value_ = clampTo(value, minimum_, maximum_);
     {
         const QSignalBlocker sliderBlocker(slider_);
@@ -160,15 +169,17 @@ float FloatParamBase::f_inv(float value) const {
 
 int FloatParamBase::positionFromValue(float value) const {
     // Inside a logarithmic range every value has a logarithm.
-    if (logarithmic())
+    if (logarithmic()) {
         value = clamp(value);
+    }
     const float low = f(minimum_);
     const float span = f(maximum_) - low;
     int position = sliderPositionMaximum;
     if (span != 0.0f) {
         const float t = static_cast<float>(numberOfSteps) / span * (f(value) - low) + 0.5f;
-        if (std::isfinite(t) && t > -2147483648.0f && t < 2147483648.0f)
+        if (std::isfinite(t) && t > -2147483648.0f && t < 2147483648.0f) {
             position = static_cast<int>(t);
+        }
     }
     return clampTo(position, sliderPositionMinimum, sliderPositionMaximum);
 }
@@ -177,8 +188,9 @@ float FloatParamBase::valueFromPosition(int position) const {
     const float low = f(minimum_);
     const float span = f(maximum_) - low;
     float value = f_inv(low + static_cast<float>(position) * span / numberOfSteps);
-    if (!std::isfinite(value))
+    if (!std::isfinite(value)) {
         value = minimum_;
+    }
     return snapValue(clamp(value));
 }
 
@@ -207,8 +219,9 @@ FloatParameter::FloatParameter(float minimum, float maximum, float value, QWidge
 
     connect(slider_, &QSlider::valueChanged, this, guarded("FloatParameter", [this](int p) {
                 const float v = valueFromPosition(p);
-                if (v == value_)
+                if (v == value_) {
                     return;
+                }
                 value_ = v;
                 {
                     const QSignalBlocker blocker(spinBox_);
@@ -219,8 +232,9 @@ FloatParameter::FloatParameter(float minimum, float maximum, float value, QWidge
     connect(spinBox_, qOverload<double>(&QDoubleSpinBox::valueChanged), this,
             guarded("FloatParameter", [this](double d) {
                 const auto x = static_cast<float>(d);
-                if (x == value_)
+                if (x == value_) {
                     return;
+                }
                 value_ = clamp(x);
                 {
                     const QSignalBlocker blocker(slider_);
@@ -231,8 +245,9 @@ FloatParameter::FloatParameter(float minimum, float maximum, float value, QWidge
 }
 
 void FloatParameter::setValue(float value) {
-    if (value == value_)
+    if (value == value_) {
         return;
+    }
     value_ = clamp(value);
     {
         const QSignalBlocker sliderBlocker(slider_);
@@ -280,8 +295,9 @@ ExposureParameter::ExposureParameter(float minimum, float maximum, float value, 
     spinBox_->eventTextChanged += [this](IViewBase*, std::wstring text) { onTextTyped(text); };
     connect(slider_, &QSlider::valueChanged, this, guarded("ExposureParameter", [this](int p) {
                 const float v = valueFromPosition(p);
-                if (v == value_)
+                if (v == value_) {
                     return;
+                }
                 value_ = v;
                 spinBox_->setTextAndPosition(getValueText(v), p);
                 eventValueChanged(this, value_);
@@ -289,8 +305,9 @@ ExposureParameter::ExposureParameter(float minimum, float maximum, float value, 
     connect(spinBox_, qOverload<int>(&QSpinBox::valueChanged), this,
             guarded("ExposureParameter", [this](int p) {
                 const float v = valueFromPosition(p);
-                if (v == value_)
+                if (v == value_) {
                     return;
+                }
                 spinBox_->setTextAndPosition(getValueText(v), p);
                 value_ = v;
                 {
@@ -302,8 +319,9 @@ ExposureParameter::ExposureParameter(float minimum, float maximum, float value, 
 }
 
 void ExposureParameter::setValue(float value) {
-    if (value == value_)
+    if (value == value_) {
         return;
+    }
     value = clamp(value);
     const int position = positionFromValue(value);
     value_ = value;
@@ -325,9 +343,11 @@ float ExposureParameter::snapValue(float value) const {
     // gives exactly that time.
     const double tolerance =
         (static_cast<double>(f(maximum_)) - f(minimum_)) / (2.0 * numberOfSteps);
-    for (const float time : exposureTimes)
-        if (std::abs(static_cast<double>(f(time)) - f(value)) < tolerance)
+    for (const float time : exposureTimes) {
+        if (std::abs(static_cast<double>(f(time)) - f(value)) < tolerance) {
             value = time;
+        }
+    }
     return value;
 }
 
@@ -335,16 +355,18 @@ std::wstring ExposureParameter::getValueText(float value) {
     if (value < 0.25f) {
         const double denominator = 1.0 / static_cast<double>(value) + 0.5;
         // Zero, negative and vanishingly short times have no fraction to show.
-        if (value > 0.0f && denominator < 2147483648.0)
+        if (value > 0.0f && denominator < 2147483648.0) {
             return L"1/" + std::to_wstring(static_cast<int>(denominator));
+        }
     }
     return get_display_text(value);
 }
 
 void ExposureParameter::update() {
     QWidget::update();
-    if (parentWidget())
+    if (parentWidget()) {
         parentWidget()->update();
+    }
 }
 
 void ExposureParameter::showPosition() {
@@ -363,8 +385,9 @@ void ExposureParameter::onTextTyped(const std::wstring& text) {
         const auto numerator = readInteger(pieces[0]);
         const auto denominator = readInteger(pieces[1]);
         if (numerator && denominator) {
-            if (*denominator == 0)
+            if (*denominator == 0) {
                 return;
+            }
             value = static_cast<float>(*numerator) / static_cast<float>(*denominator);
         }
     } else {

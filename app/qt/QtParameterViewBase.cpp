@@ -26,12 +26,14 @@ QtParameterViewBase::QtParameterViewBase(const std::wstring& title, QWidget* par
     itemList_ = generalGrid_->addListParameter(title, {}, L"").second;
     enabledSwitch_ = generalGrid_->addBoolParameter(L"Enabled:", false).second;
     itemList_->eventValueChanged += [this, self](IViewBase*, std::wstring item) {
-        if (!switchUpdate_)
+        if (!switchUpdate_) {
             onSelectedItemChanged(self, item);
+        }
     };
     enabledSwitch_->eventValueChanged += [this, self](IViewBase*, bool state) {
-        if (!switchUpdate_)
+        if (!switchUpdate_) {
             onEnabledChanged(self, state);
+        }
     };
 
     setWidget(accordion_);
@@ -84,12 +86,14 @@ void QtParameterViewBase::addParameters(
     using helper::Parametertype;
     for (const auto& parameter : parameters) {
         // The "Enabled:" switch stands for the parameter of that name.
-        if (!parameter || parameter->name == L"Enabled")
+        if (!parameter || parameter->name == L"Enabled") {
             continue;
+        }
         QWidget* row = addParameterRow(parametersGrid_, parameter);
         // Text rows are not reset.
-        if (row && parameter->type != Parametertype::String)
+        if (row && parameter->type != Parametertype::String) {
             remembered_[parameter] = row;
+        }
     }
     auto* resetRow = parametersGrid_->addPushParameter(L"").second;
     resetRow->setText(QStringLiteral("Reset"));
@@ -102,8 +106,9 @@ void QtParameterViewBase::reset() {
     // A copy: a parameter's owner may refill the dock when it hears of the change.
     const auto remembered = remembered_;
     for (const auto& [parameter, widget] : remembered) {
-        if (!widget)
+        if (!widget) {
             continue;
+        }
         switch (parameter->type) {
         case Parametertype::Int:
             static_cast<IntParameter*>(widget.data())

@@ -20,8 +20,9 @@ QtPictureBox::~QtPictureBox() = default;
 void QtPictureBox::paintEvent(QPaintEvent* event) {
     (void)event;
     QPainter painter(this);
-    if (!paintCallback)
+    if (!paintCallback) {
         return;
+    }
     runGuarded("QtPictureBox", [&] {
         auto driver = std::make_shared<QtGraphicsDriver>(&painter, QRect(0, 0, width(), height()));
         zorgx::Graphics graphics(driver, context_);

@@ -61,15 +61,17 @@ void addParameterOrColorRow(PropertyGrid* grid,
         return;
     }
     const auto p = std::dynamic_pointer_cast<helper::ColorParamater>(parameter);
-    if (!p)
+    if (!p) {
         return;
+    }
     auto* row = grid->addPushParameter(p->name).second;
     paintColorButton(row, colorFromInt(p->value));
     QPointer<PushParameter> button = row;
     row->eventClicked += [p, button](IViewBase*) {
         const QColor chosen = colorDialog(colorFromInt(p->value));
-        if (!chosen.isValid() || !button)
+        if (!chosen.isValid() || !button) {
             return;
+        }
         paintColorButton(button, chosen);
         // Colour parameters have no setter and send no change notification.
         p->value = colorToInt(chosen);
@@ -130,8 +132,9 @@ PropertyGrid* QtPropertyView::get_page(const std::wstring& page, const std::wstr
         const std::wstring key = page + L"_" + group;
         if (found) {
             const auto known = groups_.find(key);
-            if (known != groups_.end() && known->second)
+            if (known != groups_.end() && known->second) {
                 return known->second;
+            }
         } else {
             found = accordion_->addPage(page, true);
         }
@@ -147,11 +150,13 @@ PropertyGrid* QtPropertyView::get_page(const std::wstring& page, const std::wstr
     }
 
     QtAccordionPage* found = accordion_->findPage(group);
-    if (!found)
+    if (!found) {
         return newGrid(accordion_->addPage(group, true));
+    }
     if (found->content()->count() > 0) {
-        if (auto* grid = dynamic_cast<PropertyGrid*>(found->content()->itemAt(0)->widget()))
+        if (auto* grid = dynamic_cast<PropertyGrid*>(found->content()->itemAt(0)->widget())) {
             return grid;
+        }
     }
     return newGrid(found);
 }
@@ -167,8 +172,9 @@ void QtPropertyView::clear() {
 
 void QtPropertyView::clear(const std::wstring& page) {
     for (QtAccordionPage* candidate : accordion_->pages()) {
-        if (candidate->title() != page || candidate->content()->count() == 0)
+        if (candidate->title() != page || candidate->content()->count() == 0) {
             continue;
+        }
         QLayoutItem* item = candidate->content()->takeAt(0);
         delete item->widget();
         delete item;
@@ -182,37 +188,45 @@ void QtPropertyView::addPage(const std::wstring& page, const std::wstring& group
 
 void QtPropertyView::updateLayout() {
     setUpdatesEnabled(false);
-    for (QtAccordionPage* page : accordion_->pages())
+    for (QtAccordionPage* page : accordion_->pages()) {
         page->content()->update();
+    }
     accordion_->update();
     setUpdatesEnabled(true);
 }
 
 std::wstring QtPropertyView::selectedCategory() {
-    for (QtAccordionPage* page : accordion_->pages())
-        if (isExpanded(page))
+    for (QtAccordionPage* page : accordion_->pages()) {
+        if (isExpanded(page)) {
             return page->title();
+        }
+    }
     return {};
 }
 
 void QtPropertyView::selectCategory(const std::wstring& page) {
     const auto pages = accordion_->pages();
-    if (page.empty() && pages.empty())
+    if (page.empty() && pages.empty()) {
         return;
+    }
     QtAccordionPage* found = accordion_->findPage(page.empty() ? pages.front()->title() : page);
-    if (!found)
+    if (!found) {
         return;
+    }
     found->updateLayout();
     accordion_->expandItem(found);
 }
 
 void QtPropertyView::addParameters(const std::wstring& title, const Parameters& parameters) {
     PropertyGrid* grid = get_page(L"", title);
-    if (!grid)
+    if (!grid) {
         return;
-    for (const auto& parameter : parameters)
-        if (parameter && parameter->name != L"Enabled")
+    }
+    for (const auto& parameter : parameters) {
+        if (parameter && parameter->name != L"Enabled") {
             addParameterOrColorRow(grid, parameter);
+        }
+    }
     // Laid out once the toolkit has sized the new rows; the page is looked up again then, so a
     // dock cleared in between is left alone.
     QTimer::singleShot(0, this, guarded("QtPropertyView", [this, title] { refreshPage(title); }));
@@ -220,8 +234,9 @@ void QtPropertyView::addParameters(const std::wstring& title, const Parameters& 
 
 void QtPropertyView::refreshPage(const std::wstring& title) {
     for (QtAccordionPage* page : accordion_->pages()) {
-        if (page->title() != title)
+        if (page->title() != title) {
             continue;
+        }
         accordion_->collapseItem(page);
         page->updateLayout();
         accordion_->expandItem(page);
@@ -303,8 +318,9 @@ QtPropertyView::addFilenameParameter(const std::wstring& page, const std::wstrin
 
 void QtPropertyView::savePagelayout() {
     pageLayout_.clear();
-    for (QtAccordionPage* page : accordion_->pages())
+    for (QtAccordionPage* page : accordion_->pages()) {
         pageLayout_.push_back(isExpanded(page));
+    }
 }
 
 void QtPropertyView::loadPageLayout() {
@@ -313,8 +329,9 @@ void QtPropertyView::loadPageLayout() {
 
 void QtPropertyView::restorePageLayout() {
     const auto pages = accordion_->pages();
-    if (pages.empty() || pages.size() != pageLayout_.size())
+    if (pages.empty() || pages.size() != pageLayout_.size()) {
         return;
+    }
     for (std::size_t i = 0; i < pages.size(); ++i) {
         accordion_->collapseItem(pages[i]);
         if (pageLayout_[i]) {
@@ -337,8 +354,9 @@ void QtPropertyView::endUpdate() {
 }
 
 void QtPropertyView::startUpdate(const std::function<void()>& work) {
-    if (work)
+    if (work) {
         work();
+    }
 }
 
 void QtPropertyView::expandAll() {

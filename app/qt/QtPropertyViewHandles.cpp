@@ -16,17 +16,20 @@ template <typename Handle, typename Member, typename... Args>
 void forward(Event<Args...>& rowEvent, const std::shared_ptr<Handle>& handle, Member handleEvent) {
     std::weak_ptr<Handle> weak = handle;
     rowEvent += [weak, handleEvent](IViewBase*, Args... args) {
-        if (const auto h = weak.lock())
+        if (const auto h = weak.lock()) {
             ((*h).*handleEvent)(h.get(), args...);
+        }
     };
 }
 
 template <typename Row>
 void enable(QLabel* label, Row* row, bool enabled) {
-    if (label)
+    if (label) {
         label->setEnabled(enabled);
-    if (row)
+    }
+    if (row) {
         row->setEnabled(enabled);
+    }
 }
 
 } // namespace
@@ -57,8 +60,9 @@ void QtPropertyViewRangeParameter::setMaximum(int) {
 }
 
 void QtPropertyViewRangeParameter::setValue(int value) {
-    if (row_)
+    if (row_) {
         row_->setValue(value);
+    }
 }
 
 // --- abs ------------------------------------------------------------------------------------
@@ -82,18 +86,21 @@ void QtPropertyViewAbsParameter::setMinimum(float) {}
 void QtPropertyViewAbsParameter::setMaximum(float) {}
 
 void QtPropertyViewAbsParameter::setValue(float value) {
-    if (row_)
+    if (row_) {
         row_->setValue(value);
+    }
 }
 
 void QtPropertyViewAbsParameter::setDimFunction(zorgx::ValueDimFunction function) {
-    if (row_)
+    if (row_) {
         row_->set_dim_function(function);
+    }
 }
 
 void QtPropertyViewAbsParameter::setSuffix(const std::wstring& suffix) {
-    if (row_)
+    if (row_) {
         row_->setSuffix(suffix);
+    }
 }
 
 // --- exposure -------------------------------------------------------------------------------
@@ -119,18 +126,21 @@ void QtPropertyViewExposureParameter::setMinimum(float) {}
 void QtPropertyViewExposureParameter::setMaximum(float) {}
 
 void QtPropertyViewExposureParameter::setValue(float seconds) {
-    if (row_)
+    if (row_) {
         row_->setValue(seconds);
+    }
 }
 
 void QtPropertyViewExposureParameter::setDimFunction(zorgx::ValueDimFunction function) {
-    if (row_)
+    if (row_) {
         row_->set_dim_function(function);
+    }
 }
 
 void QtPropertyViewExposureParameter::update() {
-    if (row_)
+    if (row_) {
         row_->update();
+    }
 }
 
 // --- list -----------------------------------------------------------------------------------
@@ -151,13 +161,15 @@ void QtPropertyViewListParameter::setEnabled(bool enabled) {
 }
 
 void QtPropertyViewListParameter::setValues(const std::vector<std::wstring>& values) {
-    if (row_)
+    if (row_) {
         row_->setValues(values);
+    }
 }
 
 void QtPropertyViewListParameter::setValue(const std::wstring& value) {
-    if (row_)
+    if (row_) {
         row_->setValue(value);
+    }
 }
 
 std::wstring QtPropertyViewListParameter::value() {
@@ -182,8 +194,9 @@ void QtPropertyViewSwitchParamater::setEnabled(bool enabled) {
 }
 
 void QtPropertyViewSwitchParamater::setValue(bool value) {
-    if (row_)
+    if (row_) {
         row_->setChecked(value);
+    }
 }
 
 // --- colour ---------------------------------------------------------------------------------
@@ -200,8 +213,9 @@ QtPropertyViewColorParameter::create(QLabel* label, PushParameter* row, int colo
         new QtPropertyViewColorParameter(label, row, color));
     std::weak_ptr<QtPropertyViewColorParameter> weak = handle;
     row->eventClicked += [weak](IViewBase*) {
-        if (const auto h = weak.lock())
+        if (const auto h = weak.lock()) {
             h->chooseColor();
+        }
     };
     return handle;
 }
@@ -212,14 +226,16 @@ void QtPropertyViewColorParameter::setEnabled(bool enabled) {
 
 void QtPropertyViewColorParameter::setValue(int color) {
     color_ = color;
-    if (row_)
+    if (row_) {
         paintColorButton(row_, colorFromInt(color));
+    }
 }
 
 void QtPropertyViewColorParameter::chooseColor() {
     const QColor chosen = colorDialog(colorFromInt(color_));
-    if (!chosen.isValid() || !row_)
+    if (!chosen.isValid() || !row_) {
         return;
+    }
     color_ = colorToInt(chosen);
     paintColorButton(row_, chosen);
     onColorChanged(this, color_);
@@ -243,18 +259,21 @@ void QtPropertyViewStringParamater::setEnabled(bool enabled) {
 }
 
 void QtPropertyViewStringParamater::setValue(const std::wstring& value) {
-    if (row_)
+    if (row_) {
         row_->setText(value);
+    }
 }
 
 void QtPropertyViewStringParamater::setReadOnly(bool readOnly) {
-    if (row_)
+    if (row_) {
         row_->setReadOnly(readOnly);
+    }
 }
 
 void QtPropertyViewStringParamater::setValid(bool valid) {
-    if (row_)
+    if (row_) {
         row_->setValid(valid);
+    }
 }
 
 std::wstring QtPropertyViewStringParamater::value() {
@@ -275,8 +294,9 @@ QtPropertyDynListParameter::create(QLabel* label, DynListParameter* row) {
     std::weak_ptr<QtPropertyDynListParameter> weak = handle;
     // The controller hears the new text only, never the entry's position.
     row->eventItemRenamed += [weak](IViewBase*, int, std::wstring text) {
-        if (const auto h = weak.lock())
+        if (const auto h = weak.lock()) {
             h->onItemRenamed(h.get(), text);
+        }
     };
     return handle;
 }
@@ -286,13 +306,15 @@ void QtPropertyDynListParameter::setEnabled(bool enabled) {
 }
 
 void QtPropertyDynListParameter::setValues(const std::vector<std::wstring>& values) {
-    if (row_)
+    if (row_) {
         row_->setValues(values);
+    }
 }
 
 void QtPropertyDynListParameter::setValue(const std::wstring& value) {
-    if (row_)
+    if (row_) {
         row_->setValue(value);
+    }
 }
 
 std::wstring QtPropertyDynListParameter::value() {
@@ -319,8 +341,9 @@ void QtPropertyViewFilenameParamater::setEnabled(bool enabled) {
 }
 
 void QtPropertyViewFilenameParamater::setValue(const std::wstring& value) {
-    if (row_)
+    if (row_) {
         row_->setFilename(value);
+    }
 }
 
 std::wstring QtPropertyViewFilenameParamater::value() {
@@ -344,13 +367,15 @@ void QtPropertyViewPushParam::setEnabled(bool enabled) {
 }
 
 void QtPropertyViewPushParam::setButtonText(const std::wstring& text) {
-    if (row_)
+    if (row_) {
         row_->setText(QString::fromStdWString(text));
+    }
 }
 
 void QtPropertyViewPushParam::setDescText(const std::wstring& text) {
-    if (label_)
+    if (label_) {
         label_->setText(QString::fromStdWString(text));
+    }
 }
 
 } // namespace app::QtView

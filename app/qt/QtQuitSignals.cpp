@@ -32,24 +32,28 @@ extern "C" void on_quit_signal(int signal) {
 
 QuitSignalWatcher::QuitSignalWatcher(std::function<void(int)> callback)
     : on_signal(std::move(callback)) {
-    if (signal_pipe[0] >= 0 || ::pipe2(signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
+    if (signal_pipe[0] >= 0 || ::pipe2(signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
         return;
+    }
     struct sigaction action {};
     action.sa_handler = on_quit_signal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (std::size_t i = 0; i < watched_signals.size(); ++i)
+    for (std::size_t i = 0; i < watched_signals.size(); ++i) {
         ::sigaction(watched_signals[i], &action, &previous[i]);
+    }
     notifier = std::make_unique<QSocketNotifier>(signal_pipe[0], QSocketNotifier::Read);
     QObject::connect(notifier.get(), &QSocketNotifier::activated, [this] { read_signals(); });
     installed = true;
 }
 
 QuitSignalWatcher::~QuitSignalWatcher() {
-    if (!installed)
+    if (!installed) {
         return;
-    for (std::size_t i = 0; i < watched_signals.size(); ++i)
+    }
+    for (std::size_t i = 0; i < watched_signals.size(); ++i) {
         ::sigaction(watched_signals[i], &previous[i], nullptr);
+    }
     notifier.reset();
     ::close(signal_pipe[0]);
     ::close(signal_pipe[1]);
@@ -59,10 +63,12 @@ QuitSignalWatcher::~QuitSignalWatcher() {
 void QuitSignalWatcher::read_signals() {
     unsigned char byte = 0;
     int last = 0;
-    while (::read(signal_pipe[0], &byte, 1) == 1)
+    while (::read(signal_pipe[0], &byte, 1) == 1) {
         last = byte;
-    if (last != 0 && on_signal)
+    }
+    if (last != 0 && on_signal) {
         on_signal(last);
+    }
 }
 
 } // namespace application

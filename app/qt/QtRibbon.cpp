@@ -14,17 +14,22 @@ namespace QtGui {
 
 namespace {
 
-bool sameName(const QString& a, const QString& b) { return a.toLower() == b.toLower(); }
+bool sameName(const QString& a, const QString& b) {
+    return a.toLower() == b.toLower();
+}
 
 } // namespace
 
 // --- RibbonButtonGroup ---
 
-RibbonButtonGroup::RibbonButtonGroup(QWidget* parent) : QWidget(parent) { setupUi(this); }
+RibbonButtonGroup::RibbonButtonGroup(QWidget* parent) : QWidget(parent) {
+    setupUi(this);
+}
 
 void RibbonButtonGroup::setupUi(QWidget* group) {
-    if (group->objectName().isEmpty())
+    if (group->objectName().isEmpty()) {
         group->setObjectName(QStringLiteral("RibbonButtonGroup"));
+    }
     group->resize(150, 37);
     gridLayout = new QGridLayout(group);
     gridLayout->setObjectName(QStringLiteral("gridLayout"));
@@ -54,13 +59,17 @@ void RibbonButtonGroup::retranslateUi(QWidget* group) {
     group->setWindowTitle(QCoreApplication::translate("RibbonButtonGroup", "Form"));
 }
 
-int RibbonButtonGroup::buttonCount() const { return horizontalLayout->count(); }
+int RibbonButtonGroup::buttonCount() const {
+    return horizontalLayout->count();
+}
 
 QList<QToolButton*> RibbonButtonGroup::buttons() const {
     QList<QToolButton*> list;
-    for (int i = 0; i < horizontalLayout->count(); ++i)
-        if (auto* button = qobject_cast<QToolButton*>(horizontalLayout->itemAt(i)->widget()))
+    for (int i = 0; i < horizontalLayout->count(); ++i) {
+        if (auto* button = qobject_cast<QToolButton*>(horizontalLayout->itemAt(i)->widget())) {
             list.append(button);
+        }
+    }
     return list;
 }
 
@@ -84,15 +93,20 @@ void RibbonButtonGroup::removeButton(const QString& name) {
     }
 }
 
-void RibbonButtonGroup::removeButton(QToolButton* button) { horizontalLayout->removeWidget(button); }
+void RibbonButtonGroup::removeButton(QToolButton* button) {
+    horizontalLayout->removeWidget(button);
+}
 
 // --- RibbonTabContent ---
 
-RibbonTabContent::RibbonTabContent(QWidget* parent) : QWidget(parent) { setupUi(this); }
+RibbonTabContent::RibbonTabContent(QWidget* parent) : QWidget(parent) {
+    setupUi(this);
+}
 
 void RibbonTabContent::setupUi(QWidget* page) {
-    if (page->objectName().isEmpty())
+    if (page->objectName().isEmpty()) {
         page->setObjectName(QStringLiteral("RibbonTabContent"));
+    }
     page->resize(400, 120);
     gridLayout = new QGridLayout(page);
     gridLayout->setObjectName(QStringLiteral("gridLayout"));
@@ -133,17 +147,21 @@ void RibbonTabContent::retranslateUi(QWidget* page) {
 
 QList<RibbonButtonGroup*> RibbonTabContent::groups() const {
     QList<RibbonButtonGroup*> list;
-    for (int i = 0; i < ribbonHorizontalLayout->count(); ++i)
+    for (int i = 0; i < ribbonHorizontalLayout->count(); ++i) {
         if (auto* group =
-                dynamic_cast<RibbonButtonGroup*>(ribbonHorizontalLayout->itemAt(i)->widget()))
+                dynamic_cast<RibbonButtonGroup*>(ribbonHorizontalLayout->itemAt(i)->widget())) {
             list.append(group);
+        }
+    }
     return list;
 }
 
 RibbonButtonGroup* RibbonTabContent::findGroup(const QString& title) const {
-    for (RibbonButtonGroup* group : groups())
-        if (sameName(group->title(), title))
+    for (RibbonButtonGroup* group : groups()) {
+        if (sameName(group->title(), title)) {
             return group;
+        }
+    }
     return nullptr;
 }
 
@@ -160,7 +178,9 @@ void RibbonTabContent::removeGroup(const QString& title) {
     }
 }
 
-int RibbonTabContent::groupCount() const { return ribbonHorizontalLayout->count(); }
+int RibbonTabContent::groupCount() const {
+    return ribbonHorizontalLayout->count();
+}
 
 void RibbonTabContent::addButton(const QString& group, QToolButton* button) {
     RibbonButtonGroup* target = findGroup(group);
@@ -173,16 +193,18 @@ void RibbonTabContent::addButton(const QString& group, QToolButton* button) {
 
 void RibbonTabContent::removeButton(const QString& group, const QString& name) {
     RibbonButtonGroup* target = findGroup(group);
-    if (!target)
+    if (!target) {
         return;
+    }
     target->removeButton(name);
     removeIfEmpty(target);
 }
 
 void RibbonTabContent::removeButton(const QString& group, QToolButton* button) {
     RibbonButtonGroup* target = findGroup(group);
-    if (!target)
+    if (!target) {
         return;
+    }
     target->removeButton(button);
     removeIfEmpty(target);
 }
@@ -216,9 +238,11 @@ RibbonTabContent* Ribbon::addTab(const QIcon& icon, const QString& name) {
 }
 
 int Ribbon::tabIndex(const QString& name) const {
-    for (int i = 0; i < count(); ++i)
-        if (sameName(tabText(i), name))
+    for (int i = 0; i < count(); ++i) {
+        if (sameName(tabText(i), name)) {
             return i;
+        }
+    }
     return -1;
 }
 
@@ -229,8 +253,9 @@ RibbonTabContent* Ribbon::findTab(const QString& name) const {
 
 void Ribbon::removeTab(const QString& name) {
     const int index = tabIndex(name);
-    if (index < 0)
+    if (index < 0) {
         return;
+    }
     QWidget* page = widget(index);
     QTabWidget::removeTab(index);
     delete page;
@@ -238,15 +263,17 @@ void Ribbon::removeTab(const QString& name) {
 
 void Ribbon::addGroup(const QString& tab, const QString& group) {
     RibbonTabContent* page = findTab(tab);
-    if (!page)
+    if (!page) {
         page = addTab(tab);
+    }
     page->addGroup(group);
 }
 
 void Ribbon::addButton(const QString& tab, const QString& group, QToolButton* button) {
     RibbonTabContent* page = findTab(tab);
-    if (!page)
+    if (!page) {
         page = addTab(tab);
+    }
     page->addButton(group, button);
 }
 
@@ -260,19 +287,23 @@ void Ribbon::removeTabIfEmpty(int index) {
 
 void Ribbon::removeButton(const QString& tab, const QString& group, const QString& name) {
     const int index = tabIndex(tab);
-    if (index < 0)
+    if (index < 0) {
         return;
-    if (auto* page = dynamic_cast<RibbonTabContent*>(widget(index)))
+    }
+    if (auto* page = dynamic_cast<RibbonTabContent*>(widget(index))) {
         page->removeButton(group, name);
+    }
     removeTabIfEmpty(index);
 }
 
 void Ribbon::removeButton(const QString& tab, const QString& group, QToolButton* button) {
     const int index = tabIndex(tab);
-    if (index < 0)
+    if (index < 0) {
         return;
-    if (auto* page = dynamic_cast<RibbonTabContent*>(widget(index)))
+    }
+    if (auto* page = dynamic_cast<RibbonTabContent*>(widget(index))) {
         page->removeButton(group, button);
+    }
     removeTabIfEmpty(index);
 }
 

@@ -37,8 +37,9 @@ auto withoutLabel(Pair pair) {
 // The text when it is an entry of the table; else the error.
 const std::wstring& entryOf(const std::vector<std::wstring>& table, const std::wstring& value,
                             const char* error) {
-    if (std::find(table.begin(), table.end(), value) == table.end())
+    if (std::find(table.begin(), table.end(), value) == table.end()) {
         throw std::runtime_error(error);
+    }
     return value;
 }
 
@@ -49,8 +50,9 @@ int clampTo(int value, int minimum, int maximum) {
 } // namespace
 
 bool isFilenameValid(const std::wstring& name) {
-    if (!helper::is_plain_file_name(name))
+    if (!helper::is_plain_file_name(name)) {
         return false;
+    }
     try {
         return helper::wstring_to_utf8(name).size() <= max_file_name_bytes;
     } catch (const std::exception&) {
@@ -234,15 +236,17 @@ void QtSequenceSettingsView::buildRows() {
 
 template <typename Apply>
 void QtSequenceSettingsView::edit(Apply apply) {
-    if (updating_)
+    if (updating_) {
         return;
+    }
     apply();
     onDataChanged(this, data);
 }
 
 void QtSequenceSettingsView::prefixEdited(const std::wstring& prefix) {
-    if (updating_)
+    if (updating_) {
         return;
+    }
     if (!isFilenameValid(prefix)) {
         prefix_->setStyleSheet(invalidPrefixStyle);
         return;
@@ -263,8 +267,9 @@ void QtSequenceSettingsView::browse() {
 }
 
 void QtSequenceSettingsView::setEnabled(bool enabled) {
-    for (PropertyGrid* grid : grids_)
+    for (PropertyGrid* grid : grids_) {
         grid->setEnabled(enabled);
+    }
 }
 
 void QtSequenceSettingsView::updateData(SequenceViewData record) {

@@ -21,8 +21,9 @@ BoolParamater::BoolParamater(bool state, QWidget* parent) : QCheckBox(parent), c
 }
 
 void BoolParamater::setChecked(bool state) {
-    if (state == checked_)
+    if (state == checked_) {
         return;
+    }
     checked_ = state;
     {
         const QSignalBlocker blocker(this);

@@ -32,10 +32,11 @@ void qt_splash::drawContents(QPainter* painter) {
 
     counter += 0.2f;
     int index = 0;
-    if (counter >= 12.0f)
+    if (counter >= 12.0f) {
         counter = 0.0f;
-    else
+    } else {
         index = static_cast<int>(counter);
+    }
 
     painter->setRenderHint(QPainter::Antialiasing, true);
     for (int i = 0; i < 12; ++i) {

@@ -1,6 +1,5 @@
 #include "app/qt/QtVideoformatFramerateDialog.h"
 
-
 #include <cstdio>
 #include <string>
 
@@ -45,12 +44,14 @@ QtVideoformatFramerateDialog::QtVideoformatFramerateDialog(QWidget* parent)
     std::tie(resolutionLabel_, resolution_) = grid_->addListParameter(L"Resolution:", {}, L"");
     std::tie(framerateLabel_, framerate_) = grid_->addListParameter(L"Framerate:", {}, L"");
     pixelformat_->eventValueChanged += [this](IViewBase*, std::wstring value) {
-        if (!filling_)
+        if (!filling_) {
             onPixelformatChanged(value);
+        }
     };
     resolution_->eventValueChanged += [this](IViewBase*, std::wstring) {
-        if (!filling_)
+        if (!filling_) {
             onResolutionChanged();
+        }
     };
 
     auto* layout = new QVBoxLayout(this);
@@ -61,8 +62,9 @@ QtVideoformatFramerateDialog::QtVideoformatFramerateDialog(QWidget* parent)
 }
 
 void QtVideoformatFramerateDialog::reportClose(bool ok) {
-    if (closeReported_)
+    if (closeReported_) {
         return;
+    }
     closeReported_ = true;
     onClose(this, ok);
 }
@@ -80,10 +82,11 @@ void QtVideoformatFramerateDialog::closeEvent(QCloseEvent* event) {
 void QtVideoformatFramerateDialog::updateData(
     std::vector<std::wstring> pixel_formats,
     std::shared_ptr<zor_imagesource::imagesource_base> source) {
-    if (!source)
+    if (!source) {
         return;
-    setWindowTitle(QString::fromStdWString(
-        source->name() + L"(" + helper::utf8_to_wstring(source->serialnumber()) + L")"));
+    }
+    setWindowTitle(QString::fromStdWString(source->name() + L"(" +
+                                           helper::utf8_to_wstring(source->serialnumber()) + L")"));
     source_ = std::move(source);
     const std::wstring current = typeName(source_->videoformat_current().type);
 
@@ -102,25 +105,30 @@ void QtVideoformatFramerateDialog::rebuildResolutions(const std::wstring& pixel_
     filling_ = true;
     resolution_->setValues({});
     filling_ = false;
-    if (!source_)
+    if (!source_) {
         return;
+    }
     std::vector<std::wstring> entries;
-    for (const zor_imagesource::video_format& format : source_->videoformat_descs())
-        if (typeName(format.type) == pixel_format)
+    for (const zor_imagesource::video_format& format : source_->videoformat_descs()) {
+        if (typeName(format.type) == pixel_format) {
             entries.push_back(formatted("%u", format.width) + L"x" +
                               formatted("%u", format.height));
+        }
+    }
     filling_ = true;
     resolution_->setValues(entries);
-    if (!entries.empty())
+    if (!entries.empty()) {
         resolution_->setValue(entries.front());
+    }
     filling_ = false;
     onResolutionChanged();
 }
 
 void QtVideoformatFramerateDialog::onResolutionChanged() {
     const std::wstring resolution = resolution_->value();
-    if (resolution.empty() || !source_)
+    if (resolution.empty() || !source_) {
         return;
+    }
     const std::wstring name = pixelformat_->value() + L" (" + resolution + L")";
     try {
         source_->set_videoformat(helper::wstring_to_utf8(name));
@@ -134,22 +142,31 @@ void QtVideoformatFramerateDialog::onResolutionChanged() {
 }
 
 void QtVideoformatFramerateDialog::rebuildFramerates() {
-    if (!source_)
+    if (!source_) {
         return;
+    }
     std::vector<std::wstring> entries;
-    for (float rate : source_->framerates())
+    for (float rate : source_->framerates()) {
         entries.push_back(formatted("%f", static_cast<double>(rate)));
+    }
     framerate_->setValues(entries);
     // The source's rate when it is listed, else the first.
-    if (!entries.empty())
+    if (!entries.empty()) {
         framerate_->setValue(entries.front());
+    }
     framerate_->setValue(formatted("%f", static_cast<double>(source_->framerate())));
 }
 
-std::wstring QtVideoformatFramerateDialog::pixelformat() { return pixelformat_->value(); }
+std::wstring QtVideoformatFramerateDialog::pixelformat() {
+    return pixelformat_->value();
+}
 
-std::wstring QtVideoformatFramerateDialog::resoltion() { return resolution_->value(); }
+std::wstring QtVideoformatFramerateDialog::resoltion() {
+    return resolution_->value();
+}
 
-float QtVideoformatFramerateDialog::framerate() { return std::stof(framerate_->value()); }
+float QtVideoformatFramerateDialog::framerate() {
+    return std::stof(framerate_->value());
+}
 
 } // namespace app::QtView

@@ -111,8 +111,9 @@ void BM_encode(benchmark::State& state, const char* extension) {
     Frame frame(4096, 3000);
     auto image = ImageUtil::transformImage(frame.d, 0, false, false);
     const auto path = folder.path() / (std::string("frame") + extension);
-    for (auto _ : state)
+    for (auto _ : state) {
         app::save_image_thread::write_image(*image, path, 90);
+    }
     state.counters["MB"] = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
 }
 BENCHMARK_CAPTURE(BM_encode, bmp, ".bmp")->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -149,18 +150,21 @@ void BM_sequence_interval0(benchmark::State& state) {
         Frame frame(1920, 1080);
         state.ResumeTiming();
 
-        while (model->selected->sequence.imageSequenceISRunning())
+        while (model->selected->sequence.imageSequenceISRunning()) {
             source->deliver(frame.d);
+        }
         device->running = false;
         model.reset(); // writes everything still queued
 
         state.PauseTiming();
         written = 0;
-        for (const auto& entry : std::filesystem::directory_iterator(home.path()))
-            written += entry.path().extension() == ".bmp";
         for (const auto& entry : std::filesystem::directory_iterator(home.path())) {
-            if (entry.path().extension() == ".bmp")
+            written += entry.path().extension() == ".bmp";
+        }
+        for (const auto& entry : std::filesystem::directory_iterator(home.path())) {
+            if (entry.path().extension() == ".bmp") {
                 std::filesystem::remove(entry.path());
+            }
         }
         state.ResumeTiming();
     }

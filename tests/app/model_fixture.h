@@ -34,8 +34,9 @@ protected:
     void SetUp() override {
         model = std::make_unique<app::MainModel>();
         model->make_controller = [this](const std::wstring& name, bool still) -> Device {
-            if (still)
+            if (still) {
                 return std::make_shared<app::VideoDeviceController>(true);
+            }
             auto source = std::make_shared<test_fakes::FakeThreadedSource>();
             const auto open = name.find(L" (");
             source->device_name = name.substr(0, open);
@@ -44,8 +45,9 @@ protected:
                     ? std::string()
                     : helper::wstring_to_utf8(name.substr(open + 2, name.size() - open - 3));
             source->fail_open = failing.count(name) > 0;
-            if (configure)
+            if (configure) {
                 configure(*source);
+            }
             sources[name] = source;
             return std::make_shared<app::VideoDeviceController>(source, 1);
         };

@@ -22,9 +22,10 @@ TEST_F(ModelTest, PerDeviceFilesAreNamedByTheCleanedUniqueName) {
     EXPECT_EQ(model->selected->deviceFilename(), L"Cam A - USB (12_34_5)");
     EXPECT_EQ(model->selected->name(), L"Cam A - USB (12:34/5)");
     model->close_device(model->device(), true, true);
-    for (const char* suffix : {".json", "_sequence.json", "_histogram.json"})
+    for (const char* suffix : {".json", "_sequence.json", "_histogram.json"}) {
         EXPECT_TRUE(fs::exists(data_folder(home) / (std::string("Cam A - USB (12_34_5)") + suffix)))
             << suffix;
+    }
 
     model->open_device(L"NoSerial", false);
     EXPECT_EQ(model->selected->deviceFilename(), L"NoSerial");

@@ -72,8 +72,9 @@ TEST(ImageSequenceSettings, SixteenParametersWithTheirDefaultsAndJson) {
     ScopedEnv env("HOME", home.path().string());
     ImageSequence sequence;
     std::vector<std::wstring> names;
-    for (const auto& p : sequence.parameters.parameterList)
+    for (const auto& p : sequence.parameters.parameterList) {
         names.push_back(p->name);
+    }
     EXPECT_EQ(names,
               (std::vector<std::wstring>{
                   L"targetDirectory", L"filenamePrefix", L"indexEnabled", L"index",
@@ -189,8 +190,9 @@ TEST_F(SequenceTest, EndAfterFramesAndAfterTime) {
     });
     EXPECT_EQ(sequence.endOfSequencetext(), L"After 3 more frames.");
     sequence.startImageSequence();
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 5; ++i) {
         frame_at(1'000'000 + i);
+    }
     EXPECT_EQ(names.size(), 3u);
     EXPECT_EQ(stops, 1);
     EXPECT_EQ(sequence.endOfSequencetext(), L"After 0 more frames.");
@@ -292,8 +294,9 @@ TEST_F(SequenceTest, AFailingImageIsHandedOutAgainWithTheNextFrame) {
     sequence.startImageSequence();
     int attempts = 0;
     sequence.image_due_callback = [&](const zor_imagesource::image_descriptor&) {
-        if (++attempts == 1)
+        if (++attempts == 1) {
             throw std::runtime_error("disk");
+        }
     };
     EXPECT_THROW(frame_at(1'000'001), std::runtime_error);
     EXPECT_EQ(sequence.sequenceFrameCount(), 0u);

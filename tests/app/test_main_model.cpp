@@ -37,8 +37,9 @@ TEST_F(ModelTest, AFailedOpenChangesNothing) {
 }
 
 TEST_F(ModelTest, ClosingTheSelectedDeviceSelectsTheSmallestName) {
-    for (const wchar_t* name : {L"B", L"A", L"C"})
+    for (const wchar_t* name : {L"B", L"A", L"C"}) {
         ASSERT_TRUE(model->open_device(name, false));
+    }
     take_log();
     model->close_device(model->device(), true, true); // C
     EXPECT_EQ(take_log(), (Log{"closed C", "selected A"}));
@@ -177,8 +178,9 @@ TEST_F(ModelTest, CommandsWithoutASelectedDeviceLogAndDoNothing) {
                              "MainModel::set_framerate() failed: No device selected.",
                              "MainModel::set_videoformat() failed: No device selected.",
                              "MainModel::set_BinningMode() failed: No device selected.",
-                             "MainModel::snap_image() failed: No device selected."})
+                             "MainModel::snap_image() failed: No device selected."}) {
         EXPECT_TRUE(capture.contains(std::string("error|") + line)) << line;
+    }
     EXPECT_EQ(snap.data, nullptr);
     EXPECT_EQ(snap.width, 0u);
     EXPECT_TRUE(take_log().empty());
@@ -202,8 +204,9 @@ TEST_F(ModelTest, CloseSavesEveryDeviceAndAnnouncesIt) {
     EXPECT_EQ(model->device(), nullptr);
     const auto data = home.path() / ".config" / "Caliqo 3.0.0.503";
     for (const char* file : {"A (1).json", "A (1)_sequence.json", "A (1)_histogram.json",
-                             "B (2).json", "configuration.json", "A (1)_Invert_.json"})
+                             "B (2).json", "configuration.json", "A (1)_Invert_.json"}) {
         EXPECT_TRUE(std::filesystem::exists(data / file)) << file;
+    }
 }
 
 TEST_F(ModelTest, ASavedDeviceStateIsRestoredInsteadOfTheBestFormat) {

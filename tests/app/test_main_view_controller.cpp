@@ -25,8 +25,9 @@ public:
                         application::FileFilters filters, std::wstring& path,
                         std::wstring& folder) override {
         asked = caption + L"|" + label + L"|" + std::to_wstring(filters.size()) + L"|" + folder;
-        if (answer.empty())
+        if (answer.empty()) {
             return false;
+        }
         path = answer;
         return true;
     }
@@ -75,8 +76,9 @@ TEST_F(ControllerTest, TheRestoreRunsOnTheFirstTickAfterTheWindowWasShown) {
     EXPECT_EQ(live->zoomValue(), 2.0f);
     EXPECT_TRUE(live->verticalFlipValue());
     EXPECT_FALSE(live->horizontalFlipValue());
-    for (const std::string& call : plugin->take())
+    for (const std::string& call : plugin->take()) {
         EXPECT_EQ(call.rfind("transform", 0), std::string::npos) << call;
+    }
     EXPECT_TRUE(window->flip_vertical_checked);
 }
 
@@ -427,6 +429,7 @@ TEST_F(ControllerTest, ALanguageSwitchIsWrittenAtClose) {
 TEST(ValueToString, TwoDecimalsInFixedNotation) {
     const std::vector<std::pair<float, std::string>> cases = {
         {0.0f, "0.00"}, {15.0f, "15.00"}, {2.5f, "2.50"}, {7.5f, "7.50"}, {29.97f, "29.97"}};
-    for (const auto& [value, text] : cases)
+    for (const auto& [value, text] : cases) {
         EXPECT_EQ(app::valueToString(value), text) << value;
+    }
 }

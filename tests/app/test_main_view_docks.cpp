@@ -30,8 +30,9 @@ template <class Condition>
 bool eventually(Condition condition) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
+        if (std::chrono::steady_clock::now() > end) {
             return false;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return true;
@@ -39,9 +40,11 @@ bool eventually(Condition condition) {
 
 std::size_t files_in(const fs::path& folder) {
     std::size_t count = 0;
-    if (fs::exists(folder))
-        for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder))
+    if (fs::exists(folder)) {
+        for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder)) {
             ++count;
+        }
+    }
     return count;
 }
 
@@ -53,8 +56,9 @@ public:
         ++asked;
         asked_caption = caption;
         asked_folder = folder;
-        if (answer.empty())
+        if (answer.empty()) {
             return false;
+        }
         path = answer;
         return true;
     }

@@ -29,19 +29,22 @@ const std::vector<const char*> kListButtons = {
 
 std::vector<std::string> ribbon(const FakeMainView& window) {
     std::vector<std::string> present;
-    if (window.buttons.count(key("Menu/Items/Pause")))
+    if (window.buttons.count(key("Menu/Items/Pause"))) {
         present.push_back("Pause");
+    }
     for (const char* item : kListButtons) {
-        if (window.list_buttons.count(key(item)))
+        if (window.list_buttons.count(key(item))) {
             present.push_back(std::string(item).substr(11));
+        }
     }
     return present;
 }
 
 std::vector<std::string> entries_of(const FakeMenuListButton& button) {
     std::vector<std::string> texts;
-    for (const auto& entry : button.entries)
+    for (const auto& entry : button.entries) {
         texts.push_back(helper::wstring_to_utf8(entry));
+    }
     return texts;
 }
 
@@ -54,18 +57,22 @@ protected:
     // model itself stops the stream and sets a frame rate around a format change.)
     std::vector<std::string> changes(const std::wstring& name) {
         std::vector<std::string> lines;
-        for (const auto& line : source(name).log)
-            if (line.rfind("format=", 0) == 0 || line.rfind("binning", 0) == 0 || line == "start")
+        for (const auto& line : source(name).log) {
+            if (line.rfind("format=", 0) == 0 || line.rfind("binning", 0) == 0 || line == "start") {
                 lines.push_back(line);
+            }
+        }
         source(name).log.clear();
         return lines;
     }
     // The frame rates set since the last call.
     std::vector<std::string> rates_set(const std::wstring& name) {
         std::vector<std::string> lines;
-        for (const auto& line : source(name).log)
-            if (line.rfind("framerate=", 0) == 0)
+        for (const auto& line : source(name).log) {
+            if (line.rfind("framerate=", 0) == 0) {
                 lines.push_back(line);
+            }
+        }
         source(name).log.clear();
         return lines;
     }
@@ -158,8 +165,9 @@ TEST_F(MenuTest, ManyRefreshesLeaveExactlyOneHandlerPerButton) {
         s.modes = {{1, 1, 1}, {2, 2, 1}};
     };
     open(L"A (1)");
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 4; ++i) {
         controller->updateUi();
+    }
     for (const char* item : kListButtons) {
         SCOPED_TRACE(item);
         EXPECT_EQ(list(item).onSelectedItemChanged.size(), 1u);

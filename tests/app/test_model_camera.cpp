@@ -35,15 +35,17 @@ TEST(ModelWithCamera, ASequenceAtIntervalZeroWritesItsImagesAndTheStateComesBack
         model.selected->sequence.startImageSequence();
         model.device()->view_transform.rotation = 90.0f;
         model.start();
-        for (int i = 0; i < 500 && model.selected->sequence.imageSequenceISRunning(); ++i)
+        for (int i = 0; i < 500 && model.selected->sequence.imageSequenceISRunning(); ++i) {
             std::this_thread::sleep_for(10ms);
+        }
         EXPECT_FALSE(model.selected->sequence.imageSequenceISRunning());
         model.set_framerate(15);
         model.live_view_ids = {model.device()->device_id};
         model.close();
     }
-    for (const char* name : {"Image_0.png", "Image_1.png", "Image_2.png"})
+    for (const char* name : {"Image_0.png", "Image_1.png", "Image_2.png"}) {
         EXPECT_TRUE(fs::exists(home.path() / name)) << name;
+    }
     EXPECT_FALSE(fs::exists(home.path() / "Image_3.png"));
 
     // The settings file lists the camera; a new model reopens and starts it at the saved rate.

@@ -36,8 +36,9 @@ struct SquarePlugin : app::Plugin::PluginBase {
 // A 6x4 RGB32 frame with a distinct value in every pixel.
 struct TestFrame {
     TestFrame() {
-        for (std::size_t i = 0; i < bytes.size(); ++i)
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
             bytes[i] = static_cast<std::uint8_t>(i * 7 + 3);
+        }
         d = {image_type::RGB32, 6, 4, 24, false, bytes.data()};
     }
     std::array<std::uint8_t, 6 * 4 * 4> bytes{};
@@ -216,11 +217,13 @@ TEST_F(ImagesTest, ASequenceRunsOnTheLiveStreamAtIntervalZero) {
     model->selected->sequence.setData(settings);
     model->selected->sequence.startImageSequence();
     model->start();
-    for (int i = 0; i < 500 && model->selected->sequence.imageSequenceISRunning(); ++i)
+    for (int i = 0; i < 500 && model->selected->sequence.imageSequenceISRunning(); ++i) {
         std::this_thread::sleep_for(10ms);
+    }
     EXPECT_FALSE(model->selected->sequence.imageSequenceISRunning());
     finish_writing();
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 5; ++i) {
         EXPECT_TRUE(fs::exists(home.path() / ("Image_" + std::to_string(i) + ".bmp"))) << i;
+    }
     EXPECT_FALSE(fs::exists(home.path() / "Image_5.bmp"));
 }

@@ -105,8 +105,9 @@ TEST_F(PluginManagerTest, TimersRunPerPluginWithTheirCounts) {
                             plugin->addTimeout({0, 0, -1, [&] { return ++nested, false; }});
                             return false;
                         }});
-    for (std::int64_t now = 0; now < 5; ++now)
+    for (std::int64_t now = 0; now < 5; ++now) {
         app::PluginManager::updateTimer(now);
+    }
     EXPECT_EQ(once, 0);
     EXPECT_EQ(twice, 2);
     EXPECT_EQ(nested, 1) << "queued by an action, run in the same pass";

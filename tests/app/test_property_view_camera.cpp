@@ -24,8 +24,9 @@ double mean_brightness(app::VideoDeviceController& device) {
     double sum = 0;
     for (std::uint32_t y = 0; y < frame.height; ++y) {
         const std::uint8_t* line = frame.data + y * frame.pitch;
-        for (std::uint32_t x = 0; x < frame.pitch; ++x)
+        for (std::uint32_t x = 0; x < frame.pitch; ++x) {
             sum += line[x];
+        }
     }
     return frame.height ? sum / (double(frame.height) * frame.pitch) : 0.0;
 }

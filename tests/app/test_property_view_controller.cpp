@@ -170,8 +170,9 @@ TEST_F(PropertyViewControllerTest, NamesComeFromTheLanguageFileWithTheModelsName
     for (const auto& c : std::vector<PageCase>{{gamma.get(), L"Misc"},
                                                {iris.get(), L"Misc"},
                                                {gain.get(), L"Gain group"},
-                                               {focus.get(), L"FocusItem"}})
+                                               {focus.get(), L"FocusItem"}}) {
         EXPECT_EQ(controller.get_page_name(c.item), c.group) << narrow(c.group);
+    }
 
     struct LabelCase {
         std::shared_ptr<property_element> element;
@@ -204,8 +205,9 @@ TEST_F(PropertyViewControllerTest, HiddenItemTypesNeverReachTheDockAndTheOrderIs
     PropertyViewController controller(&view);
     EXPECT_TRUE(controller.visibleProperties(nullptr).empty());
     std::vector<std::string> names;
-    for (const auto& item : controller.visibleProperties(device(tree)))
+    for (const auto& item : controller.visibleProperties(device(tree))) {
         names.push_back(item->name);
+    }
     EXPECT_EQ(names, (std::vector<std::string>{"Zoom", "Gamma", "Hue"}));
 }
 
@@ -316,8 +318,9 @@ TEST_F(PropertyViewControllerTest, RowsOfAnItemComeInTheirFixedOrder) {
              {"E-UpperLimitAuto", property_element_type::Exposure_Auto_Upper_Limit_Auto},
              {"F-MaxAuto", property_element_type::AutoMaxValueAuto},
              {"G-Max", property_element_type::AutoMaxValue},
-             {"H-Min", property_element_type::AutoMinValue}})
+             {"H-Min", property_element_type::AutoMinValue}}) {
         tree.add<FakeRange>(tree.element(item, name, type), 1);
+    }
     // Auto moved to the end, so the order cannot come from the list alone.
     std::swap(item->elements[0], item->elements[7]);
 
@@ -334,8 +337,9 @@ TEST_F(PropertyViewControllerTest, RowsOfAnItemComeInTheirFixedOrder) {
              {"Limit", property_element_type::Exposure_Auto_Upper_Limit},
              {"Max", property_element_type::AutoMaxValue},
              {"Min", property_element_type::AutoMinValue},
-             {"Value", property_element_type::Value}})
+             {"Value", property_element_type::Value}}) {
         second.add<FakeRange>(second.element(other, name, type), 1);
+    }
     controller.reset(device(second, L"other"));
     EXPECT_EQ(view.labels(), (std::vector<std::string>{"Value", "Limit", "Max", "Min"}));
 }
@@ -381,8 +385,9 @@ TEST_F(PropertyViewControllerTest, EditsWriteToTheCameraAndRefreshTheirGroupAsTh
     EXPECT_FALSE(gain->enabled);
     EXPECT_EQ(camera.gain_value->updates, built + 1);
     const std::int64_t start = app::TimeoutController::now();
-    for (int pass = 1; pass <= 12; ++pass)
+    for (int pass = 1; pass <= 12; ++pass) {
         controller.runTimeouts(start + pass * 500 + 1);
+    }
     EXPECT_EQ(camera.gain_value->updates, built + 1 + 9);
     // The refreshes read the camera; they never write the values back.
     EXPECT_EQ(log, (Log{"GainAuto=1"}));
@@ -431,8 +436,9 @@ TEST_F(PropertyViewControllerTest, PushButtonRefreshesItsGroupNineTimesAfterTheC
     EXPECT_EQ(value->updates, built + 1);
     // While the device is not valid the timer runs down without refreshing.
     camera->opened = false;
-    for (int pass = 2; pass <= 12; ++pass)
+    for (int pass = 2; pass <= 12; ++pass) {
         controller.runTimeouts(start + pass * 500 + 1);
+    }
     EXPECT_EQ(value->updates, built + 1);
     EXPECT_EQ(controller.timeoutCount(), 0u);
 }

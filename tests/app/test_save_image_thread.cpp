@@ -38,8 +38,9 @@ std::shared_ptr<ImageUtil::Image> test_image() {
 // Largest difference of any red, green or blue value between the file and the image.
 int max_difference(const fs::path& file, const ImageUtil::Image& image) {
     const auto decoded = zorgx::decode_image_file_bgra(file);
-    if (decoded.width != 7 || decoded.height != 5)
+    if (decoded.width != 7 || decoded.height != 5) {
         return 1000;
+    }
     int worst = 0;
     for (int i = 0; i < 7 * 5; ++i) {
         const std::uint8_t* rgba = image.pixels.data() + i * 4;
@@ -68,8 +69,9 @@ TEST(SaveImageThread, WritesEachFormatByExtension) {
     {
         app::save_image_thread saver;
         saver.error_callback = [&](const std::wstring& t) { errors(t); };
-        for (const char* name : {"a.bmp", "a.png", "a.jpg", "a.jpeg", "a.tga"})
+        for (const char* name : {"a.bmp", "a.png", "a.jpg", "a.jpeg", "a.tga"}) {
             saver.save_image(image, folder.path() / name, 95);
+        }
     }
     EXPECT_TRUE(errors.texts.empty());
     EXPECT_EQ(max_difference(folder.path() / "a.bmp", *image), 0);
@@ -87,8 +89,9 @@ TEST(SaveImageThread, JpegQualityIsClampedToOneToHundred) {
     TempFolder folder;
     const auto image = test_image();
     for (auto [name, quality] : std::vector<std::pair<const char*, int>>{
-             {"q-5.jpg", -5}, {"q0.jpg", 0}, {"q1.jpg", 1}, {"q100.jpg", 100}, {"q150.jpg", 150}})
+             {"q-5.jpg", -5}, {"q0.jpg", 0}, {"q1.jpg", 1}, {"q100.jpg", 100}, {"q150.jpg", 150}}) {
         app::save_image_thread::write_image(*image, folder.path() / name, quality);
+    }
     const auto bytes = [&](const char* name) {
         return helper::load_text_file(folder.path() / name);
     };
@@ -105,8 +108,9 @@ TEST(SaveImageThread, RefusedExtensionsAndFailedWritesAreReportedNeverSaved) {
     {
         app::save_image_thread saver;
         saver.error_callback = [&](const std::wstring& t) { errors(t); };
-        for (const char* name : {"upper.JPG", "mixed.Png", "plain", "anim.gif"})
+        for (const char* name : {"upper.JPG", "mixed.Png", "plain", "anim.gif"}) {
             saver.save_image(test_image(), folder.path() / name, 90);
+        }
         saver.save_image(test_image(), folder.path() / "missing" / "x.png", 90);
     }
     ASSERT_EQ(errors.texts.size(), 5u);
@@ -133,19 +137,22 @@ TEST(SaveImageThread, AFullQueueDropsAndLogsAndShutDownWritesEverythingWaiting) 
             released.wait();
         };
         saver.save_image(test_image(), folder.path() / "hold.unknown", 90);
-        while (!blocked)
+        while (!blocked) {
             std::this_thread::sleep_for(1ms);
+        }
         EXPECT_TRUE(saver.is_busy());
-        for (int i = 0; i < 12; ++i)
+        for (int i = 0; i < 12; ++i) {
             saver.save_image(test_image(), folder.path() / ("img" + std::to_string(i) + ".bmp"),
                              90);
+        }
         EXPECT_TRUE(log.contains(
             "warning|save_image_thread: image dropped, too many images are waiting: "));
         release.set_value();
     } // destruction drains the queue
     int written = 0;
-    for (int i = 0; i < 12; ++i)
+    for (int i = 0; i < 12; ++i) {
         written += fs::exists(folder.path() / ("img" + std::to_string(i) + ".bmp"));
+    }
     EXPECT_EQ(written, 11);
     EXPECT_FALSE(fs::exists(folder.path() / "img11.bmp"));
 }

@@ -25,8 +25,9 @@ zorgx::Vec2<float> sizeOf(const zor_imagesource::video_format& format) {
 }
 
 void setEnabled(IMenuButton* button, bool enabled) {
-    if (button)
+    if (button) {
         button->set_enabled(enabled);
+    }
 }
 
 } // namespace
@@ -47,8 +48,9 @@ void PluginMeasure::onLoad() {
 }
 
 void PluginMeasure::onClose() {
-    if (settingsFiles)
+    if (settingsFiles) {
         settingsFiles->save();
+    }
     {
         std::lock_guard lock(plugin_mutex);
         workspace_map.clear();
@@ -77,8 +79,9 @@ void PluginMeasure::deviceClosed(const zor_imagesource::DeviceID& id) {
             // device's size is known.
             std::lock_guard guard(keptWorkspace->mutex);
             keptWorkspace->layoutValid = false;
-            for (const auto& object : keptWorkspace->objects)
+            for (const auto& object : keptWorkspace->objects) {
                 object->storeRelativePositions(sizeOf(selectedVideoFormat));
+            }
         }
     }
     std::lock_guard guard(plugin_mutex);
@@ -97,13 +100,15 @@ void PluginMeasure::deviceUpdated(const zor_imagesource::DeviceID& id) {
     if (beginDeviceUpdate_) {
         beginDeviceUpdate_ = false;
         const auto device = context ? context->device() : nullptr;
-        if (device)
+        if (device) {
             selectedVideoFormat = device->videoformatCurrent();
+        }
         if (keptWorkspace) {
             {
                 std::lock_guard guard(keptWorkspace->mutex);
-                for (const auto& object : keptWorkspace->objects)
+                for (const auto& object : keptWorkspace->objects) {
                     object->restoreFromRelativePositions(sizeOf(selectedVideoFormat));
+                }
                 keptWorkspace->layoutValid = true;
             }
             keptWorkspace.reset();
@@ -126,14 +131,17 @@ void PluginMeasure::selectedDeviceChanged(const zor_imagesource::DeviceID& id) {
 
 void PluginMeasure::deviceResolutionChanged(const zor_imagesource::DeviceID& id) {
     const auto device = context ? context->device() : nullptr;
-    if (device)
+    if (device) {
         selectedVideoFormat = device->videoformatCurrent();
+    }
     const auto workspace = getWorkspace<Measure::Workspace>(id);
-    if (!workspace)
+    if (!workspace) {
         return;
+    }
     std::lock_guard guard(workspace->mutex);
-    for (const auto& object : workspace->objects)
+    for (const auto& object : workspace->objects) {
         object->restoreFromRelativePositions(sizeOf(selectedVideoFormat));
+    }
     workspace->layoutValid = true;
 }
 
@@ -144,10 +152,12 @@ void PluginMeasure::onWorkspaceStateChanged(Plugin::IWorkspace*) {
 void PluginMeasure::updateUi() {
     const auto device = context ? context->device() : nullptr;
     if (!device) {
-        if (microscopeView)
+        if (microscopeView) {
             microscopeView->close();
-        if (appearanceView)
+        }
+        if (appearanceView) {
             appearanceView->close();
+        }
     }
     const auto workspace = device ? currentWorkspace<Measure::Workspace>() : nullptr;
     const bool canUndo = workspace && workspace->canUndo();
@@ -159,8 +169,9 @@ void PluginMeasure::updateUi() {
     setEnabled(undoButton, open && canUndo);
     setEnabled(microscopeButton, open);
     setEnabled(appearanceButton, open);
-    for (const auto& [button, tool] : tools)
+    for (const auto& [button, tool] : tools) {
         setEnabled(button, open);
+    }
     setEnabled(loadButton, open);
     setEnabled(saveButton, hasObjects);
     setEnabled(exportCsvButton, hasObjects);

@@ -72,11 +72,13 @@ void PluginMeasure::showAppearanceDialog() {
         appearanceView->focus();
         return;
     }
-    if (!context)
+    if (!context) {
         return;
+    }
     appearanceView = context->createPropertyView(text("Measure/Appearance"));
-    if (!appearanceView)
+    if (!appearanceView) {
         return;
+    }
     appearanceView->onClose += [this](IViewBase*) { appearanceView = nullptr; };
     appearanceSwitches.clear();
     appearanceRanges.clear();
@@ -93,16 +95,19 @@ void PluginMeasure::showAppearanceDialog() {
         const auto store = [this, parameter, effect](auto value) {
             auto& settings = Measure::MeasureAppearance::Instance();
             settings.setValue(parameter, value);
-            if (effect == Effect::Store)
+            if (effect == Effect::Store) {
                 return;
+            }
             for (const auto& workspace : workspaces<Measure::Workspace>()) {
-                if (!workspace)
+                if (!workspace) {
                     continue;
+                }
                 // Drawings on other threads read the objects under the workspace's lock.
                 std::lock_guard guard(workspace->mutex);
                 if (effect == Effect::RefreshObjects) {
-                    for (const auto& object : workspace->objects)
+                    for (const auto& object : workspace->objects) {
                         object->updateAppearance();
+                    }
                 } else {
                     workspace->styleDirty = true;
                 }
@@ -112,24 +117,27 @@ void PluginMeasure::showAppearanceDialog() {
         case RowKind::Switch: {
             auto handle = appearanceView->addSwitchProperty(page, group, label,
                                                             appearance.getBoolValue(parameter));
-            if (handle)
+            if (handle) {
                 handle->onValueChanged += [store](IViewBase*, bool on) { store(on); };
+            }
             appearanceSwitches.push_back(handle);
             break;
         }
         case RowKind::Range: {
             auto handle = appearanceView->addRangeProperty(
                 page, group, label, appearance.getIntValue(parameter), row.minimum, row.maximum);
-            if (handle)
+            if (handle) {
                 handle->onValueChanged += [store](IViewBase*, int value) { store(value); };
+            }
             appearanceRanges.push_back(handle);
             break;
         }
         case RowKind::Color: {
             auto handle = appearanceView->addColorProperty(page, group, label,
                                                            appearance.getIntValue(parameter));
-            if (handle)
+            if (handle) {
                 handle->onColorChanged += [store](IViewBase*, int color) { store(color); };
+            }
             appearanceColors.push_back(handle);
             break;
         }

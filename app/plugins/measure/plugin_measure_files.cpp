@@ -29,8 +29,9 @@ application::FileFilters objectsFilters() {
 
 // The text with its "{}" replaced by the value.
 std::wstring filledIn(std::wstring text, const std::wstring& value) {
-    if (const auto at = text.find(L"{}"); at != std::wstring::npos)
+    if (const auto at = text.find(L"{}"); at != std::wstring::npos) {
         text.replace(at, 2, value);
+    }
     return text;
 }
 
@@ -55,8 +56,9 @@ bool exists(const std::wstring& path) {
 
 void PluginMeasure::reportFileFailure(const std::string& key, const std::wstring& path) {
     const auto window = context ? context->mainView() : nullptr;
-    if (!window)
+    if (!window) {
         return;
+    }
     window->showMessageBox(Localization::getString("Measure/FileError"),
                            filledIn(Localization::getString(key), fileName(path)), nullptr,
                            nullptr);
@@ -70,8 +72,9 @@ void PluginMeasure::writeFile(const std::wstring& caption, const std::wstring& f
     std::wstring folder = settings.getStringValue(lastDirectory);
     std::wstring file;
     const auto dialogs = application::context();
-    if (!dialogs || !dialogs->saveFileDialog(caption, filterSet, filters, file, folder))
+    if (!dialogs || !dialogs->saveFileDialog(caption, filterSet, filters, file, folder)) {
         return;
+    }
 
     bool replace = true;
     if (exists(file)) {
@@ -81,8 +84,9 @@ void PluginMeasure::writeFile(const std::wstring& caption, const std::wstring& f
                       L"Warning",
                       filledIn(L"'{}' already exists.Do you want to replace it?", fileName(file)));
     }
-    if (replace && !write(file))
+    if (replace && !write(file)) {
         reportFileFailure(failureKey, file);
+    }
     // The chosen folder is remembered also when nothing was written.
     settings.setStringValue(lastDirectory, folder);
 }
@@ -122,8 +126,9 @@ void PluginMeasure::loadObjects() {
     const auto dialogs = application::context();
     if (!dialogs || !dialogs->loadFileDialog(Localization::getString("Measure/LoadObjects"),
                                              Localization::getString("Measure/CaliqoObjectsFiles"),
-                                             objectsFilters(), file, folder))
+                                             objectsFilters(), file, folder)) {
         return;
+    }
     const auto workspace = currentWorkspace<Measure::Workspace>();
     bool loaded = false;
     try {
@@ -132,8 +137,9 @@ void PluginMeasure::loadObjects() {
     } catch (const std::exception& e) {
         spdlog::error("Failed to load measure objects. what(): {}", e.what());
     }
-    if (!loaded)
+    if (!loaded) {
         reportFileFailure("Measure/LoadObjectsFailed", file);
+    }
 }
 
 } // namespace app

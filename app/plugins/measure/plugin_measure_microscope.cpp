@@ -60,14 +60,16 @@ void PluginMeasure::createSettingsDialog() {
         microscopeView->focus();
         return;
     }
-    if (!context)
+    if (!context) {
         return;
+    }
     const auto workspace = currentWorkspace<Measure::Workspace>();
     const auto microscope = selectedMicroscope();
     const auto config = selectedConfig();
     microscopeView = context->createPropertyView(text("Measure/Microscope"));
-    if (!microscopeView)
+    if (!microscopeView) {
         return;
+    }
     microscopeView->onClose += [this](IViewBase*) {
         endCalibrationWithoutSaving();
         microscopeView = nullptr;
@@ -112,8 +114,9 @@ void PluginMeasure::addMicroscopeRows(const std::shared_ptr<Measure::Workspace>&
         page, text("Measure/Microscope"), text("Measure/DecimalPlaces"),
         config ? config->decimalPlanes->value : 0, 0, Measure::Configuration::maxDecimalPlaces);
     subscribeMicroscopeRows();
-    if (calibrationButton)
+    if (calibrationButton) {
         calibrationButton->setButtonText(L"Start");
+    }
     if (calibrationLengthRow) {
         calibrationLengthRow->setEnabled(false);
         calibrationLengthRow->setReadOnly(true);
@@ -124,27 +127,32 @@ void PluginMeasure::subscribeMicroscopeRows() {
     if (microscopeList) {
         microscopeList->onSelectionChanged += [this](IViewBase*, std::wstring name) {
             const auto workspace = currentWorkspace<Measure::Workspace>();
-            if (fillingRows || !workspace)
+            if (fillingRows || !workspace) {
                 return;
+            }
             if (const auto found = findByName(workspace->microscopes,
-                                              [&](const auto& m) { return m->name == name; }))
+                                              [&](const auto& m) { return m->name == name; })) {
                 workspace->selectedMicroscope = found;
+            }
             fillMagnificationRows(workspace->selectedMicroscope);
         };
         microscopeList->onItemAdded += [this](IViewBase*, std::wstring name) {
             const auto workspace = currentWorkspace<Measure::Workspace>();
-            if (fillingRows || !workspace)
+            if (fillingRows || !workspace) {
                 return;
+            }
             workspace->microscopes.push_back(std::make_shared<Measure::Microscope>(name));
         };
         microscopeList->onItemRemoved += [this](IViewBase*, std::wstring name) {
-            if (!fillingRows)
+            if (!fillingRows) {
                 onMicroscopeRemoved(name);
+            }
         };
         microscopeList->onItemRenamed += [this](IViewBase*, std::wstring name) {
             const auto workspace = currentWorkspace<Measure::Workspace>();
-            if (fillingRows || !workspace || !workspace->selectedMicroscope)
+            if (fillingRows || !workspace || !workspace->selectedMicroscope) {
                 return;
+            }
             workspace->selectedMicroscope->name = name;
         };
     }
@@ -152,70 +160,83 @@ void PluginMeasure::subscribeMicroscopeRows() {
         magnificationList->onSelectionChanged += [this](IViewBase*, std::wstring name) {
             const auto workspace = currentWorkspace<Measure::Workspace>();
             const auto microscope = workspace ? workspace->selectedMicroscope : nullptr;
-            if (fillingRows || !microscope)
+            if (fillingRows || !microscope) {
                 return;
+            }
             if (const auto found = findByName(microscope->magnifications, [&](const auto& q) {
                     return q->name->value == name;
-                }))
+                })) {
                 microscope->selectedMagnification = found;
-            if (const auto config = microscope->selectedMagnification)
+            }
+            if (const auto config = microscope->selectedMagnification) {
                 fillConfigurationRows(*config);
+            }
         };
         magnificationList->onItemAdded += [this](IViewBase*, std::wstring name) {
             const auto workspace = currentWorkspace<Measure::Workspace>();
-            if (fillingRows || !workspace || !workspace->selectedMicroscope)
+            if (fillingRows || !workspace || !workspace->selectedMicroscope) {
                 return;
+            }
             workspace->selectedMicroscope->magnifications.push_back(
                 std::make_shared<Measure::Configuration>(name));
         };
         magnificationList->onItemRemoved += [this](IViewBase*, std::wstring name) {
-            if (!fillingRows)
+            if (!fillingRows) {
                 onMagnificationRemoved(name);
+            }
         };
         magnificationList->onItemRenamed += [this](IViewBase*, std::wstring name) {
             const auto config = fillingRows ? nullptr : selectedConfig();
-            if (config)
+            if (config) {
                 config->name->setValue(name);
+            }
         };
     }
     if (calibrationUnitList) {
         calibrationUnitList->onValueChanged += [this](IViewBase*, std::wstring unit) {
-            if (!fillingRows && unitList)
+            if (!fillingRows && unitList) {
                 unitList->setValue(unit);
+            }
         };
     }
     if (unitList) {
         unitList->onValueChanged += [this](IViewBase*, std::wstring unit) {
-            if (!fillingRows)
+            if (!fillingRows) {
                 onUnitChanged(unit);
+            }
         };
     }
     if (decimalPlacesRow) {
         decimalPlacesRow->onValueChanged += [this](IViewBase*, int places) {
             const auto config = fillingRows ? nullptr : selectedConfig();
-            if (config)
+            if (config) {
                 config->decimalPlanes->setValue(places);
+            }
         };
     }
     if (dotsPerUnitRow) {
         dotsPerUnitRow->onValueChanged += [this](IViewBase*, std::wstring value) {
-            if (!fillingRows)
+            if (!fillingRows) {
                 onDotsPerUnitChanged(value);
+            }
         };
     }
-    if (calibrationButton)
+    if (calibrationButton) {
         calibrationButton->onClick += [this](IViewBase*) { onCalibrationButton(); };
+    }
     if (calibrationLengthRow) {
         calibrationLengthRow->onValueChanged += [this](IViewBase*, std::wstring value) {
-            if (!fillingRows)
+            if (!fillingRows) {
                 onCalibrationLength(value);
+            }
         };
     }
 }
 
 void PluginMeasure::updateSettingsDialog() {
-    if (!microscopeView)
+    if (!microscopeView) {
         return;
+    }
     const auto workspace = currentWorkspace<Measure::Workspace>();
     if (!workspace) {
         spdlog::warn("PluginMeasure::updateSettingsDialog: No Workspace selected.");
@@ -245,38 +266,46 @@ void PluginMeasure::updateSettingsDialog() {
 }
 
 void PluginMeasure::fillMagnificationRows(const std::shared_ptr<Measure::Microscope>& microscope) {
-    if (!microscope || !magnificationList)
+    if (!microscope || !magnificationList) {
         return;
+    }
     const Raised filling(fillingRows);
     magnificationList->setValues(microscope->configNames());
     const auto config = microscope->selectedMagnification;
-    if (!config)
+    if (!config) {
         return;
+    }
     magnificationList->setValue(config->name->value);
     fillConfigurationRows(*config);
 }
 
 void PluginMeasure::fillConfigurationRows(const Measure::Configuration& config) {
     const Raised filling(fillingRows);
-    if (unitList)
+    if (unitList) {
         unitList->setValue(Measure::Units::LengthUnitString(config.unit));
-    if (calibrationUnitList)
+    }
+    if (calibrationUnitList) {
         calibrationUnitList->setValue(Measure::Units::LengthUnitString(config.unit));
-    if (decimalPlacesRow)
+    }
+    if (decimalPlacesRow) {
         decimalPlacesRow->setValue(config.decimalPlanes->value);
-    if (dotsPerUnitRow)
+    }
+    if (dotsPerUnitRow) {
         dotsPerUnitRow->setValue(formatted(config.dotsPerUnit->value));
+    }
 }
 
 void PluginMeasure::onMicroscopeRemoved(const std::wstring& name) {
     const auto workspace = currentWorkspace<Measure::Workspace>();
-    if (!workspace)
+    if (!workspace) {
         return;
+    }
     auto& list = workspace->microscopes;
     const auto found =
         std::find_if(list.begin(), list.end(), [&](const auto& m) { return m->name == name; });
-    if (found == list.end())
+    if (found == list.end()) {
         return;
+    }
     if (list.size() == 1) {
         // A device always keeps one microscope: the row shows it again.
         const Raised filling(fillingRows);
@@ -288,8 +317,9 @@ void PluginMeasure::onMicroscopeRemoved(const std::wstring& name) {
     }
     const bool wasSelected = *found == workspace->selectedMicroscope;
     list.erase(found);
-    if (!wasSelected)
+    if (!wasSelected) {
         return;
+    }
     workspace->selectedMicroscope = list.front();
     {
         const Raised filling(fillingRows);
@@ -304,13 +334,15 @@ void PluginMeasure::onMicroscopeRemoved(const std::wstring& name) {
 void PluginMeasure::onMagnificationRemoved(const std::wstring& name) {
     const auto workspace = currentWorkspace<Measure::Workspace>();
     const auto microscope = workspace ? workspace->selectedMicroscope : nullptr;
-    if (!microscope)
+    if (!microscope) {
         return;
+    }
     auto& list = microscope->magnifications;
     const auto found = std::find_if(list.begin(), list.end(),
                                     [&](const auto& q) { return q->name->value == name; });
-    if (found == list.end())
+    if (found == list.end()) {
         return;
+    }
     if (list.size() == 1) {
         // A microscope always keeps one magnification: the row shows it again.
         fillMagnificationRows(microscope);
@@ -318,45 +350,52 @@ void PluginMeasure::onMagnificationRemoved(const std::wstring& name) {
     }
     const bool wasSelected = *found == microscope->selectedMagnification;
     list.erase(found);
-    if (!wasSelected)
+    if (!wasSelected) {
         return;
+    }
     microscope->selectedMagnification = list.front();
     fillMagnificationRows(microscope);
 }
 
 void PluginMeasure::onUnitChanged(const std::wstring& unit) {
     const auto config = selectedConfig();
-    if (!config)
+    if (!config) {
         return;
+    }
     if (calibrationUnitList) {
         const Raised filling(fillingRows);
         calibrationUnitList->setValue(unit);
     }
     const auto newUnit = Measure::Units::LengthUnitFromString(unit);
-    if (newUnit == config->unit)
+    if (newUnit == config->unit) {
         return;
+    }
     config->setUnit(newUnit);
 }
 
 void PluginMeasure::onDotsPerUnitChanged(const std::wstring& value) {
     const auto config = selectedConfig();
-    if (!config)
+    if (!config) {
         return;
+    }
     try {
         std::string number = helper::wstring_to_utf8(value);
-        if (const auto comma = number.find(','); comma != std::string::npos)
+        if (const auto comma = number.find(','); comma != std::string::npos) {
             number[comma] = '.';
+        }
         if (helper::isFloat(number)) {
             config->dotsPerUnit->setValue(std::stof(number));
-            if (dotsPerUnitRow)
+            if (dotsPerUnitRow) {
                 dotsPerUnitRow->setValid(true);
+            }
             return;
         }
     } catch (const std::exception&) {
         // Marked invalid below.
     }
-    if (dotsPerUnitRow)
+    if (dotsPerUnitRow) {
         dotsPerUnitRow->setValid(false);
+    }
 }
 
 // --- calibration ---------------------------------------------------------------------------------
@@ -372,8 +411,9 @@ void PluginMeasure::onCalibrationButton() {
         const auto format = device ? device->videoformatCurrent() : zor_imagesource::video_format{};
         calibration.start(workspace, static_cast<int>(format.width),
                           static_cast<int>(format.height));
-        if (calibrationButton)
+        if (calibrationButton) {
             calibrationButton->setButtonText(L"Save");
+        }
     } else {
         const auto config = workspace->selectedConfiguration();
         calibration.save();
@@ -382,8 +422,9 @@ void PluginMeasure::onCalibrationButton() {
                 const Raised filling(fillingRows);
                 dotsPerUnitRow->setValue(formatted(config->dotsPerUnit->value));
             }
-            if (calibrationButton)
+            if (calibrationButton) {
                 calibrationButton->setButtonText(L"Start");
+            }
         }
     }
     showCalibrationState(calibration.active);
@@ -395,12 +436,15 @@ void PluginMeasure::showCalibrationState(bool active) {
         calibrationLengthRow->setEnabled(active);
         calibrationLengthRow->setReadOnly(!active);
     }
-    if (microscopeList)
+    if (microscopeList) {
         microscopeList->setEnabled(!active);
-    if (magnificationList)
+    }
+    if (magnificationList) {
         magnificationList->setEnabled(!active);
-    if (decimalPlacesRow)
+    }
+    if (decimalPlacesRow) {
         decimalPlacesRow->setEnabled(!active);
+    }
 }
 
 void PluginMeasure::onCalibrationLength(const std::wstring& value) {
@@ -413,29 +457,37 @@ void PluginMeasure::onCalibrationLength(const std::wstring& value) {
         calibration.referenceLength = Measure::Calibration::defaultReferenceLength;
         valid = false;
     }
-    if (calibrationLengthRow)
+    if (calibrationLengthRow) {
         calibrationLengthRow->setValid(valid);
-    if (calibrationButton)
+    }
+    if (calibrationButton) {
         calibrationButton->setEnabled(valid);
+    }
 }
 
 void PluginMeasure::endCalibrationWithoutSaving() {
-    if (calibration.active)
+    if (calibration.active) {
         calibration.cancel();
+    }
 }
 
 void PluginMeasure::cancelCalibration() {
     endCalibrationWithoutSaving();
-    if (!microscopeView)
+    if (!microscopeView) {
         return;
-    if (calibrationButton)
+    }
+    if (calibrationButton) {
         calibrationButton->setButtonText(L"Start");
-    if (microscopeList)
+    }
+    if (microscopeList) {
         microscopeList->setEnabled(true);
-    if (magnificationList)
+    }
+    if (magnificationList) {
         magnificationList->setEnabled(true);
-    if (decimalPlacesRow)
+    }
+    if (decimalPlacesRow) {
         decimalPlacesRow->setEnabled(true);
+    }
 }
 
 } // namespace app

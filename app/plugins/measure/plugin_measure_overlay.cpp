@@ -30,22 +30,26 @@ constexpr float crossHalf = 10.0f;
 
 void PluginMeasure::transformChanged(const zor_imagesource::DeviceID& id, float zoom,
                                      float rotation, bool horizontalFlip, bool verticalFlip) {
-    if (const auto workspace = getWorkspace<Measure::Workspace>(id))
+    if (const auto workspace = getWorkspace<Measure::Workspace>(id)) {
         workspace->updateLayout(zoom, rotation, horizontalFlip, verticalFlip);
+    }
     refreshSnapView();
 }
 
 void PluginMeasure::renderOverlay(ILiveView* view, zor_imagesource::DeviceID id,
                                   zorgx::Graphics* graphics) {
-    if (!graphics || !context)
+    if (!graphics || !context) {
         return;
+    }
     std::lock_guard lock(pluginMutex);
     const auto controller = context->getLiveView(id);
-    if (!controller)
+    if (!controller) {
         return;
+    }
     const auto workspace = getWorkspace<Measure::Workspace>(id);
-    if (!workspace)
+    if (!workspace) {
         return;
+    }
 
     // On screen (the live view's OpenGL back end) in the view's toolkit, and the scale bar at
     // the view's zoom; otherwise into an image, in image pixels, with the toolkit of the
@@ -55,24 +59,27 @@ void PluginMeasure::renderOverlay(ILiveView* view, zor_imagesource::DeviceID id,
     zorgx::gui* gui = nullptr;
     if (onScreen) {
         gui = view ? view->gui_instance() : nullptr;
-        if (gui)
+        if (gui) {
             gui->update(*graphics);
+        }
     } else {
         gui = deviceView ? deviceView->gui_instance() : nullptr;
     }
     static zorgx::gui detached;
     zorgx::gui& toolkit = gui ? *gui : detached;
 
-    if (view)
+    if (view) {
         workspace->updateStyle(graphics, toolkit, view->displayScale());
+    }
 
     const auto& appearance = Measure::MeasureAppearance::Instance();
     const bool calibrating = calibration.active && calibration.workspace == workspace;
     if (calibrating) {
         {
             std::lock_guard guard(workspace->mutex);
-            if (calibration.line)
+            if (calibration.line) {
                 calibration.line->render(graphics, toolkit);
+            }
         }
         // The hint belongs to the live view; a burned-in image shows the line alone.
         if (view) {
@@ -85,8 +92,9 @@ void PluginMeasure::renderOverlay(ILiveView* view, zor_imagesource::DeviceID id,
         if (appearance.getBoolValue(L"ShowOverlay")) {
             std::lock_guard guard(workspace->mutex);
             if (workspace->layoutValid) {
-                for (const auto& object : workspace->objects)
+                for (const auto& object : workspace->objects) {
                     object->render(graphics, toolkit);
+                }
             }
         }
         // Tool feedback and snapping aids are window drawings of the selected device's view:
@@ -102,8 +110,9 @@ void PluginMeasure::renderOverlay(ILiveView* view, zor_imagesource::DeviceID id,
         }
     }
 
-    if (appearance.getBoolValue(L"ShowScaleBar"))
+    if (appearance.getBoolValue(L"ShowScaleBar")) {
         workspace->drawScaleBar(graphics, onScreen ? view : nullptr);
+    }
 }
 
 void PluginMeasure::drawToolFeedback(zorgx::Graphics* graphics, Measure::Workspace& workspace) {
@@ -112,8 +121,9 @@ void PluginMeasure::drawToolFeedback(zorgx::Graphics* graphics, Measure::Workspa
         withCursor.push_back(context->DataPointFromWindowPoint(cursorPosition));
         preview->render(&workspace, graphics, withCursor);
     }
-    if (!rubberBand || Measure::MeasureObject::annotationIsDragging())
+    if (!rubberBand || Measure::MeasureObject::annotationIsDragging()) {
         return;
+    }
     const auto [x0, y0, x1, y1] = selectionRect;
     graphics->setBlend(zorgx::BLEND_ALPHA);
     graphics->setColor(rubberBandColor);
@@ -130,8 +140,9 @@ void PluginMeasure::drawToolFeedback(zorgx::Graphics* graphics, Measure::Workspa
 
 void PluginMeasure::drawSnappingAids(zorgx::Graphics* graphics, float zoom) {
     std::lock_guard lock(snapMutex);
-    if (!shiftDown || !currentTool || calibration.active || rubberBand)
+    if (!shiftDown || !currentTool || calibration.active || rubberBand) {
         return;
+    }
     graphics->setLineWidth(1.0f);
     graphics->setBlend(zorgx::BLEND_ALPHA);
     graphics->setColor(segmentColor);

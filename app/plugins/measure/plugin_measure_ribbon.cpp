@@ -32,8 +32,9 @@ IMenuButton* PluginMeasure::CreateToolButton(const std::wstring& icon, const std
 }
 
 void PluginMeasure::initializeUI() {
-    if (!context)
+    if (!context) {
         return;
+    }
     const std::wstring tab = text("Measure/Measure");
     const auto command = [&](const wchar_t* group, const char* key, const wchar_t* icon,
                              void (PluginMeasure::*handler)()) {
@@ -64,24 +65,29 @@ void PluginMeasure::initializeUI() {
     selectToolType(Measure::Select);
 
     redoButton = context->addQickAccessButton(text("Measure/Redo"), L"redo.png");
-    if (redoButton)
+    if (redoButton) {
         redoButton->onClick += [this](IViewBase*) { redoStep(); };
+    }
     undoButton = context->addQickAccessButton(text("Measure/Undo"), L"undo.png");
-    if (undoButton)
+    if (undoButton) {
         undoButton->onClick += [this](IViewBase*) { undoStep(); };
+    }
 }
 
 void PluginMeasure::onToolButtonClick(IViewBase* sender) {
     std::lock_guard lock(pluginMutex);
     for (const auto& [button, tool] : tools) {
         const bool clicked = button && static_cast<IViewBase*>(button) == sender;
-        if (button)
+        if (button) {
             button->set_checked(clicked);
-        if (clicked)
+        }
+        if (clicked) {
             currentTool = tool;
+        }
     }
-    if (currentTool && currentTool->type() != Measure::Select)
+    if (currentTool && currentTool->type() != Measure::Select) {
         cancelCalibration();
+    }
     points.clear();
 }
 

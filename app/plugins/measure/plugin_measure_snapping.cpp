@@ -26,8 +26,9 @@ constexpr std::int64_t analysisInterval = 100;
 void PluginMeasure::deviceImageReady(const zor_imagesource::DeviceID& id,
                                      const zor_imagesource::image_descriptor& frame) {
     std::lock_guard lock(snapMutex);
-    if (!(id == selectedDeviceId) || !shiftDown || !snapView.available)
+    if (!(id == selectedDeviceId) || !shiftDown || !snapView.available) {
         return;
+    }
 
     // The image as the user sees it: turned by a quarter, its width and height swap.
     const int rotation = snapView.rotation;
@@ -36,12 +37,14 @@ void PluginMeasure::deviceImageReady(const zor_imagesource::DeviceID& id,
     const int height = static_cast<int>(quarter ? frame.width : frame.height);
     const zorgx::Vec2<float> p = snapView.cursorDataPoint;
     if (!(p.x >= 0.0f && p.x < static_cast<float>(width) && p.y >= 0.0f &&
-          p.y < static_cast<float>(height)))
+          p.y < static_cast<float>(height))) {
         return;
+    }
 
     const std::int64_t now = clock ? clock() : 0;
-    if (!(static_cast<std::uint64_t>(now - lastSnapTime) > analysisInterval))
+    if (!(static_cast<std::uint64_t>(now - lastSnapTime) > analysisInterval)) {
         return;
+    }
     lastSnapTime = now;
 
     const int px = static_cast<int>(p.x);
@@ -50,15 +53,17 @@ void PluginMeasure::deviceImageReady(const zor_imagesource::DeviceID& id,
     const int y0 = std::max(py - halfWindow, 0);
     const int w = std::min(px + halfWindow, width - 1) - x0;
     const int h = std::min(py + halfWindow, height - 1) - y0;
-    if (w <= 0 || h <= 0)
+    if (w <= 0 || h <= 0) {
         return;
+    }
 
     try {
         const auto turned = ImageUtil::transformImage(frame, rotation, snapView.verticalFlip,
                                                       snapView.horizontalFlip, snapFrame);
         if (!turned || static_cast<int>(turned->width) < x0 + w ||
-            static_cast<int>(turned->height) < y0 + h)
+            static_cast<int>(turned->height) < y0 + h) {
             return;
+        }
         zor_imagesource::image_descriptor window = turned->getDescriptor();
         window.width = static_cast<std::uint32_t>(w);
         window.height = static_cast<std::uint32_t>(h);

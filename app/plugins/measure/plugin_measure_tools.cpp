@@ -54,8 +54,9 @@ void PluginMeasure::refreshSnapView() {
 
 void PluginMeasure::mouseClick(ILiveView* view, zorgx::MouseState state) {
     const auto workspace = currentWorkspace<Measure::Workspace>();
-    if (!currentTool || !workspace)
+    if (!currentTool || !workspace) {
         return;
+    }
     const Measure::ToolType type = currentTool->type();
 
     if (!leftButtonDown) {
@@ -67,8 +68,9 @@ void PluginMeasure::mouseClick(ILiveView* view, zorgx::MouseState state) {
             return;
         }
         if (type == Measure::Eraser) {
-            if (const auto object = workspace->pickObject(cursorPosition, true))
+            if (const auto object = workspace->pickObject(cursorPosition, true)) {
                 workspace->removeObject(object);
+            }
         }
     }
 
@@ -111,8 +113,9 @@ void PluginMeasure::selectPress(ILiveView* view,
         return;
     }
     const auto selection = workspace->selectedObjects();
-    if (std::find(selection.begin(), selection.end(), picked) == selection.end())
+    if (std::find(selection.begin(), selection.end(), picked) == selection.end()) {
         workspace->setSelection({picked});
+    }
 }
 
 void PluginMeasure::addPoint(zorgx::Vec2<float> windowPoint) {
@@ -128,16 +131,19 @@ void PluginMeasure::addPoint(zorgx::Vec2<float> windowPoint) {
 
 void PluginMeasure::mouseMove(ILiveView* view, zorgx::MouseState state) {
     const auto workspace = currentWorkspace<Measure::Workspace>();
-    if (!workspace)
+    if (!workspace) {
         return;
+    }
     // Asking for the view records its rotation and flips in the workspace the first time.
     const auto recorded = workspace->liveView();
-    if (view != recorded.get())
+    if (view != recorded.get()) {
         return;
+    }
     setCursorPosition(positionOf(state));
     refreshSnapView();
-    if (!currentTool || !pressed(state.left))
+    if (!currentTool || !pressed(state.left)) {
         return;
+    }
 
     switch (currentTool->type()) {
     case Measure::Select:
@@ -152,8 +158,9 @@ void PluginMeasure::mouseMove(ILiveView* view, zorgx::MouseState state) {
         }
         break;
     case Measure::Eraser:
-        if (const auto object = workspace->pickObject(cursorPosition, true))
+        if (const auto object = workspace->pickObject(cursorPosition, true)) {
             workspace->removeObject(object);
+        }
         break;
     default:
         break;
@@ -168,8 +175,9 @@ void PluginMeasure::updateObject(const std::shared_ptr<Measure::Workspace>& work
         return mapper ? mapper->DataPointFromWindowPoint(point) : zorgx::Vec2<float>{};
     };
     if (const auto vertexObject = pickedVertexObject.lock()) {
-        if (guarded)
+        if (guarded) {
             return;
+        }
         const auto point = toImage(cursorPosition);
         std::lock_guard guard(workspace->mutex);
         vertexObject->update(point);
@@ -177,24 +185,28 @@ void PluginMeasure::updateObject(const std::shared_ptr<Measure::Workspace>& work
         return;
     }
     const auto selection = workspace->selectedObjects();
-    if (selection.empty())
+    if (selection.empty()) {
         return;
+    }
     const auto a = toImage(cursorPosition);
     const auto b = toImage(dragPosition);
     if (!guarded) {
         std::lock_guard guard(workspace->mutex);
-        for (const auto& object : selection)
+        for (const auto& object : selection) {
             object->move({a.x - b.x, a.y - b.y});
+        }
     }
     dragPosition = cursorPosition;
     dragged = true;
 }
 
 void PluginMeasure::fixSelectionRectangle() {
-    if (selectionRect[2] < selectionRect[0])
+    if (selectionRect[2] < selectionRect[0]) {
         std::swap(selectionRect[0], selectionRect[2]);
-    if (selectionRect[3] < selectionRect[1])
+    }
+    if (selectionRect[3] < selectionRect[1]) {
         std::swap(selectionRect[1], selectionRect[3]);
+    }
 }
 
 void PluginMeasure::finishRubberBand(const std::shared_ptr<Measure::Workspace>& workspace) {
@@ -212,30 +224,35 @@ void PluginMeasure::finishRubberBand(const std::shared_ptr<Measure::Workspace>& 
     std::vector<std::shared_ptr<Measure::IMeasureObject>> noted;
     for (const auto& object : objects) {
         const auto* vertices = dynamic_cast<Measure::VertexObject*>(object.get());
-        if (!vertices)
+        if (!vertices) {
             continue;
+        }
         for (const auto& point : vertices->points()) {
             const auto p = context->WindowPointFromDataPoint(point);
             if (x0 <= p.x && p.x <= x1 && y0 <= p.y && p.y <= y1) {
                 if (std::find(selection.begin(), selection.end(), object) == selection.end() &&
-                    std::find(noted.begin(), noted.end(), object) == noted.end())
+                    std::find(noted.begin(), noted.end(), object) == noted.end()) {
                     noted.push_back(object);
+                }
                 break;
             }
         }
     }
-    if (noted.empty())
+    if (noted.empty()) {
         return;
+    }
     selection.insert(selection.end(), noted.begin(), noted.end());
     workspace->setSelection(std::move(selection));
 }
 
 void PluginMeasure::mouseUp(ILiveView*, zorgx::MouseState state) {
     const auto workspace = currentWorkspace<Measure::Workspace>();
-    if (!workspace)
+    if (!workspace) {
         return;
-    if (currentTool && currentTool->type() == Measure::Select && rubberBand)
+    }
+    if (currentTool && currentTool->type() == Measure::Select && rubberBand) {
         finishRubberBand(workspace);
+    }
     if (dragged) {
         dragged = false;
         workspace->saveToStack(pickedObject.lock());
@@ -246,25 +263,31 @@ void PluginMeasure::mouseUp(ILiveView*, zorgx::MouseState state) {
 }
 
 void PluginMeasure::keyHit(ILiveView*, zorgx::IKeys* keys) {
-    if (!keys || (keys->keyHit(zorgx::KEY_BACKSPACE) == 0 && keys->keyHit(zorgx::KEY_DELETE_) == 0))
+    if (!keys ||
+        (keys->keyHit(zorgx::KEY_BACKSPACE) == 0 && keys->keyHit(zorgx::KEY_DELETE_) == 0)) {
         return;
+    }
     const auto workspace = currentWorkspace<Measure::Workspace>();
-    if (!workspace)
+    if (!workspace) {
         return;
+    }
     {
         std::lock_guard guard(workspace->mutex);
-        for (const auto& object : workspace->selectedObjects())
+        for (const auto& object : workspace->selectedObjects()) {
             std::erase(workspace->objects, object);
+        }
         workspace->setSelection({});
         workspace->saveToStack(nullptr);
     }
-    if (workspace->state_changed_callback)
+    if (workspace->state_changed_callback) {
         workspace->state_changed_callback(workspace.get());
+    }
 }
 
 void PluginMeasure::keyDown(ILiveView*, zorgx::IKeys* keys) {
-    if (!keys || !currentWorkspace<Measure::Workspace>())
+    if (!keys || !currentWorkspace<Measure::Workspace>()) {
         return;
+    }
     controlDown = keys->keyDown(zorgx::KEY_LEFTCTRL);
     // The view reports one key-down per key that went down since its last repaint, each with
     // the whole key state: Control and Z pressed within one repaint give two reports. Z and Y
@@ -277,8 +300,9 @@ void PluginMeasure::keyDown(ILiveView*, zorgx::IKeys* keys) {
     yHeld = y;
     if (controlDown) {
         if (z) {
-            if (newZ)
+            if (newZ) {
                 historyStep(true);
+            }
         } else if (y && newY) {
             historyStep(false);
         }
@@ -291,8 +315,9 @@ void PluginMeasure::keyDown(ILiveView*, zorgx::IKeys* keys) {
 }
 
 void PluginMeasure::keyUp(ILiveView*, zorgx::IKeys* keys) {
-    if (!keys)
+    if (!keys) {
         return;
+    }
     controlDown = keys->keyDown(zorgx::KEY_LEFTCTRL);
     zHeld = keys->keyDown(zorgx::KEY_Z);
     yHeld = keys->keyDown(zorgx::KEY_Y);
@@ -310,13 +335,15 @@ void PluginMeasure::redoStep() {
 
 void PluginMeasure::historyStep(bool back) {
     const auto workspace = currentWorkspace<Measure::Workspace>();
-    if (!workspace)
+    if (!workspace) {
         return;
+    }
     try {
-        if (back)
+        if (back) {
             workspace->undo();
-        else
+        } else {
             workspace->redo();
+        }
     } catch (const std::exception&) {
         // The workspace keeps what it had; the restore flag is cleared by the step itself.
     }
@@ -326,17 +353,20 @@ void PluginMeasure::historyStep(bool back) {
 void PluginMeasure::selectToolType(Measure::ToolType type) {
     for (const auto& [button, tool] : tools) {
         const bool chosen = tool && tool->type() == type;
-        if (button)
+        if (button) {
             button->set_checked(chosen);
-        if (chosen)
+        }
+        if (chosen) {
             currentTool = tool;
+        }
     }
 }
 
 bool PluginMeasure::CalibrationObjectSelected(
     const std::shared_ptr<Measure::Workspace>& workspace) {
-    if (!workspace)
+    if (!workspace) {
         return false;
+    }
     const auto selection = workspace->selectedObjects();
     return std::any_of(selection.begin(), selection.end(), isCalibrationLine);
 }

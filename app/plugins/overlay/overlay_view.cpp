@@ -48,21 +48,24 @@ void PluginOverlay::showOverlayView() {
     std::lock_guard lock(overlayMutex);
     if (overlayView) {
         updateOverlyaView();
-        if (overlayView)
+        if (overlayView) {
             overlayView->focus();
+        }
         return;
     }
     overlayView = context->createPropertyView(L"Overlay");
-    if (!overlayView)
+    if (!overlayView) {
         return;
+    }
     overlayView->onClose += [this](IViewBase*) { overlayView = nullptr; };
 
     scriptsRow = overlayView->addListProperty(
         L"", generalPage(), Localization::getString("Overlay/Overlays"), availableScripts(), L"");
     if (scriptsRow) {
         scriptsRow->onValueChanged += [this](IViewBase*, std::wstring) {
-            if (updating)
+            if (updating) {
                 return;
+            }
             std::lock_guard lock(overlayMutex);
             updateOverlyaView();
         };
@@ -87,13 +90,15 @@ void PluginOverlay::showOverlayView() {
     }
     overlayView->selectCategory(generalPage());
     updateOverlyaView();
-    if (overlayView)
+    if (overlayView) {
         overlayView->focus();
+    }
 }
 
 void PluginOverlay::updateOverlyaView() {
-    if (!overlayView)
+    if (!overlayView) {
         return;
+    }
     ScriptManager* manager = getScriptManager();
     if (!manager) {
         IPropertyView* closing = overlayView;
@@ -110,25 +115,30 @@ void PluginOverlay::updateOverlyaView() {
     const bool enabled = manager->getEnabled(helper::wstring_to_utf8(name));
     overlayView->clear(parametersPage());
     updating = true;
-    if (enabledRow)
+    if (enabledRow) {
         enabledRow->setValue(enabled);
+    }
     updating = false;
     if (enabled) {
         updateScriptContext();
         initializeScript(name);
-        if (const auto script = getScript(name))
+        if (const auto script = getScript(name)) {
             overlayView->addParameters(parametersPage(), script->parameters.parameterList);
+        }
     }
-    if (editScriptButton)
+    if (editScriptButton) {
         editScriptButton->setEnabled(enabled);
+    }
 }
 
 void PluginOverlay::onEnabledChanged(bool on) {
-    if (updating)
+    if (updating) {
         return;
+    }
     std::lock_guard lock(overlayMutex);
-    if (!overlayView)
+    if (!overlayView) {
         return;
+    }
     overlayView->clear(parametersPage());
     const std::wstring name = scriptsRow ? scriptsRow->value() : L"";
     setScriptEnabled(name, on);
@@ -145,32 +155,37 @@ void PluginOverlay::onEnabledChanged(bool on) {
         spdlog::error("The overlay parameters of {} could not be stored. what(): {}",
                       helper::wstring_to_utf8(name), e.what());
     }
-    if (editScriptButton)
+    if (editScriptButton) {
         editScriptButton->setEnabled(on);
+    }
 }
 
 void PluginOverlay::onScriptReloaded(const std::wstring& name) {
     std::lock_guard lock(overlayMutex);
-    if (overlayView && scriptsRow && scriptsRow->value() == name)
+    if (overlayView && scriptsRow && scriptsRow->value() == name) {
         updateOverlyaView();
+    }
 }
 
 void PluginOverlay::newScript() {
     // No lock here: the restart closes the devices, whose close takes overlayMutex, and the
     // dialogs' event loops paint the live views.
     const auto application = application::context();
-    if (!application)
+    if (!application) {
         return;
+    }
     std::wstring text;
-    if (!application->showInputDialog(L"New Script File", L"Filename", text) || text.empty())
+    if (!application->showInputDialog(L"New Script File", L"Filename", text) || text.empty()) {
         return;
+    }
     const auto window = context->mainView();
     // A script is a file of the scripts folder: a name with a folder in it, or "..", would
     // write elsewhere.
     if (!helper::is_plain_file_name(text)) {
-        if (window)
+        if (window) {
             window->showMessageBox(L"Error", Localization::getString("Overlay/InvalidScriptName"),
                                    nullptr, nullptr);
+        }
         return;
     }
     const std::filesystem::path path =
@@ -178,17 +193,20 @@ void PluginOverlay::newScript() {
     std::error_code error;
     if (std::filesystem::exists(path, error) &&
         !(window && window->showMessageBoxYesNo(
-                        L"Error", L"The file already exists. Do you want to overwrite it?")))
+                        L"Error", L"The file already exists. Do you want to overwrite it?"))) {
         return;
+    }
     {
         // A file that cannot be made gets nothing; the question below is still asked.
         std::ofstream file(path, std::ios::binary | std::ios::trunc);
-        if (file)
+        if (file) {
             file << scriptTemplate;
+        }
     }
     if (!window ||
-        !window->showMessageBoxYesNo(L"Warning", L"Application needs to be restarted. Continue?"))
+        !window->showMessageBoxYesNo(L"Warning", L"Application needs to be restarted. Continue?")) {
         return;
+    }
     // The close handlers save the window and every device's settings and release the
     // plug-ins: this object may be gone afterwards.
     window->onClose(nullptr);
@@ -197,25 +215,29 @@ void PluginOverlay::newScript() {
 
 std::filesystem::path PluginOverlay::scriptFile(const std::wstring& name) {
     ScriptManager* manager = getScriptManager();
-    if (!manager)
+    if (!manager) {
         return {};
+    }
     const std::string stem = helper::wstring_to_utf8(name);
     for (const ScriptItem& item : manager->items()) {
-        if (item.stem() == stem)
+        if (item.stem() == stem) {
             return item.path;
+        }
     }
     return {};
 }
 
 void PluginOverlay::editScript() {
     const auto application = application::context();
-    if (!application || !scriptsRow)
+    if (!application || !scriptsRow) {
         return;
+    }
     // The listed file itself, whatever the letter case of its extension. Opened by the
     // desktop, never through a shell.
     const std::filesystem::path path = scriptFile(scriptsRow->value());
-    if (!path.empty())
+    if (!path.empty()) {
         application->openFile(helper::to_wstring(path));
+    }
 }
 
 } // namespace app

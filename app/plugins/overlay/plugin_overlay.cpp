@@ -37,8 +37,9 @@ void PluginOverlay::onLoad() {
     menuButton = context->addMenuButton(Localization::getString("Menu/Tab/View"),
                                         Localization::getString("Menu/Group/ViewDialogs"),
                                         Localization::getString("Menu/Items/Overlay"));
-    if (!menuButton)
+    if (!menuButton) {
         return;
+    }
     menuButton->set_image(L"crosshair.png");
     menuButton->onClick += [this](IViewBase*) { showOverlayView(); };
 }
@@ -52,8 +53,9 @@ void PluginOverlay::updateUi() {
         std::lock_guard lock(overlayMutex);
         updateOverlyaView();
     }
-    if (menuButton)
+    if (menuButton) {
         menuButton->set_enabled(context->device() != nullptr);
+    }
 }
 
 void PluginOverlay::refillInterface(OverlayWorkspace& workspace,
@@ -69,11 +71,13 @@ void PluginOverlay::refillInterface(OverlayWorkspace& workspace,
 void PluginOverlay::renderOverlay(ILiveView*, zor_imagesource::DeviceID id,
                                   zorgx::Graphics* graphics) {
     std::lock_guard lock(overlayMutex);
-    if (!context->getLiveView(id))
+    if (!context->getLiveView(id)) {
         return;
+    }
     const auto workspace = getWorkspace<OverlayWorkspace>(id);
-    if (!workspace)
+    if (!workspace) {
         return;
+    }
     refillInterface(*workspace, id);
     workspace->scriptManager->onRender(graphics);
 }
@@ -81,8 +85,9 @@ void PluginOverlay::renderOverlay(ILiveView*, zor_imagesource::DeviceID id,
 void PluginOverlay::deviceOpened(const zor_imagesource::DeviceID& id) {
     std::lock_guard lock(overlayMutex);
     const auto workspace = getWorkspace<OverlayWorkspace>(id);
-    if (!workspace)
+    if (!workspace) {
         return;
+    }
     // Scripts may ask about their device from "onLoad" already.
     refillInterface(*workspace, id);
     loadOverlay(workspace->scriptManager.get(), id);
@@ -99,14 +104,16 @@ void PluginOverlay::deviceClosed(const zor_imagesource::DeviceID& id) {
     {
         std::lock_guard mapLock(plugin_mutex);
         const auto found = workspace_map.find(id);
-        if (found != workspace_map.end())
+        if (found != workspace_map.end()) {
             workspace = std::dynamic_pointer_cast<OverlayWorkspace>(found->second);
+        }
     }
     // Without loaded settings (no workspace, or one a late render made) writing now would
     // replace the stored settings with a list of disabled scripts.
     if (workspace) {
-        if (workspace->settingsLoaded)
+        if (workspace->settingsLoaded) {
             saveOverlay(workspace->scriptManager.get(), id);
+        }
         workspace.reset();
         std::lock_guard mapLock(plugin_mutex);
         workspace_map.erase(id);
@@ -130,15 +137,17 @@ ScriptManager* PluginOverlay::getScriptManager() {
 }
 
 void PluginOverlay::setScriptEnabled(const std::wstring& name, bool enabled) {
-    if (ScriptManager* manager = getScriptManager())
+    if (ScriptManager* manager = getScriptManager()) {
         manager->setEnabled(helper::wstring_to_utf8(name), enabled);
+    }
 }
 
 std::vector<std::wstring> PluginOverlay::availableScripts() {
     std::vector<std::wstring> names;
     if (ScriptManager* manager = getScriptManager()) {
-        for (const ScriptItem& item : manager->items())
+        for (const ScriptItem& item : manager->items()) {
             names.push_back(helper::utf8_to_wstring(item.stem()));
+        }
     }
     return names;
 }
@@ -149,19 +158,22 @@ std::shared_ptr<LuaScript> PluginOverlay::getScript(const std::wstring& name) {
 }
 
 void PluginOverlay::initializeScript(const std::wstring& name) {
-    if (ScriptManager* manager = getScriptManager())
+    if (ScriptManager* manager = getScriptManager()) {
         manager->initialize(helper::wstring_to_utf8(name));
+    }
 }
 
 void PluginOverlay::updateScriptContext() {
     try {
         const auto selected = context->device();
-        if (!selected)
+        if (!selected) {
             return;
+        }
         const zor_imagesource::DeviceID id = selected->device_id;
         const auto workspace = getWorkspace<OverlayWorkspace>(id);
-        if (workspace)
+        if (workspace) {
             refillInterface(*workspace, id);
+        }
     } catch (const std::exception& e) {
         spdlog::error("PluginOverlay::updateScriptContext() failed. what(): {}", e.what());
     }

@@ -17,8 +17,9 @@ namespace {
 std::shared_ptr<zorgx::graphics_context>
 inputContextOf(const std::shared_ptr<app::LiveViewController>& liveView) {
     const auto view = liveView ? liveView->view() : nullptr;
-    if (!view)
+    if (!view) {
         return nullptr;
+    }
     try {
         return view->graphicsContext();
     } catch (const std::exception&) {
@@ -78,8 +79,9 @@ zorgx::Vec2<int> ScriptAppInterface::mousePosition() {
 
 bool ScriptAppInterface::mouseDown(int button) {
     const auto context = liveViewContext.lock();
-    if (!context)
+    if (!context) {
         return false;
+    }
     const zorgx::MouseState mouse = context->get_mouse_state();
     // Buttons read 0 while pressed.
     switch (button) {
@@ -121,8 +123,9 @@ std::wstring ScriptAppInterface::deviceVideoformat() {
 
 zorgx::Vec2<int> ScriptAppInterface::deviceVideoformatSize() {
     const auto device = deviceController.lock();
-    if (!device)
+    if (!device) {
         return {0, 0};
+    }
     const auto format = device->videoformatCurrent();
     return {static_cast<int>(format.width), static_cast<int>(format.height)};
 }

@@ -31,14 +31,17 @@ std::filesystem::path xdgVideosFolder(const std::filesystem::path& home) {
     std::ifstream file(config / "user-dirs.dirs");
     const std::string key = "XDG_VIDEOS_DIR=\"";
     for (std::string line; std::getline(file, line);) {
-        if (line.rfind(key, 0) != 0)
+        if (line.rfind(key, 0) != 0) {
             continue;
+        }
         const auto end = line.find('"', key.size());
-        if (end == std::string::npos)
+        if (end == std::string::npos) {
             return {};
+        }
         std::string value = line.substr(key.size(), end - key.size());
-        if (value.rfind("$HOME", 0) == 0)
+        if (value.rfind("$HOME", 0) == 0) {
             return home.string() + value.substr(5);
+        }
         return value;
     }
     return {};
@@ -48,8 +51,9 @@ std::filesystem::path xdgVideosFolder(const std::filesystem::path& home) {
 struct PaintingScope {
     zorgx::graphics_context* context;
     ~PaintingScope() {
-        if (context)
+        if (context) {
             context->end();
+        }
     }
 };
 
@@ -57,12 +61,14 @@ struct PaintingScope {
 
 std::filesystem::path defaultRecordingFolder() {
     const char* home_text = std::getenv("HOME");
-    if (!home_text || !*home_text)
+    if (!home_text || !*home_text) {
         return "/";
+    }
     const std::filesystem::path home(home_text);
     for (const auto& candidate : {xdgVideosFolder(home), home / "Videos", home}) {
-        if (isFolder(candidate))
+        if (isFolder(candidate)) {
             return candidate;
+        }
     }
     return "/";
 }
@@ -82,14 +88,16 @@ AviWorkspace::~AviWorkspace() {
 }
 
 void AviWorkspace::stop() {
-    if (!recording)
+    if (!recording) {
         return;
+    }
     const std::shared_ptr<avi_writer::IAviFile> file = std::move(aviFile);
     recording = false;
     paused = false;
     // A file that cannot be finished is not written to again: the recording has ended.
-    if (file)
+    if (file) {
         file->close();
+    }
 }
 
 void AviWorkspace::abandon(const std::string& reason) {
@@ -105,28 +113,32 @@ void AviWorkspace::abandon(const std::string& reason) {
     recording = false;
     paused = false;
     failure = reason;
-    if (state_changed_callback)
+    if (state_changed_callback) {
         state_changed_callback(this);
+    }
 }
 
 void AviWorkspace::addFrame(const zor_imagesource::image_descriptor& frame) {
     std::lock_guard lock(workspaceMutex);
-    if (paused || !recording)
+    if (paused || !recording) {
         return;
+    }
     try {
         const zor_imagesource::DeviceID device = id;
         const std::shared_ptr<LiveViewController> live_view =
             pluginContext ? pluginContext->getLiveView(device) : nullptr;
-        if (!live_view)
+        if (!live_view) {
             return;
+        }
         const int rotation = static_cast<int>(live_view->rotationValue());
         const bool horizontal_flip = live_view->horizontalFlipValue();
         const bool vertical_flip = live_view->verticalFlipValue();
 
         const auto image = ImageUtil::transformImageNoChannelSwap(frame, rotation, vertical_flip,
                                                                   horizontal_flip, imageCache);
-        if (!image)
+        if (!image) {
             return;
+        }
         zor_imagesource::image_descriptor pixels = image->getDescriptor();
         auto* data = const_cast<std::uint8_t*>(pixels.data); // the image's own pixels
 
@@ -136,15 +148,18 @@ void AviWorkspace::addFrame(const zor_imagesource::image_descriptor& frame) {
             if (graphics) {
                 if (graphics->context()->begin(data, pixels.width, pixels.height, pixels.pitch,
                                                ImageUtil::image_type_to_pixel_format(pixels.type),
-                                               true))
+                                               true)) {
                     painting.context = graphics->context().get();
+                }
             } else {
                 graphics = application->graphicsFromImageDesc(pixels, true);
-                if (graphics)
+                if (graphics) {
                     painting.context = graphics->context().get();
+                }
             }
-            if (painting.context)
+            if (painting.context) {
                 pluginContext->renderOverlay(nullptr, device, graphics.get());
+            }
         }
 
         const int width = static_cast<int>(pixels.width);

@@ -60,8 +60,9 @@ constexpr float max_fps = 1000000.0f;
 // set below. Another encoder of the format is the fall-back.
 const AVCodec* findEncoder(int kind) {
     const bool hevc = kind == 1;
-    if (const AVCodec* named = avcodec_find_encoder_by_name(hevc ? "libx265" : "libx264"))
+    if (const AVCodec* named = avcodec_find_encoder_by_name(hevc ? "libx265" : "libx264")) {
         return named;
+    }
     return avcodec_find_encoder(hevc ? AV_CODEC_ID_HEVC : AV_CODEC_ID_H264);
 }
 
@@ -71,8 +72,9 @@ ffmpegAviCodec::ffmpegAviCodec(const std::string& codec_name) {
     name = codec_name;
     const auto found = std::find_if(codec_names.begin(), codec_names.end(),
                                     [&](const char* known) { return name == known; });
-    if (found == codec_names.end())
+    if (found == codec_names.end()) {
         throw std::runtime_error(fmt::format("AviCodec::AviCodec: Unknown codec name {}", name));
+    }
     kind = static_cast<int>(found - codec_names.begin());
 }
 
@@ -83,8 +85,9 @@ ffmpegAviFile::ffmpegAviFile(std::filesystem::path& path, const avi_writer::ICod
     // keeps only its errors.
     static std::once_flag quiet;
     std::call_once(quiet, [] { av_log_set_level(AV_LOG_ERROR); });
-    if (!(fps * 1000.0f >= 1.0f) || fps > max_fps)
+    if (!(fps * 1000.0f >= 1.0f) || fps > max_fps) {
         fps = avi_writer::default_fps;
+    }
     timeBaseDenominator = static_cast<int>(fps * 1000.0f);
     path.replace_extension(".mp4");
 
@@ -99,20 +102,25 @@ ffmpegAviFile::ffmpegAviFile(std::filesystem::path& path, const avi_writer::ICod
     };
 
     outputFormat = av_guess_format(nullptr, path.filename().string().c_str(), nullptr);
-    if (!outputFormat)
+    if (!outputFormat) {
         fail("Failed to create output format.");
+    }
     if (avformat_alloc_output_context2(&formatContext, outputFormat, nullptr,
-                                       path.string().c_str()) != 0)
+                                       path.string().c_str()) != 0) {
         fail("can't create output context");
+    }
     encoder = findEncoder(codec.kind);
-    if (!encoder)
+    if (!encoder) {
         fail("can't create codec");
+    }
     stream = avformat_new_stream(formatContext, encoder);
-    if (!stream)
+    if (!stream) {
         fail("can't find format");
+    }
     codecContext = avcodec_alloc_context3(encoder);
-    if (!codecContext)
+    if (!codecContext) {
         fail("can't create codec context");
+    }
 
     AVCodecParameters* parameters = stream->codecpar;
     parameters->codec_type = AVMEDIA_TYPE_VIDEO;
@@ -122,8 +130,9 @@ ffmpegAviFile::ffmpegAviFile(std::filesystem::path& path, const avi_writer::ICod
     parameters->format = AV_PIX_FMT_YUV420P;
     parameters->bit_rate = avi_writer::bitRate(encoded_width, encoded_height, fps, codec.quality);
     stream->time_base = time_base;
-    if (avcodec_parameters_to_context(codecContext, parameters) < 0)
+    if (avcodec_parameters_to_context(codecContext, parameters) < 0) {
         fail("Failed pass codec parameters to context");
+    }
 
     codecContext->time_base = time_base;
     codecContext->framerate = AVRational{timeBaseDenominator, 1000};
@@ -131,8 +140,9 @@ ffmpegAviFile::ffmpegAviFile(std::filesystem::path& path, const avi_writer::ICod
     // No B-frames: with them the encoder holds frames back, and a recording stopped by a failure
     // would lose them.
     codecContext->max_b_frames = 0;
-    if (outputFormat->flags & AVFMT_GLOBALHEADER)
+    if (outputFormat->flags & AVFMT_GLOBALHEADER) {
         codecContext->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    }
     // The encoder's own options; "zerolatency" turns off look-ahead and frame threading, so each
     // frame's packet comes out of the call that encoded it.
     av_opt_set(codecContext->priv_data, "preset", "ultrafast", 0);
@@ -140,34 +150,42 @@ ffmpegAviFile::ffmpegAviFile(std::filesystem::path& path, const avi_writer::ICod
     av_opt_set(codecContext->priv_data, "profile", "main", 0);
     av_opt_set(codecContext->priv_data, "x265-params", "log-level=error", 0);
 
-    if (avcodec_open2(codecContext, encoder, nullptr) < 0)
+    if (avcodec_open2(codecContext, encoder, nullptr) < 0) {
         fail("Failed to open codec");
+    }
     // After opening: the stream takes the encoder's headers (extradata) for the MP4 index.
-    if (avcodec_parameters_from_context(stream->codecpar, codecContext) < 0)
+    if (avcodec_parameters_from_context(stream->codecpar, codecContext) < 0) {
         fail("Failed get codec parameters from context");
+    }
 
     if (!(outputFormat->flags & AVFMT_NOFILE) &&
-        avio_open(&formatContext->pb, path.string().c_str(), AVIO_FLAG_WRITE) < 0)
+        avio_open(&formatContext->pb, path.string().c_str(), AVIO_FLAG_WRITE) < 0) {
         fail("Failed to open file");
-    if (avformat_write_header(formatContext, nullptr) < 0)
+    }
+    if (avformat_write_header(formatContext, nullptr) < 0) {
         fail("Failed to write header");
+    }
 
     frame = av_frame_alloc();
-    if (!frame)
+    if (!frame) {
         fail("Failed to allocate video frame");
+    }
     frame->format = AV_PIX_FMT_YUV420P;
     frame->width = codecContext->width;
     frame->height = codecContext->height;
-    if (const int result = av_frame_get_buffer(frame, 32); result < 0)
+    if (const int result = av_frame_get_buffer(frame, 32); result < 0) {
         fail(fmt::format("Failed to allocate picture {}", result));
+    }
     scaler =
         sws_getContext(encoded_width, encoded_height, AV_PIX_FMT_BGRA, encoded_width,
                        encoded_height, AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
-    if (!scaler)
+    if (!scaler) {
         fail("Failed to create sws context.");
+    }
     packet = av_packet_alloc();
-    if (!packet)
+    if (!packet) {
         fail("Failed to allocate video frame");
+    }
 }
 
 ffmpegAviFile::~ffmpegAviFile() {
@@ -180,19 +198,24 @@ ffmpegAviFile::~ffmpegAviFile() {
 }
 
 void ffmpegAviFile::release() {
-    if (scaler)
+    if (scaler) {
         sws_freeContext(scaler);
+    }
     scaler = nullptr;
-    if (codecContext)
+    if (codecContext) {
         avcodec_free_context(&codecContext);
-    if (frame)
+    }
+    if (frame) {
         av_frame_free(&frame);
-    if (packet)
+    }
+    if (packet) {
         av_packet_free(&packet);
+    }
     if (formatContext) {
         // Only a file whose construction failed half-way is still open here.
-        if (formatContext->pb && outputFormat && !(outputFormat->flags & AVFMT_NOFILE))
+        if (formatContext->pb && outputFormat && !(outputFormat->flags & AVFMT_NOFILE)) {
             avio_closep(&formatContext->pb);
+        }
         avformat_free_context(formatContext);
     }
     formatContext = nullptr;
@@ -200,66 +223,79 @@ void ffmpegAviFile::release() {
 }
 
 void ffmpegAviFile::addFrame(unsigned char* data, int width_, int height_, int stride) {
-    if (width_ != width || height_ != height)
+    if (width_ != width || height_ != height) {
         throw std::runtime_error("Wrong image size.");
-    if (!isOpen)
+    }
+    if (!isOpen) {
         throw avi_writer::WriteError("The file is closed.");
+    }
     // The encoder may still reference the picture of the previous frame.
-    if (const int result = av_frame_make_writable(frame); result < 0)
+    if (const int result = av_frame_make_writable(frame); result < 0) {
         throw avi_writer::WriteError(fmt::format("Failed to send frame {}", result));
+    }
     const std::uint8_t* const source[1] = {data};
     const int source_stride[1] = {stride};
     sws_scale(scaler, source, source_stride, 0, frame->height, frame->data, frame->linesize);
     frame->pts = frameIndex;
     ++frameIndex;
-    if (const int result = avcodec_send_frame(codecContext, frame); result < 0)
+    if (const int result = avcodec_send_frame(codecContext, frame); result < 0) {
         throw avi_writer::WriteError(fmt::format("Failed to send frame {}", result));
-    if (avcodec_receive_packet(codecContext, packet) != 0)
+    }
+    if (avcodec_receive_packet(codecContext, packet) != 0) {
         return;
+    }
     writePacket(packet);
 }
 
 void ffmpegAviFile::writePacket(AVPacket* encoded) {
     // Every frame lasts one tick of the encoder's time base.
-    if (encoded->duration <= 0)
+    if (encoded->duration <= 0) {
         encoded->duration = 1;
+    }
     av_packet_rescale_ts(encoded, codecContext->time_base, stream->time_base);
     encoded->stream_index = stream->index;
     const int result = av_interleaved_write_frame(formatContext, encoded);
     av_packet_unref(encoded);
     ++packetCount;
-    if (result < 0)
+    if (result < 0) {
         throw avi_writer::WriteError(fmt::format("Failed to write frame {}", result));
+    }
 }
 
 void ffmpegAviFile::close() {
-    if (!isOpen)
+    if (!isOpen) {
         return;
+    }
     isOpen = false;
     // Whatever fails, the remaining steps still run, so the file is finished and closed as far
     // as the disk allows.
     bool failed = false;
     for (;;) {
         avcodec_send_frame(codecContext, nullptr);
-        if (avcodec_receive_packet(codecContext, packet) != 0)
+        if (avcodec_receive_packet(codecContext, packet) != 0) {
             break;
+        }
         try {
             writePacket(packet);
         } catch (const avi_writer::WriteError&) {
             failed = true;
         }
     }
-    if (av_write_trailer(formatContext) < 0)
+    if (av_write_trailer(formatContext) < 0) {
         failed = true;
+    }
     if (!(outputFormat->flags & AVFMT_NOFILE)) {
         avio_flush(formatContext->pb);
-        if (formatContext->pb->error < 0)
+        if (formatContext->pb->error < 0) {
             failed = true;
-        if (avio_closep(&formatContext->pb) < 0)
+        }
+        if (avio_closep(&formatContext->pb) < 0) {
             failed = true;
+        }
     }
-    if (failed)
+    if (failed) {
         throw avi_writer::WriteError("Failed to close file");
+    }
 }
 
 } // namespace ffmpegVideo

@@ -38,8 +38,9 @@ void enable_filters(filter::FilterPipeline& pipeline, int count) {
     const wchar_t* names[] = {L"Invert", L"BrightnessContrast", L"Vignetting"};
     for (int i = 0; i < count; ++i) {
         for (const auto& f : pipeline.filters) {
-            if (f->name == names[i])
+            if (f->name == names[i]) {
                 f->setValue(L"Enabled", true);
+            }
         }
     }
 }
@@ -62,8 +63,9 @@ void BM_controller_frame(benchmark::State& state) {
 
     Frame frame;
     source->deliver(frame.d); // the first frame builds the chain and the filters' tables
-    for (auto _ : state)
+    for (auto _ : state) {
         source->deliver(frame.d);
+    }
     benchmark::DoNotOptimize(handed_on);
     state.counters["fps"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);

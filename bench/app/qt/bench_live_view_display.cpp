@@ -72,8 +72,9 @@ double cpu_seconds() {
 void pump(int milliseconds) {
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < milliseconds)
+    while (timer.elapsed() < milliseconds) {
         QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
 }
 
 struct Result {
@@ -88,18 +89,17 @@ Result measure(int rate, int seconds) {
     ::setenv("OVIX_SIM_CAMERAS", cameras.c_str(), 1);
     TempFolder home;
     ::setenv("HOME", home.path().c_str(), 1);
-    helper::save_text_file(
-        application::data_path() / "configuration.json",
-        nlohmann::json{{"application-settings",
-                        {{"devices",
-                          {{{"name", "OVX-Z2000C - usb (47110001)"},
-                            {"scrollZoom",
-                             {{"horizontal_flip", false},
-                              {"rotation", 0.0},
-                              {"vertical_flip", false},
-                              {"zoom", 0.45}}}}}},
-                         {"image_directory", home.path().string()}}}}
-            .dump(4));
+    helper::save_text_file(application::data_path() / "configuration.json",
+                           nlohmann::json{{"application-settings",
+                                           {{"devices",
+                                             {{{"name", "OVX-Z2000C - usb (47110001)"},
+                                               {"scrollZoom",
+                                                {{"horizontal_flip", false},
+                                                 {"rotation", 0.0},
+                                                 {"vertical_flip", false},
+                                                 {"zoom", 0.45}}}}}},
+                                            {"image_directory", home.path().string()}}}}
+                               .dump(4));
 
     auto context = std::make_shared<MeasuringContext>();
     context->init(application::name());
@@ -139,8 +139,8 @@ Result measure(int rate, int seconds) {
 int run_one(int rate, int seconds) {
     ::setenv("QT_QPA_PLATFORM", "xcb", 1);
     ::setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-    const std::string plugins = std::string(CALIQO_BUILD_DIR) + "/lib/gstreamer-1.0:" +
-                                CALIQO_BUILD_DIR + "/lib/camera_stack";
+    const std::string plugins = std::string(CALIQO_BUILD_DIR) +
+                                "/lib/gstreamer-1.0:" + CALIQO_BUILD_DIR + "/lib/camera_stack";
     ::setenv("GST_PLUGIN_PATH", plugins.c_str(), 1);
     const std::string registry = std::string(CALIQO_BUILD_DIR) + "/bench/gst-registry.bin";
     ::setenv("GST_REGISTRY", registry.c_str(), 1);
@@ -156,8 +156,9 @@ int run_one(int rate, int seconds) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 3 && std::string(argv[1]) == "--rate")
+    if (argc > 3 && std::string(argv[1]) == "--rate") {
         return run_one(std::atoi(argv[2]), std::atoi(argv[3]));
+    }
     const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
     XvfbServer xvfb("1600x1000x24");
     if (!xvfb.running()) {

@@ -24,8 +24,9 @@ using namespace std::chrono_literals;
 inline std::shared_ptr<filter::FilterBase> filter_named(app::VideoDeviceController& c,
                                                         const std::wstring& name) {
     for (const auto& f : c.pipeline.filters) {
-        if (f->name == name)
+        if (f->name == name) {
             return f;
+        }
     }
     throw std::runtime_error("no such filter");
 }

@@ -21,9 +21,10 @@ TEST(DeviceFilename, ReplacesTheCharactersFileNamesCannotHold) {
         {{L"../../etc", L""}, L".._.._etc"},
         {{std::wstring(L"nul\0x", 5), L""}, L"nul_x"},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(app::getDeviceFilename(c.id), c.expected)
             << std::string(c.expected.begin(), c.expected.end());
+    }
 }
 
 TEST(DeviceFilename, DotNamesAreRefused) {

@@ -94,8 +94,9 @@ TEST(Event, AHandlerKeepsItsCapturesWhileItAddsHandlers) {
     std::vector<int> seen;
     const std::vector<int> big(64, 7); // captured by value: lives in the handler object
     event += [&, big](app::IViewBase*) {
-        for (int i = 0; i < 20; ++i)
+        for (int i = 0; i < 20; ++i) {
             event += [](app::IViewBase*) {};
+        }
         seen.push_back(big.at(63));
     };
     event(nullptr);

@@ -50,8 +50,9 @@ float plane_sum(const histogram_data& data, int plane) {
 std::vector<std::pair<int, int>> bins(const histogram_data& data, int plane) {
     std::vector<std::pair<int, int>> out;
     for (int b = 0; b < 256; ++b) {
-        if (data[plane * 256 + b] != 0.0f)
+        if (data[plane * 256 + b] != 0.0f) {
             out.emplace_back(b, static_cast<int>(data[plane * 256 + b]));
+        }
     }
     return out;
 }
@@ -113,8 +114,9 @@ TEST(HistogramCounts, ColourAndMonoTypes) {
             f.bytes[i + 1] = 50;
         }
         const auto data = count(f.d);
-        for (int plane : {R, G, B, Y})
+        for (int plane : {R, G, B, Y}) {
             EXPECT_EQ(bins(data, plane), (Bins{{50, 9}})) << plane;
+        }
     }
 }
 
@@ -138,8 +140,9 @@ TEST(HistogramCounts, BayerPatternsReadTheBlockRightOfAndBelowTheSample) {
         for (std::uint32_t i = 0; i < 4; ++i) {
             std::uint8_t* p = f.pixel(i % 2, i / 2);
             p[bpp - 1] = values[i]; // the high byte of a 16-bit sample
-            if (bpp == 2)
+            if (bpp == 2) {
                 p[0] = 0xEE;
+            }
         }
         const auto data = count(f.d);
         EXPECT_EQ(bins(data, R), (Bins{{c.red, 1}}));
@@ -269,8 +272,9 @@ struct Drawing {
     std::vector<std::string> shapes() const {
         std::vector<std::string> out;
         for (const auto& call : driver->calls) {
-            if (call.rfind("drawRectangle", 0) == 0 || call.rfind("drawLine", 0) == 0)
+            if (call.rfind("drawRectangle", 0) == 0 || call.rfind("drawLine", 0) == 0) {
                 out.push_back(call);
+            }
         }
         return out;
     }
@@ -278,8 +282,9 @@ struct Drawing {
 
 void feed_mono(Histogram& histogram, const std::vector<std::pair<int, int>>& bins_and_counts) {
     std::vector<std::uint8_t> pixels;
-    for (const auto& [bin, n] : bins_and_counts)
+    for (const auto& [bin, n] : bins_and_counts) {
         pixels.insert(pixels.end(), static_cast<std::size_t>(n), static_cast<std::uint8_t>(bin));
+    }
     const image_descriptor frame{image_type::MONO8,
                                  static_cast<std::uint32_t>(pixels.size()),
                                  1,
@@ -351,8 +356,9 @@ TEST(HistogramDrawing, RgbStacksThreePlanesWithTheBlueOneAPixelShorter) {
     std::vector<float> offsets;
     for (const auto& call : d.driver->callsNamed("setMatrix")) {
         const float ty = std::stof(call.substr(call.rfind(',') + 1));
-        if (offsets.empty() || offsets.back() != ty)
+        if (offsets.empty() || offsets.back() != ty) {
             offsets.push_back(ty);
+        }
     }
     EXPECT_EQ(offsets, (std::vector<float>{5, 31, 57}));
     // The blue plane's baseline lies at 9, the others' at 10.
@@ -374,8 +380,9 @@ TEST(HistogramDrawing, ZeroBinsAreMarkedWhenAsked) {
     ASSERT_NE(marker, calls.end());
     std::vector<std::string> stripes;
     for (auto it = marker; it != calls.end(); ++it) {
-        if (it->rfind("drawRectangle", 0) == 0)
+        if (it->rfind("drawRectangle", 0) == 0) {
             stripes.push_back(*it);
+        }
     }
     EXPECT_EQ(stripes,
               (std::vector<std::string>{"drawRectangle(1,0,1,10)", "drawRectangle(2,0,1,10)"}));

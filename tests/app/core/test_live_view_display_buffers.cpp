@@ -103,20 +103,23 @@ protected:
     // The image the paint drew ("#1", ...), or "" when it drew none.
     std::string drawn() const {
         const auto calls = driver->callsNamed("drawImage");
-        if (calls.empty())
+        if (calls.empty()) {
             return "";
+        }
         return calls.back().substr(10, calls.back().find(',') - 10);
     }
     // Paints and gives the first byte uploaded by that paint, -1 when it uploaded nothing.
     int paint_upload() {
         std::vector<int> before;
-        for (const auto& image : driver->images)
+        for (const auto& image : driver->images) {
             before.push_back(image->uploads);
+        }
         paint();
         for (std::size_t k = 0; k < driver->images.size(); ++k) {
             const int earlier = k < before.size() ? before[k] : 0;
-            if (driver->images[k]->uploads > earlier)
+            if (driver->images[k]->uploads > earlier) {
                 return driver->images[k]->pixels.at(0);
+            }
         }
         return -1;
     }

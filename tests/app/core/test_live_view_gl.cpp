@@ -50,10 +50,13 @@ constexpr int frame_height = 48;
 // A frame of 8 x 8 blocks, each in its own colour; `shift` changes every colour.
 struct Pattern {
     explicit Pattern(int shift) : bytes(frame_width * frame_height * 4) {
-        for (int y = 0; y < frame_height; ++y)
-            for (int x = 0; x < frame_width; ++x)
-                for (int k = 0; k < 3; ++k)
+        for (int y = 0; y < frame_height; ++y) {
+            for (int x = 0; x < frame_width; ++x) {
+                for (int k = 0; k < 3; ++k) {
                     bytes[(y * frame_width + x) * 4 + k] = colour(x, y, shift)[k];
+                }
+            }
+        }
         descriptor = {image_type::RGB32, frame_width, frame_height,
                       frame_width * 4,   false,       bytes.data()};
     }
@@ -118,13 +121,15 @@ protected:
                 const zorgx::Vec2<float> data = controller->DataPointFromWindowPoint(
                     {static_cast<float>(x), static_cast<float>(y)});
                 const zorgx::Vec2<float> shown = controller->dataSize();
-                if (data.x < 0 || data.y < 0 || data.x >= shown.x || data.y >= shown.y)
+                if (data.x < 0 || data.y < 0 || data.x >= shown.x || data.y >= shown.y) {
                     continue;
+                }
                 view->mouseMove(x, y);
                 const int ix = static_cast<int>(reported.x);
                 const int iy = static_cast<int>(reported.y);
-                if (ix % 8 == 0 || ix % 8 == 7 || iy % 8 == 0 || iy % 8 == 7)
+                if (ix % 8 == 0 || ix % 8 == 7 || iy % 8 == 0 || iy % 8 == 7) {
                     continue; // block edges: leave sampling at the border aside
+                }
                 const auto expected = Pattern::colour(ix, iy, shift);
                 const auto got = rgba(picture, x, y, width);
                 EXPECT_EQ(got[0], expected[2]) << "red at " << x << "," << y;
@@ -177,8 +182,9 @@ TEST_F(LiveViewGlTest, FramesGoThroughPixelBuffersAndAreDrawnWhereTheCursorFinds
     controller->setZoom(3.5f);
     picture = paint();
     std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);
-    for (std::size_t i = 0, j = 0; i < picture.size(); i += 4, j += 3)
+    for (std::size_t i = 0, j = 0; i < picture.size(); i += 4, j += 3) {
         std::copy_n(&picture[i], 3, &rgb[j]);
+    }
     const auto folder = std::filesystem::path(CALIQO_BUILD_DIR) / "test-output";
     std::filesystem::create_directories(folder);
     EXPECT_NE(stbi_write_png((folder / "live_view.png").string().c_str(), width, height, 3,

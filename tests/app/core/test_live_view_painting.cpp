@@ -55,21 +55,25 @@ protected:
     }
     std::vector<std::string> texts() const {
         std::vector<std::string> out;
-        for (const auto& call : view->driver->callsNamed("drawString"))
+        for (const auto& call : view->driver->callsNamed("drawString")) {
             out.push_back(call.substr(11, call.find(',') - 11));
+        }
         return out;
     }
     bool drew_text(const std::string& text) const {
-        for (const auto& t : texts())
-            if (t == text)
+        for (const auto& t : texts()) {
+            if (t == text) {
                 return true;
+            }
+        }
         return false;
     }
     // The y of the text's drawString call, or -1.
     float text_y(const std::string& text) const {
         for (const auto& call : view->driver->callsNamed("drawString")) {
-            if (call.substr(11, call.find(',') - 11) != text)
+            if (call.substr(11, call.find(',') - 11) != text) {
                 continue;
+            }
             float x = 0;
             float y = 0;
             std::sscanf(call.c_str() + call.find(',') + 1, "%f,%f", &x, &y);
@@ -81,10 +85,12 @@ protected:
     float alpha_of(const std::string& text) const {
         float alpha = -1;
         for (const auto& call : view->driver->calls) {
-            if (call.rfind("setAlpha(", 0) == 0)
+            if (call.rfind("setAlpha(", 0) == 0) {
                 alpha = std::stof(call.substr(9));
-            if (call.rfind("drawString(" + text + ",", 0) == 0)
+            }
+            if (call.rfind("drawString(" + text + ",", 0) == 0) {
                 return alpha;
+            }
         }
         return -1;
     }
@@ -101,11 +107,13 @@ protected:
 zorgx::Transform2d image_matrix(const std::vector<std::string>& calls) {
     zorgx::Transform2d m;
     for (const auto& call : calls) {
-        if (call.rfind("setMatrix(", 0) == 0)
+        if (call.rfind("setMatrix(", 0) == 0) {
             std::sscanf(call.c_str(), "setMatrix(%f,%f,%f,%f,%f,%f)", &m.a, &m.b, &m.c, &m.d, &m.tx,
                         &m.ty);
-        if (call.rfind("drawImage(", 0) == 0)
+        }
+        if (call.rfind("drawImage(", 0) == 0) {
             return m;
+        }
     }
     ADD_FAILURE() << "no image drawn";
     return m;
@@ -123,10 +131,12 @@ TEST_F(PaintTest, TheImageIsDrawnWhereTheCursorFindsItsPixelsForEveryRotationAnd
     for (float rotation : {0.0f, 90.0f, 180.0f, 270.0f}) {
         for (int flips = 0; flips < 4; ++flips) {
             controller->setRotation(rotation);
-            if (controller->horizontalFlipValue() != ((flips & 1) != 0))
+            if (controller->horizontalFlipValue() != ((flips & 1) != 0)) {
                 controller->horizontalFlip();
-            if (controller->verticalFlipValue() != ((flips & 2) != 0))
+            }
+            if (controller->verticalFlipValue() != ((flips & 2) != 0)) {
                 controller->verticalFlip();
+            }
             paint();
             const zorgx::Transform2d m = image_matrix(view->driver->calls);
             // Every image pixel's centre, drawn at a window point, is reported back there.
@@ -267,8 +277,9 @@ TEST_F(PaintTest, MessagesAreStaggeredStackedAndSlideUpWhenOneExpires) {
     paint();
     const float next = text_y("three");
     EXPECT_LT(next, expired_at);
-    for (int i = 0; i < 30; ++i)
+    for (int i = 0; i < 30; ++i) {
         paint();
+    }
     EXPECT_NEAR(text_y("three"), y1, 1.0f);
 }
 
@@ -291,8 +302,9 @@ TEST_F(PaintTest, AMessageOfSeveralLinesPushesTheNextOneDown) {
 }
 
 TEST_F(PaintTest, ASeventhMessagePushesTheOldestOut) {
-    for (int i = 1; i <= 7; ++i)
+    for (int i = 1; i <= 7; ++i) {
         controller->addMessage(std::to_wstring(i));
+    }
     const auto queued = controller->pendingMessages();
     ASSERT_EQ(queued.size(), 6u);
     EXPECT_EQ(queued.front().text, L"2");
@@ -304,12 +316,14 @@ TEST_F(PaintTest, ASeventhMessagePushesTheOldestOut) {
 TEST_F(PaintTest, MessagesFromAnotherThreadWhilePainting) {
     std::atomic<bool> done{false};
     std::thread poster([&] {
-        for (int i = 0; i < 200; ++i)
+        for (int i = 0; i < 200; ++i) {
             controller->addMessage(L"m" + std::to_wstring(i));
+        }
         done = true;
     });
-    while (!done)
+    while (!done) {
         paint(50);
+    }
     poster.join();
     paint();
     const auto queued = controller->pendingMessages();

@@ -51,15 +51,17 @@ TEST_F(TransformTest, ZoomInWalksTheLadderWithoutJumpingOverASteps) {
     const std::vector<float> in = {1.2f, 1.44f, 1.728f, 2,  2.4f, 2.88f, 3,  3.6f, 4,  4.8f, 5,
                                    6,    7,     8,      9,  10,   11,    12, 13,   14, 15,   16,
                                    17,   18,    19,     20, 21,   22,    23, 24,   25, 25};
-    for (float expected : in)
+    for (float expected : in) {
         EXPECT_NEAR(controller->zoomIn(), expected, 1e-4f);
+    }
 
     controller->setZoom(1.0f);
     const std::vector<float> out = {0.8333333f, 0.6944f, 0.5787f, 0.5f,    0.4167f,
                                     0.3472f,    0.2894f, 0.25f,   0.2083f, 0.1736f,
                                     0.1447f,    0.125f,  0.125f};
-    for (float expected : out)
+    for (float expected : out) {
         EXPECT_NEAR(controller->zoomOut(), expected, 1e-4f);
+    }
     EXPECT_TRUE(reports.size() == 1u) << "zoomIn and zoomOut report nothing; setZoom does";
 }
 
@@ -142,10 +144,12 @@ TEST_F(TransformTest, WindowAndDataPointsMapBothWaysForEveryTransform) {
         for (int flips = 0; flips < 4; ++flips) {
             for (float zoom : {0.25f, 1.0f, 3.0f}) {
                 controller->setRotation(rotation);
-                if (controller->horizontalFlipValue() != ((flips & 1) != 0))
+                if (controller->horizontalFlipValue() != ((flips & 1) != 0)) {
                     controller->horizontalFlip();
-                if (controller->verticalFlipValue() != ((flips & 2) != 0))
+                }
+                if (controller->verticalFlipValue() != ((flips & 2) != 0)) {
                     controller->verticalFlip();
+                }
                 controller->setZoom(zoom);
                 view->rightDrag({37, -23});
                 for (Vec2<float> w : window_points) {
@@ -240,10 +244,12 @@ TEST_F(TransformTest, PixelUnderTheCursorUndoesRotationAndFlips) {
           Case{0, false, true, {3, 0}, {3, H - 1}},
           Case{90, true, false, {0, 0}, {W - 1, H - 1}}}) {
         controller->setRotation(c.rotation);
-        if (controller->horizontalFlipValue() != c.horizontal)
+        if (controller->horizontalFlipValue() != c.horizontal) {
             controller->horizontalFlip();
-        if (controller->verticalFlipValue() != c.vertical)
+        }
+        if (controller->verticalFlipValue() != c.vertical) {
             controller->verticalFlip();
+        }
         reports.clear();
         EXPECT_EQ(shown(c.shown.x, c.shown.y), c.image)
             << c.rotation << " h" << c.horizontal << " v" << c.vertical;
@@ -252,8 +258,9 @@ TEST_F(TransformTest, PixelUnderTheCursorUndoesRotationAndFlips) {
 
     // Outside the image: the nearest edge pixel.
     controller->setRotation(0);
-    if (!controller->horizontalFlipValue())
+    if (!controller->horizontalFlipValue()) {
         controller->horizontalFlip();
+    }
     view->mouseMove(-50, -50); // left of and above the image
     EXPECT_EQ(pixels.back(), (Vec2<float>{W - 1, 0}));
     view->mouseMove(999, 999); // below it

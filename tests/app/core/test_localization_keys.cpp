@@ -77,11 +77,13 @@ std::vector<Use> keys_used() {
     for (const auto& top : fs::directory_iterator(CALIQO_SOURCE_DIR)) {
         const std::string name = top.path().filename().string();
         if (!top.is_directory() || name.empty() || name[0] == '.' || skipped_folders.count(name) ||
-            name.rfind("build", 0) == 0)
+            name.rfind("build", 0) == 0) {
             continue;
+        }
         for (const auto& entry : fs::recursive_directory_iterator(top.path())) {
-            if (!entry.is_regular_file())
+            if (!entry.is_regular_file()) {
                 continue;
+            }
             const std::string extension = entry.path().extension().string();
             for (const Lookup& lookup : lookups()) {
                 if (lookup.extensions.count(extension)) {
@@ -100,8 +102,9 @@ bool has_text(const nlohmann::json& data, const std::string& key) {
     std::istringstream parts(key);
     std::string part;
     while (std::getline(parts, part, '/')) {
-        if (!node->is_object() || !node->contains(part))
+        if (!node->is_object() || !node->contains(part)) {
             return false;
+        }
         node = &(*node)[part];
     }
     return node->is_string();
@@ -111,10 +114,11 @@ bool has_text(const nlohmann::json& data, const std::string& key) {
 void text_keys(const nlohmann::json& node, const std::string& prefix, std::set<std::string>& out) {
     for (const auto& [name, value] : node.items()) {
         const std::string key = prefix.empty() ? name : prefix + "/" + name;
-        if (value.is_object())
+        if (value.is_object()) {
             text_keys(value, key, out);
-        else
+        } else {
             out.insert(key);
+        }
     }
 }
 
@@ -132,9 +136,10 @@ TEST(LocalizationKeys, EveryKeyTheCodeUsesIsInBothLanguageFiles) {
     ASSERT_FALSE(uses.empty()) << "the scan found no lookups at all";
     for (const char* file : {"en-US.json", "de-DE.json"}) {
         const nlohmann::json data = language_file(file);
-        for (const Use& use : uses)
+        for (const Use& use : uses) {
             EXPECT_TRUE(has_text(data, use.key))
                 << "\"" << use.key << "\" (" << use.where << ") is missing from " << file;
+        }
     }
 }
 
@@ -143,16 +148,19 @@ TEST(LocalizationKeys, BothLanguageFilesHoldTheSameTexts) {
     std::set<std::string> german;
     text_keys(language_file("en-US.json"), "", english);
     text_keys(language_file("de-DE.json"), "", german);
-    for (const auto& key : english)
+    for (const auto& key : english) {
         EXPECT_TRUE(german.count(key)) << "\"" << key << "\" is only in en-US.json";
-    for (const auto& key : german)
+    }
+    for (const auto& key : german) {
         EXPECT_TRUE(english.count(key)) << "\"" << key << "\" is only in de-DE.json";
+    }
     for (const auto& [file, data] : {std::pair{"en-US.json", language_file("en-US.json")},
                                      std::pair{"de-DE.json", language_file("de-DE.json")}}) {
         std::set<std::string> keys;
         text_keys(data, "", keys);
-        for (const auto& key : keys)
+        for (const auto& key : keys) {
             EXPECT_TRUE(has_text(data, key)) << "\"" << key << "\" in " << file << " is no text";
+        }
     }
 }
 
@@ -163,14 +171,16 @@ TEST(LocalizationKeys, TheScanFindsLookupsInEveryForm) {
         auto c = parameters.getStringValue(L"lastDirectory"); // not a text lookup)";
     std::vector<std::string> found;
     for (std::sregex_iterator it(cpp.begin(), cpp.end(), lookups()[0].pattern), end; it != end;
-         ++it)
+         ++it) {
         found.push_back((*it)[1].str());
+    }
     EXPECT_EQ(found, (std::vector<std::string>{"Menu/Items/Start", "Messages/SaveImage"}));
 
     const std::string lua = R"(local t = getString("Measure/Line") .. getString('Measure/Area'))";
     found.clear();
     for (std::sregex_iterator it(lua.begin(), lua.end(), lookups()[1].pattern), end; it != end;
-         ++it)
+         ++it) {
         found.push_back((*it)[1].str());
+    }
     EXPECT_EQ(found, (std::vector<std::string>{"Measure/Line", "Measure/Area"}));
 }

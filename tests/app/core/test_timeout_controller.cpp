@@ -32,8 +32,9 @@ TEST(TimeoutController, CountsLimitTheRuns) {
             ++runs;
             return true;
         }));
-        for (int pass = 0; pass < 20; ++pass)
+        for (int pass = 0; pass < 20; ++pass) {
             timeouts.runTimeouts(pass);
+        }
         EXPECT_EQ(runs, c.runs) << "count " << c.count;
     }
 }
@@ -46,8 +47,9 @@ TEST(TimeoutController, IntervalIsMeasuredFromTheLastRun) {
         ran_at.push_back(now);
         return true;
     }));
-    for (now = 0; now <= 3100; now += 16)
+    for (now = 0; now <= 3100; now += 16) {
         timeouts.runTimeouts(now);
+    }
     EXPECT_EQ(ran_at, (std::vector<std::int64_t>{1008, 2016, 3024}));
 }
 
@@ -98,16 +100,19 @@ TEST(TimeoutController, JobsPostedFromManyThreadsAllRunOnce) {
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([&] {
-            for (int i = 0; i < 500; ++i)
+            for (int i = 0; i < 500; ++i) {
                 timeouts.beginInvoke([&] { ++runs; });
+            }
             ++finished;
         });
     }
     // Passes run while the threads post: nothing may be lost or run twice.
-    while (finished < 4)
+    while (finished < 4) {
         timeouts.runTimeouts();
-    for (auto& thread : threads)
+    }
+    for (auto& thread : threads) {
         thread.join();
+    }
     timeouts.runTimeouts();
     EXPECT_EQ(runs, 2000);
     EXPECT_EQ(timeouts.timeoutCount(), 0u);

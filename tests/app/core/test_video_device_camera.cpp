@@ -32,8 +32,9 @@ protected:
         controller->pipeline_update_callback = [](app::VideoDeviceController&) {};
     }
     void TearDown() override {
-        if (controller)
+        if (controller) {
             controller->close();
+        }
         controller.reset();
     }
 
@@ -96,8 +97,9 @@ TEST_F(CameraController, EnabledFilterRunsOnTheLiveStream) {
     controller->setVideoformat(controller->findBestVideoformat());
     ASSERT_TRUE(controller->pipeline.active);
     for (const auto& f : controller->pipeline.filters) {
-        if (f->name == L"Invert")
+        if (f->name == L"Invert") {
             f->setValue(L"Enabled", true);
+        }
     }
     controller->start();
     ASSERT_TRUE(received.wait_for(2));

@@ -72,8 +72,9 @@ TEST_F(ControllerTest, FramesWhileNotRunningOnlyAdvanceTheMeter) {
     frame.data = pixels.data();
 
     controller->fps_counter.windowStart = 10'000;
-    for (int i = 0; i < 20; ++i)
+    for (int i = 0; i < 20; ++i) {
         source->deliver(frame);
+    }
     fake_now = 12'000;
     source->deliver(frame);
     EXPECT_FLOAT_EQ(controller->fps, 21.0f / 2000.0f * 1000.0f);

@@ -19,8 +19,9 @@ namespace {
 
 std::vector<std::string> files_in(const fs::path& folder) {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
+    for (const auto& entry : fs::directory_iterator(folder)) {
         names.push_back(entry.path().filename().string());
+    }
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -31,8 +32,9 @@ TEST_F(ControllerTest, FilterSettingsRoundTripThroughTheDataFolder) {
     source->device_name = L"ABC - USB";
     source->serial = "123";
     ASSERT_TRUE(controller->open_device(L"ABC - USB (123)"));
-    for (const auto& f : controller->pipeline.filters)
+    for (const auto& f : controller->pipeline.filters) {
         EXPECT_FALSE(f->enabled()) << "first open: all filters off";
+    }
     filter_named(*controller, L"Invert")->setValue(L"Enabled", true);
     controller->close();
 

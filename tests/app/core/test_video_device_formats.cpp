@@ -29,8 +29,9 @@ TEST(PreferredType, FirstTypeOfTheTableThatIsOffered) {
     };
     for (const Case& c : cases) {
         std::vector<video_format> formats;
-        for (image_type t : c.offered)
+        for (image_type t : c.offered) {
             formats.push_back(make_format(t, 640, 480));
+        }
         EXPECT_EQ(app::VideoDeviceController::findPreferredType(formats), c.expected);
     }
 }
@@ -68,8 +69,9 @@ TEST_F(ControllerTest, BestVideoformatFollowsTheResolutionTableThenTheArea) {
     for (const Case& c : cases) {
         auto src = std::make_shared<test_fakes::FakeThreadedSource>();
         src->formats.clear();
-        for (auto size : c.sizes)
+        for (auto size : c.sizes) {
             src->formats.push_back(make_format(image_type::RGB32, size.x, size.y));
+        }
         src->formats.push_back(
             make_format(image_type::MONO8, 3840, 2160)); // not the preferred type
         app::VideoDeviceController ctl(src, 1);

@@ -24,8 +24,9 @@ std::int64_t watch_clock() {
 std::vector<std::string> starts_stops_and_triggers(const test_fakes::Log& log) {
     std::vector<std::string> out;
     for (const auto& line : log) {
-        if (line == "start" || line == "stop" || line.rfind("TriggerMode", 0) == 0)
+        if (line == "start" || line == "stop" || line.rfind("TriggerMode", 0) == 0) {
             out.push_back(line);
+        }
     }
     return out;
 }
@@ -223,8 +224,9 @@ TEST(PickColor, OnePixelOfEveryImageType) {
         app::VideoDeviceController ctl(src, 1);
         const std::uint32_t bpp = std::max(1u, ImageUtil::bytes_per_pixel(c.type));
         std::vector<std::uint8_t> pixels(4 * 2 * bpp, 0);
-        for (std::uint32_t i = 0; i < bpp; ++i)
+        for (std::uint32_t i = 0; i < bpp; ++i) {
             pixels[(4 + 3) * bpp + i] = static_cast<std::uint8_t>(i + 1);
+        }
         ctl.last_image = {c.type, 4, 2, 4 * bpp, false, pixels.data()};
         EXPECT_EQ(bytes_of(ctl.pickColor(3, 1)), c.expected);
     }

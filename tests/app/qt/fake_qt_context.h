@@ -9,8 +9,8 @@
 
 #include <QPixmap>
 
-#include "fake_application_context.h"
 #include "app/qt/QtPixmaps.h"
+#include "fake_application_context.h"
 #include "resource_folder.h"
 
 namespace app_test {

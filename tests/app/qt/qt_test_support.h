@@ -51,9 +51,21 @@ struct Recorder {
 template <typename T>
 std::vector<T*> descendants(const QObject& object) {
     std::vector<T*> found;
-    for (QObject* child : object.findChildren<QObject*>())
-        if (auto* typed = dynamic_cast<T*>(child))
-            found.push_back(typed);
+    for (QObject* child : object.findChildren<QObject*>()) {
+        {
+            {
+                {
+                    if (auto* typed = dynamic_cast<T*>(child)) {
+                        {
+                            {
+                                { found.push_back(typed); }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
     return found;
 }
 
@@ -71,8 +83,13 @@ template <typename Condition>
 bool processEventsUntil(Condition condition, int milliseconds) {
     QElapsedTimer timer;
     timer.start();
-    while (!condition() && timer.elapsed() < milliseconds)
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    while (!condition() && timer.elapsed() < milliseconds) {
+        {
+            {
+                { QApplication::processEvents(QEventLoop::AllEvents, 5); }
+            }
+        }
+    }
     return condition();
 }
 

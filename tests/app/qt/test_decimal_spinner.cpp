@@ -25,10 +25,11 @@ TEST(ExpValidator, Table) {
         {"1/2/3", QValidator::Invalid},    {"1.5/2", QValidator::Invalid},
         {"1/x", QValidator::Invalid},      {"abc", QValidator::Invalid},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(QtDecimalSpinner::ExpValidator::validateText(QString::fromLatin1(c.text)),
                   c.state)
             << c.text;
+    }
 }
 
 // A shown spinner with the suffix " sec", the text "0.100000" at position 10, focused.

@@ -55,8 +55,9 @@ TEST(FloatParamBase, LinearMapping) {
         float value;
         int position;
     } cases[] = {{2.5f, 25}, {2.56f, 26}, {-3.0f, 0}, {12.0f, 100}, {0.0f, 0}, {10.0f, 100}};
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(row.positionFromValue(c.value), c.position) << c.value;
+    }
     EXPECT_FLOAT_EQ(row.valueFromPosition(30), 3.0f);
     EXPECT_FLOAT_EQ(row.valueFromPosition(0), 0.0f);
     EXPECT_FLOAT_EQ(row.valueFromPosition(100), 10.0f);
@@ -100,8 +101,9 @@ TEST(FloatParamBase, LogarithmicRowsAtOrBelowZeroStayNumbers) {
         Recorder<float> changed(row.eventValueChanged);
         row.setValue(0.0f);
         row.setValue(std::nanf(""));
-        for (const auto& call : changed.calls)
+        for (const auto& call : changed.calls) {
             EXPECT_TRUE(std::isfinite(std::get<0>(call)));
+        }
         EXPECT_TRUE(std::isfinite(row.value()));
         EXPECT_FALSE(row.spinBox()->storedText().empty());
     }
@@ -144,8 +146,9 @@ TEST(ExposureParameter, Texts) {
     } cases[] = {{0.002f, L"1/500"},    {1.0f / 120, L"1/120"}, {0.2f, L"1/5"},
                  {0.25f, L"0.250000"},  {2.0f, L"2.000000"},    {0.0f, L"0.000000"},
                  {-0.5f, L"-0.500000"}, {1e-12f, L"0.000000"}};
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(ExposureParameter::getValueText(c.value), c.text) << c.value;
+    }
 
     ExposureParameter row(0.0001f, 4.0f, 0.002f, nullptr);
     EXPECT_EQ(row.spinBox()->lineEdit()->text(), QStringLiteral("1/500 sec"));
@@ -158,8 +161,9 @@ TEST(ExposureParameter, SliderPositionsSnapToShutterTimes) {
     row.set_dim_function(ValueDimFunction::Logarithmic);
     // Every shutter time in the range is reached exactly from its nearest position.
     for (const float time : ExposureParameter::exposureTimes) {
-        if (time < 0.0001f || time > 1.0f)
+        if (time < 0.0001f || time > 1.0f) {
             continue;
+        }
         EXPECT_EQ(row.valueFromPosition(row.positionFromValue(time)), time) << time;
     }
     Recorder<float> changed(row.eventValueChanged);
@@ -203,12 +207,14 @@ TEST(ExposureParameter, TypedTextIsAppliedOnceAfterAHundredMilliseconds) {
         EXPECT_EQ(changed.count(), 0u) << c.typed << ": not before 100 ms";
         // Whatever the machine's load: never before 100 ms, and within a generous time after.
         app_test::processEventsUntil([&] { return changed.count() > 0; }, 60);
-        if (changed.count() > 0)
+        if (changed.count() > 0) {
             EXPECT_GE(sinceReturn.elapsed(), 99) << c.typed;
-        if (c.events > 0)
+        }
+        if (c.events > 0) {
             app_test::processEventsUntil([&] { return changed.count() > 0; }, 5000);
-        else
+        } else {
             app_test::processEventsFor(150);
+        }
         ASSERT_EQ(changed.count(), static_cast<std::size_t>(c.events)) << c.typed;
         EXPECT_GE(sinceReturn.elapsed(), 99) << c.typed;
         EXPECT_FLOAT_EQ(row.value(), c.value) << c.typed;

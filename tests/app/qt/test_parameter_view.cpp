@@ -35,9 +35,11 @@ protected:
     // The "Reset" buttons of the Parameters page.
     std::vector<PushParameter*> resetButtons() const {
         std::vector<PushParameter*> found;
-        for (auto* button : rows<PushParameter>())
-            if (button->text() == QStringLiteral("Reset"))
+        for (auto* button : rows<PushParameter>()) {
+            if (button->text() == QStringLiteral("Reset")) {
                 found.push_back(button);
+            }
+        }
         return found;
     }
 

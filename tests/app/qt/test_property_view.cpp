@@ -52,8 +52,9 @@ QtAccordionPage* page(QtPropertyView& view, std::size_t i) {
 // The widgets of a page's content in order.
 std::vector<QWidget*> contentOf(QtAccordionPage* p) {
     std::vector<QWidget*> widgets;
-    for (int i = 0; i < p->content()->count(); ++i)
+    for (int i = 0; i < p->content()->count(); ++i) {
         widgets.push_back(p->content()->itemAt(i)->widget());
+    }
     return widgets;
 }
 
@@ -172,8 +173,9 @@ TEST_F(PropertyViewTest, SelectedCategoryAndSelectCategory) {
 
 TEST_F(PropertyViewTest, PageLayoutIsRestoredOnlyForTheSameNumberOfPages) {
     QtPropertyView view(L"Properties", nullptr, true, true);
-    for (const wchar_t* title : {L"A", L"B", L"C"})
+    for (const wchar_t* title : {L"A", L"B", L"C"}) {
         view.addPage(title, L"g");
+    }
     view.accordion()->expandItem(page(view, 0));
     view.accordion()->expandItem(page(view, 2));
     view.savePagelayout();
@@ -188,8 +190,9 @@ TEST_F(PropertyViewTest, PageLayoutIsRestoredOnlyForTheSameNumberOfPages) {
     EXPECT_TRUE(page(view, 1)->isExpanded());
 
     view.clear();
-    for (const wchar_t* title : {L"A", L"B", L"C"})
+    for (const wchar_t* title : {L"A", L"B", L"C"}) {
         view.addPage(title, L"g");
+    }
     view.accordion()->expandItem(page(view, 1));
     view.loadPageLayout();
     EXPECT_TRUE(page(view, 1)->isExpanded()) << "restored later, not at once";

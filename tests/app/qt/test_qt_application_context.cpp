@@ -47,9 +47,10 @@ TEST(ImageSaveDialog, TheSelectedFilterDecidesTheExtension) {
         {L"/img/shot.png", "Bitmap (*.bmp)", L"/img/shot.bmp"},
         {L"/img/v1.2/shot", "PNG Files (*.png)", L"/img/v1.2/shot.png"},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(application::image_file_with_filter_extension(c.name, c.filter), c.result)
             << c.filter;
+    }
 }
 
 TEST(Pixmaps, LoadedOnceAndAMissingFileIsNotRetried) {

@@ -27,9 +27,11 @@ struct Frame {
     Frame(int w, int h, int bytesPerPixel = 4, int padding = 0)
         : width(w), height(h), bytesPerLine(w * bytesPerPixel + padding),
           bytes(static_cast<std::size_t>(bytesPerLine) * h, 0) {
-        if (bytesPerPixel == 4)
-            for (std::size_t i = 3; i < bytes.size(); i += 4)
+        if (bytesPerPixel == 4) {
+            for (std::size_t i = 3; i < bytes.size(); i += 4) {
                 bytes[i] = 255;
+            }
+        }
     }
     std::uint8_t* pixel(int x, int y, int bytesPerPixel = 4) {
         return bytes.data() + static_cast<std::size_t>(y) * bytesPerLine + x * bytesPerPixel;
@@ -41,11 +43,12 @@ struct Frame {
     // Pixels (blue-first RGB32) whose red, green or blue is set.
     int lit() const {
         int n = 0;
-        for (int y = 0; y < height; ++y)
+        for (int y = 0; y < height; ++y) {
             for (int x = 0; x < width; ++x) {
                 const std::uint8_t* p = bytes.data() + y * bytesPerLine + 4 * x;
                 n += (p[0] | p[1] | p[2]) != 0;
             }
+        }
         return n;
     }
 
@@ -127,10 +130,12 @@ TEST(QtGraphicsDriver, ClearsRedInBothByteOrders) {
             EXPECT_EQ(g.deviceName(), "QPainter Driver");
             g.clear(255, 0, 0);
         }
-        for (int y = 0; y < 2; ++y)
-            for (int x = 0; x < 4; ++x)
+        for (int y = 0; y < 2; ++y) {
+            for (int x = 0; x < 4; ++x) {
                 EXPECT_TRUE(std::equal(c.bytes, c.bytes + 4, frame.pixel(x, y)))
                     << "blue first " << c.blueFirst << " at " << x << "," << y;
+            }
+        }
     }
 }
 
@@ -148,8 +153,9 @@ TEST(QtGraphicsDriver, PaddedLinesAreDrawnAtTheirOwnOffsets) {
             EXPECT_EQ(p[1], 0);
             EXPECT_EQ(p[2], 0);
         }
-        for (int k = 9; k < 16; ++k)
+        for (int k = 9; k < 16; ++k) {
             EXPECT_EQ(frame.bytes[y * 16 + k], 0) << "padding untouched";
+        }
     }
 }
 
@@ -166,8 +172,9 @@ TEST(QtGraphicsDriver, LineWidthIsRoundedUp) {
             g->drawLine(2, 10, 30, 10);
         }
         int rows = 0;
-        for (int y = 0; y < 20; ++y)
+        for (int y = 0; y < 20; ++y) {
             rows += frame.pixel(15, y)[2] != 0;
+        }
         EXPECT_EQ(rows, c.rows) << c.width;
     }
 }
@@ -319,11 +326,12 @@ TEST_F(QtTextTest, TextIsDrawnInTheCurrentColour) {
         g->drawString(L"Hi", 2.0f, 3.0f);
     }
     EXPECT_GT(frame.lit(), 30);
-    for (int y = 0; y < frame.height; ++y)
+    for (int y = 0; y < frame.height; ++y) {
         for (int x = 0; x < frame.width; ++x) {
             const std::uint8_t* p = frame.pixel(x, y);
-            if ((p[0] | p[1] | p[2]) == 0)
+            if ((p[0] | p[1] | p[2]) == 0) {
                 continue;
+            }
             EXPECT_EQ(p[0], 0);
             EXPECT_EQ(p[1], 0);
             EXPECT_GE(x, 2);
@@ -331,6 +339,7 @@ TEST_F(QtTextTest, TextIsDrawnInTheCurrentColour) {
             EXPECT_GE(y, 3);
             EXPECT_LT(y, 3 + lineHeight);
         }
+    }
 }
 
 // Overlays are burned into frames on streaming and saving threads: Graphics objects on
@@ -356,7 +365,7 @@ TEST_F(QtTextTest, BurningOnSeveralThreadsGivesTheSameFrames) {
     constexpr int rounds = 15;
     std::vector<int> mismatches(threads, 0);
     std::vector<std::thread> workers;
-    for (int t = 0; t < threads; ++t)
+    for (int t = 0; t < threads; ++t) {
         workers.emplace_back([&, t] {
             for (int r = 0; r < rounds; ++r) {
                 Frame frame(160, 90);
@@ -364,10 +373,13 @@ TEST_F(QtTextTest, BurningOnSeveralThreadsGivesTheSameFrames) {
                 mismatches[t] += frame.bytes != reference.bytes;
             }
         });
-    for (auto& w : workers)
+    }
+    for (auto& w : workers) {
         w.join();
-    for (int t = 0; t < threads; ++t)
+    }
+    for (int t = 0; t < threads; ++t) {
         EXPECT_EQ(mismatches[t], 0) << "thread " << t;
+    }
 }
 
 // Draws a test card and writes it for review to <build>/test-output/qt_test_card.png.
@@ -399,8 +411,9 @@ TEST_F(QtTextTest, TestCard) {
         }
         g->setLineWidth(1.0f);
         g->setColor(zorgx::Color{0, 255, 0, 255});
-        for (int i = 0; i <= 8; ++i)
+        for (int i = 0; i <= 8; ++i) {
             g->drawLine(220.0f, 180.0f, 220.0f + 20.0f * i, 120.0f);
+        }
         g->setColor(zorgx::Color{255, 0, 0, 255});
         g->setLineWidth(2.0f);
         g->drawLine(400.0f, 120.0f, 460.0f, 180.0f);
@@ -421,7 +434,7 @@ TEST_F(QtTextTest, TestCard) {
         // An image: a colour ramp, drawn plain, scaled and turned about its handle.
         auto ramp = g->createImage(64, 64, PixelFormat::RGB32, zorgx::TX_DEFAULT);
         zorgx::Pixmap pixels(64, 64, 256, PixelFormat::RGB32);
-        for (int y = 0; y < 64; ++y)
+        for (int y = 0; y < 64; ++y) {
             for (int x = 0; x < 64; ++x) {
                 std::uint8_t* p = pixels.data() + y * 256 + 4 * x;
                 p[0] = static_cast<std::uint8_t>(y * 4);       // blue
@@ -429,6 +442,7 @@ TEST_F(QtTextTest, TestCard) {
                 p[2] = static_cast<std::uint8_t>(x * 4);       // red
                 p[3] = 255;
             }
+        }
         ramp->updateContent(pixels, 0);
         g->drawImage(*ramp, 380.0f, 220.0f);
         ramp->setHandle(32.0f, 32.0f);

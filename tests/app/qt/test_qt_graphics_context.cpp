@@ -39,11 +39,13 @@ TEST(QtKeyMap, ConvertsQtKeysToKeyCodes) {
         {Qt::Key_F24, 194},
         {Qt::Key_Meta, 240},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(convertKey(c.key), c.code) << std::hex << c.key;
+    }
     EXPECT_EQ(QtGraphicsContext::QtKeyMap.size(), 98u);
-    for (const auto& [qtKey, code] : QtGraphicsContext::QtKeyMap)
+    for (const auto& [qtKey, code] : QtGraphicsContext::QtKeyMap) {
         EXPECT_NE(code, zorgx::KEY_RIGHTSHIFT) << "conversion never yields right shift";
+    }
 }
 
 TEST(QtGraphicsContext, KeyStateAndHits) {
@@ -118,10 +120,12 @@ TEST(QtGraphicsContext, MouseButtonsAndWheel) {
 class HiDpiWidget : public QWidget {
 protected:
     int metric(PaintDeviceMetric m) const override {
-        if (m == PdmDevicePixelRatio)
+        if (m == PdmDevicePixelRatio) {
             return 2;
-        if (m == PdmDevicePixelRatioScaled)
+        }
+        if (m == PdmDevicePixelRatioScaled) {
             return static_cast<int>(1.5 * devicePixelRatioFScale());
+        }
         return QWidget::metric(m);
     }
 };

@@ -50,8 +50,9 @@ app::SequenceViewData record() {
 // Every file and folder below the folder, as relative paths.
 std::vector<fs::path> contentOf(const fs::path& folder) {
     std::vector<fs::path> found;
-    for (const auto& entry : fs::recursive_directory_iterator(folder))
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
         found.push_back(fs::relative(entry.path(), folder));
+    }
     std::sort(found.begin(), found.end());
     return found;
 }
@@ -73,8 +74,9 @@ TEST_F(SequenceSettingsTest, ShowsTheRecordOnFivePagesWithTheirKeysTexts) {
     EXPECT_EQ(pages[0]->title(), L"File Name and Target");
     EXPECT_EQ(pages[4]->title(), L"Automatically End Sequence");
     EXPECT_TRUE(pages[0]->isExpanded());
-    for (std::size_t i = 1; i < pages.size(); ++i)
+    for (std::size_t i = 1; i < pages.size(); ++i) {
         EXPECT_FALSE(pages[i]->isExpanded()) << i;
+    }
 
     EXPECT_EQ(dock.targetDirectoryRow()->filename(), L"/home/user/Pictures");
     EXPECT_EQ(dock.prefixRow()->QLineEdit::text(), QStringLiteral("image"));
@@ -94,8 +96,9 @@ TEST_F(SequenceSettingsTest, ShowsTheRecordOnFivePagesWithTheirKeysTexts) {
     // The index, time-stamp and info rows show only their editors.
     const auto labels = app_test::descendants<QLabel>(*dock.grids()[0]);
     std::vector<QString> texts;
-    for (QLabel* label : labels)
+    for (QLabel* label : labels) {
         texts.push_back(label->text());
+    }
     EXPECT_EQ(std::count(texts.begin(), texts.end(), QString()), 2);
     EXPECT_EQ(dock.minimumWidth(), 365);
     EXPECT_EQ(dock.maximumSize(), QSize(1000, 1000));
@@ -192,8 +195,9 @@ TEST_F(SequenceSettingsTest, FileNameTest) {
         {std::wstring(L"a\0b", 3), false},
         {std::wstring(1, static_cast<wchar_t>(0xD800)), false}, // no Unicode character
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(isFilenameValid(c.name), c.valid) << c.name.size();
+    }
 }
 
 TEST_F(SequenceSettingsTest, BrowseTakesAChosenFolderAndReportsEvenWhenCancelled) {
@@ -230,8 +234,9 @@ TEST_F(SequenceSettingsTest, UpdateDataShowsTheRecordSilently) {
 
 TEST_F(SequenceSettingsTest, DisabledGridsButUsablePagesAndClose) {
     dock.setEnabled(false);
-    for (PropertyGrid* grid : dock.grids())
+    for (PropertyGrid* grid : dock.grids()) {
         EXPECT_FALSE(grid->isEnabled());
+    }
     EXPECT_FALSE(dock.intervalMinutesRow()->isEnabledTo(&dock));
     EXPECT_TRUE(dock.accordion()->pages()[1]->button()->isEnabled());
     emit dock.accordion()->pages()[1]->button()->pressed();
@@ -249,8 +254,9 @@ TEST_F(SequenceSettingsTest, Pictures) {
         QtSequenceSettingsView view(record(), nullptr);
         view.resize(380, 760);
         view.show();
-        for (auto* page : view.accordion()->pages())
+        for (auto* page : view.accordion()->pages()) {
             view.accordion()->expandItem(page);
+        }
         app_test::settle();
         app_test::saveShot(view, std::string("sequence_settings_dock_") +
                                      (language == std::wstring(L"en-US") ? "en" : "de") + ".png");

@@ -17,14 +17,16 @@ const zor_imagesource::DeviceID camera{L"Camera", L"1"};
 // A 1920 x 1080 frame of the type with rings and a grid, so the window holds edges.
 std::vector<std::uint8_t> picture(int width, int height, int bytesPerPixel) {
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * bytesPerPixel);
-    for (int y = 0; y < height; ++y)
+    for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             const bool grid = x % 97 < 3 || y % 89 < 3;
             const double ring = std::sin(std::hypot(x - width / 2.0, y - height / 2.0) / 23.0);
             const auto v = static_cast<std::uint8_t>(grid ? 250 : (ring > 0 ? 190 : 40));
-            for (int k = 0; k < bytesPerPixel; ++k)
+            for (int k = 0; k < bytesPerPixel; ++k) {
                 pixels[(static_cast<std::size_t>(y) * width + x) * bytesPerPixel + k] = v;
+            }
         }
+    }
     return pixels;
 }
 

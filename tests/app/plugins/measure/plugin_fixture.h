@@ -72,8 +72,9 @@ protected:
         plugin->selectedDeviceChanged(cameraA);
     }
     void TearDown() override {
-        if (plugin)
+        if (plugin) {
             plugin->onClose();
+        }
     }
 
     std::shared_ptr<Measure::Workspace> workspace(const zor_imagesource::DeviceID& id = cameraA) {

@@ -10,9 +10,11 @@ protected:
     void open() { ribbonButton("dialogs", L"Measure/Appearance").click(); }
     test_fakes::FakePropertyView& dock() { return *context.docks.back(); }
     std::shared_ptr<app::IPropertyViewParameter> row(const std::string& label) {
-        for (const auto& r : dock().rows)
-            if (std::dynamic_pointer_cast<test_fakes::FakeRowBase>(r)->label == label)
+        for (const auto& r : dock().rows) {
+            if (std::dynamic_pointer_cast<test_fakes::FakeRowBase>(r)->label == label) {
                 return r;
+            }
+        }
         return nullptr;
     }
 };

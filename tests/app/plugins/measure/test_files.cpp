@@ -42,11 +42,13 @@ private:
     bool answer(const std::wstring& caption, const std::wstring& set,
                 application::FileFilters filters, std::wstring& path, std::wstring& folder) {
         asked.push_back({caption, set, filters, folder});
-        if (choice.empty())
+        if (choice.empty()) {
             return false;
+        }
         std::filesystem::path chosen = choice;
-        if (!chosen.has_extension() && !filters.empty())
+        if (!chosen.has_extension() && !filters.empty()) {
             chosen += helper::to_path(filters.front().second);
+        }
         path = helper::to_wstring(chosen);
         folder = helper::to_wstring(chosen.parent_path());
         return true;

@@ -17,8 +17,9 @@ protected:
     std::shared_ptr<Row> row(const std::string& group, const std::string& label) {
         for (const auto& r : dock().rows) {
             auto typed = std::dynamic_pointer_cast<Row>(r);
-            if (typed && typed->group == group && typed->label == label)
+            if (typed && typed->group == group && typed->label == label) {
                 return typed;
+            }
         }
         return nullptr;
     }

@@ -26,31 +26,37 @@ struct Recording {
             inner.pop_back();
             std::stringstream stream(inner);
             std::string item;
-            while (std::getline(stream, item, ','))
+            while (std::getline(stream, item, ',')) {
                 values.push_back(std::stof(item));
+            }
             result.push_back(values);
         }
         return result;
     }
     bool hasRectangle(std::vector<float> expected) const {
-        for (const auto& r : arguments("drawRectangle"))
-            if (r == expected)
+        for (const auto& r : arguments("drawRectangle")) {
+            if (r == expected) {
                 return true;
+            }
+        }
         return false;
     }
     // Its end points (the recorded call also holds the line width).
     bool hasLine(std::vector<float> expected) const {
         for (auto l : arguments("drawLine")) {
             l.resize(4);
-            if (l == expected)
+            if (l == expected) {
                 return true;
+            }
         }
         return false;
     }
     bool drewText(const std::string& text) const {
-        for (const auto& call : driver->callsNamed("drawString"))
-            if (call.find(text) != std::string::npos)
+        for (const auto& call : driver->callsNamed("drawString")) {
+            if (call.find(text) != std::string::npos) {
                 return true;
+            }
+        }
         return false;
     }
 

@@ -13,10 +13,13 @@ namespace {
 struct StepFrame {
     StepFrame(int width_, int height_, int edge) : width(width_), height(height_) {
         pixels.assign(static_cast<std::size_t>(width) * height * 4, 255);
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < std::min(edge, width); ++x)
-                for (int k = 0; k < 3; ++k)
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < std::min(edge, width); ++x) {
+                for (int k = 0; k < 3; ++k) {
                     pixels[(static_cast<std::size_t>(y) * width + x) * 4 + k] = 20;
+                }
+            }
+        }
     }
     zor_imagesource::image_descriptor descriptor() const {
         zor_imagesource::image_descriptor d;

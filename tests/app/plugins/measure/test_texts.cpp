@@ -40,8 +40,9 @@ TEST_P(Texts, TheRibbonDocksAndMessagesFindEveryKey) {
     plugin.saveObjects(); // no application context: the dialog texts are made before that
     for (const char* key :
          {"Measure/FileError", "Measure/SaveObjectsFailed", "Measure/LoadObjectsFailed",
-          "Measure/ExportCSVFailed", "Measure/CaliqoObjectsFiles", "Measure/LoadObjects"})
+          "Measure/ExportCSVFailed", "Measure/CaliqoObjectsFiles", "Measure/LoadObjects"}) {
         Localization::getString(key);
+    }
     EXPECT_FALSE(log.contains("Localization::getString failed")) << log.text();
     EXPECT_NE(Localization::getString("Measure/Measure"), L"Measure/Measure");
     plugin.onClose();

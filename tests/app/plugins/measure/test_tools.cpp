@@ -61,9 +61,10 @@ TEST_F(Ribbon, AToolButtonIsExclusiveAndStaysCheckedWhenClickedAgain) {
     line.checked = false; // the click of a checked button unchecks it in the window
     line.click();
     EXPECT_TRUE(line.checked);
-    for (const auto& [button, tool] : plugin->tools)
+    for (const auto& [button, tool] : plugin->tools) {
         EXPECT_EQ(static_cast<app_test::FakeMenuButton*>(button)->checked,
                   tool->type() == Measure::Line);
+    }
 }
 
 TEST_F(Ribbon, ButtonsFollowTheDeviceTheObjectsAndTheHistory) {
@@ -85,8 +86,9 @@ TEST_F(Ribbon, ButtonsFollowTheDeviceTheObjectsAndTheHistory) {
 
     context.selected.reset();
     plugin->updateUi();
-    for (const auto& [key, button] : context.window->buttons)
+    for (const auto& [key, button] : context.window->buttons) {
         EXPECT_FALSE(button.enabled) << test_fakes::narrow(std::get<2>(key));
+    }
     EXPECT_FALSE(undo.enabled);
     EXPECT_FALSE(redo.enabled);
 }
@@ -158,8 +160,9 @@ TEST_F(Tools, EachShapeToolFinishesOnItsPointCount) {
             EXPECT_EQ(workspace()->objects.size(), before);
             click(at[i]);
         }
-        if (c.right)
+        if (c.right) {
             click({600, 500}, nullptr, true);
+        }
         ASSERT_EQ(workspace()->objects.size(), before + 1);
         EXPECT_EQ(lastObject()->type(), c.type);
         EXPECT_EQ(lastObject()->points().size(), static_cast<std::size_t>(c.vertices));
@@ -284,8 +287,9 @@ TEST_F(Tools, TheEraserRemovesWhatItTouchesWithOneSnapshotEach) {
     toolButton(L"Measure/Eraser").click();
     press(windowOf({100, 150}));
     EXPECT_EQ(workspace()->objects.size(), 3u) << "the press erases";
-    for (int x = 110; x <= 320; x += 2)
+    for (int x = 110; x <= 320; x += 2) {
         moveTo(windowOf({static_cast<float>(x), 150}));
+    }
     release(windowOf({320, 150}));
     ASSERT_EQ(workspace()->objects.size(), 1u);
     EXPECT_EQ(workspace()->objects[0], kept);

@@ -70,8 +70,9 @@ public:
         homeEnv = std::make_unique<ScopedEnv>("HOME", home->path().string());
         const auto folder = application::data_path() / "scripts";
         std::filesystem::create_directories(folder);
-        for (const auto& [name, text] : scripts())
+        for (const auto& [name, text] : scripts()) {
             std::ofstream(folder / name, std::ios::binary) << text;
+        }
     }
     void TearDown() override {
         homeEnv.reset();
@@ -96,15 +97,17 @@ public:
     }
     void addParameters(const std::wstring& title, const Parameters& parameters) override {
         std::string line = "addParameters:" + test_fakes::narrow(title);
-        for (const auto& parameter : parameters)
+        for (const auto& parameter : parameters) {
             line += " " + test_fakes::narrow(parameter->name);
+        }
         calls.push_back(line);
         shownParameters = parameters;
     }
     std::size_t count(const std::string& prefix) const {
         std::size_t n = 0;
-        for (const auto& call : calls)
+        for (const auto& call : calls) {
             n += call.rfind(prefix, 0) == 0 ? 1 : 0;
+        }
         return n;
     }
     Parameters shownParameters;
@@ -115,8 +118,9 @@ class Window : public app_test::FakeMainView {
 public:
     bool showMessageBoxYesNo(const std::wstring& title, const std::wstring& text) override {
         questions.push_back({title, text});
-        if (answers.empty())
+        if (answers.empty()) {
             return false;
+        }
         const bool answer = answers.front();
         answers.pop_front();
         return answer;
@@ -129,8 +133,9 @@ class Application : public app_test::FakeApplicationContext {
 public:
     bool showInputDialog(std::wstring title, std::wstring label, std::wstring& text) override {
         inputs.push_back(title + L"|" + label);
-        if (!input)
+        if (!input) {
             return false;
+        }
         text = *input;
         return !text.empty();
     }
@@ -155,8 +160,9 @@ class Context : public app::Plugin::PluginContext {
 public:
     std::vector<std::shared_ptr<app::VideoDeviceController>> devices() override {
         std::vector<std::shared_ptr<app::VideoDeviceController>> result;
-        for (auto& [name, device] : open)
+        for (auto& [name, device] : open) {
             result.push_back(device->controller);
+        }
         return result;
     }
     app::IPropertyView* createPropertyView(const std::wstring& title) override {
@@ -206,8 +212,9 @@ public:
     }
     void remove(const std::wstring& name) {
         open.erase(name);
-        if (selected == name)
+        if (selected == name) {
             selected = open.empty() ? L"" : open.begin()->first;
+        }
     }
 
     std::map<std::wstring, std::unique_ptr<Device>> open;
@@ -228,8 +235,9 @@ protected:
         application::set_context(nullptr);
         std::error_code ignored;
         for (const auto& entry : std::filesystem::directory_iterator(application::data_path())) {
-            if (entry.path().extension() == ".json")
+            if (entry.path().extension() == ".json") {
                 std::filesystem::remove(entry.path(), ignored);
+            }
         }
         std::filesystem::remove(HomeEnvironment::homePath() / "calls.txt", ignored);
     }

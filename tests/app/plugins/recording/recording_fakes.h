@@ -40,17 +40,20 @@ struct FakeAviFile : avi_writer::IAviFile {
     };
     FakeAviFile(int w, int h) : width(w), height(h) {}
     void addFrame(unsigned char* data, int w, int h, int stride) override {
-        if (w != width || h != height)
+        if (w != width || h != height) {
             throw std::runtime_error("Wrong image size.");
-        if (failAtFrame >= 0 && static_cast<int>(frames.size()) == failAtFrame)
+        }
+        if (failAtFrame >= 0 && static_cast<int>(frames.size()) == failAtFrame) {
             throw avi_writer::WriteError("Failed to write frame -28");
+        }
         frames.push_back({w, h, stride, {data[0], data[1], data[2], data[3]}});
         lastPixels.assign(data, data + static_cast<std::size_t>(stride) * h);
     }
     void close() override {
         ++closes;
-        if (failClose)
+        if (failClose) {
             throw avi_writer::WriteError("Failed to close file");
+        }
     }
     int width, height;
     std::vector<Added> frames;
@@ -80,8 +83,9 @@ struct FakeWriter {
 inline app::AviWorkspace::FileFactory FakeWriter::factory() {
     return [this](std::filesystem::path& path, avi_writer::ICodec& codec, int width, int height,
                   float fps) -> std::shared_ptr<avi_writer::IAviFile> {
-        if (!failCreate.empty())
+        if (!failCreate.empty()) {
             throw std::runtime_error(failCreate);
+        }
         path.replace_extension(".mp4");
         made.push_back({path, codec.name, codec.quality, width, height, fps});
         auto file = std::make_shared<FakeAviFile>(width, height);
@@ -161,8 +165,9 @@ class FakePluginContext : public app::Plugin::PluginContext {
 public:
     std::vector<std::shared_ptr<app::VideoDeviceController>> devices() override {
         std::vector<std::shared_ptr<app::VideoDeviceController>> open;
-        for (const auto& [id, device] : fakeDevices)
+        for (const auto& [id, device] : fakeDevices) {
             open.push_back(device->controller);
+        }
         return open;
     }
     app::IPropertyView* createPropertyView(const std::wstring& title) override {
@@ -200,8 +205,9 @@ public:
             graphics->setColor(overlayColour[0], overlayColour[1], overlayColour[2]);
             graphics->drawRectangle(2, 2, 4, 4);
         }
-        if (failOverlay)
+        if (failOverlay) {
             throw std::runtime_error("overlay failed");
+        }
     }
 
     // A device with a live view; selected when it is the first.
@@ -209,8 +215,9 @@ public:
                           float rate = 30.0f) {
         fakeDevices[id] = std::make_unique<FakeDevice>(id, width, height, rate);
         views[id] = std::make_unique<DeviceView>();
-        if (fakeDevices.size() == 1)
+        if (fakeDevices.size() == 1) {
             selected = id;
+        }
         return *fakeDevices[id];
     }
 
@@ -272,8 +279,9 @@ public:
                         application::FileFilters filters, std::wstring& path,
                         std::wstring& folder) override {
         dialogs.push_back({caption, label, filters, folder});
-        if (chosen.empty())
+        if (chosen.empty()) {
             return false;
+        }
         path = chosen;
         return true;
     }
@@ -290,8 +298,9 @@ public:
 struct Picture {
     Picture(unsigned w, unsigned h, std::array<std::uint8_t, 4> bgra = {10, 20, 30, 255})
         : pixels(static_cast<std::size_t>(w) * h * 4) {
-        for (std::size_t i = 0; i < pixels.size(); i += 4)
+        for (std::size_t i = 0; i < pixels.size(); i += 4) {
             std::copy(bgra.begin(), bgra.end(), pixels.begin() + static_cast<long>(i));
+        }
         frame.type = zor_imagesource::image_type::RGB32;
         frame.width = w;
         frame.height = h;

@@ -150,10 +150,12 @@ TEST_F(AviWorkspaceTest, FramesAsTheLiveViewShowsThemWithOverlays) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rotation);
         liveView().setRotation(c.rotation);
-        if (liveView().horizontalFlipValue() != c.horizontal)
+        if (liveView().horizontalFlipValue() != c.horizontal) {
             liveView().horizontalFlip();
-        if (liveView().verticalFlipValue() != c.vertical)
+        }
+        if (liveView().verticalFlipValue() != c.vertical) {
             liveView().verticalFlip();
+        }
         arm();
         workspace->addFrame(picture.frame);
         stop();
@@ -266,8 +268,9 @@ TEST_F(AviWorkspaceTest, FailingRecordingStopsAndReportsOnce) {
             workspace->failure.clear();
         }
         arm();
-        for (int i = 0; i < 5; ++i)
+        for (int i = 0; i < 5; ++i) {
             workspace->addFrame(picture.frame);
+        }
         EXPECT_FALSE(workspace->recording);
         EXPECT_FALSE(workspace->paused);
         EXPECT_EQ(workspace->aviFile, nullptr);
@@ -334,8 +337,9 @@ TEST_F(AviWorkspaceTest, RealFileOfAViewTurnedBy90Degrees) {
     liveView().setRotation(90.0f);
     Picture frame(640, 480);
     arm();
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 3; ++i) {
         workspace->addFrame(frame.frame);
+    }
     stop();
     const VideoProbe probe = probeVideo(folder.path() / "clip.mp4");
     EXPECT_EQ(probe.codec, "h264");

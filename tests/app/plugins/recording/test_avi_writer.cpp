@@ -70,9 +70,10 @@ TEST(AviWriter, BitRateTable) {
         {1920, 1080, 30.0f, 100, 13124999},
         {640, 480, 30.0f, 75, 1134259},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(avi_writer::bitRate(c.width, c.height, c.fps, c.quality), c.expected)
             << c.width << "x" << c.height << " " << c.fps << " fps, quality " << c.quality;
+    }
 }
 
 TEST(AviWriter, CodecDescriptions) {
@@ -122,8 +123,9 @@ TEST(AviWriter, RecordsReadBackByFfprobe) {
         auto file = avi_writer::createAviFile(path, *codec, c.width, c.height, c.fps);
         EXPECT_EQ(path.extension(), ".mp4");
         Frame frame(c.width, c.height, {200, 40, 40}, {40, 40, 200}, 12);
-        for (int i = 0; i < c.frames; ++i)
+        for (int i = 0; i < c.frames; ++i) {
             frame.addTo(*file);
+        }
         file->close();
         const VideoProbe probe = probeVideo(path);
         EXPECT_EQ(probe.codec, c.expected_codec);
@@ -142,8 +144,9 @@ TEST(AviWriter, PicturesKeepColoursAndOrientation) {
     codec->quality = 100;
     auto file = avi_writer::createAviFile(path, *codec, 64, 64, 30.0f);
     Frame frame(64, 64, {220, 30, 30}, {30, 30, 220});
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 3; ++i) {
         frame.addTo(*file);
+    }
     file->close();
 
     const std::vector<std::uint8_t> rgb = decodeFrameRgb(path, 2);
@@ -233,8 +236,9 @@ TEST(AviWriter, DestructorFinishesTheFile) {
         const auto codec = createAviCodec("H264");
         auto file = avi_writer::createAviFile(path, *codec, 32, 32, 30.0f);
         Frame frame(32, 32, {9, 9, 9}, {90, 90, 90});
-        for (int i = 0; i < 4; ++i)
+        for (int i = 0; i < 4; ++i) {
             frame.addTo(*file);
+        }
     }
     EXPECT_EQ(probeVideo(path).frames, 4);
 }

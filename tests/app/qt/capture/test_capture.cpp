@@ -32,9 +32,11 @@ namespace {
 
 std::size_t files_in(const fs::path& folder) {
     std::size_t count = 0;
-    if (fs::exists(folder))
-        for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder))
+    if (fs::exists(folder)) {
+        for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder)) {
             ++count;
+        }
+    }
     return count;
 }
 
@@ -72,8 +74,9 @@ protected:
         ASSERT_TRUE(live);
     }
     void TearDown() override {
-        if (window)
+        if (window) {
             window->close(); // saves, closes the model and the plug-ins
+        }
         app_test::settle();
         live.reset();
         controller.reset();
@@ -181,7 +184,8 @@ TEST_F(CaptureTest, ASequenceOfTenImagesAtIntervalZeroWritesTenFiles) {
         60000));
     app_test::processEventsFor(300);
     EXPECT_EQ(files_in(folder), 10u);
-    for (const auto& entry : fs::directory_iterator(folder))
+    for (const auto& entry : fs::directory_iterator(folder)) {
         EXPECT_EQ(entry.path().extension(), ".png") << entry.path();
+    }
     app_test::saveShot(*window, "capture_window.png");
 }

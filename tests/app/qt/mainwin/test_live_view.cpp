@@ -37,8 +37,7 @@ protected:
     }
 
     void mouse(QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons held) {
-        QMouseEvent event(type, at, view->mapToGlobal(at.toPoint()), button, held,
-                          Qt::NoModifier);
+        QMouseEvent event(type, at, view->mapToGlobal(at.toPoint()), button, held, Qt::NoModifier);
         QApplication::sendEvent(view, &event);
     }
 
@@ -53,8 +52,9 @@ TEST_F(LiveView, ADrawingObjectAndToolkitOnceInitialised) {
     EXPECT_NE(view->gui_instance(), nullptr);
     EXPECT_EQ(view->displayScale(), static_cast<float>(view->devicePixelRatioF()));
     // The scaled run (QT_SCALE_FACTOR) names the scale it must see.
-    if (const char* expected = std::getenv("CALIQO_EXPECT_SCALE"))
+    if (const char* expected = std::getenv("CALIQO_EXPECT_SCALE")) {
         EXPECT_FLOAT_EQ(scale, std::stof(expected));
+    }
     EXPECT_FLOAT_EQ(view->displaySize().x, 320.0f * scale);
     EXPECT_FLOAT_EQ(view->displaySize().y, 240.0f * scale);
     EXPECT_EQ(view->graphicsContext().get(), view->graphicsContext().get());
@@ -93,12 +93,14 @@ TEST_F(LiveView, PaintsItsBorderThickerWhenSelected) {
         const int w = frame.width();
         const int h = frame.height();
         const QRgb clear = qRgb(37, 37, 38);
-        for (const QPoint p : {QPoint(0, h / 2), QPoint(w / 2, 0), QPoint(w - 1, h / 2),
-                               QPoint(w / 2, h - 1), QPoint(width - 1, h / 2),
-                               QPoint(w / 2, h - width)})
+        for (const QPoint p :
+             {QPoint(0, h / 2), QPoint(w / 2, 0), QPoint(w - 1, h / 2), QPoint(w / 2, h - 1),
+              QPoint(width - 1, h / 2), QPoint(w / 2, h - width)}) {
             EXPECT_EQ(frame.pixel(p) & 0xffffff, colour & 0xffffff) << p.x() << "," << p.y();
-        for (const QPoint p : {QPoint(width, h / 2), QPoint(w / 2, width), QPoint(w / 2, h / 2)})
+        }
+        for (const QPoint p : {QPoint(width, h / 2), QPoint(w / 2, width), QPoint(w / 2, h / 2)}) {
             EXPECT_EQ(frame.pixel(p) & 0xffffff, clear & 0xffffff) << p.x() << "," << p.y();
+        }
     };
     check(qRgb(0x3f, 0x3f, 0x46), b);
     view->setSelected(true);

@@ -5,15 +5,15 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialogButtonBox>
-#include <QMenu>
-#include <QPushButton>
 #include <QDockWidget>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QPushButton>
 #include <QResizeEvent>
 #include <QStatusBar>
 #include <QTabBar>
@@ -24,8 +24,8 @@
 #include "app/qt/QtGraphicsContext.h"
 #include "app/qt/QtLiveView.h"
 #include "app/qt/QtMainView.h"
-#include "app/qt/QtPropertyView.h"
 #include "app/qt/QtMenuButton.h"
+#include "app/qt/QtPropertyView.h"
 #include "app/qt/QtRibbon.h"
 #include "helper/parameter_container.h"
 #include "mainwin_fixture.h"
@@ -69,12 +69,12 @@ TEST_F(MainWindow, EdgeZonesOfTheFrame) {
         int x, y;
         Edge edge;
     };
-    for (const Case c : {Case{95, 100, Edge::Left}, Case{94, 100, Edge::None},
-                         Case{100, 50, Edge::TopLeft}, Case{105, 50, Edge::Top},
-                         Case{105, 55, Edge::Left}, Case{195, 55, Edge::Right},
-                         Case{200, 150, Edge::BottomRight}, Case{104, 150, Edge::BottomLeft},
-                         Case{201, 100, Edge::None}, Case{100, 45, Edge::None},
-                         Case{150, 150, Edge::Bottom}, Case{198, 52, Edge::TopRight}}) {
+    for (const Case c :
+         {Case{95, 100, Edge::Left}, Case{94, 100, Edge::None}, Case{100, 50, Edge::TopLeft},
+          Case{105, 50, Edge::Top}, Case{105, 55, Edge::Left}, Case{195, 55, Edge::Right},
+          Case{200, 150, Edge::BottomRight}, Case{104, 150, Edge::BottomLeft},
+          Case{201, 100, Edge::None}, Case{100, 45, Edge::None}, Case{150, 150, Edge::Bottom},
+          Case{198, 52, Edge::TopRight}}) {
         Edge edge = Edge::Left;
         window.calculateCursorPosition({c.x, c.y}, frame, edge);
         EXPECT_EQ(edge, c.edge) << c.x << "," << c.y;
@@ -174,12 +174,13 @@ TEST_F(MainWindow, ClosingClosesTheDocksInOrderThenFiresClose) {
         auto record = [&order, dock](app::IViewBase*) {
             order.push_back(dock->windowTitle().toStdString());
         };
-        if (auto* properties = dynamic_cast<app::QtView::QtPropertyView*>(dock))
+        if (auto* properties = dynamic_cast<app::QtView::QtPropertyView*>(dock)) {
             properties->onClose += record;
-        else if (auto* filter = dynamic_cast<app::QtView::QtParameterViewBase*>(dock))
+        } else if (auto* filter = dynamic_cast<app::QtView::QtParameterViewBase*>(dock)) {
             filter->onClose += record;
-        else
+        } else {
             FAIL() << "a dock of an unknown kind";
+        }
     }
     window.onClose += [&](app::IViewBase*) { order.push_back("window"); };
 
@@ -249,11 +250,12 @@ TEST_F(MainWindow, ZoomEntriesAndBody) {
     window.onZoomFill += fill.handler();
     auto* zoom = dynamic_cast<app::QtMenuListButton*>(window.findMenuItem(L"View_Zoom_Zoom"));
     ASSERT_NE(zoom, nullptr);
-    EXPECT_EQ(zoom->items(), (std::vector<std::wstring>{L"Fit", L"Fill", L"4:1", L"2:1", L"1:1",
-                                                        L"1:2", L"1:4"}));
+    EXPECT_EQ(zoom->items(),
+              (std::vector<std::wstring>{L"Fit", L"Fill", L"4:1", L"2:1", L"1:1", L"1:2", L"1:4"}));
     EXPECT_EQ(zoom->mode(), app::popup_mode::MenuButton);
-    for (QAction* entry : zoom->dropDown()->actions())
+    for (QAction* entry : zoom->dropDown()->actions()) {
         entry->trigger();
+    }
     zoom->click();
     EXPECT_EQ(fit.count, 1);
     EXPECT_EQ(fill.count, 1);
@@ -309,10 +311,10 @@ TEST_F(MainWindow, EnablingActsOnItsGroupsOfButtons) {
     EXPECT_TRUE(quick("Histogram"));
 
     window.updateViewMenu(true, false);
-    EXPECT_TRUE(dynamic_cast<QToolButton*>(window.findMenuItem(L"View_View_Flip vertical"))
-                    ->isChecked());
-    EXPECT_FALSE(dynamic_cast<QToolButton*>(window.findMenuItem(L"View_View_Flip horizontal"))
-                     ->isChecked());
+    EXPECT_TRUE(
+        dynamic_cast<QToolButton*>(window.findMenuItem(L"View_View_Flip vertical"))->isChecked());
+    EXPECT_FALSE(
+        dynamic_cast<QToolButton*>(window.findMenuItem(L"View_View_Flip horizontal"))->isChecked());
 }
 
 TEST_F(MainWindow, QuickAccessButtons) {
@@ -379,8 +381,9 @@ protected:
         QGridLayout* grid = window.liveViewGrid();
         auto* widget = dynamic_cast<QWidget*>(view.get());
         const int index = grid->indexOf(widget);
-        if (index < 0)
+        if (index < 0) {
             return {-1, -1};
+        }
         int row = 0, column = 0, rows = 0, columns = 0;
         grid->getItemPosition(index, &row, &column, &rows, &columns);
         return {column, row};
@@ -424,8 +427,7 @@ TEST_F(Grid, NothingIsPlacedBeforeTheAreaHasASizeThenAResizeArranges) {
 TEST_F(Grid, SelectionFollowsAddingRemovingAndPressing) {
     area(1000, 600);
     std::vector<app::IViewBase*> selected;
-    window.onSelectedLiveViewChanged +=
-        [&](app::IViewBase* sender) { selected.push_back(sender); };
+    window.onSelectedLiveViewChanged += [&](app::IViewBase* sender) { selected.push_back(sender); };
     auto a = addView(L"A");
     auto b = addView(L"B");
     EXPECT_EQ(selected, (std::vector<app::IViewBase*>{a.get(), b.get()}));
@@ -433,8 +435,9 @@ TEST_F(Grid, SelectionFollowsAddingRemovingAndPressing) {
 
     auto press = [&](const std::shared_ptr<app::ILiveView>& view) {
         auto* widget = dynamic_cast<QWidget*>(view.get());
-        QMouseEvent event(QEvent::MouseButtonPress, QPointF(5, 5), widget->mapToGlobal(QPoint(5, 5)),
-                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent event(QEvent::MouseButtonPress, QPointF(5, 5),
+                          widget->mapToGlobal(QPoint(5, 5)), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
         QApplication::sendEvent(widget, &event);
     };
     selected.clear();
@@ -496,9 +499,12 @@ TEST_F(MainWindow, DocksShareOneTabGroupAndTheNewestComesToTheFront) {
     app_test::processEventsFor(20);
     EXPECT_EQ(window.tabifiedDockWidgets(histogram).size(), 2);
     EXPECT_TRUE(window.tabifiedDockWidgets(properties).contains(histogram));
-    ASSERT_TRUE(app_test::processEventsUntil([&] {
-        return !histogram->visibleRegion().isEmpty() && properties->visibleRegion().isEmpty();
-    }, 5000)) << "the histogram tab is in front after the event-loop turn";
+    ASSERT_TRUE(app_test::processEventsUntil(
+        [&] {
+            return !histogram->visibleRegion().isEmpty() && properties->visibleRegion().isEmpty();
+        },
+        5000))
+        << "the histogram tab is in front after the event-loop turn";
 }
 
 TEST_F(MainWindow, ClosingADockByItsOwnButtonLetsTheNextShowBuildANewOne) {
@@ -550,17 +556,20 @@ TEST_F(MainWindow, MessageBoxYesNoIsNoOnEscape) {
         ASSERT_NE(box, nullptr);
         QKeyEvent enter(QEvent::KeyPress, Qt::Key_Y, Qt::AltModifier, "y");
         auto* yes = box->findChild<QAbstractButton*>();
-        for (QAbstractButton* b : box->findChildren<QAbstractButton*>())
-            if (b->text().contains("Yes"))
+        for (QAbstractButton* b : box->findChildren<QAbstractButton*>()) {
+            if (b->text().contains("Yes")) {
                 yes = b;
+            }
+        }
         yes->click();
     });
     EXPECT_TRUE(window.showMessageBoxYesNo(L"Title", L"Continue?"));
 
     int called = 0;
     QTimer::singleShot(0, [] {
-        if (QWidget* box = QApplication::activeModalWidget())
+        if (QWidget* box = QApplication::activeModalWidget()) {
             box->close();
+        }
     });
     window.showMessageBox(L"Title", L"Saved.", nullptr, [&] { ++called; });
     EXPECT_EQ(called, 1);
@@ -593,8 +602,9 @@ TEST_F(MainWindow, DeviceInfoFillsTheLabels) {
     window.updateStatusInfo(status);
     window.updateDeviceInfo(app::MainViewDeviceInfo{});
     for (QLabel* label : {window.deviceLabel(), window.formatLabel(), window.framerateLabel(),
-                          window.positionLabel(), window.colorLabel()})
+                          window.positionLabel(), window.colorLabel()}) {
         EXPECT_TRUE(label->text().isEmpty());
+    }
     ASSERT_EQ(window.parameterLabels().size(), 1u);
     EXPECT_EQ(static_cast<QLabel*>(window.parameterLabels()[0])->text(), "Zoom: 100 %");
 }

@@ -31,8 +31,9 @@ void watch(app::QtMenuListButton& button, Chosen& chosen) {
 
 std::vector<bool> checks(app::QtMenuListButton& button) {
     std::vector<bool> states;
-    for (QAction* action : button.dropDown()->actions())
+    for (QAction* action : button.dropDown()->actions()) {
         states.push_back(action->isChecked());
+    }
     return states;
 }
 
@@ -40,8 +41,9 @@ TEST(MenuListButton, ChoosingAnEntryChecksItOnlyInInstantMode) {
     for (const auto mode : {app::popup_mode::Instant, app::popup_mode::MenuButton}) {
         app::QtMenuListButton button(L"Zoom");
         button.set_mode(mode);
-        for (const wchar_t* text : {L"A", L"B", L"C"})
+        for (const wchar_t* text : {L"A", L"B", L"C"}) {
             button.add_item(text);
+        }
         Chosen chosen;
         watch(button, chosen);
         button.dropDown()->actions()[0]->setChecked(true);
@@ -51,10 +53,11 @@ TEST(MenuListButton, ChoosingAnEntryChecksItOnlyInInstantMode) {
         ASSERT_EQ(chosen.entries.size(), 1u);
         EXPECT_EQ(chosen.entries[0].first, L"B");
         EXPECT_EQ(chosen.entries[0].second, 1);
-        if (mode == app::popup_mode::Instant)
+        if (mode == app::popup_mode::Instant) {
             EXPECT_EQ(checks(button), (std::vector<bool>{false, true, false}));
-        else
+        } else {
             EXPECT_EQ(checks(button), (std::vector<bool>{false, false, false}));
+        }
     }
 }
 
@@ -137,9 +140,9 @@ TEST(MenuButton, DisabledIconIsTheGreySilhouette) {
     picture.setPixel(2, 0, qRgba(0, 255, 0, 128));
     picture.setPixel(3, 0, qRgba(10, 20, 30, 255));
 
-    const QImage grey =
-        app::createGrayedOutIconPixmap(QPixmap::fromImage(picture)).toImage().convertToFormat(
-            QImage::Format_ARGB32);
+    const QImage grey = app::createGrayedOutIconPixmap(QPixmap::fromImage(picture))
+                            .toImage()
+                            .convertToFormat(QImage::Format_ARGB32);
 
     EXPECT_EQ(grey.pixel(0, 0), qRgba(128, 128, 128, 255));
     EXPECT_EQ(qAlpha(grey.pixel(1, 0)), 0);
@@ -152,9 +155,10 @@ TEST(MenuButton, ImageFromTheResourceFolderGetsADisabledForm) {
     app::QtMenuButton button(L"Snap");
     button.set_image(L"snap.png");
     ASSERT_FALSE(button.icon().isNull());
-    const QImage disabled =
-        button.icon().pixmap(QSize(48, 48), QIcon::Disabled).toImage().convertToFormat(
-            QImage::Format_ARGB32);
+    const QImage disabled = button.icon()
+                                .pixmap(QSize(48, 48), QIcon::Disabled)
+                                .toImage()
+                                .convertToFormat(QImage::Format_ARGB32);
     // The camera body in the middle of the picture is opaque: grey there.
     EXPECT_EQ(disabled.pixel(24, 36), qRgba(128, 128, 128, 255));
 }

@@ -19,8 +19,9 @@ QToolButton* button(const QString& name) {
 
 QStringList names(const QtGui::RibbonButtonGroup* group) {
     QStringList list;
-    for (QToolButton* b : group->buttons())
+    for (QToolButton* b : group->buttons()) {
         list << b->objectName();
+    }
     return list;
 }
 

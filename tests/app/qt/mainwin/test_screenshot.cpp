@@ -31,8 +31,9 @@ std::vector<std::uint8_t> testCard(int width, int height, int phase) {
             p[1] = static_cast<std::uint8_t>(disc ? 220 : 80);
             p[2] = static_cast<std::uint8_t>(255 * x / width);
             p[3] = 255;
-            if (grid)
+            if (grid) {
                 p[0] = p[1] = p[2] = 240;
+            }
         }
     }
     return pixels;
@@ -41,10 +42,12 @@ std::vector<std::uint8_t> testCard(int width, int height, int phase) {
 // Grey rings, one byte a pixel.
 std::vector<std::uint8_t> rings(int width, int height) {
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
             pixels[static_cast<std::size_t>(y) * width + x] = static_cast<std::uint8_t>(
                 128 + 127 * std::sin(std::hypot(x - width / 2.0, y - height / 2.0) / 9.0));
+        }
+    }
     return pixels;
 }
 
@@ -65,11 +68,13 @@ TEST(Screenshot, MainWindowWithTwoLiveViews) {
     // As the main view controller does: the selected view draws the thicker, blue border.
     app::ILiveView* selected = nullptr;
     window.onSelectedLiveViewChanged += [&](app::IViewBase* sender) {
-        if (selected)
+        if (selected) {
             selected->setSelected(false);
+        }
         selected = dynamic_cast<app::ILiveView*>(sender);
-        if (selected)
+        if (selected) {
             selected->setSelected(true);
+        }
     };
     std::vector<Feed> feeds(2);
     feeds[0].format = {640, 480, 4, zor_imagesource::image_type::RGB32, "RGB32 (640x480)"};
@@ -87,8 +92,9 @@ TEST(Screenshot, MainWindowWithTwoLiveViews) {
                                    static_cast<int>(f.format.height));
         f.controller->setZoom(0.75f);
         window.addLiveView(f.view);
-        f.frame = {f.format.type, f.format.width, f.format.height,
-                   f.format.width * f.format.bytes_per_pixel, false, f.pixels.data()};
+        f.frame = {f.format.type,   f.format.width,
+                   f.format.height, f.format.width * f.format.bytes_per_pixel,
+                   false,           f.pixels.data()};
     }
     app::MainViewDeviceInfo info;
     info.deviceName = L"Cam B (0815)";
@@ -107,10 +113,12 @@ TEST(Screenshot, MainWindowWithTwoLiveViews) {
     // Frames arrive as from a camera while the window's tick repaints the views; the message
     // is posted late enough to be fully visible in the picture.
     for (int i = 0; i < 40; ++i) {
-        if (i == 30)
+        if (i == 30) {
             feeds[1].controller->addMessage(L"Image saved:\nsequence_0001.png");
-        for (Feed& f : feeds)
+        }
+        for (Feed& f : feeds) {
             f.controller->updateImage(f.frame, f.format, false);
+        }
         app_test::processEventsFor(20);
     }
 
@@ -123,8 +131,9 @@ TEST(Screenshot, MainWindowWithTwoLiveViews) {
         const QPoint centre = widget->mapTo(&window, widget->rect().center());
         EXPECT_NE(shot.pixel(centre) & 0xffffff, qRgb(37, 37, 38) & 0xffffff);
     }
-    for (Feed& f : feeds)
+    for (Feed& f : feeds) {
         f.controller.reset();
+    }
 }
 
 } // namespace

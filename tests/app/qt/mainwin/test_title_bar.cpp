@@ -15,8 +15,8 @@ namespace {
 
 using Align = app::QtView::QTitleBar::Align;
 
-QToolButton* quick(const QString& name, QToolButton::ToolButtonPopupMode mode =
-                                            QToolButton::DelayedPopup) {
+QToolButton* quick(const QString& name,
+                   QToolButton::ToolButtonPopupMode mode = QToolButton::DelayedPopup) {
     auto* b = new QToolButton();
     b->setObjectName(name);
     b->setPopupMode(mode);
@@ -28,18 +28,19 @@ QStringList order(app::QtView::QTitleBar& bar) {
     QHBoxLayout* layout = bar.barLayout();
     for (int i = 0; i < layout->count(); ++i) {
         QWidget* w = layout->itemAt(i)->widget();
-        if (w == bar.titleLabel())
+        if (w == bar.titleLabel()) {
             list << "title";
-        else if (w == bar.minimizeButton())
+        } else if (w == bar.minimizeButton()) {
             list << "min";
-        else if (w == bar.maximizeButton())
+        } else if (w == bar.maximizeButton()) {
             list << "max";
-        else if (w == bar.closeButton())
+        } else if (w == bar.closeButton()) {
             list << "close";
-        else if (i == 0)
+        } else if (i == 0) {
             list << "icon";
-        else
+        } else {
             list << w->objectName();
+        }
     }
     return list;
 }
@@ -79,8 +80,8 @@ TEST_F(TitleBar, QuickAccessButtonsLandOnTheirSides) {
     bar->addQuickAccessButton(quick("L4"), Align::Left);
     bar->addQuickAccessButton(quick("L5"), Align::Left);
 
-    EXPECT_EQ(order(*bar), (QStringList{"icon", "L1", "L2", "L5", "L4", "title", "R3", "min", "max",
-                                        "close"}));
+    EXPECT_EQ(order(*bar),
+              (QStringList{"icon", "L1", "L2", "L5", "L4", "title", "R3", "min", "max", "close"}));
     EXPECT_EQ(bar->height(), 35);
     EXPECT_EQ(bar->minimumHeight(), 35);
     EXPECT_EQ(bar->maximumHeight(), 35);
@@ -118,8 +119,7 @@ TEST_F(TitleBar, DraggingMovesTheWindowExceptFromTheResizeMargin) {
         const QPoint before = window.pos();
         send(bar, QEvent::MouseButtonPress, {c.x, c.y}, Qt::LeftButton, Qt::LeftButton);
         send(bar, QEvent::MouseMove, {c.x + 30, c.y + 20}, Qt::NoButton, Qt::LeftButton);
-        send(bar, QEvent::MouseButtonRelease, {c.x + 30, c.y + 20}, Qt::LeftButton,
-             Qt::NoButton);
+        send(bar, QEvent::MouseButtonRelease, {c.x + 30, c.y + 20}, Qt::LeftButton, Qt::NoButton);
         app_test::processEventsFor(0);
         EXPECT_EQ(window.pos() != before, c.moves) << "press at " << c.x << "," << c.y;
     }

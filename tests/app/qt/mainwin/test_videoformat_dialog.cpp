@@ -23,10 +23,9 @@ protected:
         source = std::make_shared<test_fakes::FakeThreadedSource>();
         source->device_name = L"Cam A";
         source->serial = "123";
-        source->formats = {make_format(image_type::RGB32, 640, 480),
-                           make_format(image_type::RGB32, 1920, 1080),
-                           make_format(image_type::MONO8, 1280, 960),
-                           make_format(image_type::MONO8, 640, 480)};
+        source->formats = {
+            make_format(image_type::RGB32, 640, 480), make_format(image_type::RGB32, 1920, 1080),
+            make_format(image_type::MONO8, 1280, 960), make_format(image_type::MONO8, 640, 480)};
         source->rates = {15.0f, 30.0f};
         source->set_videoformat("MONO8 (640x480)");
         source->set_framerate(30.0f);

@@ -41,12 +41,14 @@ public:
                    const std::filesystem::path& output)
         : output_(output) {
         pid_ = ::fork();
-        if (pid_ != 0)
+        if (pid_ != 0) {
             return;
-        if (home)
+        }
+        if (home) {
             ::setenv("HOME", home->c_str(), 1);
-        else
+        } else {
             ::unsetenv("HOME");
+        }
         const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (fd >= 0) {
             ::dup2(fd, STDOUT_FILENO);
@@ -75,8 +77,9 @@ public:
             int status = 0;
             if (::waitpid(pid_, &status, WNOHANG) == pid_) {
                 status_ = status;
-                if (WIFEXITED(status))
+                if (WIFEXITED(status)) {
                     return WEXITSTATUS(status);
+                }
                 return std::nullopt;
             }
             std::this_thread::sleep_for(50ms);
@@ -100,8 +103,9 @@ bool wait_for_text(const std::filesystem::path& file, const std::string& text,
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < deadline) {
         if (std::filesystem::exists(file) &&
-            helper::load_text_file(file).find(text) != std::string::npos)
+            helper::load_text_file(file).find(text) != std::string::npos) {
             return true;
+        }
         std::this_thread::sleep_for(100ms);
     }
     return false;

@@ -33,9 +33,9 @@
 #include "app/window_settings.h"
 #include "helper/folders.h"
 #include "log_capture.h"
+#include "qt_event_pump.h"
 #include "stb_image_write_static.h"
 #include "temp_folder.h"
-#include "qt_event_pump.h"
 
 namespace {
 
@@ -56,17 +56,20 @@ QImage grab_live_view(app::QtMainView* window, const std::wstring& device) {
 
 // Pixels that differ by more than a little in any channel.
 int changed_pixels(const QImage& a, const QImage& b) {
-    if (a.size() != b.size())
+    if (a.size() != b.size()) {
         return -1;
+    }
     int changed = 0;
-    for (int y = 0; y < a.height(); ++y)
+    for (int y = 0; y < a.height(); ++y) {
         for (int x = 0; x < a.width(); ++x) {
             const QRgb p = a.pixel(x, y);
             const QRgb q = b.pixel(x, y);
             if (std::abs(qRed(p) - qRed(q)) > 24 || std::abs(qGreen(p) - qGreen(q)) > 24 ||
-                std::abs(qBlue(p) - qBlue(q)) > 24)
+                std::abs(qBlue(p) - qBlue(q)) > 24) {
                 ++changed;
+            }
         }
+    }
     return changed;
 }
 
@@ -74,10 +77,13 @@ int changed_pixels(const QImage& a, const QImage& b) {
 template <class Test>
 int count_pixels(const QImage& image, Test test) {
     int count = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (test(image.pixel(x, y)))
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (test(image.pixel(x, y))) {
                 ++count;
+            }
+        }
+    }
     return count;
 }
 
@@ -103,9 +109,11 @@ TEST(ProgramWindow, StartsShowsACameraLiveAndSavesItsSettingsAtClose) {
 
     // A 64x48 picture with a red left half, listed as the one device to restore.
     std::vector<std::uint8_t> rgb(64 * 48 * 3, 40);
-    for (int y = 0; y < 48; ++y)
-        for (int x = 0; x < 32; ++x)
+    for (int y = 0; y < 48; ++y) {
+        for (int x = 0; x < 32; ++x) {
             rgb[(y * 64 + x) * 3] = 220;
+        }
+    }
     const std::filesystem::path picture = home.path() / "board.png";
     ASSERT_TRUE(stbi_write_png(picture.c_str(), 64, 48, 3, rgb.data(), 64 * 3));
     helper::save_text_file(data / "configuration.json",
@@ -142,12 +150,14 @@ TEST(ProgramWindow, StartsShowsACameraLiveAndSavesItsSettingsAtClose) {
             QTimer::singleShot(200, window, [&] {
                 for (QWidget* widget : QApplication::topLevelWidgets()) {
                     auto* dialog = dynamic_cast<app::QOpenDeviceView*>(widget);
-                    if (!dialog || !dialog->isVisible())
+                    if (!dialog || !dialog->isVisible()) {
                         continue;
+                    }
                     const auto found = dialog->list()->findItems(QString::fromStdWString(camera),
                                                                  Qt::MatchExactly);
-                    if (!found.isEmpty())
+                    if (!found.isEmpty()) {
                         dialog->list()->setCurrentItem(found.front());
+                    }
                     dialog->buttons()->button(QDialogButtonBox::Ok)->click();
                 }
             });
@@ -231,8 +241,9 @@ TEST(ProgramWindow, ALanguageSwitchSavesTheLanguageAndRestartsTheProgram) {
         auto* window = new app::QtMainView(x, y, width, height);
         QTimer::singleShot(0, window, [&, window] {
             auto* language = window->titleBar()->findChild<app::QtMenuListButton*>("Language");
-            if (!language)
+            if (!language) {
                 return;
+            }
             switched = true;
             language->dropDown()->actions()[0]->trigger(); // "German"
         });

@@ -24,8 +24,9 @@ std::shared_ptr<property_interface> rowInterface(const property_element& element
     for (auto kind : {property_interface_type::type_push, property_interface_type::type_switch,
                       property_interface_type::type_list, property_interface_type::type_abs,
                       property_interface_type::type_range}) {
-        if (auto found = element.find_interface(kind).lock())
+        if (auto found = element.find_interface(kind).lock()) {
             return found;
+        }
     }
     return nullptr;
 }
@@ -36,15 +37,17 @@ int fill(app::IPropertyView& view, imagesource_base& source,
     int rows = 0;
     for (const auto& weakItem : source.properties()) {
         const auto item = weakItem.lock();
-        if (!item)
+        if (!item) {
             continue;
+        }
         const std::wstring page =
             helper::utf8_to_wstring(item->category.empty() ? "Other" : item->category);
         const std::wstring group = helper::utf8_to_wstring(item->name);
         for (const auto& element : item->elements) {
             const auto interface = rowInterface(*element);
-            if (!interface)
+            if (!interface) {
                 continue;
+            }
             interface->update();
             const std::wstring label = helper::utf8_to_wstring(element->name);
             std::shared_ptr<app::IPropertyViewParameter> handle;
@@ -59,8 +62,9 @@ int fill(app::IPropertyView& view, imagesource_base& source,
             case property_interface_type::type_list: {
                 auto& list = static_cast<property_list&>(*interface);
                 std::vector<std::wstring> entries;
-                for (const auto& entry : list.get_values())
+                for (const auto& entry : list.get_values()) {
                     entries.push_back(helper::utf8_to_wstring(entry));
+                }
                 handle = view.addListProperty(page, group, label, entries,
                                               helper::utf8_to_wstring(list.get_value()));
                 break;
@@ -78,8 +82,9 @@ int fill(app::IPropertyView& view, imagesource_base& source,
                     auto h = view.addAbsProperty(page, group, label, abs.get_value(),
                                                  abs.get_minimum(), abs.get_maximum());
                     h->setDimFunction(dim);
-                    if (item->type == property_item_type::Gain)
+                    if (item->type == property_item_type::Gain) {
                         h->setSuffix(L"dB");
+                    }
                     handle = h;
                 }
                 break;
@@ -101,8 +106,9 @@ int fill(app::IPropertyView& view, imagesource_base& source,
 
 TEST(PropertyDockReview, FilledFromTheColourCamera) {
     camera_test::ensure_camera_lib();
-    if (!camera_test::varnis_available())
+    if (!camera_test::varnis_available()) {
         GTEST_SKIP() << "the stream element is not built";
+    }
     TempFolder home;
     ScopedEnv homeEnv("HOME", home.path().string());
     camera_test::ScopedCameras cameras("OVX-Z2000C,47110001,usb,bggr@1920x1080@30+15,lens");

@@ -33,8 +33,8 @@
 #include "helper/folders.h"
 #include "helper/text.h"
 #include "measure/workspace.h"
-#include "temp_folder.h"
 #include "qt_event_pump.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -49,8 +49,9 @@ public:
                         std::wstring& folder) override {
         captions.push_back(caption);
         filterTexts.push_back(application::make_dialog_filters(set, filters).filter);
-        if (choice.empty())
+        if (choice.empty()) {
             return false;
+        }
         path = helper::to_wstring(choice);
         folder = helper::to_wstring(choice.parent_path());
         return true;
@@ -82,9 +83,11 @@ void key(QWidget* widget, QEvent::Type type, int code, Qt::KeyboardModifiers mod
 }
 
 app::PluginMeasure* measurePlugin() {
-    for (const auto& plugin : app::PluginManager::plugins())
-        if (auto* measure = dynamic_cast<app::PluginMeasure*>(plugin.get()))
+    for (const auto& plugin : app::PluginManager::plugins()) {
+        if (auto* measure = dynamic_cast<app::PluginMeasure*>(plugin.get())) {
             return measure;
+        }
+    }
     return nullptr;
 }
 
@@ -149,8 +152,9 @@ TEST(MeasureProgram, ALineMeasuredOnTheLiveImageIsExportedWithItsLength) {
             const auto tool = [&](const wchar_t* name) {
                 auto* button = dynamic_cast<QAbstractButton*>(
                     window->addMenuButton(L"Measure", L"Tools", name));
-                if (button)
+                if (button) {
                     button->click();
+                }
                 pump(50);
             };
 
@@ -188,10 +192,13 @@ TEST(MeasureProgram, ALineMeasuredOnTheLiveImageIsExportedWithItsLength) {
             moveTo(view, {480, 420});
             objects = 3;
             // The picture shows the measurement tab of the ribbon.
-            for (auto* tabs : window->findChildren<QTabWidget*>())
-                for (int i = 0; i < tabs->count(); ++i)
-                    if (tabs->tabText(i) == QStringLiteral("Measure"))
+            for (auto* tabs : window->findChildren<QTabWidget*>()) {
+                for (int i = 0; i < tabs->count(); ++i) {
+                    if (tabs->tabText(i) == QStringLiteral("Measure")) {
                         tabs->setCurrentIndex(i);
+                    }
+                }
+            }
             pump(800);
             std::filesystem::create_directories(picture.parent_path());
             QGuiApplication::primaryScreen()->grabWindow(0).save(
@@ -262,8 +269,9 @@ TEST(MeasureProgram, ALineMeasuredOnTheLiveImageIsExportedWithItsLength) {
     std::vector<std::string> cells;
     std::stringstream row(line);
     std::string cell;
-    while (std::getline(row, cell, ','))
+    while (std::getline(row, cell, ',')) {
         cells.push_back(cell.substr(1, cell.size() - 2));
+    }
     ASSERT_EQ(cells.size(), 5u) << line;
     EXPECT_NEAR(std::stof(cells[3]), expectedLength, 0.0001f) << line;
     EXPECT_NEAR(std::stof(cells[3]), std::hypot(400.0f, 60.0f) / zoom / 100.0f, 0.02f)

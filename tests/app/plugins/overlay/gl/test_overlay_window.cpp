@@ -45,8 +45,9 @@ template <typename Condition>
 bool runUntil(Condition condition, int milliseconds = 60000) {
     QElapsedTimer timer;
     timer.start();
-    while (!condition() && timer.elapsed() < milliseconds)
+    while (!condition() && timer.elapsed() < milliseconds) {
         QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
     return condition();
 }
 
@@ -84,8 +85,9 @@ CrossCount redCross(const QImage& image, int band) {
 
 TEST(OverlayWindow, TheCrosshairShowsOnTheLiveViewAndIsBurnedIntoASnapshot) {
     camera_test::ensure_camera_lib();
-    if (!camera_test::varnis_available())
+    if (!camera_test::varnis_available()) {
         GTEST_SKIP() << "the stream element is not built";
+    }
     TempFolder home;
     ScopedEnv homeEnv("HOME", home.path().string());
     camera_test::ScopedCameras cameras("OVX-Z2000C,47110001,usb,bggr@640x480@30,lens");
@@ -116,8 +118,9 @@ TEST(OverlayWindow, TheCrosshairShowsOnTheLiveViewAndIsBurnedIntoASnapshot) {
     ASSERT_NE(glView, nullptr);
 
     // The examples were copied into the new scripts folder.
-    for (const char* name : {"crosshair.lua", "grid.lua", "brightness.lua"})
+    for (const char* name : {"crosshair.lua", "grid.lua", "brightness.lua"}) {
         EXPECT_TRUE(std::filesystem::exists(application::data_path() / "scripts" / name)) << name;
+    }
 
     // The user's way: the ribbon button, the script in the list, the switch.
     plugin->menuButton->onClick(nullptr);
@@ -179,8 +182,9 @@ TEST(OverlayWindow, TheCrosshairShowsOnTheLiveViewAndIsBurnedIntoASnapshot) {
     view.reset();
     application::set_context(nullptr);
     bool listed = false;
-    for (const auto& entry : std::filesystem::directory_iterator(application::data_path()))
+    for (const auto& entry : std::filesystem::directory_iterator(application::data_path())) {
         listed = listed || entry.path().filename().string().ends_with("_overlays.json");
+    }
     EXPECT_TRUE(listed);
 }
 

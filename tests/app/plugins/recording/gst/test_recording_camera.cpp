@@ -32,8 +32,9 @@ public:
     void onLoad() override {}
     void onClose() override {}
     void renderOverlay(app::ILiveView*, DeviceID, zorgx::Graphics* graphics) override {
-        if (!graphics)
+        if (!graphics) {
             return;
+        }
         graphics->setColor(0.0f, 255.0f, 0.0f);
         graphics->drawRectangle(16, 16, 48, 48);
     }
@@ -89,8 +90,9 @@ TEST_P(RecordingCamera, RecordsTheSimulatedCamera) {
     plugin->startCapture();
     model->start();
     const int wanted = handed + 8;
-    for (int i = 0; i < 1000 && handed < wanted; ++i)
+    for (int i = 0; i < 1000 && handed < wanted; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     model->stop(); // no frame is in flight afterwards
     const int recorded = handed;
     plugin->stopCapture();

@@ -23,9 +23,9 @@
 #include "app/qt/QtMainView.h"
 #include "helper/folders.h"
 #include "helper/text.h"
+#include "qt_event_pump.h"
 #include "temp_folder.h"
 #include "video_probe.h"
-#include "qt_event_pump.h"
 
 namespace {
 
@@ -70,10 +70,13 @@ TEST(RecordingProgram, StartAndStopOnTheRibbonRecordTheCamera) {
                 return dynamic_cast<QAbstractButton*>(
                     window->addMenuButton(L"Recording", group, text));
             };
-            for (auto* tabs : window->findChildren<QTabWidget*>())
-                for (int i = 0; i < tabs->count(); ++i)
-                    if (tabs->tabText(i) == QStringLiteral("Recording"))
+            for (auto* tabs : window->findChildren<QTabWidget*>()) {
+                for (int i = 0; i < tabs->count(); ++i) {
+                    if (tabs->tabText(i) == QStringLiteral("Recording")) {
                         tabs->setCurrentIndex(i);
+                    }
+                }
+            }
             auto* start = button(L"General", L"Start");
             auto* stop = button(L"General", L"Stop");
             auto* settings = button(L"Settings", L"Settings");
