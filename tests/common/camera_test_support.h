@@ -19,8 +19,7 @@ namespace camera_test {
 
 // init_camera_lib once per process (never in a death-test child that checks the
 // uninitialised state: those tests do not use this).
-inline void ensure_camera_lib()
-{
+inline void ensure_camera_lib() {
     static const bool done = [] {
         char arg0[] = "test";
         char* argv[] = {arg0, nullptr};
@@ -30,11 +29,11 @@ inline void ensure_camera_lib()
     (void)done;
 }
 
-inline bool varnis_available()
-{
+inline bool varnis_available() {
     GstElementFactory* factory = gst_element_factory_find("ovixvarnis");
-    if (!factory)
+    if (!factory) {
         return false;
+    }
     gst_object_unref(factory);
     return true;
 }
@@ -42,18 +41,18 @@ inline bool varnis_available()
 // Replaces the simulated camera list for the lifetime of the object.
 class ScopedCameras {
 public:
-    explicit ScopedCameras(const std::string& list)
-    {
-        if (const char* old = std::getenv("OVIX_SIM_CAMERAS"))
+    explicit ScopedCameras(const std::string& list) {
+        if (const char* old = std::getenv("OVIX_SIM_CAMERAS")) {
             previous = old;
+        }
         setenv("OVIX_SIM_CAMERAS", list.c_str(), 1);
     }
-    ~ScopedCameras()
-    {
-        if (previous)
+    ~ScopedCameras() {
+        if (previous) {
             setenv("OVIX_SIM_CAMERAS", previous->c_str(), 1);
-        else
+        } else {
             unsetenv("OVIX_SIM_CAMERAS");
+        }
     }
     ScopedCameras(const ScopedCameras&) = delete;
     ScopedCameras& operator=(const ScopedCameras&) = delete;
@@ -70,13 +69,13 @@ struct FrameCounter {
     zor_imagesource::image_descriptor last{};
     std::size_t first_line_sum = 0;
 
-    void operator()(const zor_imagesource::image_descriptor& frame)
-    {
+    void operator()(const zor_imagesource::image_descriptor& frame) {
         std::size_t sum = 0;
         // Reads the whole last line: proves the buffer holds height * pitch bytes.
         const auto* line = frame.data + static_cast<std::size_t>(frame.height - 1) * frame.pitch;
-        for (std::uint32_t i = 0; i < frame.pitch; ++i)
+        for (std::uint32_t i = 0; i < frame.pitch; ++i) {
             sum += line[i];
+        }
         std::lock_guard lock(mutex);
         ++frames;
         last = frame;
@@ -85,24 +84,23 @@ struct FrameCounter {
         arrived.notify_all();
     }
 
-    int count()
-    {
+    int count() {
         std::lock_guard lock(mutex);
         return frames;
     }
 
     // True when at least `n` frames arrived in total within the timeout.
-    bool wait_for(int n, std::chrono::seconds timeout = std::chrono::seconds(20))
-    {
+    bool wait_for(int n, std::chrono::seconds timeout = std::chrono::seconds(20)) {
         std::unique_lock lock(mutex);
         return arrived.wait_for(lock, timeout, [&] { return frames >= n; });
     }
 };
 
-#define SKIP_WITHOUT_VARNIS()                                                                        \
-    do {                                                                                             \
-        if (!camera_test::varnis_available())                                                        \
-            GTEST_SKIP() << "the stream element \"ovixvarnis\" is not built; the camera pipeline needs it"; \
+#define SKIP_WITHOUT_VARNIS()                                                                      \
+    do {                                                                                           \
+        if (!camera_test::varnis_available())                                                      \
+            GTEST_SKIP()                                                                           \
+                << "the stream element \"ovixvarnis\" is not built; the camera pipeline needs it"; \
     } while (0)
 
 } // namespace camera_test

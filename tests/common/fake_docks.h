@@ -144,38 +144,44 @@ public:
     }
     void closeSequenceTimerView() override { close(sequence_timer); }
     std::shared_ptr<app::IPropertyView> showPropertyView() override {
-        if (!properties)
+        if (!properties) {
             properties = std::make_shared<test_fakes::FakePropertyView>();
+        }
         return properties;
     }
     void closePropertyView() override { close(properties); }
     std::shared_ptr<app::IHistogramSettingsView> showHistogramView() override {
-        if (!histogram)
+        if (!histogram) {
             histogram = std::make_shared<FakeHistogramView>();
+        }
         return histogram;
     }
     void closeHistogramView() override { close(histogram); }
     std::shared_ptr<app::IParameterView> showFilterView() override {
-        if (!filters)
+        if (!filters) {
             filters = std::make_shared<FakeParameterView>();
+        }
         return filters;
     }
     void closeFilterView() override { close(filters); }
     void removeMenuButton(const std::wstring& tab, const std::wstring& group,
                           const std::wstring& text) override {
-        if (buttons.erase({tab, group, text}) + list_buttons.erase({tab, group, text}) > 0)
+        if (buttons.erase({tab, group, text}) + list_buttons.erase({tab, group, text}) > 0) {
             removed.push_back(text);
+        }
     }
 
     // As the window: a closing dock tells its listeners, then goes away.
     template <class Dock>
     void close(std::shared_ptr<Dock>& dock) {
-        if (!dock)
+        if (!dock) {
             return;
+        }
         ++closes;
         const auto closing = std::exchange(dock, nullptr);
-        if constexpr (requires { closing->onClose; })
+        if constexpr (requires { closing->onClose; }) {
             closing->onClose(closing.get());
+        }
     }
 
     std::vector<std::shared_ptr<FakeVideoformatDialog>> dialogs;

@@ -106,22 +106,25 @@ public:
     }
     bool update_open_device_view(std::vector<std::wstring> names) override {
         ++dialog_updates;
-        if (dialog_open)
+        if (dialog_open) {
             device_list = std::move(names);
+        }
         return dialog_open;
     }
     // As the user closing the box at once.
     void showMessageBox(const std::wstring& title_, const std::wstring& text,
                         std::shared_ptr<app::IViewBase>, std::function<void()> callback) override {
         messages.push_back({title_, text});
-        if (callback)
+        if (callback) {
             callback();
+        }
     }
     // Answers with the next of `answers` (No once they are used up).
     bool showMessageBoxYesNo(const std::wstring& title_, const std::wstring& text) override {
         questions.push_back({title_, text});
-        if (answers.empty())
+        if (answers.empty()) {
             return false;
+        }
         const bool answer = answers.front();
         answers.erase(answers.begin());
         return answer;
@@ -156,8 +159,9 @@ public:
     app::IMenuButton* addMenuButton(const std::wstring& tab, const std::wstring& group,
                                     const std::wstring& text) override {
         const Key key{tab, group, text};
-        if (!buttons.count(key))
+        if (!buttons.count(key)) {
             button_order.push_back(key);
+        }
         return &buttons[key];
     }
     // Quick-access buttons in the order they were added; image in `image`, text in `text`.
@@ -188,8 +192,9 @@ public:
     }
     std::vector<zor_imagesource::DeviceID> liveViewIDs() override {
         std::vector<zor_imagesource::DeviceID> ids;
-        for (const auto& view : views)
+        for (const auto& view : views) {
             ids.push_back(view->deviceID);
+        }
         return ids;
     }
     void setCaptureMenuEnabled(bool enabled) override { capture_menu = enabled; }

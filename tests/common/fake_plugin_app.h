@@ -43,10 +43,12 @@ struct DeviceView {
     void panBy(Point step) { liveView->rightDrag(step); }
     void setRotation(float degrees) { controller->setRotation(degrees); }
     void setFlips(bool horizontal, bool vertical) {
-        if (controller->horizontalFlipValue() != horizontal)
+        if (controller->horizontalFlipValue() != horizontal) {
             controller->horizontalFlip();
-        if (controller->verticalFlipValue() != vertical)
+        }
+        if (controller->verticalFlipValue() != vertical) {
             controller->verticalFlip();
+        }
     }
     float rotation() const { return controller->rotationValue(); }
     bool flippedHorizontally() const { return controller->horizontalFlipValue(); }
@@ -113,8 +115,9 @@ public:
         auto view = std::make_shared<DeviceView>(
             zorgx::Vec2<float>{static_cast<float>(width), static_cast<float>(height)});
         views[id] = view;
-        if (!selected)
+        if (!selected) {
             selected = open.back();
+        }
         return view;
     }
     FakeDevice& fake(std::size_t i) { return *fakes.at(i); }

@@ -31,8 +31,9 @@ public:
     void setMinimum(int m) override { minimum = m; }
     void setMaximum(int m) override { maximum = m; }
     void setValue(int v) override {
-        if (v == value)
+        if (v == value) {
             return;
+        }
         value = v;
         onValueChanged(this, v);
     }
@@ -48,8 +49,9 @@ public:
     void setMaximum(float m) override { maximum = m; }
     void setValue(float v) override {
         values_set.push_back(v);
-        if (v == value)
+        if (v == value) {
             return;
+        }
         value = v;
         onValueChanged(this, v);
     }
@@ -69,8 +71,9 @@ public:
     void setMaximum(float m) override { maximum = m; }
     void setValue(float v) override {
         values_set.push_back(v);
-        if (v == value)
+        if (v == value) {
             return;
+        }
         value = v;
         onValueChanged(this, v);
     }
@@ -87,8 +90,9 @@ class FakeSwitchRow : public app::IPropertyViewSwitchParamater, public FakeRowBa
 public:
     void setEnabled(bool on) override { enabled = on; }
     void setValue(bool v) override {
-        if (v == value)
+        if (v == value) {
             return;
+        }
         value = v;
         onValueChanged(this, v);
     }
@@ -101,13 +105,16 @@ public:
     void setEnabled(bool on) override { enabled = on; }
     void setValues(const std::vector<std::wstring>& v) override { entries = v; }
     void setValue(const std::wstring& v) override {
-        if (v == current)
+        if (v == current) {
             return;
+        }
         bool known = false;
-        for (const auto& entry : entries)
+        for (const auto& entry : entries) {
             known = known || entry == v;
-        if (!known)
+        }
+        if (!known) {
             return;
+        }
         current = v;
         onValueChanged(this, v);
     }
@@ -131,8 +138,9 @@ class FakeStringRow : public app::IPropertyViewStringParameter, public FakeRowBa
 public:
     void setEnabled(bool on) override { enabled = on; }
     void setValue(const std::wstring& v) override {
-        if (v == current)
+        if (v == current) {
             return;
+        }
         current = v;
         onValueChanged(this, v);
     }
@@ -164,8 +172,9 @@ public:
     void setEnabled(bool on) override { enabled = on; }
     void setValues(const std::vector<std::wstring>& v) override { entries = v; }
     void setValue(const std::wstring& v) override {
-        if (v == current)
+        if (v == current) {
             return;
+        }
         current = v;
         onSelectionChanged(this, v);
     }
@@ -180,9 +189,11 @@ public:
         onItemRemoved(this, v);
     }
     void rename(const std::wstring& v) {
-        for (auto& entry : entries)
-            if (entry == current)
+        for (auto& entry : entries) {
+            if (entry == current) {
                 entry = v;
+            }
+        }
         current = v;
         onItemRenamed(this, v);
     }
@@ -227,8 +238,9 @@ public:
                                                                          const std::wstring& l,
                                                                          bool v) override {
         auto row = add<FakeSwitchRow>("Switch", p, g, l);
-        if (row)
+        if (row) {
             row->value = v;
+        }
         return row;
     }
     std::shared_ptr<app::IPropertyViewRangeParameter> addRangeProperty(const std::wstring& p,
@@ -248,8 +260,9 @@ public:
                                                                        const std::wstring& l,
                                                                        int c) override {
         auto row = add<FakeColorRow>("Color", p, g, l);
-        if (row)
+        if (row) {
             row->color = c;
+        }
         return row;
     }
     std::shared_ptr<app::IPropertyViewAbsParameter> addAbsProperty(const std::wstring& p,
@@ -299,8 +312,9 @@ public:
     addStringProperty(const std::wstring& p, const std::wstring& g, const std::wstring& l,
                       const std::wstring& t) override {
         auto row = add<FakeStringRow>("String", p, g, l);
-        if (row)
+        if (row) {
             row->current = t;
+        }
         return row;
     }
     void savePagelayout() override {}
@@ -315,16 +329,18 @@ public:
     std::shared_ptr<Row> row(const std::string& label) const {
         for (const auto& r : rows) {
             auto typed = std::dynamic_pointer_cast<Row>(r);
-            if (typed && typed->label == label)
+            if (typed && typed->label == label) {
                 return typed;
+            }
         }
         return nullptr;
     }
     // Labels of the rows in creation order.
     std::vector<std::string> labels() const {
         std::vector<std::string> out;
-        for (const auto& r : rows)
+        for (const auto& r : rows) {
             out.push_back(std::dynamic_pointer_cast<FakeRowBase>(r)->label);
+        }
         return out;
     }
 
@@ -341,8 +357,9 @@ private:
                              const std::wstring& l) {
         calls.push_back(std::string("add") + kind + ":" + narrow(p) + "/" + narrow(g) + "/" +
                         narrow(l));
-        if (refuse_rows)
+        if (refuse_rows) {
             return nullptr;
+        }
         auto row = std::make_shared<Row>();
         row->page = narrow(p);
         row->group = narrow(g);

@@ -42,7 +42,7 @@ public:
     std::vector<video_format> formats;
     std::vector<float> rates{15.0f, 30.0f};
     std::vector<BinningSkippingDesc> modes{{1, 1, 1}};
-    std::vector<std::string> norms;    // empty: no video norms
+    std::vector<std::string> norms; // empty: no video norms
     std::string norm;
     std::vector<std::string> channels; // empty: no input channels
     std::string channel;
@@ -76,8 +76,9 @@ public:
     // Hands one frame to on_frame on the calling thread (benchmarks drive the source by hand).
     void deliver(const image_descriptor& frame) {
         std::lock_guard lock(mutex);
-        if (on_frame)
+        if (on_frame) {
             on_frame(frame);
+        }
     }
 
     // --- imagesource_base ----------------------------------------------------------------------
@@ -117,8 +118,9 @@ public:
     }
 
     void open(const std::wstring& name) override {
-        if (fail_open)
+        if (fail_open) {
             throw std::runtime_error("Device does not exist.");
+        }
         opened_name = name;
         current = formats.front();
         rate = rates.empty() ? 0.0f : rates.front();
@@ -131,12 +133,15 @@ public:
         property_items.clear();
     }
     void start() override {
-        if (!opened)
+        if (!opened) {
             throw std::runtime_error("no device open.");
-        if (fail_start)
+        }
+        if (fail_start) {
             throw std::runtime_error("Failed to start live.");
-        if (running)
+        }
+        if (running) {
             return;
+        }
         log.push_back("start");
         running = true;
         paused = false;
@@ -166,8 +171,9 @@ public:
     std::vector<video_format> videoformat_descs() override { return formats; }
     video_format videoformat_current() override { return current; }
     void set_videoformat(const std::string& name) override {
-        if (running)
+        if (running) {
             throw std::runtime_error("Videoformat: Option is not available in live mode");
+        }
         for (const auto& format : formats) {
             if (format.name == name) {
                 current = format;
@@ -209,8 +215,9 @@ public:
     void lose_device() {
         lost = true;
         running = false;
-        if (on_device_lost)
+        if (on_device_lost) {
             on_device_lost(this);
+        }
     }
 
     std::wstring opened_name;
@@ -222,17 +229,20 @@ private:
     template <class Interface>
     std::shared_ptr<Interface> connect(std::shared_ptr<Interface> interface) {
         interface->after_change = [this](property_interface& changed) {
-            if (on_property_changed)
+            if (on_property_changed) {
                 on_property_changed(changed);
+            }
         };
         return interface;
     }
 
     bool triggered() {
-        if (trigger_switch)
+        if (trigger_switch) {
             return trigger_switch->value;
-        if (trigger_list)
+        }
+        if (trigger_list) {
             return trigger_list->value == "On";
+        }
         return false;
     }
 
@@ -259,8 +269,9 @@ private:
             running = false;
         }
         wake.notify_all();
-        if (worker.joinable())
+        if (worker.joinable()) {
             worker.join();
+        }
     }
 
     std::mutex mutex; // held by the worker across on_frame, like the camera source's lock

@@ -13,8 +13,7 @@
 // Each line holds "<level>|<message>".
 class LogCapture {
 public:
-    LogCapture() : sink_(std::make_shared<line_sink>())
-    {
+    LogCapture() : sink_(std::make_shared<line_sink>()) {
         previous_ = spdlog::default_logger();
         sink_->set_pattern("%l|%v");
         auto logger = std::make_shared<spdlog::logger>("capture", sink_);
@@ -28,8 +27,7 @@ public:
     // One entry per logged message, oldest first (a message with line breaks stays one entry).
     std::vector<std::string> lines() const { return sink_->lines(); }
     // Every line, each followed by a line break.
-    std::string text() const
-    {
+    std::string text() const {
         std::string all;
         for (const auto& line : lines()) {
             all += line;
@@ -42,15 +40,13 @@ public:
 private:
     class line_sink : public spdlog::sinks::base_sink<std::mutex> {
     public:
-        std::vector<std::string> lines() const
-        {
+        std::vector<std::string> lines() const {
             std::lock_guard lock(lines_mutex_);
             return lines_;
         }
 
     protected:
-        void sink_it_(const spdlog::details::log_msg& msg) override
-        {
+        void sink_it_(const spdlog::details::log_msg& msg) override {
             spdlog::memory_buf_t formatted;
             formatter_->format(msg, formatted);
             std::string line(formatted.data(), formatted.size());

@@ -26,19 +26,22 @@ public:
     bool available() override { return is_available; }
     T get_default() override { return initial; }
     T get_value() override { return value; }
-    void set_value(T v) override
-    {
-        if (v == value)
+    void set_value(T v) override {
+        if (v == value) {
             return;
-        if (this->before_change)
+        }
+        if (this->before_change) {
             this->before_change(*this);
+        }
         value = v;
-        if constexpr (std::is_same_v<T, std::string>)
+        if constexpr (std::is_same_v<T, std::string>) {
             log.push_back(name + "=" + v);
-        else
+        } else {
             log.push_back(name + "=" + std::to_string(v));
-        if (this->after_change)
+        }
+        if (this->after_change) {
             this->after_change(*this);
+        }
     }
 
     std::string name;
@@ -84,30 +87,37 @@ public:
 // configurable binning and formats. Start, stop and every setting are logged.
 class FakeSource : public imagesource_base {
 public:
-    void init_properties() override
-    {
+    void init_properties() override {
         ++init_calls;
-        if (!build_tree)
+        if (!build_tree) {
             return;
+        }
         // Exposure: value listed before the automatic switch, to check that loading sorts them.
-        auto exposure = std::make_shared<property_item>("Exposure", "Exposure", property_item_type::Exposure);
-        auto time = std::make_shared<property_element>(exposure.get(), "ExposureTime", property_element_type::Value);
+        auto exposure =
+            std::make_shared<property_item>("Exposure", "Exposure", property_item_type::Exposure);
+        auto time = std::make_shared<property_element>(exposure.get(), "ExposureTime",
+                                                       property_element_type::Value);
         exposure_time = std::make_shared<FakeAbs>(time.get(), "ExposureTime", log, 0.01f);
         time->interfaces.push_back(exposure_time);
-        auto automatic = std::make_shared<property_element>(exposure.get(), "ExposureAuto", property_element_type::Auto);
-        exposure_auto = std::make_shared<FakeList>(automatic.get(), "ExposureAuto", log, std::string("Off"));
+        auto automatic = std::make_shared<property_element>(exposure.get(), "ExposureAuto",
+                                                            property_element_type::Auto);
+        exposure_auto =
+            std::make_shared<FakeList>(automatic.get(), "ExposureAuto", log, std::string("Off"));
         exposure_auto->entries = {"Off", "Continuous"};
         automatic->interfaces.push_back(exposure_auto);
         exposure->elements = {time, automatic};
 
-        auto trigger = std::make_shared<property_item>("TriggerMode", "Special", property_item_type::TriggerMode);
-        auto mode = std::make_shared<property_element>(trigger.get(), "TriggerMode", property_element_type::Value);
+        auto trigger = std::make_shared<property_item>("TriggerMode", "Special",
+                                                       property_item_type::TriggerMode);
+        auto mode = std::make_shared<property_element>(trigger.get(), "TriggerMode",
+                                                       property_element_type::Value);
         trigger_mode = std::make_shared<FakeSwitch>(mode.get(), "TriggerMode", log, false);
         mode->interfaces.push_back(trigger_mode);
         auto software = std::make_shared<property_element>(trigger.get(), "TriggerSoftware",
                                                            property_element_type::SoftwareTrigger);
         software->interfaces.push_back(std::make_shared<FakePush>(software.get(), log));
-        auto delay = std::make_shared<property_element>(trigger.get(), "TriggerDelay", property_element_type::TriggerDelay);
+        auto delay = std::make_shared<property_element>(trigger.get(), "TriggerDelay",
+                                                        property_element_type::TriggerDelay);
         trigger_delay = std::make_shared<FakeRange>(delay.get(), "TriggerDelay", log, 12);
         delay->interfaces.push_back(trigger_delay);
         trigger->elements = {mode, software, delay};
@@ -117,13 +127,11 @@ public:
 
     void open(const std::wstring&) override {}
     void close() override {}
-    void start() override
-    {
+    void start() override {
         log.push_back("start");
         running = true;
     }
-    void stop() override
-    {
+    void stop() override {
         log.push_back("stop");
         running = false;
     }
@@ -137,11 +145,13 @@ public:
     std::string serialnumber() override { return "1234"; }
 
     std::vector<video_format> videoformat_descs() override { return {videoformat_current()}; }
-    video_format videoformat_current() override { return {640, 480, 4, image_type::RGB32, format_name}; }
-    void set_videoformat(const std::string& name) override
-    {
-        if (name == "refused")
+    video_format videoformat_current() override {
+        return {640, 480, 4, image_type::RGB32, format_name};
+    }
+    void set_videoformat(const std::string& name) override {
+        if (name == "refused") {
             throw std::runtime_error("format refused");
+        }
         log.push_back("format=" + name);
         format_name = name;
     }
@@ -158,16 +168,14 @@ public:
     bool isBinningSkippingAvailable() override { return binning_available; }
     std::vector<BinningSkippingDesc> BinningSkippingValues() override { return {binning}; }
     BinningSkippingDesc BinningSkippingValue() override { return binning; }
-    void setBinningSkippingValue(BinningSkippingDesc& mode) override
-    {
+    void setBinningSkippingValue(BinningSkippingDesc& mode) override {
         log.push_back("binning=" + mode.toString());
         binning = mode;
     }
 
     std::vector<float> framerates() override { return {rate}; }
     float framerate() override { return rate; }
-    void set_framerate(float r) override
-    {
+    void set_framerate(float r) override {
         log.push_back("framerate=" + std::to_string(r));
         rate = r;
     }

@@ -52,9 +52,10 @@ public:
         const int line = std::min(bytesPerLine, w * bytes_per_pixel(f));
         pixels.resize(static_cast<std::size_t>(std::max(line, 0) * std::max(h, 0)));
         const auto* src = static_cast<const std::uint8_t*>(data);
-        for (int row = 0; row < h && line > 0; ++row)
+        for (int row = 0; row < h && line > 0; ++row) {
             std::memcpy(pixels.data() + static_cast<std::size_t>(row) * line,
                         src + static_cast<std::size_t>(row) * bytesPerLine, line);
+        }
         lineBytes = line;
     }
     void updateContent(const zorgx::IImageBuffer& buffer, unsigned index) override {
@@ -113,9 +114,11 @@ public:
     // The calls whose name is name (the text before "(").
     std::vector<std::string> callsNamed(const std::string& name) const {
         std::vector<std::string> result;
-        for (const auto& c : calls)
-            if (c.compare(0, name.size() + 1, name + "(") == 0)
+        for (const auto& c : calls) {
+            if (c.compare(0, name.size() + 1, name + "(") == 0) {
                 result.push_back(c);
+            }
+        }
         return result;
     }
     std::size_t count(const std::string& name) const { return callsNamed(name).size(); }
@@ -177,8 +180,9 @@ public:
 
 private:
     static std::string name(const zorgx::Image* image) {
-        if (!image)
+        if (!image) {
             return "null";
+        }
         return "#" + std::to_string(image->getInternal(0));
     }
 
@@ -202,8 +206,9 @@ public:
     void resize(int width, int height) {
         w = width;
         h = height;
-        if (resize_callback)
+        if (resize_callback) {
             resize_callback(width, height);
+        }
     }
 
     bool keyDown(int key) override { return keys[index(key)] != 0; }
@@ -228,8 +233,9 @@ public:
     }
     void end() override {}
     void onKeyPress(int code) override {
-        if (code >= 0 && code < zorgx::key_code_count)
+        if (code >= 0 && code < zorgx::key_code_count) {
             keys[code] = 1;
+        }
     }
     void onKeyReleased(int code) override {
         if (code >= 0 && code < zorgx::key_code_count) {

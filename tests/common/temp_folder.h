@@ -10,15 +10,15 @@
 // A fresh folder under the system's temporary folder, removed with its content at the end.
 class TempFolder {
 public:
-    TempFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "caliqo-test-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr)
+    TempFolder() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "caliqo-test-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) {
             throw std::runtime_error("mkdtemp failed");
+        }
         path_ = pattern;
     }
-    ~TempFolder()
-    {
+    ~TempFolder() {
         std::error_code ec;
         std::filesystem::remove_all(path_, ec);
     }
@@ -34,21 +34,22 @@ private:
 // Sets an environment variable for the lifetime of the object.
 class ScopedEnv {
 public:
-    ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name)
-    {
-        if (const char* old = std::getenv(name))
+    ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name) {
+        if (const char* old = std::getenv(name)) {
             old_ = old;
-        if (value)
+        }
+        if (value) {
             ::setenv(name, value->c_str(), 1);
-        else
+        } else {
             ::unsetenv(name);
+        }
     }
-    ~ScopedEnv()
-    {
-        if (old_)
+    ~ScopedEnv() {
+        if (old_) {
             ::setenv(name_, old_->c_str(), 1);
-        else
+        } else {
             ::unsetenv(name_);
+        }
     }
     ScopedEnv(const ScopedEnv&) = delete;
     ScopedEnv& operator=(const ScopedEnv&) = delete;

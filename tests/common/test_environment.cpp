@@ -12,8 +12,7 @@
 // GLib's interned strings and quarks, which live for the process by design (plug-in
 // registration in the test process makes many; which of them are still reachable when the
 // leak check runs depends on timing).
-extern "C" const char* __lsan_default_suppressions()
-{
+extern "C" const char* __lsan_default_suppressions() {
     // Qt's offscreen platform plug-in never frees its screen and cursor.
     return "leak:_dl_init\nleak:libfontconfig.so\nleak:OpenNI2\nleak:libqoffscreen.so\n"
            "leak:g_quark_from_string\nleak:g_quark_from_static_string\n"
@@ -25,8 +24,7 @@ extern "C" const char* __lsan_default_suppressions()
 // Full stacks for allocations, so the suppressions above see where GLib's allocations come from
 // (GLib is built without frame pointers). Suites drawing through Mesa's llvmpipe take the fast
 // unwinder: the slow one deadlocks inside llvmpipe's code generator.
-extern "C" const char* __asan_default_options()
-{
+extern "C" const char* __asan_default_options() {
 #if defined(CALIQO_TEST_FAST_UNWIND)
     return "fast_unwind_on_malloc=1";
 #else
@@ -50,7 +48,8 @@ extern "C" const char* __tsan_default_suppressions()
 namespace {
 
 const bool environment_set = [] {
-    setenv("GST_PLUGIN_PATH", CALIQO_BUILD_DIR "/lib/gstreamer-1.0:" CALIQO_BUILD_DIR "/lib/camera_stack", 1);
+    setenv("GST_PLUGIN_PATH",
+           CALIQO_BUILD_DIR "/lib/gstreamer-1.0:" CALIQO_BUILD_DIR "/lib/camera_stack", 1);
     setenv("GST_REGISTRY", CALIQO_BUILD_DIR "/gst-registry.bin", 1);
     setenv("CALIQO_BUILD_DIR", CALIQO_BUILD_DIR, 1);
     setenv("CALIQO_SOURCE_DIR", CALIQO_SOURCE_DIR, 1);

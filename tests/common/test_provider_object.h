@@ -21,8 +21,7 @@ ovixprop1_gobj::ovix_property_provider& provider_of(OvixPropertyProvider* obj);
 struct gerror_holder {
     GError* err = nullptr;
     ~gerror_holder() { g_clear_error(&err); }
-    GError** out()
-    {
+    GError** out() {
         g_clear_error(&err);
         return &err;
     }
@@ -30,8 +29,7 @@ struct gerror_holder {
     std::string message() const { return err != nullptr ? err->message : ""; }
 };
 
-inline std::vector<std::string> names_of(OvixPropertyProvider* p, GError** err = nullptr)
-{
+inline std::vector<std::string> names_of(OvixPropertyProvider* p, GError** err = nullptr) {
     std::vector<std::string> out;
     GSList* list = ovix_property_provider_get_ovix_property_names(p, err);
     for (GSList* it = list; it != nullptr; it = it->next) {
@@ -44,7 +42,7 @@ inline std::vector<std::string> names_of(OvixPropertyProvider* p, GError** err =
 struct unref {
     void operator()(gpointer p) const { g_object_unref(p); }
 };
-template<class T>
+template <class T>
 using gobj = std::unique_ptr<T, unref>;
 
 } // namespace test_support

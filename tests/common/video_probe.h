@@ -32,10 +32,11 @@ namespace video_probe_detail {
 inline std::string quoted(const std::filesystem::path& path) {
     std::string text = "'";
     for (const char c : path.string()) {
-        if (c == '\'')
+        if (c == '\'') {
             text += "'\\''";
-        else
+        } else {
             text += c;
+        }
     }
     return text + "'";
 }
@@ -43,15 +44,18 @@ inline std::string quoted(const std::filesystem::path& path) {
 // Standard output of a command; throws when it cannot run or fails.
 inline std::string run(const std::string& command) {
     FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe)
+    if (!pipe) {
         throw std::runtime_error("cannot run: " + command);
+    }
     std::string output;
     std::array<char, 4096> buffer{};
     std::size_t read = 0;
-    while ((read = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+    while ((read = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
         output.append(buffer.data(), read);
-    if (::pclose(pipe) != 0)
+    }
+    if (::pclose(pipe) != 0) {
         throw std::runtime_error("failed: " + command);
+    }
     return output;
 }
 
@@ -68,8 +72,9 @@ inline VideoProbe probeVideo(const std::filesystem::path& path) {
     std::istringstream lines(output);
     for (std::string line; std::getline(lines, line);) {
         const auto equals = line.find('=');
-        if (equals != std::string::npos)
+        if (equals != std::string::npos) {
             values[line.substr(0, equals)] = line.substr(equals + 1);
+        }
     }
     VideoProbe probe;
     probe.codec = values["codec_name"];

@@ -30,8 +30,9 @@ public:
         if (pid_ == 0) {
             // The server goes with the test process, also when that one crashes.
             ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-            if (::getppid() == 1)
+            if (::getppid() == 1) {
                 ::_exit(127);
+            }
             ::close(fds[0]);
             // Quiet.
             const int null = ::open("/dev/null", O_WRONLY);
@@ -53,11 +54,13 @@ public:
         std::string number;
         pollfd p{fds[0], POLLIN, 0};
         while (number.empty() || number.back() != '\n') {
-            if (::poll(&p, 1, timeoutMs) <= 0)
+            if (::poll(&p, 1, timeoutMs) <= 0) {
                 break;
+            }
             char c = 0;
-            if (::read(fds[0], &c, 1) != 1)
+            if (::read(fds[0], &c, 1) != 1) {
                 break;
+            }
             number.push_back(c);
         }
         ::close(fds[0]);
@@ -68,18 +71,20 @@ public:
         }
         number.pop_back();
         display_ = ":" + number;
-        if (const char* old = std::getenv("DISPLAY"))
+        if (const char* old = std::getenv("DISPLAY")) {
             previousDisplay_ = old;
+        }
         hadDisplay_ = std::getenv("DISPLAY") != nullptr;
         ::setenv("DISPLAY", display_.c_str(), 1);
     }
 
     ~XvfbServer() {
         if (!display_.empty()) {
-            if (hadDisplay_)
+            if (hadDisplay_) {
                 ::setenv("DISPLAY", previousDisplay_.c_str(), 1);
-            else
+            } else {
                 ::unsetenv("DISPLAY");
+            }
         }
         stop();
     }
