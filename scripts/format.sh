@@ -5,8 +5,7 @@
 #
 #   bash scripts/format.sh [folder...]
 #
-# Without folders it formats the folders that follow the style so far (sources, their tests and
-# benchmarks). tests/common/ is shared by every suite and formatted with the folder of the change.
+# Without folders it formats every source folder (with its tests and benchmarks) and tests/common/.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${CALIQO_BUILD_DIR:-$root/build}
@@ -14,7 +13,8 @@ cd "$root"
 
 folders=("$@")
 if [ ${#folders[@]} -eq 0 ]; then
-  folders=(camera_stack helper imagesource filter imageutil img img_filter auto_alg img_pipe lib src)
+  folders=(camera_stack helper imagedecode imagesource filter imageutil img img_filter auto_alg
+           img_pipe lib src zorgx measure scripting app fuzz tests/common)
 fi
 paths=()
 for f in "${folders[@]}"; do
