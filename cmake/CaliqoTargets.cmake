@@ -64,6 +64,26 @@ function(caliqo_add_test_suite)
     PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT})
 endfunction()
 
+# caliqo_add_program_test_suite(NAME n LIBS targets... [TIMEOUT s])
+# A suite that runs the whole program: the folder's sources with the main of
+# tests/common/program_test_main.cpp (a private Xvfb, Mesa's software OpenGL), one process, label
+# gui, and the fonts, the data folder and the camera plug-ins built before it.
+function(caliqo_add_program_test_suite)
+  cmake_parse_arguments(P "" "NAME;TIMEOUT" "LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT P_TIMEOUT)
+    set(P_TIMEOUT 300)
+  endif()
+  caliqo_add_test_suite(NAME ${P_NAME} LIBS ${P_LIBS} LABEL gui ONE_PROCESS GL TIMEOUT ${P_TIMEOUT}
+                        SOURCES ${sources} ${PROJECT_SOURCE_DIR}/tests/common/program_test_main.cpp)
+  add_dependencies(${P_NAME} zorgx_fonts caliqo_data)
+  foreach(plugin gstovixsim gstovixvarnis_plugin)
+    if(TARGET ${plugin})
+      add_dependencies(${P_NAME} ${plugin})
+    endif()
+  endforeach()
+endfunction()
+
 # caliqo_add_benchmark(NAME n SOURCES files... LIBS targets...)
 function(caliqo_add_benchmark)
   cmake_parse_arguments(B "" "NAME" "LIBS;SOURCES" ${ARGN})

@@ -33,6 +33,7 @@
 #include "app/window_settings.h"
 #include "helper/folders.h"
 #include "log_capture.h"
+#include "program_run.h"
 #include "qt_event_pump.h"
 #include "stb_image_write_static.h"
 #include "temp_folder.h"
@@ -116,17 +117,7 @@ TEST(ProgramWindow, StartsShowsACameraLiveAndSavesItsSettingsAtClose) {
     }
     const std::filesystem::path picture = home.path() / "board.png";
     ASSERT_TRUE(stbi_write_png(picture.c_str(), 64, 48, 3, rgb.data(), 64 * 3));
-    helper::save_text_file(data / "configuration.json",
-                           nlohmann::json{{"application-settings",
-                                           {{"devices",
-                                             {{{"name", picture.string()},
-                                               {"scrollZoom",
-                                                {{"horizontal_flip", false},
-                                                 {"rotation", 0.0},
-                                                 {"vertical_flip", false},
-                                                 {"zoom", 1.0}}}}}},
-                                            {"image_directory", home.path().string()}}}}
-                               .dump(4));
+    save_program_configuration(picture.string(), 1.0, home.path());
 
     auto context = std::make_shared<RecordingContext>();
     context->init(application::name());
@@ -202,11 +193,7 @@ TEST(ProgramWindow, StartsShowsACameraLiveAndSavesItsSettingsAtClose) {
     };
 
     LogCapture log;
-    char name[] = "Caliqo";
-    char* argv[] = {name, nullptr};
-    context->run(1, argv);
-    context->exit();
-    application::set_context(nullptr);
+    run_program(context);
 
     EXPECT_EQ(views_after_restore, 1u);
     EXPECT_EQ(first_geometry, QRect(64, 64, 960, 704));
@@ -251,11 +238,7 @@ TEST(ProgramWindow, ALanguageSwitchSavesTheLanguageAndRestartsTheProgram) {
     };
 
     LogCapture log;
-    char name[] = "Caliqo";
-    char* argv[] = {name, nullptr};
-    context->run(1, argv);
-    context->exit();
-    application::set_context(nullptr);
+    run_program(context);
     const std::wstring language_now = Localization::getLanguage();
     Localization::setLanguage(L"en-US");
 

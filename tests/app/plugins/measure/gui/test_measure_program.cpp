@@ -33,6 +33,7 @@
 #include "helper/folders.h"
 #include "helper/text.h"
 #include "measure/workspace.h"
+#include "program_run.h"
 #include "qt_event_pump.h"
 #include "temp_folder.h"
 
@@ -101,18 +102,7 @@ void moveTo(QWidget* widget, QPointF at) {
 TEST(MeasureProgram, ALineMeasuredOnTheLiveImageIsExportedWithItsLength) {
     TempFolder home;
     ScopedEnv homeEnv{"HOME", home.path().string()};
-    const std::filesystem::path data = application::data_path();
-    helper::save_text_file(data / "configuration.json",
-                           nlohmann::json{{"application-settings",
-                                           {{"devices",
-                                             {{{"name", helper::wstring_to_utf8(camera)},
-                                               {"scrollZoom",
-                                                {{"horizontal_flip", false},
-                                                 {"rotation", 0.0},
-                                                 {"vertical_flip", false},
-                                                 {"zoom", 0.45}}}}}},
-                                            {"image_directory", home.path().string()}}}}
-                               .dump(4));
+    save_program_configuration(helper::wstring_to_utf8(camera), 0.45, home.path());
 
     auto context = std::make_shared<ScriptedContext>();
     context->init(application::name());
@@ -240,11 +230,7 @@ TEST(MeasureProgram, ALineMeasuredOnTheLiveImageIsExportedWithItsLength) {
             std::shared_ptr<app::IMainView>(window, [](app::IMainView*) {}), window};
     };
 
-    char name[] = "Caliqo";
-    char* argv[] = {name, nullptr};
-    context->run(1, argv);
-    context->exit();
-    application::set_context(nullptr);
+    run_program(context);
 
     ASSERT_TRUE(live) << "the camera was not restored";
     EXPECT_GT(zoom, 0.0f);

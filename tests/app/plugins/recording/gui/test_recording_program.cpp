@@ -23,6 +23,7 @@
 #include "app/qt/QtMainView.h"
 #include "helper/folders.h"
 #include "helper/text.h"
+#include "program_run.h"
 #include "qt_event_pump.h"
 #include "temp_folder.h"
 #include "video_probe.h"
@@ -35,17 +36,7 @@ TEST(RecordingProgram, StartAndStopOnTheRibbonRecordTheCamera) {
     TempFolder home;
     ScopedEnv homeEnv{"HOME", home.path().string()};
     ScopedEnv configEnv{"XDG_CONFIG_HOME", std::nullopt};
-    helper::save_text_file(application::data_path() / "configuration.json",
-                           nlohmann::json{{"application-settings",
-                                           {{"devices",
-                                             {{{"name", helper::wstring_to_utf8(camera)},
-                                               {"scrollZoom",
-                                                {{"horizontal_flip", false},
-                                                 {"rotation", 0.0},
-                                                 {"vertical_flip", false},
-                                                 {"zoom", 0.45}}}}}},
-                                            {"image_directory", home.path().string()}}}}
-                               .dump(4));
+    save_program_configuration(helper::wstring_to_utf8(camera), 0.45, home.path());
 
     auto context = std::make_shared<application::qt_context>();
     context->init(application::name());
@@ -102,11 +93,7 @@ TEST(RecordingProgram, StartAndStopOnTheRibbonRecordTheCamera) {
             std::shared_ptr<app::IMainView>(window, [](app::IMainView*) {}), window};
     };
 
-    char name[] = "Caliqo";
-    char* argv[] = {name, nullptr};
-    context->run(1, argv);
-    context->exit();
-    application::set_context(nullptr);
+    run_program(context);
 
     ASSERT_TRUE(live) << "the camera was not restored";
     EXPECT_TRUE(dock);

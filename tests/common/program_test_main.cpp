@@ -1,8 +1,9 @@
-// The suite's main: a private Xvfb with Mesa's software OpenGL (3.3, compatibility profile, as
-// the live views need) and the build's resource folder. The program itself makes the Qt
-// application.
+// The main of the suites that run the whole program: a private Xvfb with Mesa's software OpenGL
+// (3.3, compatibility profile, as the live views need) and the build's resource folder. No
+// QApplication here: the program's own context makes one for each run and ends it again.
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,8 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     XvfbServer xvfb("1600x1000x24");
     if (!xvfb.running()) {
-        std::fprintf(stderr, "test_recording_gui: %s\n", xvfb.error().c_str());
+        std::fprintf(stderr, "%s: %s\n", std::filesystem::path(argv[0]).filename().c_str(),
+                     xvfb.error().c_str());
         return 1;
     }
     setenv("QT_QPA_PLATFORM", "xcb", 1);
