@@ -122,7 +122,10 @@ public:
 class DockingMainView : public FakeMainView {
 public:
     std::shared_ptr<app::IVideoformatFramerateDialog> showVideoformatFramerateDialog() override {
-        dialogs.push_back(std::make_shared<FakeVideoformatDialog>());
+        // The window owns its dialogs, as the real dialog's Qt parent does: the pointers handed
+        // out do not own them, so a close handler that keeps its dialog makes no cycle.
+        owned_dialogs.push_back(std::make_unique<FakeVideoformatDialog>());
+        dialogs.emplace_back(owned_dialogs.back().get(), [](FakeVideoformatDialog*) {});
         return dialogs.back();
     }
     std::shared_ptr<app::ISequenceSettingsView>
@@ -185,6 +188,7 @@ public:
     }
 
     std::vector<std::shared_ptr<FakeVideoformatDialog>> dialogs;
+    std::vector<std::unique_ptr<FakeVideoformatDialog>> owned_dialogs;
     std::shared_ptr<FakeSequenceSettingsView> sequence_settings;
     std::shared_ptr<FakeSequenceTimerView> sequence_timer;
     std::shared_ptr<test_fakes::FakePropertyView> properties;
