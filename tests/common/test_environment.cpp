@@ -18,7 +18,12 @@ extern "C" const char* __lsan_default_suppressions() {
            "leak:g_quark_from_string\nleak:g_quark_from_static_string\n"
            "leak:g_intern_string\nleak:g_intern_static_string\n"
            // Mesa's software renderer keeps small driver allocations for the process.
-           "leak:swrast_dri.so\n";
+           "leak:swrast_dri.so\n"
+           // libx265 does not free the buffers of its sample-adaptive offset filter when
+           // FFmpeg closes the encoder.
+           "leak:libx265.so\n"
+           // Qt's session-bus connection on X11 lives for the process.
+           "leak:libdbus-1.so\n";
 }
 
 // Full stacks for allocations, so the suppressions above see where GLib's allocations come from
