@@ -203,6 +203,17 @@ bool read_exactly(int fd, guint8* data, std::size_t size, off_t offset) {
     return true;
 }
 
+// Reads one frame of the file, refused when the file was cut while it was read: Linux zeroes the
+// cut part of a cached page after it shortens the file, so a read that overlaps the cut may copy
+// zeros. The size is looked at after the read; a read that saw zeros finds the file shorter.
+bool read_frame(int fd, guint8* data, std::size_t size, off_t offset) {
+    if (!read_exactly(fd, data, size, offset)) {
+        return false;
+    }
+    struct stat info {};
+    return fstat(fd, &info) == 0 && info.st_size >= offset + static_cast<off_t>(size);
+}
+
 // The next frame of the playback file in a buffer of its own. A file that was cut while it plays
 // is measured again; when not even one frame is left the stream ends with an element error.
 GstBuffer* read_playback_frame(GstOvixMainSrc* self) {
@@ -217,8 +228,8 @@ GstBuffer* read_playback_frame(GstOvixMainSrc* self) {
     bool ok = false;
     for (int attempt = 0; attempt < 2 && !ok; ++attempt) {
         const std::size_t n = st->frame_index % st->playback_frames;
-        ok = read_exactly(st->playback_fd, map.data, st->frame_size,
-                          static_cast<off_t>(n * st->frame_size));
+        ok = read_frame(st->playback_fd, map.data, st->frame_size,
+                        static_cast<off_t>(n * st->frame_size));
         if (!ok) {
             struct stat info {};
             const std::size_t length =
