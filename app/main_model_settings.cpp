@@ -32,8 +32,9 @@ void MainModel::save_application_settings() {
         application["devices"] = nlohmann::json::array();
         for (const auto& id : live_view_ids) {
             const auto found = devices.find(id);
-            if (found == devices.end())
+            if (found == devices.end()) {
                 continue;
+            }
             const Device device = found->second->device();
             const live_view_transform& view = device->view_transform;
             application["devices"].push_back({
@@ -55,16 +56,18 @@ void MainModel::save_application_settings() {
 void MainModel::load_application_settings() {
     try {
         const std::filesystem::path path = settings_path();
-        if (!std::filesystem::exists(path))
+        if (!std::filesystem::exists(path)) {
             return;
+        }
         const nlohmann::json settings = nlohmann::json::parse(helper::load_text_file(path));
         const nlohmann::json application =
             settings.is_object() ? settings.value("application-settings", nlohmann::json())
                                  : nlohmann::json();
         if (application.is_object()) {
             const auto folder = application.find("image_directory");
-            if (folder != application.end() && folder->is_string())
+            if (folder != application.end() && folder->is_string()) {
                 image_directory = helper::utf8_to_wstring(folder->get<std::string>());
+            }
         }
         const nlohmann::json list = application.is_object()
                                         ? application.value("devices", nlohmann::json())
@@ -78,8 +81,9 @@ void MainModel::load_application_settings() {
                 continue;
             }
             for (const std::wstring& unused : unused_devices()) {
-                if (unused == name && restore_device(name, entry))
+                if (unused == name && restore_device(name, entry)) {
                     break;
+                }
             }
         }
     } catch (const std::exception& e) {
@@ -88,8 +92,9 @@ void MainModel::load_application_settings() {
 }
 
 bool MainModel::restore_device(const std::wstring& name, const nlohmann::json& entry) {
-    if (!open_device(name, false))
+    if (!open_device(name, false)) {
         return false;
+    }
     const Device opened = device();
     try {
         const nlohmann::json& view = entry.at("scrollZoom");
@@ -100,9 +105,10 @@ bool MainModel::restore_device(const std::wstring& name, const nlohmann::json& e
         transform.vertical_flip = view.at("vertical_flip").get<bool>();
         // A number beyond the float range reads as infinity, which no view can show and the
         // file cannot hold again (it would be written as null).
-        if (!std::isfinite(transform.zoom) || !std::isfinite(transform.rotation))
+        if (!std::isfinite(transform.zoom) || !std::isfinite(transform.rotation)) {
             throw std::out_of_range("the view of " + helper::wstring_to_utf8(name) +
                                     " has a zoom or rotation beyond the float range");
+        }
         opened->view_transform = transform;
     } catch (const std::exception& e) {
         // The device is open: it is shown with its default view rather than left unannounced.

@@ -28,8 +28,9 @@ MainWindowSettings load_main_window_settings() {
     MainWindowSettings settings;
     try {
         const std::filesystem::path path = main_window_settings_path();
-        if (!std::filesystem::exists(path))
+        if (!std::filesystem::exists(path)) {
             return settings;
+        }
         const nlohmann::json file = nlohmann::json::parse(helper::load_text_file(path));
         settings.language = helper::utf8_to_wstring(file.at("language").get<std::string>());
         const nlohmann::json& rect = file.at("position-size");
@@ -42,8 +43,9 @@ MainWindowSettings load_main_window_settings() {
         const std::int64_t right = std::int64_t{x} + (w == 0 || h == 0 ? 1024 : w);
         const std::int64_t bottom = std::int64_t{y} + (w == 0 || h == 0 ? 768 : h);
         if (right != static_cast<std::int32_t>(right) ||
-            bottom != static_cast<std::int32_t>(bottom))
+            bottom != static_cast<std::int32_t>(bottom)) {
             throw std::out_of_range("the window rectangle lies outside the coordinate range");
+        }
         settings.rect = {x, y, static_cast<std::int32_t>(right), static_cast<std::int32_t>(bottom)};
     } catch (const std::exception& e) {
         spdlog::error("Failed to load file. what(): {}", e.what());

@@ -53,8 +53,9 @@ std::unique_ptr<app::MainModel> make_model() {
     app::MainModel* raw = model.get();
     model->device_opened += [raw](app::IViewBase*, app::MainModel::Device device) {
         auto& ids = raw->live_view_ids;
-        if (std::find(ids.begin(), ids.end(), device->device_id) == ids.end())
+        if (std::find(ids.begin(), ids.end(), device->device_id) == ids.end()) {
             ids.push_back(device->device_id);
+        }
     };
     return model;
 }
@@ -62,8 +63,9 @@ std::unique_ptr<app::MainModel> make_model() {
 // The opened devices by unique name, each with its view transform.
 std::vector<std::pair<std::wstring, app::live_view_transform>> restored(app::MainModel& model) {
     std::vector<std::pair<std::wstring, app::live_view_transform>> list;
-    for (const auto& id : model.live_view_ids)
+    for (const auto& id : model.live_view_ids) {
         list.emplace_back(id.uniqueName(), model.device(id)->view_transform);
+    }
     return list;
 }
 
@@ -74,8 +76,9 @@ bool same(const app::live_view_transform& a, const app::live_view_transform& b) 
 
 bool openable(const std::wstring& name) {
     for (const auto& camera : cameras) {
-        if (camera.uniqueName() == name)
+        if (camera.uniqueName() == name) {
             return true;
+        }
     }
     std::error_code ignored;
     return std::filesystem::exists(std::filesystem::path(helper::wstring_to_utf8(name)), ignored);
@@ -93,26 +96,30 @@ int caliqo_fuzz::test_one_input(const std::uint8_t* data, std::size_t size) {
 
     // Every input starts from an empty data folder (devices leave their filter files there).
     const std::filesystem::path folder = application::data_path();
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         std::filesystem::remove_all(entry.path());
+    }
 
     const std::string text(reinterpret_cast<const char*>(data), size);
     auto model = make_model();
     helper::save_text_file(model->settings_path(), text);
     model->load();
 
-    if (model->devices.size() != model->live_view_ids.size())
+    if (model->devices.size() != model->live_view_ids.size()) {
         std::abort();
+    }
     for (const auto& [id, instance] : model->devices) {
-        if (!openable(id.uniqueName()))
+        if (!openable(id.uniqueName())) {
             std::abort();
+        }
     }
     try {
         const auto parsed = nlohmann::json::parse(text);
         const auto& directory = parsed.at("application-settings").at("image_directory");
         if (directory.is_string() &&
-            model->image_directory != helper::utf8_to_wstring(directory.get<std::string>()))
+            model->image_directory != helper::utf8_to_wstring(directory.get<std::string>())) {
             std::abort();
+        }
     } catch (const nlohmann::json::exception&) {
     }
 
@@ -124,14 +131,17 @@ int caliqo_fuzz::test_one_input(const std::uint8_t* data, std::size_t size) {
     auto again = make_model();
     again->load();
     const auto second = restored(*again);
-    if (first.size() != second.size())
+    if (first.size() != second.size()) {
         std::abort();
+    }
     for (std::size_t i = 0; i < first.size(); ++i) {
-        if (first[i].first != second[i].first || !same(first[i].second, second[i].second))
+        if (first[i].first != second[i].first || !same(first[i].second, second[i].second)) {
             std::abort();
+        }
     }
     again->save_application_settings();
-    if (helper::load_text_file(again->settings_path()) != saved)
+    if (helper::load_text_file(again->settings_path()) != saved) {
         std::abort();
+    }
     return 0;
 }

@@ -34,24 +34,29 @@ struct Resources {
 // '/'-separated form cannot name (a '/' inside, an empty last part) are left out.
 void check_texts(const nlohmann::json& root) {
     std::vector<std::pair<const nlohmann::json*, std::string>> pending;
-    for (const auto& [key, value] : root.items())
+    for (const auto& [key, value] : root.items()) {
         pending.emplace_back(&value, key);
+    }
     for (std::size_t visited = 0; !pending.empty() && visited < 2000; ++visited) {
         const auto [node, key] = pending.back();
         pending.pop_back();
-        if (key.find('/') != std::string::npos)
+        if (key.find('/') != std::string::npos) {
             continue;
-        if (node->is_object()) {
-            for (const auto& [child, value] : node->items())
-                pending.emplace_back(&value, key + '/' + child);
         }
-        if (key.empty() || key.back() == '/')
+        if (node->is_object()) {
+            for (const auto& [child, value] : node->items()) {
+                pending.emplace_back(&value, key + '/' + child);
+            }
+        }
+        if (key.empty() || key.back() == '/') {
             continue;
+        }
         const std::wstring expected = node->is_string()
                                           ? helper::utf8_to_wstring(node->get<std::string>())
                                           : helper::utf8_to_wstring(key);
-        if (Localization::getString(key) != expected)
+        if (Localization::getString(key) != expected) {
             std::abort();
+        }
     }
 }
 
@@ -77,8 +82,9 @@ int caliqo_fuzz::test_one_input(const std::uint8_t* data, std::size_t size) {
     } catch (const nlohmann::json::exception&) {
     }
     if (parsed.is_object()) {
-        if (Localization::getLanguage() != L"de-DE")
+        if (Localization::getLanguage() != L"de-DE") {
             std::abort();
+        }
         check_texts(parsed);
     } else if (Localization::getLanguage() != L"en-US" ||
                Localization::getString("Messages/Browse") != L"Browse ...") {

@@ -45,8 +45,9 @@ struct Setup {
         manager.setEnabled("params", true);
         manager.getScript("params")->parameters.setValue(L"Size", 42);
         parameters = manager.serialize("params");
-        if (parameters.empty())
+        if (parameters.empty()) {
             std::abort();
+        }
     }
     std::filesystem::path dataFile(const std::string& suffix) const {
         return application::data_path() / (devfile + suffix);
@@ -64,20 +65,23 @@ struct Setup {
 
 // The value the text gives "enabled" of the script, when it is a boolean.
 bool enabledIn(const nlohmann::json& root, const std::string& stem) {
-    if (!root.is_object() || !root.contains("overlays") || !root["overlays"].is_object())
+    if (!root.is_object() || !root.contains("overlays") || !root["overlays"].is_object()) {
         return false;
+    }
     const nlohmann::json& overlays = root["overlays"];
     const auto entry = overlays.find(stem);
-    if (entry == overlays.end() || !entry->is_object())
+    if (entry == overlays.end() || !entry->is_object()) {
         return false;
+    }
     const auto enabled = entry->find("enabled");
     return enabled != entry->end() && enabled->is_boolean() && enabled->get<bool>();
 }
 
 void checkStoredValues(app::ScriptManager& manager) {
     const auto script = manager.getScript("params");
-    if (script && script->parameters.getIntValue(L"Size") != 42)
+    if (script && script->parameters.getIntValue(L"Size") != 42) {
         std::abort();
+    }
 }
 
 } // namespace
@@ -91,8 +95,9 @@ int caliqo_fuzz::test_one_input(const std::uint8_t* data, std::size_t size) {
     static Setup setup;
 
     const std::string text(reinterpret_cast<const char*>(data), size);
-    for (const auto& item : setup.files->items())
+    for (const auto& item : setup.files->items()) {
         std::filesystem::remove(setup.dataFile("_overlay_" + item.stem() + ".json"));
+    }
     helper::save_text_file(setup.dataFile("_overlay_params.json"), setup.parameters);
     helper::save_text_file(setup.dataFile("_overlays.json"), text);
 
@@ -104,8 +109,9 @@ int caliqo_fuzz::test_one_input(const std::uint8_t* data, std::size_t size) {
     } catch (const nlohmann::json::exception&) {
     }
     for (const auto& item : first.items()) {
-        if (item.enabled && !enabledIn(parsed, item.stem()))
+        if (item.enabled && !enabledIn(parsed, item.stem())) {
             std::abort();
+        }
     }
     checkStoredValues(first);
 
@@ -115,12 +121,14 @@ int caliqo_fuzz::test_one_input(const std::uint8_t* data, std::size_t size) {
     setup.plugin.loadOverlay(&second, camera);
     for (const auto& item : first.items()) {
         if (second.getEnabled(item.stem()) != item.enabled ||
-            (item.script && second.serialize(item.stem()) != first.serialize(item.stem())))
+            (item.script && second.serialize(item.stem()) != first.serialize(item.stem()))) {
             std::abort();
+        }
     }
     checkStoredValues(second);
     setup.plugin.saveOverlay(&second, camera);
-    if (setup.list() != saved)
+    if (setup.list() != saved) {
         std::abort();
+    }
     return 0;
 }

@@ -41,7 +41,8 @@ int caliqo_fuzz::test_one_input(const std::uint8_t* data, std::size_t size) {
                            std::string(reinterpret_cast<const char*>(data), size));
     const std::filesystem::path folder = app::defaultRecordingFolder();
     std::error_code ignored;
-    if (folder != "/" && !std::filesystem::is_directory(folder, ignored))
+    if (folder != "/" && !std::filesystem::is_directory(folder, ignored)) {
         std::abort();
+    }
     return 0;
 }

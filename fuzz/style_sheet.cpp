@@ -29,11 +29,13 @@ int caliqo_fuzz::test_one_input(const std::uint8_t* data, std::size_t size) {
     }
     const nlohmann::json sheet = nlohmann::json::parse(text);
     const auto styles = sheet.find("styles");
-    if (styles == sheet.end() || !styles->is_object())
+    if (styles == sheet.end() || !styles->is_object()) {
         return 0;
+    }
     for (const auto& [name, style] : styles->items()) {
-        if (toolkit.get_style(name)->name != name)
+        if (toolkit.get_style(name)->name != name) {
             std::abort();
+        }
     }
     return 0;
 }

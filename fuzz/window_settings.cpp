@@ -36,13 +36,15 @@ int caliqo_fuzz::test_one_input(const std::uint8_t* data, std::size_t size) {
     helper::save_text_file(app::main_window_settings_path(),
                            std::string(reinterpret_cast<const char*>(data), size));
     const app::MainWindowSettings read = app::load_main_window_settings();
-    if (read.rect.right - read.rect.left == 0 || read.rect.bottom - read.rect.top == 0)
+    if (read.rect.right - read.rect.left == 0 || read.rect.bottom - read.rect.top == 0) {
         std::abort(); // a zero size is replaced by the default one
+    }
 
     app::save_main_window_settings(
         read.language, {read.rect.left, read.rect.top},
         {read.rect.right - read.rect.left, read.rect.bottom - read.rect.top});
-    if (!same(app::load_main_window_settings(), read))
+    if (!same(app::load_main_window_settings(), read)) {
         std::abort();
+    }
     return 0;
 }

@@ -29,8 +29,9 @@ T json_whole_number(const nlohmann::json& value) {
     } else if (value.is_number_integer()) {
         fits = value.get<std::int64_t>() >= lowest && value.get<std::int64_t>() <= highest;
     }
-    if (!fits)
+    if (!fits) {
         throw std::out_of_range("the number " + value.dump() + " is out of range");
+    }
     return value.get<T>();
 }
 

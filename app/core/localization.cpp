@@ -25,8 +25,9 @@ nlohmann::json CurrentLocalizationData; // null until a language file was loaded
 void split(const std::string& text, char separator, std::deque<std::string>& parts) {
     std::istringstream stream(text);
     std::string part;
-    while (std::getline(stream, part, separator))
+    while (std::getline(stream, part, separator)) {
         parts.push_back(part);
+    }
 }
 
 // The text of a key, or the JSON library's error for a miss: a part applied to a value that is
@@ -34,15 +35,17 @@ void split(const std::string& text, char separator, std::deque<std::string>& par
 std::wstring lookup(const std::string& key) {
     std::deque<std::string> parts;
     split(key, '/', parts);
-    if (parts.empty())
+    if (parts.empty()) {
         return {};
+    }
 
     static const nlohmann::json missing;
     std::shared_lock lock(language_lock);
     const nlohmann::json* node = &CurrentLocalizationData;
     for (const std::string& part : parts) {
-        if (!node->is_object())
+        if (!node->is_object()) {
             node->at(part); // throws the library's "cannot use at() with ..." error
+        }
         const auto found = node->find(part);
         node = found == node->end() ? &missing : &*found;
     }
@@ -58,8 +61,9 @@ bool load_language(const std::wstring& code, std::string& reason) {
         for (const auto& entry : std::filesystem::directory_iterator(folder)) {
             const std::filesystem::path& file = entry.path();
             if (file.extension() != ".json" ||
-                app::to_wstring(file.stem()).find(code) == std::wstring::npos)
+                app::to_wstring(file.stem()).find(code) == std::wstring::npos) {
                 continue;
+            }
             nlohmann::json data = nlohmann::json::parse(helper::load_text_file(file));
             if (!data.is_object()) {
                 reason = file.string() + " holds no JSON object";
@@ -81,8 +85,9 @@ bool load_language(const std::wstring& code, std::string& reason) {
 
 void Localization::setLanguage(const std::wstring& code) {
     std::string reason;
-    if (load_language(code, reason))
+    if (load_language(code, reason)) {
         return;
+    }
     spdlog::error("Localization::setLanguage: cannot load the language '{}': {}",
                   helper::wstring_to_utf8(code), reason);
     {
@@ -95,8 +100,9 @@ void Localization::setLanguage(const std::wstring& code) {
     }
     // Nothing loaded yet (start-up): the other language, else the keys themselves.
     for (const wchar_t* fallback : languages) {
-        if (code == fallback)
+        if (code == fallback) {
             continue;
+        }
         if (load_language(fallback, reason)) {
             spdlog::warn("Localization::setLanguage: falling back to '{}'",
                          helper::wstring_to_utf8(fallback));

@@ -42,8 +42,7 @@ extern "C" const char* __asan_default_options() {
 // mutexes wait on futexes directly), so the ordering they give is invisible. Reports from inside
 // those libraries are not ours; neither is what the in-process registry scan's system plug-ins
 // (OpenNI2, DirectFB) do with their own mutexes.
-extern "C" const char* __tsan_default_suppressions()
-{
+extern "C" const char* __tsan_default_suppressions() {
     return "race:libglib-2.0.so\nrace:libgstreamer-1.0.so\nrace:libgstbase-1.0.so\n"
            "called_from_lib:libOpenNI2.so\ncalled_from_lib:libdirect-1.7.so\n"
            "mutex:libOpenNI2.so\nmutex:libdirect-1.7.so\n";

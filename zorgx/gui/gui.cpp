@@ -38,20 +38,24 @@ int button_state(const MouseState& m, int i) {
 // other value is a fault of the sheet.
 const nlohmann::json& members(const nlohmann::json& value, const char* what) {
     static const nlohmann::json none = nlohmann::json::object();
-    if (value.is_object())
+    if (value.is_object()) {
         return value;
-    if (value.is_null() || (value.is_array() && value.empty()))
+    }
+    if (value.is_null() || (value.is_array() && value.empty())) {
         return none;
+    }
     throw std::runtime_error(std::string(what) + " must be an object, not " + value.type_name());
 }
 
 // The edge offsets of a style; a number outside the int range is a fault of the sheet.
 std::vector<int> whole_numbers(const nlohmann::json& value) {
-    if (!value.is_array())
+    if (!value.is_array()) {
         return value.get<std::vector<int>>(); // the library's type error
+    }
     std::vector<int> numbers;
-    for (const nlohmann::json& number : value)
+    for (const nlohmann::json& number : value) {
         numbers.push_back(json_whole_number<int>(number));
+    }
     return numbers;
 }
 
@@ -91,8 +95,9 @@ void gui::initialize(Graphics& g) {
 
 void gui::read_style_sheet(const std::string& text) {
     const nlohmann::json sheet = nlohmann::json::parse(text);
-    if (!sheet.is_object())
+    if (!sheet.is_object()) {
         throw std::runtime_error("the style sheet is not a JSON object");
+    }
     if (auto it = sheet.find("fonts"); it != sheet.end()) {
         for (const auto& [name, font] : members(*it, "\"fonts\"").items()) {
             const auto size = json_whole_number<unsigned>(font.at("size"));
@@ -101,8 +106,9 @@ void gui::read_style_sheet(const std::string& text) {
         }
     }
     if (auto it = sheet.find("colors"); it != sheet.end()) {
-        for (const auto& [name, colour] : members(*it, "\"colors\"").items())
+        for (const auto& [name, colour] : members(*it, "\"colors\"").items()) {
             colors_[name] = read_color(colour.get<std::string>());
+        }
     }
     if (auto it = sheet.find("styles"); it != sheet.end()) {
         for (const auto& [name, object] : members(*it, "\"styles\"").items()) {
@@ -116,35 +122,39 @@ void gui::read_style_sheet(const std::string& text) {
 
 void gui::read_style(const nlohmann::json& object, const std::shared_ptr<Style>& style) {
     for (const auto& [key, value] : members(object, "a style").items()) {
-        if (key == "backgroundColor")
+        if (key == "backgroundColor") {
             style->backgroundColor = read_color(value.get<std::string>());
-        else if (key == "border")
+        } else if (key == "border") {
             style->border = read_rect(whole_numbers(value));
-        else if (key == "borderColor")
+        } else if (key == "borderColor") {
             style->borderColor = read_color(value.get<std::string>());
-        else if (key == "font")
+        } else if (key == "font") {
             style->font = read_font(value.get<std::string>());
-        else if (key == "margin")
+        } else if (key == "margin") {
             style->margin = read_rect(whole_numbers(value));
-        else if (key == "padding")
+        } else if (key == "padding") {
             style->padding = read_rect(whole_numbers(value));
-        else if (key == "skinColor")
+        } else if (key == "skinColor") {
             style->skinColor = read_color(value.get<std::string>());
-        else if (key == "states") {
+        } else if (key == "states") {
             // States are read after every other key but "textcolor" (keys are visited in byte
             // order), so a state starts as a copy of its style without the text colour.
-            for (const auto& [state_name, state_object] : members(value, "\"states\"").items())
+            for (const auto& [state_name, state_object] : members(value, "\"states\"").items()) {
                 read_style(state_object, style->get_state(state_name));
-        } else if (key == "textcolor")
+            }
+        } else if (key == "textcolor") {
             style->textcolor = read_color(value.get<std::string>());
+        }
     }
 }
 
 ImageFont* gui::read_font(const std::string& text) {
-    if (auto it = fonts_.find(text); it != fonts_.end())
+    if (auto it = fonts_.find(text); it != fonts_.end()) {
         return it->second;
-    if (!gfx_)
+    }
+    if (!gfx_) {
         return default_font_;
+    }
     try {
         ImageFont* font = gfx_->createFont(text, style_font_size);
         fonts_[text] = font;
@@ -156,8 +166,9 @@ ImageFont* gui::read_font(const std::string& text) {
 }
 
 Color gui::read_color(const std::string& text) const {
-    if (auto it = colors_.find(text); it != colors_.end())
+    if (auto it = colors_.find(text); it != colors_.end()) {
         return it->second;
+    }
     std::vector<std::uint8_t> bytes;
     try {
         for (std::size_t i = 0; i < text.size(); i += 2) {
@@ -167,8 +178,9 @@ Color gui::read_color(const std::string& text) const {
     } catch (const std::exception&) {
         return Color{};
     }
-    if (bytes.size() < 3)
+    if (bytes.size() < 3) {
         return Color{};
+    }
     return Color{bytes[0], bytes[1], bytes[2], 255};
 }
 
@@ -179,22 +191,25 @@ Rect gui::read_rect(const std::vector<int>& values) {
 }
 
 std::shared_ptr<Style> gui::get_style(const std::string& name) {
-    if (auto it = styles_.find(name); it != styles_.end())
+    if (auto it = styles_.find(name); it != styles_.end()) {
         return it->second;
+    }
     spdlog::error("Unknown style: {}", name);
     return std::make_shared<Style>();
 }
 
 Color gui::get_color(const std::string& name) {
-    if (auto it = colors_.find(name); it != colors_.end())
+    if (auto it = colors_.find(name); it != colors_.end()) {
         return it->second;
+    }
     spdlog::error("Unknown color: {}", name);
     return Color{};
 }
 
 ImageFont* gui::get_font(const std::string& name) {
-    if (auto it = fonts_.find(name); it != fonts_.end())
+    if (auto it = fonts_.find(name); it != fonts_.end()) {
         return it->second;
+    }
     spdlog::error("Unknown font: {}", name);
     return nullptr;
 }
@@ -202,13 +217,15 @@ ImageFont* gui::get_font(const std::string& name) {
 void gui::deinitialize() {
     // Runs whenever a root was built, also when the style sheet could not be read: the control
     // tree holds parent-child cycles that only dispose breaks.
-    if (!root_)
+    if (!root_) {
         return;
+    }
     fonts_.clear();
     styles_.clear();
     default_font_ = nullptr;
-    for (auto& p : pressed_)
+    for (auto& p : pressed_) {
         p.reset();
+    }
     hover_.reset();
     focus_.reset();
     auto root = std::move(root_);
@@ -237,8 +254,9 @@ bool gui::update(Graphics& g) {
     }
     std::shared_ptr<Control> hovered;
     const std::shared_ptr<Control> top = modal_stack_.empty() ? root_ : modal_stack_.back();
-    if (top)
+    if (top) {
         hovered = top->pick(mouse_.x, mouse_.y, 0, 0);
+    }
 
     do_events(*context, hovered);
 
@@ -248,16 +266,20 @@ bool gui::update(Graphics& g) {
         messages.swap(message_queue_);
     }
     for (Message& m : messages) {
-        if (root_)
+        if (root_) {
             send(root_, m);
+        }
         // A message aimed at the root was delivered by the first send.
-        if (!m.handled && m.target && m.target != root_)
+        if (!m.handled && m.target && m.target != root_) {
             send(m.target, m);
-        if (!redraw_)
+        }
+        if (!redraw_) {
             redraw_ = m.handled;
+        }
     }
-    if (root_)
+    if (root_) {
         root_->update();
+    }
     return redraw_;
 }
 
@@ -288,8 +310,9 @@ void gui::do_events(graphics_context& context, const std::shared_ptr<Control>& h
                     mouse_message(MessageType::MouseClick, hovered);
                 } else {
                     mouse_message(MessageType::MouseLeave, pressed);
-                    if (hovered)
+                    if (hovered) {
                         mouse_message(MessageType::MouseEnter, hovered);
+                    }
                 }
             }
             p.reset();
@@ -302,8 +325,9 @@ void gui::do_events(graphics_context& context, const std::shared_ptr<Control>& h
             }
             if (hovered != pressed && hovered != hover_) {
                 mouse_message(MessageType::MouseLeave, pressed);
-                if (hovered)
+                if (hovered) {
                     mouse_message(MessageType::MouseEnter, hovered);
+                }
             }
         }
         button_down_[static_cast<std::size_t>(i)] = s == pressed_state;
@@ -315,17 +339,20 @@ void gui::do_events(graphics_context& context, const std::shared_ptr<Control>& h
             mouse_message(MessageType::MouseMove, hovered);
         }
         if (hovered != hover_) {
-            if (hover_)
+            if (hover_) {
                 mouse_message(MessageType::MouseLeave, hover_);
-            if (hovered)
+            }
+            if (hovered) {
                 mouse_message(MessageType::MouseEnter, hovered);
+            }
         }
     }
 
     if (focus_ && focus_->visible()) {
         for (int k = 0; k < key_code_count; ++k) {
-            if (!focus_)
+            if (!focus_) {
                 break;
+            }
             const bool down = context.keyDown(k);
             bool& was = key_states_[static_cast<std::size_t>(k)];
             if (down && !was) {
@@ -369,19 +396,24 @@ void gui::render(Graphics& g) {
     g.setAlpha(1.0f);
     g.setColor(255.0f, 255.0f, 255.0f);
     g.setBlend(BLEND_ALPHA);
-    if (root_)
+    if (root_) {
         root_->render(g, 0, 0);
+    }
     redraw_ = false;
 }
 
 void gui::dispose_control(const std::shared_ptr<Control>& control) {
-    if (hover_ == control)
+    if (hover_ == control) {
         hover_.reset();
-    if (focus_ == control)
+    }
+    if (focus_ == control) {
         focus_.reset();
-    for (auto& p : pressed_)
-        if (p == control)
+    }
+    for (auto& p : pressed_) {
+        if (p == control) {
             p.reset();
+        }
+    }
 }
 
 void gui::remove_modal(const Control* control) {

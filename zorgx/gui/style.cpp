@@ -15,23 +15,26 @@ std::shared_ptr<Style> Style::copy() const {
     c->skinColor = skinColor;
     c->textcolor = textcolor;
     c->font = font;
-    for (const auto& [state_name, state] : states)
+    for (const auto& [state_name, state] : states) {
         c->states.emplace(state_name, state->copy());
+    }
     return c;
 }
 
 std::shared_ptr<Style> Style::get_state(const std::string& state_name) {
     auto it = states.find(state_name);
-    if (it != states.end())
+    if (it != states.end()) {
         return it->second;
+    }
     auto state = copy();
     states[state_name] = state;
     return state;
 }
 
 void Style::set_state(const std::string& state_name, std::shared_ptr<Style> style) {
-    if (style)
+    if (style) {
         states[state_name] = std::move(style);
+    }
 }
 
 namespace {

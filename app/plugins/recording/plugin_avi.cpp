@@ -30,15 +30,17 @@ const std::wstring directory_setting = L"directory";
 std::wstring fill(std::wstring pattern, const std::wstring& value, const wchar_t* mark = L"{0}") {
     const std::wstring placeholder(mark);
     for (auto at = pattern.find(placeholder); at != std::wstring::npos;
-         at = pattern.find(placeholder, at + value.size()))
+         at = pattern.find(placeholder, at + value.size())) {
         pattern.replace(at, placeholder.size(), value);
+    }
     return pattern;
 }
 
 std::vector<std::wstring> codecNames() {
     std::vector<std::wstring> names;
-    for (const std::string& name : avi_writer::availableCodecs())
+    for (const std::string& name : avi_writer::availableCodecs()) {
         names.push_back(helper::utf8_to_wstring(name));
+    }
     return names;
 }
 
@@ -56,8 +58,9 @@ PluginAvi::PluginAvi(Plugin::PluginContext* context_)
     addBoolParameter(hardware_setting, false);
     addStringParameter(directory_setting, to_wstring(defaultRecordingFolder()));
     try {
-        if (pathExists(settingsPath))
+        if (pathExists(settingsPath)) {
             deserialize(helper::load_text_file(settingsPath));
+        }
     } catch (const std::exception&) {
         spdlog::error("Failed to load ParameterContainer from file: {0}", settingsPath.string());
     }
@@ -72,8 +75,9 @@ PluginAvi::~PluginAvi() {
 }
 
 void PluginAvi::onLoad() {
-    if (!context)
+    if (!context) {
         return;
+    }
     const std::wstring tab = Localization::getString("AviCapture/AviCapture");
     const std::wstring general = L"General";
     const std::wstring settings = L"Settings";
@@ -120,8 +124,9 @@ void PluginAvi::onLoad() {
     }
     if (codecButton) {
         codecButton->set_image(L"codec.png");
-        for (const std::wstring& name : codecNames())
+        for (const std::wstring& name : codecNames()) {
             codecButton->add_item(name);
+        }
         codecButton->set_selected_item(getStringValue(codec_setting));
         codecButton->onSelectedItemChanged +=
             [this](IViewBase*, std::wstring entry, int) { setCodec(entry); };
@@ -143,8 +148,9 @@ void PluginAvi::onClose() {
 void PluginAvi::showSettings() {
     if (!settingsView && context) {
         settingsView = context->createPropertyView(L"Avi Settings");
-        if (!settingsView)
+        if (!settingsView) {
             return;
+        }
         settingsView->onClose += [this](IViewBase*) { settingsView = nullptr; };
 
         std::wstring filename = L"video.avi";
@@ -156,29 +162,34 @@ void PluginAvi::showSettings() {
         const std::wstring page = L"Config";
         filenameRow = settingsView->addFilenameParameter(
             page, group, Localization::getString("AviCapture/Filename"), filename);
-        if (filenameRow)
+        if (filenameRow) {
             filenameRow->onBrowse += [this](IViewBase*) { setFilename(); };
+        }
         codecRow =
             settingsView->addListProperty(page, group, Localization::getString("AviCapture/Codec"),
                                           codecNames(), getStringValue(codec_setting));
-        if (codecRow)
+        if (codecRow) {
             codecRow->onValueChanged += [this](IViewBase*, std::wstring codec) { setCodec(codec); };
+        }
         qualityRow = settingsView->addRangeProperty(page, group,
                                                     Localization::getString("AviCapture/Quality"),
                                                     getIntValue(quality_setting), 0, 100);
-        if (qualityRow)
+        if (qualityRow) {
             qualityRow->onValueChanged +=
                 [this](IViewBase*, int quality) { setCodecQuality(quality); };
+        }
         hardwareEncodingRow = settingsView->addSwitchProperty(
             page, group, Localization::getString("AviCapture/HardwareEncoding"),
             getBoolValue(hardware_setting));
-        if (hardwareEncodingRow)
+        if (hardwareEncodingRow) {
             hardwareEncodingRow->onValueChanged +=
                 [this](IViewBase*, bool on) { setCodecHardwareEncoding(on); };
+        }
         settingsView->selectCategory(group);
     }
-    if (settingsView)
+    if (settingsView) {
         settingsView->focus();
+    }
 }
 
 void PluginAvi::updateUi() {
@@ -189,16 +200,19 @@ void PluginAvi::updateUi() {
 void PluginAvi::updateUiLocked() {
     const auto workspace = currentWorkspace<AviWorkspace>();
     auto enable = [](auto* control, bool on) {
-        if (control)
+        if (control) {
             control->set_enabled(on);
+        }
     };
     if (!workspace) {
-        for (IMenuButton* button : {startButton, stopButton, pauseButton, filenameButton})
+        for (IMenuButton* button : {startButton, stopButton, pauseButton, filenameButton}) {
             enable(button, false);
+        }
         enable(codecButton, false);
         enable(settingsButton, false);
-        if (settingsView)
+        if (settingsView) {
             settingsView->close(); // its close event clears settingsView
+        }
         settingsView = nullptr;
         return;
     }
@@ -213,20 +227,25 @@ void PluginAvi::updateUiLocked() {
         paused = workspace->paused;
     }
     if (settingsView) {
-        if (filenameRow)
+        if (filenameRow) {
             filenameRow->setEnabled(!recording);
-        if (codecRow)
+        }
+        if (codecRow) {
             codecRow->setEnabled(!recording);
-        if (qualityRow)
+        }
+        if (qualityRow) {
             qualityRow->setEnabled(!recording);
-        if (hardwareEncodingRow)
+        }
+        if (hardwareEncodingRow) {
             hardwareEncodingRow->setEnabled(!recording);
+        }
     }
     enable(startButton, !recording);
     enable(stopButton, recording);
     enable(pauseButton, recording);
-    if (pauseButton)
+    if (pauseButton) {
         pauseButton->set_checked(recording && paused);
+    }
     enable(filenameButton, !recording);
     enable(codecButton, !recording);
     enable(settingsButton, true);
@@ -234,8 +253,9 @@ void PluginAvi::updateUiLocked() {
 
 void PluginAvi::startCapture() {
     const auto workspace = currentWorkspace<AviWorkspace>();
-    if (!workspace)
+    if (!workspace) {
         return;
+    }
     std::filesystem::path target;
     {
         std::lock_guard lock(workspace->workspaceMutex);
@@ -250,13 +270,15 @@ void PluginAvi::startCapture() {
                  L"previously recorded video?",
                  helper::utf8_to_wstring(written.filename().string()));
         const auto window = context ? context->mainView() : nullptr;
-        if (window && !window->showMessageBoxYesNo(L"Info", question))
+        if (window && !window->showMessageBoxYesNo(L"Info", question)) {
             return;
+        }
     }
     std::lock_guard capture(captureMutex);
     std::lock_guard lock(workspace->workspaceMutex);
-    if (workspace->recording)
+    if (workspace->recording) {
         return;
+    }
     if (context) {
         for (const auto& device : context->devices()) {
             if (device && device->device_id.name == workspace->id.name &&
@@ -272,16 +294,18 @@ void PluginAvi::startCapture() {
 void PluginAvi::pauseCapture() {
     std::lock_guard capture(captureMutex);
     const auto workspace = currentWorkspace<AviWorkspace>();
-    if (!workspace)
+    if (!workspace) {
         return;
+    }
     bool paused = false;
     {
         std::lock_guard lock(workspace->workspaceMutex);
         paused = workspace->paused;
     }
     std::lock_guard lock(workspace->workspaceMutex);
-    if (workspace->recording)
+    if (workspace->recording) {
         workspace->paused = !paused;
+    }
 }
 
 void PluginAvi::stopCapture() {
@@ -289,8 +313,9 @@ void PluginAvi::stopCapture() {
     {
         std::lock_guard capture(captureMutex);
         workspace = currentWorkspace<AviWorkspace>();
-        if (!workspace)
+        if (!workspace) {
             return;
+        }
         std::lock_guard lock(workspace->workspaceMutex);
         try {
             workspace->stop();
@@ -316,8 +341,9 @@ void PluginAvi::setFilename() {
                 workspace->targetPath = path;
             }
             setStringValue(directory_setting, to_wstring(path.parent_path()));
-            if (settingsView && filenameRow)
+            if (settingsView && filenameRow) {
                 filenameRow->setValue(chosen);
+            }
         }
     }
     updateUi();
@@ -325,8 +351,9 @@ void PluginAvi::setFilename() {
 
 void PluginAvi::setCodec(const std::wstring& codec) {
     const auto workspace = currentWorkspace<AviWorkspace>();
-    if (!workspace)
+    if (!workspace) {
         return;
+    }
     setStringValue(codec_setting, codec);
     std::filesystem::path target;
     {
@@ -342,8 +369,9 @@ void PluginAvi::setCodec(const std::wstring& codec) {
         std::lock_guard lock(workspace->workspaceMutex);
         workspace->targetPath = target;
     }
-    if (settingsView && filenameRow)
+    if (settingsView && filenameRow) {
         filenameRow->setValue(to_wstring(target));
+    }
 }
 
 void PluginAvi::setCodecQuality(int quality) {
@@ -366,8 +394,9 @@ void PluginAvi::deviceOpened(const zor_imagesource::DeviceID& id) {
     {
         std::lock_guard capture(captureMutex);
         const auto workspace = getWorkspace<AviWorkspace>(id);
-        if (!workspace)
+        if (!workspace) {
             return;
+        }
         std::filesystem::path target;
         {
             std::lock_guard lock(workspace->workspaceMutex);
@@ -412,8 +441,9 @@ void PluginAvi::deviceClosed(const zor_imagesource::DeviceID& id) {
 
 void PluginAvi::deviceUpdated(const zor_imagesource::DeviceID& id) {
     std::lock_guard capture(captureMutex);
-    if (!spareWorkspace)
+    if (!spareWorkspace) {
         return;
+    }
     std::lock_guard lock(plugin_mutex);
     workspace_map[id] = spareWorkspace;
     spareWorkspace->setID(id);
@@ -422,8 +452,9 @@ void PluginAvi::deviceUpdated(const zor_imagesource::DeviceID& id) {
 void PluginAvi::deviceImageReady(const zor_imagesource::DeviceID& id,
                                  const zor_imagesource::image_descriptor& frame) {
     std::lock_guard capture(captureMutex);
-    if (const auto workspace = getWorkspace<AviWorkspace>(id))
+    if (const auto workspace = getWorkspace<AviWorkspace>(id)) {
         workspace->addFrame(frame);
+    }
 }
 
 void PluginAvi::onWorkspaceStateChanged(Plugin::IWorkspace* changed) {
@@ -433,19 +464,22 @@ void PluginAvi::onWorkspaceStateChanged(Plugin::IWorkspace* changed) {
         std::shared_ptr<AviWorkspace> workspace;
         {
             std::lock_guard lock(plugin_mutex);
-            if (const auto found = workspace_map.find(id); found != workspace_map.end())
+            if (const auto found = workspace_map.find(id); found != workspace_map.end()) {
                 workspace = std::dynamic_pointer_cast<AviWorkspace>(found->second);
+            }
         }
-        if (workspace)
+        if (workspace) {
             reportFailure(workspace);
+        }
         updateUi();
     });
 }
 
 void PluginAvi::reportFailure(const std::weak_ptr<AviWorkspace>& weak) {
     const auto workspace = weak.lock();
-    if (!workspace)
+    if (!workspace) {
         return;
+    }
     std::string reason;
     std::wstring file;
     {
@@ -453,11 +487,13 @@ void PluginAvi::reportFailure(const std::weak_ptr<AviWorkspace>& weak) {
         reason.swap(workspace->failure);
         file = helper::utf8_to_wstring(workspace->targetPath.filename().string());
     }
-    if (reason.empty())
+    if (reason.empty()) {
         return;
+    }
     const auto window = context ? context->mainView() : nullptr;
-    if (!window)
+    if (!window) {
         return;
+    }
     const std::wstring message =
         fill(fill(Localization::getString("AviCapture/RecordingStopped"), file),
              helper::utf8_to_wstring(reason), L"{1}");

@@ -103,10 +103,11 @@ TEST_F(LocalizationTest, AtStartUpABrokenOrMissingLanguageFallsBackToTheOther) {
                          Case{"en-US.json", L"en-US", L"de-DE", "Starten"},
                          Case{nullptr, L"de-DE", L"en-US", "Start"}}) {
         SetUp();
-        if (c.broken_file)
+        if (c.broken_file) {
             write(folder.path() / c.broken_file, "{\"Menu\": ");
-        else
+        } else {
             std::filesystem::remove(folder.path() / "de-DE.json");
+        }
         LogCapture log;
         EXPECT_NO_THROW(Localization::setLanguage(c.requested));
         EXPECT_EQ(Localization::getLanguage(), c.language);

@@ -56,8 +56,9 @@ TEST_F(StyleTest, ColourTexts) {
              Case{"", white},
              Case{"zz0000", white},
              Case{"accent", {0x00, 0x7a, 0xcc, 255}},
-         })
+         }) {
         EXPECT_EQ(ui.read_color(k.text), k.expected) << k.text;
+    }
 }
 
 TEST_F(StyleTest, ColoursMayNameColoursThatSortBeforeThem) {
@@ -249,8 +250,9 @@ TEST(ShippedStyleSheet, NamesAFontForEveryStyleAndATextColourForEveryState) {
     const auto sheet = nlohmann::json::parse(in);
     const auto& fonts = sheet.at("fonts");
     const auto& colors = sheet.at("colors");
-    for (const auto& [name, colour] : colors.items())
+    for (const auto& [name, colour] : colors.items()) {
         EXPECT_EQ(colour.get<std::string>().size(), 6u) << name;
+    }
     // Every widget's style is in the sheet.
     for (const char* name : {"label",           "button",
                              "panel",           "window",
@@ -264,8 +266,9 @@ TEST(ShippedStyleSheet, NamesAFontForEveryStyleAndATextColourForEveryState) {
                              "accordion",       "accordionPage",
                              "accordionHeader", "accordionContent",
                              "toolBar",         "ribbonGroup",
-                             "toolButton"})
+                             "toolButton"}) {
         EXPECT_TRUE(sheet.at("styles").contains(name)) << name;
+    }
     std::function<void(const std::string&, const nlohmann::json&)> check =
         [&](const std::string& path, const nlohmann::json& style) {
             ASSERT_TRUE(style.contains("font")) << path;
@@ -276,12 +279,15 @@ TEST(ShippedStyleSheet, NamesAFontForEveryStyleAndATextColourForEveryState) {
                     EXPECT_TRUE(colors.contains(style[key].get<std::string>())) << path << key;
                 }
             }
-            if (style.contains("states"))
-                for (const auto& [name, state] : style["states"].items())
+            if (style.contains("states")) {
+                for (const auto& [name, state] : style["states"].items()) {
                     check(path + "/" + name, state);
+                }
+            }
         };
-    for (const auto& [name, style] : sheet.at("styles").items())
+    for (const auto& [name, style] : sheet.at("styles").items()) {
         check(name, style);
+    }
 }
 
 class ShippedSheetTest : public zorgx_test::GuiTest {

@@ -102,8 +102,9 @@ TEST_F(OverlayPluginTest, EachRenderFillsTheInterfaceTheScriptsAsk) {
     // Buttons: 1 left, 2 middle, 3 right; anything else is not pressed.
     const std::vector<std::pair<int, bool>> buttons = {{0, false}, {1, false}, {2, true},
                                                        {3, false}, {4, false}, {-1, false}};
-    for (const auto& [button, pressed] : buttons)
+    for (const auto& [button, pressed] : buttons) {
         EXPECT_EQ(face.mouseDown(button), pressed) << button;
+    }
     EXPECT_FALSE(face.isLiveViewTarget(graphics)); // a recording driver, not the GL back end
 }
 

@@ -173,8 +173,9 @@ TEST_F(PluginAviTest, RibbonTab) {
         {"AviCapture/Pause", "pause.png"},
         {"AviCapture/Stop", "stop.png"},
     };
-    for (const auto& [name, image] : images)
+    for (const auto& [name, image] : images) {
         EXPECT_EQ(button("General", name).image, helper::utf8_to_wstring(image)) << name;
+    }
     EXPECT_EQ(button("Settings", "AviCapture/Settings").image, L"Settings.png");
     EXPECT_EQ(button("Settings", "AviCapture/Filename").image, L"filename.png");
     EXPECT_TRUE(button("General", "AviCapture/Pause").checkable);
@@ -416,8 +417,9 @@ TEST_F(PluginAviTest, FailedRecordingIsReportedOnce) {
     plugin->startCapture();
     plugin->updateUi();
     LogCapture log;
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 4; ++i) {
         frame(cam);
+    }
     EXPECT_FALSE(recording(cam));
     EXPECT_TRUE(context.window->messages.empty()) << "not from the streaming thread";
     plugin->runTimeouts(app::TimeoutController::now());
