@@ -7,13 +7,12 @@
 #include "app/core/application_paths.h"
 #include "app/main_model.h"
 #include "fake_threaded_source.h"
+#include "fuzz/fuzz_support.h"
 #include "fuzz/fuzz_target.h"
 #include "helper/folders.h"
 #include "helper/text.h"
-#include "temp_folder.h"
 
 #include <nlohmann/json.hpp>
-#include <spdlog/spdlog.h>
 
 #include <algorithm>
 #include <chrono>
@@ -26,11 +25,6 @@
 namespace {
 
 const std::vector<zor_imagesource::DeviceID> cameras = {{L"A", L"1"}, {L"B", L"2"}, {L"Ä", L"3"}};
-
-struct Home {
-    TempFolder folder;
-    ScopedEnv env{"HOME", folder.path().string()};
-};
 
 // A model over fake sources that keeps one live view per opened device, as the window does.
 std::unique_ptr<app::MainModel> make_model() {
@@ -87,12 +81,8 @@ bool openable(const std::wstring& name) {
 } // namespace
 
 int caliqo_fuzz::test_one_input(const std::uint8_t* data, std::size_t size) {
-    static Home home;
-    static const bool quiet = [] {
-        spdlog::set_level(spdlog::level::off);
-        return true;
-    }();
-    (void)quiet;
+    static caliqo_fuzz::TemporaryHome home;
+    caliqo_fuzz::quiet_logger();
 
     // Every input starts from an empty data folder (devices leave their filter files there).
     const std::filesystem::path folder = application::data_path();

@@ -2,19 +2,14 @@
 // and without the video settings.
 
 #include "imagesource/device_state.h"
+#include "fuzz/fuzz_support.h"
 #include "fuzz/fuzz_target.h"
 #include "property_fakes.h"
-
-#include <spdlog/spdlog.h>
 
 #include <string>
 
 int caliqo_fuzz::test_one_input(const std::uint8_t* data, std::size_t size) {
-    static const bool quiet = [] {
-        spdlog::set_level(spdlog::level::off);
-        return true;
-    }();
-    (void)quiet;
+    caliqo_fuzz::quiet_logger();
 
     const std::string text(reinterpret_cast<const char*>(data), size);
     for (bool with_format : {true, false}) {

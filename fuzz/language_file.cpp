@@ -4,13 +4,13 @@
 // before.
 
 #include "app/core/localization.h"
+#include "fuzz/fuzz_support.h"
 #include "fuzz/fuzz_target.h"
 #include "helper/folders.h"
 #include "helper/text.h"
 #include "temp_folder.h"
 
 #include <nlohmann/json.hpp>
-#include <spdlog/spdlog.h>
 
 #include <cstdlib>
 #include <string>
@@ -64,11 +64,7 @@ void check_texts(const nlohmann::json& root) {
 
 int caliqo_fuzz::test_one_input(const std::uint8_t* data, std::size_t size) {
     static Resources resources;
-    static const bool quiet = [] {
-        spdlog::set_level(spdlog::level::off);
-        return true;
-    }();
-    (void)quiet;
+    caliqo_fuzz::quiet_logger();
 
     Localization::reset();
     Localization::setLanguage(L"en-US");

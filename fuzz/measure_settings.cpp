@@ -2,11 +2,10 @@
 // text applied to the appearance and the general settings as they are declared. What loads must
 // save and load again to the same text, and every value stays within its range.
 
+#include "fuzz/fuzz_support.h"
 #include "fuzz/fuzz_target.h"
 #include "measure/global_settings.h"
 #include "measure/measure_appearance.h"
-
-#include <spdlog/spdlog.h>
 
 #include <cstdlib>
 #include <memory>
@@ -36,11 +35,7 @@ void check(const std::string& text) {
 } // namespace
 
 int caliqo_fuzz::test_one_input(const std::uint8_t* data, std::size_t size) {
-    static const bool quiet = [] {
-        spdlog::set_level(spdlog::level::off);
-        return true;
-    }();
-    (void)quiet;
+    caliqo_fuzz::quiet_logger();
 
     const std::string text(reinterpret_cast<const char*>(data), size);
     check<Measure::MeasureAppearance>(text);

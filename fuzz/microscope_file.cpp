@@ -2,21 +2,16 @@
 // microscopes and magnifications. What reads must hold only positive calibrations, write, read
 // again and write the same text.
 
+#include "fuzz/fuzz_support.h"
 #include "fuzz/fuzz_target.h"
 #include "measure/microscope.h"
-
-#include <spdlog/spdlog.h>
 
 #include <cstdlib>
 #include <exception>
 #include <string>
 
 int caliqo_fuzz::test_one_input(const std::uint8_t* data, std::size_t size) {
-    static const bool quiet = [] {
-        spdlog::set_level(spdlog::level::off);
-        return true;
-    }();
-    (void)quiet;
+    caliqo_fuzz::quiet_logger();
 
     Measure::MicroscopeList list;
     try {

@@ -1,20 +1,15 @@
 // The measurement objects file (".clqo", also every undo snapshot): any text read into a
 // workspace. What reads must write, read again and write the same text, and export a CSV.
 
+#include "fuzz/fuzz_support.h"
 #include "fuzz/fuzz_target.h"
 #include "measure/workspace.h"
-
-#include <spdlog/spdlog.h>
 
 #include <cstdlib>
 #include <string>
 
 int caliqo_fuzz::test_one_input(const std::uint8_t* data, std::size_t size) {
-    static const bool quiet = [] {
-        spdlog::set_level(spdlog::level::off);
-        return true;
-    }();
-    (void)quiet;
+    caliqo_fuzz::quiet_logger();
 
     const std::string text(reinterpret_cast<const char*>(data), size);
     Measure::Workspace workspace(nullptr);

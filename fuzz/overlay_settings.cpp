@@ -6,6 +6,7 @@
 
 #include "app/core/application_paths.h"
 #include "app/plugins/overlay/plugin_overlay.h"
+#include "fuzz/fuzz_support.h"
 #include "fuzz/fuzz_target.h"
 #include "helper/folders.h"
 #include "helper/text.h"
@@ -15,7 +16,6 @@
 #include "temp_folder.h"
 
 #include <nlohmann/json.hpp>
-#include <spdlog/spdlog.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -87,11 +87,7 @@ void checkStoredValues(app::ScriptManager& manager) {
 } // namespace
 
 int caliqo_fuzz::test_one_input(const std::uint8_t* data, std::size_t size) {
-    static const bool quiet = [] {
-        spdlog::set_level(spdlog::level::off);
-        return true;
-    }();
-    (void)quiet;
+    caliqo_fuzz::quiet_logger();
     static Setup setup;
 
     const std::string text(reinterpret_cast<const char*>(data), size);

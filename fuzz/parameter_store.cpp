@@ -1,20 +1,15 @@
 // The parameter store's JSON form: any text loaded into a store with one parameter of each kind.
 // What loads must save and load again to the same text.
 
+#include "fuzz/fuzz_support.h"
 #include "fuzz/fuzz_target.h"
 #include "helper/parameter_container.h"
-
-#include <spdlog/spdlog.h>
 
 #include <cstdlib>
 #include <string>
 
 int caliqo_fuzz::test_one_input(const std::uint8_t* data, std::size_t size) {
-    static const bool quiet = [] {
-        spdlog::set_level(spdlog::level::off);
-        return true;
-    }();
-    (void)quiet;
+    caliqo_fuzz::quiet_logger();
 
     auto make_store = [] {
         helper::ParameterContainer store;

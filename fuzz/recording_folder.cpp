@@ -3,11 +3,10 @@
 // is always an existing folder, or "/".
 
 #include "app/plugins/recording/avi_workspace.h"
+#include "fuzz/fuzz_support.h"
 #include "fuzz/fuzz_target.h"
 #include "helper/folders.h"
 #include "temp_folder.h"
-
-#include <spdlog/spdlog.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -31,11 +30,7 @@ struct Home {
 
 int caliqo_fuzz::test_one_input(const std::uint8_t* data, std::size_t size) {
     static Home home;
-    static const bool quiet = [] {
-        spdlog::set_level(spdlog::level::off);
-        return true;
-    }();
-    (void)quiet;
+    caliqo_fuzz::quiet_logger();
 
     helper::save_text_file(home.folder.path() / ".config" / "user-dirs.dirs",
                            std::string(reinterpret_cast<const char*>(data), size));

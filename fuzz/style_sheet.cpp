@@ -2,23 +2,19 @@
 // the toolkit's tables (without a drawing surface, so fonts stay unloaded). A sheet that reads
 // must make every style it names available under its name.
 
+#include "fuzz/fuzz_support.h"
 #include "fuzz/fuzz_target.h"
 #include "zorgx/gui/gui.h"
 #include "zorgx/gui/style.h"
 
 #include <nlohmann/json.hpp>
-#include <spdlog/spdlog.h>
 
 #include <cstdlib>
 #include <exception>
 #include <string>
 
 int caliqo_fuzz::test_one_input(const std::uint8_t* data, std::size_t size) {
-    static const bool quiet = [] {
-        spdlog::set_level(spdlog::level::off);
-        return true;
-    }();
-    (void)quiet;
+    caliqo_fuzz::quiet_logger();
 
     const std::string text(reinterpret_cast<const char*>(data), size);
     zorgx::gui toolkit;

@@ -2,22 +2,14 @@
 // data folder. What is read must be written and read back to the same language and rectangle.
 
 #include "app/window_settings.h"
+#include "fuzz/fuzz_support.h"
 #include "fuzz/fuzz_target.h"
 #include "helper/folders.h"
-#include "temp_folder.h"
-
-#include <spdlog/spdlog.h>
 
 #include <cstdlib>
 #include <string>
 
 namespace {
-
-// The data folder lives in a temporary HOME for the whole run.
-struct Home {
-    TempFolder folder;
-    ScopedEnv env{"HOME", folder.path().string()};
-};
 
 bool same(const app::MainWindowSettings& a, const app::MainWindowSettings& b) {
     return a.language == b.language && a.rect == b.rect;
@@ -26,12 +18,8 @@ bool same(const app::MainWindowSettings& a, const app::MainWindowSettings& b) {
 } // namespace
 
 int caliqo_fuzz::test_one_input(const std::uint8_t* data, std::size_t size) {
-    static Home home;
-    static const bool quiet = [] {
-        spdlog::set_level(spdlog::level::off);
-        return true;
-    }();
-    (void)quiet;
+    static caliqo_fuzz::TemporaryHome home; // the data folder, for the whole run
+    caliqo_fuzz::quiet_logger();
 
     helper::save_text_file(app::main_window_settings_path(),
                            std::string(reinterpret_cast<const char*>(data), size));
