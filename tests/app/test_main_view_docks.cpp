@@ -354,9 +354,13 @@ TEST_F(DockTest, SaveToSequenceSavesOneImageUnlessASequenceRuns) {
     data.targetDirectory = (home.path() / "single").wstring();
     data.imageFiletype = L"PNG";
     model->selected->sequence.setData(data);
+    // A sequence that runs, with no frame delivered meanwhile: a frame would make it save an
+    // image of its own.
+    sources.at(L"A (1)")->set_sending(false);
     model->selected->sequence.running = true;
     window->onSaveToSequence(window.get());
     model->selected->sequence.running = false;
+    sources.at(L"A (1)")->set_sending(true);
     window->onSaveToSequence(window.get());
     ASSERT_TRUE(eventually([&] { return files_in(home.path() / "single") == 1; }));
     EXPECT_TRUE(eventually([&] { return !model->selected->sequence.imageSequenceISRunning(); }));
