@@ -201,9 +201,11 @@ TEST(ExposureParameter, TypedTextIsAppliedOnceAfterAHundredMilliseconds) {
         row.spinBox()->lineEdit()->selectAll();
         LogCapture log;
         QTest::keyClicks(row.spinBox(), c.typed);
-        QTest::keyClick(row.spinBox(), Qt::Key_Return);
+        // Started before the key: the row's timer starts while the key is handled, and the
+        // rest of that handling may take a while on a loaded machine.
         QElapsedTimer sinceReturn;
         sinceReturn.start();
+        QTest::keyClick(row.spinBox(), Qt::Key_Return);
         EXPECT_EQ(changed.count(), 0u) << c.typed << ": not before 100 ms";
         // Whatever the machine's load: never before 100 ms, and within a generous time after.
         app_test::processEventsUntil([&] { return changed.count() > 0; }, 60);
