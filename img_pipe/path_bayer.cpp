@@ -43,6 +43,19 @@ bool wb_changes_samples(fourcc fcc, const img::whitebalance_params& wb) noexcept
 
 namespace {
 
+// Copies a read-only source for the stages that change it. White balance that is due is done in
+// the same pass over the frame, and `wb_due` is cleared.
+void copy_for_stages(transform_state& state, const img::img_descriptor& copy,
+                     const img::img_descriptor& src, const img::whitebalance_params& wb,
+                     bool& wb_due) {
+    if (wb_due) {
+        functions::copy_and_apply_whitebalance(state, copy, src, wb);
+        wb_due = false;
+    } else {
+        img::memcpy_image(copy, src);
+    }
+}
+
 enum class color_order { gr, bg, rg, gb };
 
 color_order order_of(fourcc fcc) noexcept {
@@ -232,12 +245,7 @@ void transform_bayer8_to_bgr_helper(transform_state& state, const img::img_descr
     bool wb_due = wb_changes_samples(work.type, wb);
     if ((work.flags & img::desc_flags::read_only) && (wb_due || tonemapping_due)) {
         const auto copy = state.alloc_scratch_img_descr(work.type, work.dim);
-        if (wb_due) {
-            functions::copy_and_apply_whitebalance(state, copy, work, wb);
-            wb_due = false;
-        } else {
-            img::memcpy_image(copy, work);
-        }
+        copy_for_stages(state, copy, work, wb, wb_due);
         work = copy;
     }
     if (wb_due) {
@@ -359,12 +367,7 @@ void transform_by10or12or16_to_bgra64(transform_state& state, const img::img_des
     } else if ((src.flags & img::desc_flags::read_only) && (wb_due || params.tonemapping_enable)) {
         // Copied only when a stage below changes it.
         work = img::make_img_desc_from_linear_memory(img::make_img_type(src.type, src.dim), area_a);
-        if (wb_due) {
-            functions::copy_and_apply_whitebalance(state, work, src, wb);
-            wb_due = false;
-        } else {
-            img::memcpy_image(work, src);
-        }
+        copy_for_stages(state, work, src, wb, wb_due);
         std::swap(first_yuv, second_yuv);
     }
 
