@@ -9,8 +9,8 @@
 
 #include "app/core/application_paths.h"
 #include "helper/folders.h"
+#include "helper/json_number.h"
 #include "helper/text.h"
-#include "zorgx/json_number.h"
 
 namespace app {
 
@@ -34,10 +34,10 @@ MainWindowSettings load_main_window_settings() {
         const nlohmann::json file = nlohmann::json::parse(helper::load_text_file(path));
         settings.language = helper::utf8_to_wstring(file.at("language").get<std::string>());
         const nlohmann::json& rect = file.at("position-size");
-        const auto w = zorgx::json_whole_number<std::int32_t>(rect.at("size").at("x"));
-        const auto h = zorgx::json_whole_number<std::int32_t>(rect.at("size").at("y"));
-        const auto x = zorgx::json_whole_number<std::int32_t>(rect.at("position").at("x"));
-        const auto y = zorgx::json_whole_number<std::int32_t>(rect.at("position").at("y"));
+        const auto w = helper::json_whole_number<std::int32_t>(rect.at("size").at("x"));
+        const auto h = helper::json_whole_number<std::int32_t>(rect.at("size").at("y"));
+        const auto x = helper::json_whole_number<std::int32_t>(rect.at("position").at("x"));
+        const auto y = helper::json_whole_number<std::int32_t>(rect.at("position").at("y"));
         // The edges are summed wider than the fields: a position near the end of the range
         // with any size has no right or bottom edge, and the file is refused like a bad value.
         const std::int64_t right = std::int64_t{x} + (w == 0 || h == 0 ? 1024 : w);

@@ -10,6 +10,8 @@
 #include <nlohmann/json.hpp>
 #include <spdlog/spdlog.h>
 
+#include "helper/json_number.h"
+
 namespace zor_imagesource {
 
 namespace {
@@ -54,19 +56,6 @@ float to_float(const json& value, const std::string& what) {
         throw std::out_of_range(what + " " + value.dump() + " is out of range");
     }
     return static_cast<float>(v);
-}
-
-// A stored integer as the 32-bit integer the sources take, refused outside that range.
-std::int32_t to_int32(const json& value, const std::string& what) {
-    const bool fits =
-        value.is_number_unsigned()
-            ? value.get<std::uint64_t>() <= std::numeric_limits<std::int32_t>::max()
-            : value.get<std::int64_t>() >= std::numeric_limits<std::int32_t>::min() &&
-                  value.get<std::int64_t>() <= std::numeric_limits<std::int32_t>::max();
-    if (!fits) {
-        throw std::out_of_range(what + " " + value.dump() + " is out of range");
-    }
-    return static_cast<std::int32_t>(value.get<std::int64_t>());
 }
 
 // Member `key` of `parent`, or null when it is missing. A parent that is not an object is a
@@ -170,7 +159,7 @@ void apply_interface(const json& stored_element, property_interface& itf, const 
     case property_interface_type::type_range:
         if (auto* range = dynamic_cast<property_range*>(&itf);
             range && range->available() && value->is_number_integer()) {
-            range->set_value(to_int32(*value, name));
+            range->set_value(helper::json_whole_number<std::int32_t>(*value, name));
         }
         break;
     case property_interface_type::type_abs:

@@ -8,10 +8,10 @@
 #include <nlohmann/json.hpp>
 #include <spdlog/spdlog.h>
 
+#include "helper/json_number.h"
 #include "zorgx/font.h"
 #include "zorgx/graphics.h"
 #include "zorgx/gui/control.h"
-#include "zorgx/json_number.h"
 #include "zorgx/utils.h"
 
 namespace zorgx {
@@ -54,7 +54,7 @@ std::vector<int> whole_numbers(const nlohmann::json& value) {
     }
     std::vector<int> numbers;
     for (const nlohmann::json& number : value) {
-        numbers.push_back(json_whole_number<int>(number));
+        numbers.push_back(helper::json_whole_number<int>(number));
     }
     return numbers;
 }
@@ -100,7 +100,7 @@ void gui::read_style_sheet(const std::string& text) {
     }
     if (auto it = sheet.find("fonts"); it != sheet.end()) {
         for (const auto& [name, font] : members(*it, "\"fonts\"").items()) {
-            const auto size = json_whole_number<unsigned>(font.at("size"));
+            const auto size = helper::json_whole_number<unsigned>(font.at("size"));
             const std::string file = font.at("file").get<std::string>();
             fonts_[name] = gfx_ ? gfx_->createFont(file, size) : nullptr;
         }

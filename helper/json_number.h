@@ -8,14 +8,15 @@
 
 #include <nlohmann/json.hpp>
 
-namespace zorgx {
+namespace helper {
 
 // The JSON value as a whole number of type T, converted as the JSON library converts it (a
 // fraction is cut off, a boolean gives 0 or 1, a value of another kind throws the library's type
 // error), except that a number outside T's range throws std::out_of_range: the library would
 // wrap it around, or convert it with undefined behaviour when it is a floating-point number.
+// `what` names the value in that error's text.
 template <class T>
-T json_whole_number(const nlohmann::json& value) {
+T json_whole_number(const nlohmann::json& value, const std::string& what = "the number") {
     static_assert(std::is_integral_v<T> && sizeof(T) < sizeof(std::int64_t));
     constexpr std::int64_t lowest = std::numeric_limits<T>::min();
     constexpr std::int64_t highest = std::numeric_limits<T>::max();
@@ -30,9 +31,9 @@ T json_whole_number(const nlohmann::json& value) {
         fits = value.get<std::int64_t>() >= lowest && value.get<std::int64_t>() <= highest;
     }
     if (!fits) {
-        throw std::out_of_range("the number " + value.dump() + " is out of range");
+        throw std::out_of_range(what + " " + value.dump() + " is out of range");
     }
     return value.get<T>();
 }
 
-} // namespace zorgx
+} // namespace helper
