@@ -5,6 +5,7 @@
 #include "img_pipe/transform_pipe.h"
 #include "lib/gst-helper/src/gst-helper/gst_helper.h"
 #include "src/gstovixvarnis/caps_helper.h"
+#include "src/gstovixvarnis/frame_handoff.h"
 #include "src/gstovixvarnis/gstovixvarnis_priv.h"
 
 #include <gst/video/video.h>
@@ -470,7 +471,12 @@ GstFlowReturn gst_ovixvarnis_transform(GstBaseTransform* trans, GstBuffer* inbuf
                               : "Output buffer smaller than the negotiated frame, skipping.");
     }
 
+    // Both frames come from, and go back to, other threads through GStreamer's hand-offs.
+    ovixvarnis::frame_acquired(in.info.data);
+    ovixvarnis::frame_acquired(out.info.data);
     state.transform_and_auto(src, dst);
+    ovixvarnis::frame_released(in.info.data);
+    ovixvarnis::frame_released(out.info.data);
     return GST_FLOW_OK;
 }
 

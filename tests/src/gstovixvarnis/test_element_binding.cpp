@@ -2,6 +2,7 @@
 // element looks up, camera values followed per frame, camera writes of the auto pass, device
 // loss while playing, and the READY to PAUSED rule.
 
+#include "src/gstovixvarnis/frame_handoff.h"
 #include "tests/src/gstovixvarnis/element_test_support.h"
 
 #include <algorithm>
@@ -29,11 +30,14 @@ double mean_level(GstSample* sample) {
     GstBuffer* b = gst_sample_get_buffer(sample);
     GstMapInfo map;
     EXPECT_TRUE(gst_buffer_map(b, &map, GST_MAP_READ));
+    // The frame was written on the streaming thread and goes back to its pool after this read.
+    ovixvarnis::frame_acquired(map.data);
     double sum = 0;
     for (gsize i = 0; i + 3 < map.size; i += 4) {
         sum += map.data[i] + map.data[i + 1] + map.data[i + 2];
     }
     const double mean = sum / (3.0 * static_cast<double>(map.size / 4));
+    ovixvarnis::frame_released(map.data);
     gst_buffer_unmap(b, &map);
     return mean;
 }
