@@ -3,6 +3,7 @@
 #include "camera_stack/sim/camera_device.h"
 #include "camera_stack/sim/camera_list.h"
 #include "camera_stack/sim/caps.h"
+#include "camera_stack/sim/frame_marks.h"
 #include "camera_stack/sim/property_objects.h"
 #include "camera_stack/sim/scene.h"
 #include "ovix/ovix-property.h"
@@ -225,6 +226,7 @@ GstBuffer* read_playback_frame(GstOvixMainSrc* self) {
         GST_ELEMENT_ERROR(self, RESOURCE, FAILED, ("Cannot map a frame buffer"), (nullptr));
         return nullptr;
     }
+    ovix_sim::frame_taken_over(map.data);
     bool ok = false;
     for (int attempt = 0; attempt < 2 && !ok; ++attempt) {
         const std::size_t n = st->frame_index % st->playback_frames;
@@ -247,6 +249,7 @@ GstBuffer* read_playback_frame(GstOvixMainSrc* self) {
             }
         }
     }
+    ovix_sim::frame_handed_on(map.data);
     gst_buffer_unmap(buffer, &map);
     if (!ok) {
         gst_buffer_unref(buffer);
@@ -747,8 +750,10 @@ static GstFlowReturn gst_ovix_main_src_create(GstPushSrc* src, GstBuffer** out) 
             GST_ELEMENT_ERROR(self, RESOURCE, FAILED, ("Cannot map a frame buffer"), (nullptr));
             return GST_FLOW_ERROR;
         }
+        ovix_sim::frame_taken_over(map.data);
         const double mean =
             st->renderer.render(st->frame_index, st->fps, device->snapshot(), map.data);
+        ovix_sim::frame_handed_on(map.data);
         gst_buffer_unmap(buffer, &map);
         device->run_automatics(mean);
     }

@@ -1,6 +1,7 @@
 // Helpers for the stand-in's tests: GStreamer set-up, a fast camera list, pipelines and errors.
 #pragma once
 
+#include "camera_stack/sim/frame_marks.h"
 #include "ovix/ovix-property.h"
 
 #include <gst/app/gstappsink.h>
@@ -97,7 +98,10 @@ inline std::vector<guint8> pull(GstElement* pipeline, GstClockTime timeout = 2 *
     GstMapInfo map;
     std::vector<guint8> out;
     if (gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+        // Filled on the streaming thread; its memory goes back to the source after this read.
+        ovix_sim::frame_taken_over(map.data);
         out.assign(map.data, map.data + map.size);
+        ovix_sim::frame_handed_on(map.data);
         gst_buffer_unmap(buffer, &map);
     }
     gst_sample_unref(sample);

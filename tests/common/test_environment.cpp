@@ -38,12 +38,24 @@ extern "C" const char* __asan_default_options() {
 }
 
 #if defined(__SANITIZE_THREAD__)
-// ThreadSanitizer builds: GLib's and GStreamer's locks and atomics are not instrumented (GLib's
-// mutexes wait on futexes directly), so the ordering they give is invisible. Reports from inside
-// those libraries are not ours; neither is what the in-process registry scan's system plug-ins
-// (OpenNI2, DirectFB) do with their own mutexes.
+// ThreadSanitizer builds. The system's GLib and GStreamer are not instrumented: their own loads
+// and stores are not seen, GLib's mutexes and conditions wait on futexes directly, and GStreamer's
+// reference counts and lock-free queues are plain atomics in uninstrumented code. What the
+// sanitizer does see of them is the allocator and string calls they make (malloc, free, memset,
+// memcpy). So it takes every GStreamer object handed between threads (samples, events, messages,
+// caps, pool threads' tasks, GLib's slice magazines) for a race between those calls.
+//
+// - race:libglib-2.0.so, race:libgstreamer-1.0.so: reports with a frame of these libraries in
+//   one of the two accesses, that is GLib's and GStreamer's own bookkeeping on their objects.
+//   Their inner functions have no symbols here, so they cannot be named one by one.
+// - GStreamer's base classes (libgstbase) are deliberately not listed: every element and source
+//   callback of ours (transform, create) runs below them, and those accesses stay checked.
+//   Frame memory our code hands over through GStreamer is marked at the hand-off instead
+//   (ovixvarnis::frame_acquired/frame_released, ovix_sim::frame_taken_over/frame_handed_on).
+// - called_from_lib/mutex: what the in-process registry scan's system plug-ins (OpenNI2,
+//   DirectFB) do with their own threads and mutexes; they are loaded, never used.
 extern "C" const char* __tsan_default_suppressions() {
-    return "race:libglib-2.0.so\nrace:libgstreamer-1.0.so\nrace:libgstbase-1.0.so\n"
+    return "race:libglib-2.0.so\nrace:libgstreamer-1.0.so\n"
            "called_from_lib:libOpenNI2.so\ncalled_from_lib:libdirect-1.7.so\n"
            "mutex:libOpenNI2.so\nmutex:libdirect-1.7.so\n";
 }
