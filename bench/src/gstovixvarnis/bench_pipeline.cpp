@@ -374,6 +374,9 @@ int main(int argc, char** argv) {
                                     (build / "lib" / "camera_stack").string();
     setenv("GST_PLUGIN_PATH", plugin_path.c_str(), 0);
     setenv("GST_REGISTRY", (build / "gst-registry.bin").c_str(), 0);
+    // The in-memory rows link the pipeline into this program, which would look for the kernel
+    // libraries beside itself: load them from the plug-in's folder, where the element finds them.
+    img_pipe::load_varnis_img_dll((build / "lib" / "gstreamer-1.0").c_str());
     gst_init(&argc, &argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
