@@ -243,6 +243,13 @@ void transform_bayer8_to_bgr_helper(transform_state& state, const img::img_descr
     // Gains that leave every sample as it is are no change: a read-only source is then read
     // where it is.
     bool wb_due = wb_changes_samples(work.type, wb);
+    // The edge demosaic balances each line as it reads it, unless tone mapping needs the
+    // balanced samples first: the source is then read once and neither copied nor changed.
+    const bool wb_in_demosaic = wb_due && !use_matrix && !tonemapping_due &&
+                                work.dim.cx <= img_filter::transform::by_edge::max_stack_wb_width;
+    if (wb_in_demosaic) {
+        wb_due = false;
+    }
     if ((work.flags & img::desc_flags::read_only) && (wb_due || tonemapping_due)) {
         const auto copy = state.alloc_scratch_img_descr(work.type, work.dim);
         copy_for_stages(state, copy, work, wb, wb_due);
@@ -264,6 +271,14 @@ void transform_bayer8_to_bgr_helper(transform_state& state, const img::img_descr
         }
         options.use_color_matrix = params.apply_color_matrix;
         options.use_green_smoothing = params.sensor_fix;
+        if (wb_in_demosaic) {
+            using img_filter::whitebalance::to_gain_byte;
+            options.use_whitebalance = true;
+            options.wb_gains[0] = to_gain_byte(wb.r);
+            options.wb_gains[1] = to_gain_byte(wb.gr);
+            options.wb_gains[2] = to_gain_byte(wb.b);
+            options.wb_gains[3] = to_gain_byte(wb.gb);
+        }
         functions::transform_by_edge_to_dst(state, dst_view, work, options);
     } else if (!via_yuv) {
         transform_by_to_out(state, dst_view, work, params);

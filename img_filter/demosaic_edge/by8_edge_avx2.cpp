@@ -244,6 +244,30 @@ void transform_line(by_pattern p, const line_data& ld, int width, const alg_cont
     std::memcpy(ld.dst + (width - 1) * bpp, ld.dst + (width - 2) * bpp, bpp);
 }
 
+// One line white-balanced, 32 samples at a time: min(255, (sample * gain) >> 6). Unpacking and
+// packing stay inside the 128-bit lanes, and every lane starts on an even column, so the gains
+// alternate in the 16-bit lanes. The last 32 samples are taken from width - 32 (an even column:
+// widths are even), overlapping the block before them; `out` is another buffer than `in`.
+void balance_line(uint8_t* out, const uint8_t* in, int width, uint8_t g_even, uint8_t g_odd) {
+    const __m256i g = _mm256_set1_epi32(int(g_even) | (int(g_odd) << 16));
+    const __m256i zero = _mm256_setzero_si256();
+    auto block = [&](int x) {
+        const __m256i v = load32(in + x);
+        const __m256i lo =
+            _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(v, zero), g), 6);
+        const __m256i hi =
+            _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(v, zero), g), 6);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_packus_epi16(lo, hi));
+    };
+    int x = 0;
+    for (; x + 32 <= width; x += 32) {
+        block(x);
+    }
+    if (x < width) {
+        block(width - 32);
+    }
+}
+
 // Requires an even width of at least 34 and an even height of at least 2 (see the getter).
 template <class PixT>
 void by_edge_image_loop_avx2(img::img_descriptor dst, img::img_descriptor src, const options& opt) {
@@ -254,9 +278,9 @@ void by_edge_image_loop_avx2(img::img_descriptor dst, img::img_descriptor src, c
     }
     ctx.use_color_matrix = opt.use_color_matrix;
     ctx.use_green_smoothing = opt.use_green_smoothing;
-    by_edge_internal::walk_slice(dst, src, [&](by_pattern p, const line_data& ld) {
-        transform_line<PixT>(p, ld, src.dim.cx, ctx);
-    });
+    by_edge_internal::walk_slice(
+        dst, src, opt, balance_line,
+        [&](by_pattern p, const line_data& ld) { transform_line<PixT>(p, ld, src.dim.cx, ctx); });
     if constexpr (std::is_same_v<PixT, img::pixel_type::BGRA32>) {
         _mm_sfence(); // the streaming stores are ordered before the slice reports done
     }

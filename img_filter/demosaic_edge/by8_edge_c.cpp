@@ -174,11 +174,19 @@ void transform_line(by_pattern p, const line_data& ld, int width, const options&
     }
 }
 
+// One line white-balanced: min(255, (sample * gain) >> 6), gains by column parity.
+void balance_line(uint8_t* out, const uint8_t* in, int width, uint8_t g_even, uint8_t g_odd) {
+    for (int x = 0; x < width; ++x) {
+        const unsigned v = (unsigned(in[x]) * ((x & 1) ? g_odd : g_even)) >> 6;
+        out[x] = uint8_t(v > 255u ? 255u : v);
+    }
+}
+
 template <class PixT>
 void by_edge_image_loop(img::img_descriptor dst, img::img_descriptor src, const options& opt) {
-    by_edge_internal::walk_slice(dst, src, [&](by_pattern p, const line_data& ld) {
-        transform_line<PixT>(p, ld, src.dim.cx, opt);
-    });
+    by_edge_internal::walk_slice(
+        dst, src, opt, balance_line,
+        [&](by_pattern p, const line_data& ld) { transform_line<PixT>(p, ld, src.dim.cx, opt); });
 }
 
 } // namespace

@@ -220,6 +220,27 @@ void transform_line(by_pattern p, const line_data& ld, int width, const alg_cont
     std::memcpy(ld.dst, ld.dst + bpp, bpp);
 }
 
+// One line white-balanced, 16 samples at a time: min(255, (sample * gain) >> 6). The last 16
+// samples are taken from width - 16 (an even column: widths are even), overlapping the block
+// before them; `out` is another buffer than `in`.
+void balance_line(uint8_t* out, const uint8_t* in, int width, uint8_t g_even, uint8_t g_odd) {
+    const __m128i g = _mm_setr_epi16(g_even, g_odd, g_even, g_odd, g_even, g_odd, g_even, g_odd);
+    const __m128i zero = _mm_setzero_si128();
+    auto block = [&](int x) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
+        const __m128i lo = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(v, zero), g), 6);
+        const __m128i hi = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(v, zero), g), 6);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(lo, hi));
+    };
+    int x = 0;
+    for (; x + 16 <= width; x += 16) {
+        block(x);
+    }
+    if (x < width) {
+        block(width - 16);
+    }
+}
+
 } // namespace
 
 template <class PixT>
@@ -231,9 +252,9 @@ void by_edge_image_loop_sse41(img::img_descriptor dst, img::img_descriptor src,
     }
     ctx.use_color_matrix = opt.use_color_matrix;
     ctx.use_green_smoothing = opt.use_green_smoothing;
-    by_edge_internal::walk_slice(dst, src, [&](by_pattern p, const line_data& ld) {
-        transform_line<PixT>(p, ld, src.dim.cx, ctx);
-    });
+    by_edge_internal::walk_slice(
+        dst, src, opt, balance_line,
+        [&](by_pattern p, const line_data& ld) { transform_line<PixT>(p, ld, src.dim.cx, ctx); });
     if constexpr (std::is_same_v<PixT, img::pixel_type::BGRA32>) {
         _mm_sfence(); // the streaming stores are ordered before the slice reports done
     }

@@ -18,7 +18,16 @@ struct options {
     int16_t color_matrix[9];  // Q6 (64 = 1.0), row-major; rows give R, G, B from R, G, B
     bool use_color_matrix;    // apply color_matrix; when clear the matrix is not read
     bool use_green_smoothing; // smooth green samples with their four diagonal neighbours
+    // White balance on the way in: every sample is first multiplied by the gain byte of its
+    // colour, min(255, (sample * gain) >> 6), as the white-balance kernels do in place, so a
+    // balanced frame is read once. Gain bytes have six fractional bits (64 = 1.0).
+    bool use_whitebalance;
+    uint8_t wb_gains[4]; // r, gr (green on red lines), b, gb (green on blue lines)
 };
+
+// Widest line whose white balance needs no heap memory in the kernels: the three balanced lines
+// they keep live on their stack.
+inline constexpr int max_stack_wb_width = 8192;
 
 // Converts one horizontal slice. The source flags bit 0/1 tell whether the line above/below
 // the slice may be read; destination flags bit 2 clear means "write the view upside down".

@@ -7,6 +7,7 @@
 #include "img/img_helper.h"
 #include "img_filter/demosaic_edge/by_edge.h"
 #include "img_filter/fmt_common/by_pattern.h"
+#include "img_filter/whitebalance/whitebalance.h"
 #include "tests/img_filter/demosaic_test_util.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace demosaic_test::edge_ref {
@@ -229,6 +231,71 @@ inline void check_portable_or_one_more(getter_fn getter, const std::vector<int>&
             const auto v = gather(out_v, w, h, 4);
             for (std::size_t i = 0; i < c.size(); ++i) {
                 ASSERT_TRUE(v[i] == c[i] || v[i] == c[i] + 1) << "width " << w << " byte " << i;
+            }
+        }
+    }
+}
+
+// White balance folded into the kernel against balance, then demosaic: the portable
+// white-balance kernel on a copy of the source, then the kernel without white balance, byte
+// for byte. Every source order, both outputs, the option cases, the whole image and slices of
+// 4 lines (which balance the lines just outside them themselves), gains that clip and gains of 0.
+inline void check_whitebalance_folded(getter_fn getter, const std::vector<size_case>& sizes) {
+    struct gain_case {
+        uint8_t r, gr, b, gb;
+    };
+    const gain_case gain_cases[] = {{128, 70, 200, 50}, {255, 0, 96, 255}, {65, 64, 64, 64}};
+    for (const auto sz : sizes) {
+        for (const fourcc src_type : k_sources) {
+            plane_buffer src(sz.w, sz.h);
+            fill_bayer8(src, sz.w, sz.h, uint32_t(sz.w * 7 + sz.h + int(src_type)));
+            const auto s = make_desc(src_type, sz.w, sz.h, src.data(), src.pitch());
+            for (const auto& g : gain_cases) {
+                plane_buffer balanced(sz.w, sz.h);
+                for (int y = 0; y < sz.h; ++y) {
+                    std::memcpy(balanced.line(y), src.line(y), std::size_t(sz.w));
+                }
+                const auto b = make_desc(src_type, sz.w, sz.h, balanced.data(), balanced.pitch());
+                // Gains n / 64 are exact in float and give back gain byte n.
+                img_filter::whitebalance::get_apply_img_c(img::make_img_type(src_type, b.dim))(
+                    b, img::whitebalance_params{true, g.r / 64.f, g.gr / 64.f, g.b / 64.f,
+                                                g.gb / 64.f});
+                for (const fourcc dst_type : {fourcc::BGR3, fourcc::BGR4}) {
+                    const int bpp = dst_type == fourcc::BGR4 ? 4 : 3;
+                    const transform_function kernel =
+                        getter(img::make_img_type(dst_type, {sz.w, sz.h}),
+                               img::make_img_type(src_type, {sz.w, sz.h}));
+                    ASSERT_NE(kernel, nullptr) << sz.w << "x" << sz.h;
+                    for (const auto& oc : k_option_cases) {
+                        const options plain = make_options(oc);
+                        options folded = plain;
+                        folded.use_whitebalance = true;
+                        folded.wb_gains[0] = g.r;
+                        folded.wb_gains[1] = g.gr;
+                        folded.wb_gains[2] = g.b;
+                        folded.wb_gains[3] = g.gb;
+                        plane_buffer expected(sz.w * bpp, sz.h), whole(sz.w * bpp, sz.h),
+                            sliced(sz.w * bpp, sz.h);
+                        kernel(
+                            make_desc(dst_type, sz.w, sz.h, expected.data(), expected.pitch(), 4),
+                            b, plain);
+                        kernel(make_desc(dst_type, sz.w, sz.h, whole.data(), whole.pitch(), 4), s,
+                               folded);
+                        run_sliced(
+                            make_desc(dst_type, sz.w, sz.h, sliced.data(), sliced.pitch(), 4), s, 4,
+                            [&](const img::img_descriptor& d, const img::img_descriptor& ss) {
+                                kernel(d, ss, folded);
+                            });
+                        const auto want = gather(expected, sz.w, sz.h, bpp);
+                        const std::string what =
+                            img::fcc_to_string(src_type) + " to " + img::fcc_to_string(dst_type) +
+                            " " + std::to_string(sz.w) + "x" + std::to_string(sz.h) + " " +
+                            oc.name + " gains " + std::to_string(g.r) + "," + std::to_string(g.gr) +
+                            "," + std::to_string(g.b) + "," + std::to_string(g.gb);
+                        ASSERT_EQ(gather(whole, sz.w, sz.h, bpp), want) << what;
+                        ASSERT_EQ(gather(sliced, sz.w, sz.h, bpp), want) << what << " sliced";
+                    }
+                }
             }
         }
     }

@@ -63,6 +63,18 @@ TEST(DemosaicEdge, Sse41IsPortableOrOneMore) {
                                {18, 20, 34, 40, 100});
 }
 
+// The widths: the smallest each getter takes, one that is not a multiple of any block, and one
+// wider than the kernels' stack buffers for balanced lines (they take heap memory then).
+TEST(DemosaicEdge, FoldedWhiteBalanceEqualsBalanceThenDemosaic) {
+    using img_filter::transform::by_edge::max_stack_wb_width;
+    check_whitebalance_folded(&img_filter::transform::by_edge::get_transform_by8_to_dst_c,
+                              {{4, 2}, {6, 8}, {50, 12}, {max_stack_wb_width + 2, 4}});
+    if (have_sse41()) {
+        check_whitebalance_folded(&img_filter::transform::by_edge::get_transform_by8_to_dst_sse41,
+                                  {{18, 2}, {20, 8}, {50, 12}, {max_stack_wb_width + 2, 4}});
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Listed pixel cases, through the kernels
 

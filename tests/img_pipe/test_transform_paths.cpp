@@ -87,61 +87,122 @@ TEST(TransformPathBayer8, NeutralEdgeDemosaicOfAFlatField) {
     }
 }
 
-TEST(TransformPathBayer8, WhiteBalanceInPlaceOrOnACopy) {
-    for (bool read_only : {false, true}) {
+// The edge demosaic balances the lines as it reads them: the source is neither changed nor
+// copied. The matrix demosaic balances a writable source in place and a read-only one on a copy.
+TEST(TransformPathBayer8, WhiteBalanceInTheEdgeDemosaicElseInPlaceOrOnACopy) {
+    struct row {
+        bool read_only, matrix;
+        bool copied, changed_in_place;
+    };
+    const row rows[] = {
+        {false, false, false, false},
+        {true, false, false, false},
+        {false, true, false, true},
+        {true, true, true, false},
+    };
+    for (const auto& r : rows) {
         auto s = make_state();
         test_image src(fourcc::BA81, 32, 16);
         fill_bayer8(src, fourcc::BA81, 50, 100, 25);
         const auto before = src.buffer;
-        if (read_only) {
+        if (r.read_only) {
             src.desc.flags |= img::desc_flags::read_only;
         }
         test_image dst(fourcc::BGR4, 32, 16);
         auto p = neutral_params();
+        p.prefer_matrix_demosaic = r.matrix;
         p.whitebalance = {true, 2.f, 1.f, 4.f, 1.f};
-        run_frame(*s, dst.desc, src.desc, p);
-        EXPECT_TRUE(bgr4_flat(dst, 100, 100, 100, 2)) << read_only;
-        if (read_only) {
-            EXPECT_EQ(src.buffer, before);
-        } else {
+        EXPECT_EQ(run_frame(*s, dst.desc, src.desc, p) != 0, r.copied)
+            << r.read_only << " " << r.matrix;
+        EXPECT_TRUE(bgr4_flat(dst, 100, 100, 100, 2)) << r.read_only << " " << r.matrix;
+        if (r.changed_in_place) {
             EXPECT_NEAR(src.line(1)[1], 100, 1); // red, balanced in place
             EXPECT_NEAR(src.line(0)[0], 100, 1); // blue
+        } else {
+            EXPECT_EQ(src.buffer, before) << r.read_only << " " << r.matrix;
         }
     }
 }
 
 // Gains whose gain bytes are all 64 (1.0) change no sample: a read-only source is demosaiced
-// where it is, and the result is the one without white balance.
+// where it is, and the result is the one without white balance. Gains that change samples are
+// applied on a copy for the matrix demosaic and inside the edge demosaic, which takes no copy.
 TEST(TransformPathBayer8, NeutralGainsTakeNoCopy) {
     test_image src(fourcc::GRBG, 32, 16);
     transform_test::fill_random(src, 11);
     const auto before = src.buffer;
     src.desc.flags |= img::desc_flags::read_only;
-    test_image expected(fourcc::BGR4, 32, 16);
-    {
-        auto s = make_state();
-        auto p = neutral_params();
-        run_frame(*s, expected.desc, src.desc, p);
-    }
     struct row {
         float r, gr, b, gb;
-        bool copied;
+        bool matrix;
+        bool neutral, copied;
     };
     const row rows[] = {
-        {1.f, 1.f, 1.f, 1.f, false},
-        {1.01f, 1.f, 1.015f, 1.f, false}, // 64.64 and 64.96 are gain byte 64
-        {1.02f, 1.f, 1.f, 1.f, true},     // 65.28 is gain byte 65
+        {1.f, 1.f, 1.f, 1.f, false, true, false},
+        {1.01f, 1.f, 1.015f, 1.f, false, true, false}, // 64.64 and 64.96 are gain byte 64
+        {1.01f, 1.f, 1.015f, 1.f, true, true, false},
+        {1.02f, 1.f, 1.f, 1.f, true, false, true},   // 65.28 is gain byte 65
+        {1.02f, 1.f, 1.f, 1.f, false, false, false}, // balanced inside the edge demosaic
     };
     for (const auto& r : rows) {
+        test_image expected(fourcc::BGR4, 32, 16);
+        {
+            auto s = make_state();
+            auto p = neutral_params();
+            p.prefer_matrix_demosaic = r.matrix;
+            run_frame(*s, expected.desc, src.desc, p);
+        }
         auto s = make_state();
         test_image dst(fourcc::BGR4, 32, 16);
         auto p = neutral_params();
+        p.prefer_matrix_demosaic = r.matrix;
         p.whitebalance = {true, r.r, r.gr, r.b, r.gb};
-        EXPECT_EQ(run_frame(*s, dst.desc, src.desc, p) != 0, r.copied) << r.r << " " << r.b;
-        if (!r.copied) {
-            EXPECT_EQ(dst.buffer, expected.buffer) << r.r << " " << r.b;
-        }
+        EXPECT_EQ(run_frame(*s, dst.desc, src.desc, p) != 0, r.copied)
+            << r.r << " " << r.b << " " << r.matrix;
+        EXPECT_EQ(dst.buffer == expected.buffer, r.neutral) << r.r << " " << r.b << " " << r.matrix;
         EXPECT_EQ(src.buffer, before);
+    }
+}
+
+// White balance inside the edge demosaic gives the bytes of balancing first and demosaicing the
+// balanced frame, in slices on the pool, with the colour matrix and green smoothing on.
+TEST(TransformPathBayer8, WhiteBalanceInTheEdgeDemosaicEqualsBalanceThenDemosaic) {
+    const img::whitebalance_params wb{true, 1.5f, 0.9f, 2.2f, 1.1f};
+    for (const auto order : {fourcc::BA81, fourcc::GRBG}) {
+        test_image src(order, 64, 256);
+        transform_test::fill_random(src, 23);
+        auto params = [] {
+            auto p = neutral_params(3);
+            p.apply_color_matrix = true;
+            p.color_matrix_is_float = true;
+            const float m[9] = {1.2f, -0.1f, -0.1f, -0.2f, 1.3f, -0.1f, 0.05f, -0.3f, 1.25f};
+            std::copy(m, m + 9, p.color_matrix.f);
+            p.sensor_fix = true;
+            return p;
+        };
+        test_image balanced(order, 64, 256);
+        balanced.buffer = src.buffer;
+        fn::apply_whitebalance(*make_manual_state(), balanced.desc, wb);
+        test_image expected(fourcc::BGR4, 64, 256);
+        {
+            auto s = make_state();
+            auto p = params();
+            run_frame(*s, expected.desc, balanced.desc, p);
+        }
+        for (const bool read_only : {false, true}) {
+            test_image source(order, 64, 256);
+            source.buffer = src.buffer;
+            if (read_only) {
+                source.desc.flags |= img::desc_flags::read_only;
+            }
+            auto s = make_state();
+            test_image dst(fourcc::BGR4, 64, 256);
+            auto p = params();
+            p.whitebalance = wb;
+            EXPECT_EQ(run_frame(*s, dst.desc, source.desc, p), 0u) << read_only;
+            EXPECT_EQ(dst.buffer, expected.buffer) << img::fcc_to_string(order) << " " << read_only;
+            EXPECT_EQ(source.buffer, src.buffer) << read_only;
+        }
     }
 }
 

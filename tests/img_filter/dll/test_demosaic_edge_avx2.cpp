@@ -39,6 +39,21 @@ TEST(DemosaicEdgeAvx2, MatchesRoundingReferenceByteForByte) {
                              {1000, 2}});
 }
 
+// The smallest width, one that is not a multiple of the block, and one wider than the kernel's
+// stack buffers for balanced lines.
+TEST(DemosaicEdgeAvx2, FoldedWhiteBalanceEqualsBalanceThenDemosaic) {
+    SKIP_WITHOUT_AVX2();
+    check_whitebalance_folded(
+        avx2_getter(),
+        {{34, 2}, {36, 8}, {98, 12}, {img_filter::transform::by_edge::max_stack_wb_width + 2, 4}});
+}
+
+// The AVX kernel library carries the SSE4.1 kernel built for AVX.
+TEST(DemosaicEdgeAvx1Library, FoldedWhiteBalanceEqualsBalanceThenDemosaic) {
+    SKIP_WITHOUT_AVX();
+    check_whitebalance_folded(avx1_library().list.get_transform_by8_to_dst, {{18, 2}, {50, 12}});
+}
+
 // Without the colour matrix every byte equals the portable one or exceeds it by 1.
 TEST(DemosaicEdgeAvx2, IsPortableOrOneMore) {
     SKIP_WITHOUT_AVX2();
