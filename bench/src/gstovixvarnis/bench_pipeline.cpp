@@ -3,10 +3,12 @@
 //   source alone | ovixvarnis to BGRx at max-concurrency 1, 2, 4 and 0 (all cores) |
 //   bayer2rgb to BGRx.
 // Beside them, on the same kind of frame in memory: the element's transform (read-only source,
-// white balance on with neutral gains, as the element runs it) at concurrency 1, 2, 4 and 0, its
-// edge demosaic stage alone on one thread, OpenCV's bilinear conversion to BGRA on one and on
-// all threads, and the memory floor (read the Bayer frame, write BGRx, nothing else) on one and
-// on all threads. "frame_time" is the time per frame in every row.
+// white balance on with neutral gains, as the element runs it) at concurrency 1, 2, 4 and 0, the
+// same with gains that change the samples, its edge demosaic stage alone on one thread, OpenCV's
+// bilinear conversion to BGRA on one and on all threads, and the memory floor (read the Bayer
+// frame, write BGRx, nothing else) on one and on all threads, once on one frame pair that stays
+// in the cache and once on frames taken in turn from main memory, as the pipeline's pools hand
+// them out. "frame_time" is the time per frame in every row.
 // The plug-ins come from the build tree (GST_PLUGIN_PATH is set here unless already given).
 
 #include "img/img_helper.h"
@@ -170,8 +172,7 @@ void expand_lines(const std::uint8_t* src, std::uint8_t* dst, int first, int las
 // Threads that stay for the whole benchmark, so that a frame costs a wake-up, not a thread start.
 class FloorWorkers {
 public:
-    FloorWorkers(int count, const std::uint8_t* src, std::uint8_t* dst)
-        : count_(count), src_(src), dst_(dst) {
+    explicit FloorWorkers(int count) : count_(count) {
         for (int i = 1; i < count_; ++i) {
             threads_.emplace_back([this, i] { work(i); });
         }
@@ -186,9 +187,11 @@ public:
             t.join();
         }
     }
-    void frame() {
+    void frame(const std::uint8_t* src, std::uint8_t* dst) {
         {
             std::lock_guard lock(mutex_);
+            src_ = src;
+            dst_ = dst;
             ++generation_;
             pending_ = count_ - 1;
         }
@@ -223,8 +226,8 @@ private:
     }
 
     const int count_;
-    const std::uint8_t* src_;
-    std::uint8_t* dst_;
+    const std::uint8_t* src_ = nullptr;
+    std::uint8_t* dst_ = nullptr;
     std::vector<std::thread> threads_;
     std::mutex mutex_;
     std::condition_variable start_;
@@ -234,18 +237,39 @@ private:
     bool stop_ = false;
 };
 
-// The memory floor on 1 thread or on all (0).
+int threads_of(const benchmark::State& state) {
+    const int threads = static_cast<int>(state.range(0));
+    return threads >= 1 ? threads
+                        : static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
+}
+
+// The memory floor on 1 thread or on all (0), one frame in and one out, as the in-memory rows
+// use them: both stay in the processor's last-level cache where it holds 10 MB.
 void BM_MemoryFloorBGRx(benchmark::State& state) {
-    int threads = static_cast<int>(state.range(0));
-    if (threads < 1) {
-        threads = static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
-    }
     std::vector<std::uint8_t> dst(static_cast<std::size_t>(width) * height * 4);
-    FloorWorkers workers(threads, bayer_frame().data(), dst.data());
+    FloorWorkers workers(threads_of(state));
     for (auto _ : state) {
-        workers.frame();
+        workers.frame(bayer_frame().data(), dst.data());
         benchmark::DoNotOptimize(dst.data());
         benchmark::ClobberMemory();
+    }
+    per_frame_counters(state);
+}
+
+// The same floor with four source frames and four destinations taken in turn, as a pipeline
+// takes its buffers from pools: 40 MB, so the frames come from and go to main memory.
+void BM_MemoryFloorBGRxRotating(benchmark::State& state) {
+    constexpr int frames = 4;
+    std::vector<std::vector<std::uint8_t>> src(frames, bayer_frame());
+    std::vector<std::vector<std::uint8_t>> dst(
+        frames, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 4));
+    FloorWorkers workers(threads_of(state));
+    int i = 0;
+    for (auto _ : state) {
+        workers.frame(src[i].data(), dst[i].data());
+        benchmark::DoNotOptimize(dst[i].data());
+        benchmark::ClobberMemory();
+        i = (i + 1) % frames;
     }
     per_frame_counters(state);
 }
@@ -295,6 +319,24 @@ void BM_TransformBGRx(benchmark::State& state) {
     per_frame_counters(state);
 }
 
+// The same with white balance that changes the samples (red 1.5, blue 2.0).
+void BM_TransformBGRxBalanced(benchmark::State& state) {
+    memory_frame frame;
+    if (frame.state == nullptr) {
+        state.SkipWithError("no transform state");
+        return;
+    }
+    frame.params.concurrency = static_cast<int>(state.range(0));
+    frame.params.whitebalance = {true, 1.5f, 1.f, 2.f, 1.f};
+    for (auto _ : state) {
+        auto params = frame.params;
+        img_pipe::transform_pipe(*frame.state, frame.dst, frame.src, params);
+        benchmark::DoNotOptimize(frame.dst_memory.data());
+        benchmark::ClobberMemory();
+    }
+    per_frame_counters(state);
+}
+
 // The transform's demosaic stage alone (kernel lookup and one call on the whole frame).
 void BM_DemosaicKernelBGRx(benchmark::State& state) {
     memory_frame frame;
@@ -326,6 +368,12 @@ BENCHMARK(BM_TransformBGRx)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(1.0);
 
+BENCHMARK(BM_TransformBGRxBalanced)
+    ->Apply(max_concurrencies)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
+
 #ifdef CALIQO_HAVE_OPENCV
 // OpenCV's bilinear Bayer conversion to BGRA on 1 thread or on all (0).
 void BM_OpenCVBilinearBGRA(benchmark::State& state) {
@@ -350,6 +398,13 @@ BENCHMARK(BM_OpenCVBilinearBGRA)
 #endif
 
 BENCHMARK(BM_MemoryFloorBGRx)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(0)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
+BENCHMARK(BM_MemoryFloorBGRxRotating)
     ->ArgName("threads")
     ->Arg(1)
     ->Arg(0)
