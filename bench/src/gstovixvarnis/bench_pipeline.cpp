@@ -274,16 +274,23 @@ void BM_MemoryFloorBGRxRotating(benchmark::State& state) {
     per_frame_counters(state);
 }
 
+// 64-byte aligned, as the buffers GStreamer hands the element: the kernels pick their store kind
+// by the alignment of each destination line.
+std::uint8_t* aligned64(std::vector<std::uint8_t>& memory) {
+    const auto address = reinterpret_cast<std::uintptr_t>(memory.data());
+    return memory.data() + ((64 - address % 64) % 64);
+}
+
 // The element's frame in memory: the Bayer frame as a read-only source, a bottom-up BGRx
 // destination, as the element hands them to the pipeline.
 struct memory_frame {
     memory_frame()
-        : dst_memory(static_cast<std::size_t>(width) * height * 4),
+        : dst_memory(static_cast<std::size_t>(width) * height * 4 + 64),
           src(img::make_img_desc_from_linear_memory(
               img::make_img_type(img::fourcc::BA81, {width, height}),
               const_cast<std::uint8_t*>(bayer_frame().data()))),
           dst(img::flip_vertical(img::make_img_desc_from_linear_memory(
-              img::make_img_type(img::fourcc::BGR4, {width, height}), dst_memory.data()))),
+              img::make_img_type(img::fourcc::BGR4, {width, height}), aligned64(dst_memory)))),
           state(img_pipe::allocate_transform_state()) {
         src.flags |= img::desc_flags::read_only;
         params.whitebalance = {true, 1.f, 1.f, 1.f, 1.f};
