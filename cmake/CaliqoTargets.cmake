@@ -19,17 +19,16 @@ function(caliqo_isa_sources isa)
 endfunction()
 
 # caliqo_add_test_suite(NAME n LIBS targets... [LABEL label] [SOURCES files...] [TIMEOUT s]
-#                       [ONE_PROCESS] [GL])
+#                       [ONE_PROCESS])
 # One GoogleTest executable per library, every test registered with CTest. With ONE_PROCESS the
 # whole suite is one CTest test, for suites whose per-process set-up is expensive (an own Xvfb
-# and GL context): its tests then share that set-up. GL marks suites that draw through Mesa's
-# software renderer: in sanitizer builds they unwind allocation stacks the fast way, because
-# llvmpipe's code generator deadlocks under the slow unwinder the other suites use. The environment the
-# tests need (the build's GStreamer plug-ins, a private registry) is set by
-# tests/common/test_environment.cpp, so a test started by hand behaves as under ctest.
+# and GL context): its tests then share that set-up. The environment the tests need (the build's
+# GStreamer plug-ins, a private registry) is set by tests/common/test_environment.cpp, so a test
+# started by hand behaves as under ctest; the sanitizer builds' defaults come from
+# tests/common/sanitizer_defaults.cpp.
 # One label per suite: gtest_discover_tests does not carry list-valued properties.
 function(caliqo_add_test_suite)
-  cmake_parse_arguments(T "ONE_PROCESS;GL" "NAME;TIMEOUT;LABEL" "LIBS;LABELS;SOURCES" ${ARGN})
+  cmake_parse_arguments(T "ONE_PROCESS" "NAME;TIMEOUT;LABEL" "LIBS;LABELS;SOURCES" ${ARGN})
   if(NOT T_SOURCES)
     file(GLOB T_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   endif()
@@ -43,16 +42,14 @@ function(caliqo_add_test_suite)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
-  add_executable(${T_NAME} ${T_SOURCES} ${PROJECT_SOURCE_DIR}/tests/common/test_environment.cpp)
+  add_executable(${T_NAME} ${T_SOURCES} ${PROJECT_SOURCE_DIR}/tests/common/test_environment.cpp
+                 ${PROJECT_SOURCE_DIR}/tests/common/sanitizer_defaults.cpp)
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   # Shared test helpers (log capture, temporary folders) live in tests/common.
   target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests/common)
   target_compile_definitions(${T_NAME} PRIVATE
     CALIQO_SOURCE_DIR="${PROJECT_SOURCE_DIR}" CALIQO_BUILD_DIR="${CMAKE_BINARY_DIR}")
-  if(T_GL)
-    target_compile_definitions(${T_NAME} PRIVATE CALIQO_TEST_FAST_UNWIND=1)
-  endif()
   if(T_ONE_PROCESS)
     add_test(NAME ${T_NAME} COMMAND ${T_NAME})
     set_tests_properties(${T_NAME} PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT})
@@ -74,7 +71,7 @@ function(caliqo_add_program_test_suite)
   if(NOT P_TIMEOUT)
     set(P_TIMEOUT 300)
   endif()
-  caliqo_add_test_suite(NAME ${P_NAME} LIBS ${P_LIBS} LABEL gui ONE_PROCESS GL TIMEOUT ${P_TIMEOUT}
+  caliqo_add_test_suite(NAME ${P_NAME} LIBS ${P_LIBS} LABEL gui ONE_PROCESS TIMEOUT ${P_TIMEOUT}
                         SOURCES ${sources} ${PROJECT_SOURCE_DIR}/tests/common/program_test_main.cpp)
   add_dependencies(${P_NAME} zorgx_fonts caliqo_data)
   foreach(plugin gstovixsim gstovixvarnis_plugin)

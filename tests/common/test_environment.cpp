@@ -3,39 +3,7 @@
 // stand-in) and use a private registry, never the user's.
 #include <cstdlib>
 
-#if defined(CALIQO_TEST_FAST_UNWIND) && defined(__SANITIZE_ADDRESS__)
-#include <dlfcn.h>
-#endif
-
-// Sanitizer builds: allocations that system libraries make while they are loaded (GLib's module
-// initialisers, GStreamer plug-ins scanned in-process) are not leaks of ours, and neither are
-// GLib's interned strings and quarks, which live for the process by design (plug-in
-// registration in the test process makes many; which of them are still reachable when the
-// leak check runs depends on timing).
-extern "C" const char* __lsan_default_suppressions() {
-    // Qt's offscreen platform plug-in never frees its screen and cursor.
-    return "leak:_dl_init\nleak:libfontconfig.so\nleak:OpenNI2\nleak:libqoffscreen.so\n"
-           "leak:g_quark_from_string\nleak:g_quark_from_static_string\n"
-           "leak:g_intern_string\nleak:g_intern_static_string\n"
-           // Mesa's software renderer keeps small driver allocations for the process.
-           "leak:swrast_dri.so\n"
-           // libx265 does not free the buffers of its sample-adaptive offset filter when
-           // FFmpeg closes the encoder.
-           "leak:libx265.so\n"
-           // Qt's session-bus connection on X11 lives for the process.
-           "leak:libdbus-1.so\n";
-}
-
-// Full stacks for allocations, so the suppressions above see where GLib's allocations come from
-// (GLib is built without frame pointers). Suites drawing through Mesa's llvmpipe take the fast
-// unwinder: the slow one deadlocks inside llvmpipe's code generator.
-extern "C" const char* __asan_default_options() {
-#if defined(CALIQO_TEST_FAST_UNWIND)
-    return "fast_unwind_on_malloc=1";
-#else
-    return "fast_unwind_on_malloc=0";
-#endif
-}
+// AddressSanitizer builds take their defaults from sanitizer_defaults.cpp, linked in as well.
 
 #if defined(__SANITIZE_THREAD__)
 // ThreadSanitizer builds. The system's GLib and GStreamer are not instrumented: their own loads
@@ -69,11 +37,6 @@ const bool environment_set = [] {
     setenv("GST_REGISTRY", CALIQO_BUILD_DIR "/gst-registry.bin", 1);
     setenv("CALIQO_BUILD_DIR", CALIQO_BUILD_DIR, 1);
     setenv("CALIQO_SOURCE_DIR", CALIQO_SOURCE_DIR, 1);
-#if defined(CALIQO_TEST_FAST_UNWIND) && defined(__SANITIZE_ADDRESS__)
-    // Mesa unloads its driver before the leak check runs, which leaves the driver's own
-    // allocations without a module name to suppress them by; holding it loaded keeps the name.
-    dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_NODELETE);
-#endif
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     // A sanitized plug-in cannot be loaded by the (unsanitized) plug-in scanner process:
     // scan in the test process itself.

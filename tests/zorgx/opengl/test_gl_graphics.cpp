@@ -17,7 +17,11 @@ TEST_F(GlTest, StartsWhiteWithTheTextureProgram) {
     zorgx::OpenGL::glGraphics fresh;
     EXPECT_EQ(fresh.currentShader(), fresh.textureShader());
     EXPECT_NE(fresh.simpleShader(), nullptr);
-    EXPECT_NE(fresh.deviceName().find("llvmpipe"), std::string::npos) << fresh.deviceName();
+    // Mesa's software renderer of the test display (softpipe in the sanitizer builds).
+    const std::string device = fresh.deviceName();
+    EXPECT_TRUE(device.find("llvmpipe") != std::string::npos ||
+                device.find("softpipe") != std::string::npos)
+        << device;
 
     graphics->clear(0, 0, 0);
     graphics->drawRectangle(0, 0, 4, 4); // the Graphics' white
