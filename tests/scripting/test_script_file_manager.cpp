@@ -160,12 +160,16 @@ TEST_F(ScriptFileManagerTest, AChangedDisabledScriptOnlyUpdatesTheStoredWriteTim
     shiftWriteTime("a.lua", 10);
     shiftWriteTime("b.lua", 10);
     ASSERT_TRUE(watch.waitFor(1));
+    // The pass that saw b may have looked at a just before a changed. b's second change is seen
+    // by a later pass, which began after a changed; items() waits until that pass has ended.
+    shiftWriteTime("b.lua", 10);
+    ASSERT_TRUE(watch.waitFor(2));
     const auto items = files->items();
-    EXPECT_EQ(watch.names, std::vector<std::wstring>{L"b"});
+    EXPECT_EQ(watch.names, (std::vector<std::wstring>{L"b", L"b"}));
     for (const auto& item : items) {
         EXPECT_EQ(item.lastWriteTime, std::filesystem::last_write_time(item.path));
     }
-    EXPECT_EQ(takeCalls(), "b onLoad\nb onInitialize\n");
+    EXPECT_EQ(takeCalls(), "b onLoad\nb onInitialize\nb onLoad\nb onInitialize\n");
     EXPECT_EQ(manager.getScript("a"), nullptr);
 }
 
