@@ -27,6 +27,7 @@ struct alignas(32) alg_context_sse {
     __m256i color_matrix[9];
     bool use_color_matrix;
     bool use_green_smoothing;
+    bool streaming_stores; // aligned "BGR4" lines may bypass the cache (not with white balance)
 };
 
 // Samples x - 1, x and x + 1 of the three source lines for the 32 columns of a block.
@@ -223,7 +224,7 @@ void conv_line(const alg_context_sse& ctx, const line_data& ld, int width) {
 template <class PixT, int P, bool CM, bool GS>
 inline void conv_line_by_alignment(const alg_context_sse& ctx, const line_data& ld, int width) {
     // "BGR3" stores are the same either way: one body serves both.
-    if (std::is_same_v<PixT, img::pixel_type::BGRA32> &&
+    if (std::is_same_v<PixT, img::pixel_type::BGRA32> && ctx.streaming_stores &&
         (reinterpret_cast<uintptr_t>(ld.dst) & 31u) == 0) {
         conv_line<PixT, P, CM, GS, true>(ctx, ld, width);
     } else {
@@ -278,6 +279,10 @@ void by_edge_image_loop_avx2(img::img_descriptor dst, img::img_descriptor src, c
     }
     ctx.use_color_matrix = opt.use_color_matrix;
     ctx.use_green_smoothing = opt.use_green_smoothing;
+    // Cache-bypassing stores queued behind the stores of the balanced line buffers made a
+    // balanced frame half as fast again on one thread: with white balance the lines are written
+    // through the cache.
+    ctx.streaming_stores = !opt.use_whitebalance;
     by_edge_internal::walk_slice(
         dst, src, opt, balance_line,
         [&](by_pattern p, const line_data& ld) { transform_line<PixT>(p, ld, src.dim.cx, ctx); });

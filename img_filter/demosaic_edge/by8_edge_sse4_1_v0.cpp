@@ -26,6 +26,7 @@ struct alignas(16) alg_context_sse {
     __m128i color_matrix[9];
     bool use_color_matrix;
     bool use_green_smoothing;
+    bool streaming_stores; // aligned "BGR4" lines may bypass the cache (not with white balance)
 };
 
 // Samples x - 1, x and x + 1 of the three source lines for the 16 columns of a block.
@@ -204,7 +205,7 @@ void conv_line(const alg_context_sse& ctx, const line_data& ld, int width) {
 
 template <class PixT, int P, bool CM, bool GS>
 inline void conv_line_aligned(const alg_context_sse& ctx, const line_data& ld, int width) {
-    if ((reinterpret_cast<uintptr_t>(ld.dst) & 15u) == 0) {
+    if (ctx.streaming_stores && (reinterpret_cast<uintptr_t>(ld.dst) & 15u) == 0) {
         conv_line<PixT, P, CM, GS, true>(ctx, ld, width);
     } else {
         conv_line<PixT, P, CM, GS, false>(ctx, ld, width);
@@ -252,6 +253,8 @@ void by_edge_image_loop_sse41(img::img_descriptor dst, img::img_descriptor src,
     }
     ctx.use_color_matrix = opt.use_color_matrix;
     ctx.use_green_smoothing = opt.use_green_smoothing;
+    // As in the AVX2 kernel: with white balance the lines are written through the cache.
+    ctx.streaming_stores = !opt.use_whitebalance;
     by_edge_internal::walk_slice(
         dst, src, opt, balance_line,
         [&](by_pattern p, const line_data& ld) { transform_line<PixT>(p, ld, src.dim.cx, ctx); });
