@@ -309,14 +309,16 @@ struct memory_frame {
     img_pipe::transform_state* state;
 };
 
-// The element's transform on the frame in memory at a max-concurrency (0: all cores).
-void BM_TransformBGRx(benchmark::State& state) {
+// The element's transform on the frame in memory at a max-concurrency (0: all cores) with the
+// white-balance gains given.
+void run_transform(benchmark::State& state, const img::whitebalance_params& whitebalance) {
     memory_frame frame;
     if (frame.state == nullptr) {
         state.SkipWithError("no transform state");
         return;
     }
     frame.params.concurrency = static_cast<int>(state.range(0));
+    frame.params.whitebalance = whitebalance;
     for (auto _ : state) {
         auto params = frame.params;
         img_pipe::transform_pipe(*frame.state, frame.dst, frame.src, params);
@@ -326,22 +328,14 @@ void BM_TransformBGRx(benchmark::State& state) {
     per_frame_counters(state);
 }
 
-// The same with white balance that changes the samples (red 1.5, blue 2.0).
+// Neutral gains: nothing to balance.
+void BM_TransformBGRx(benchmark::State& state) {
+    run_transform(state, {true, 1.f, 1.f, 1.f, 1.f});
+}
+
+// Gains that change the samples (red 1.5, blue 2.0).
 void BM_TransformBGRxBalanced(benchmark::State& state) {
-    memory_frame frame;
-    if (frame.state == nullptr) {
-        state.SkipWithError("no transform state");
-        return;
-    }
-    frame.params.concurrency = static_cast<int>(state.range(0));
-    frame.params.whitebalance = {true, 1.5f, 1.f, 2.f, 1.f};
-    for (auto _ : state) {
-        auto params = frame.params;
-        img_pipe::transform_pipe(*frame.state, frame.dst, frame.src, params);
-        benchmark::DoNotOptimize(frame.dst_memory.data());
-        benchmark::ClobberMemory();
-    }
-    per_frame_counters(state);
+    run_transform(state, {true, 1.5f, 1.f, 2.f, 1.f});
 }
 
 // The transform's demosaic stage alone (kernel lookup and one call on the whole frame).
