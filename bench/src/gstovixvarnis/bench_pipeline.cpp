@@ -243,23 +243,9 @@ int threads_of(const benchmark::State& state) {
                         : static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
 }
 
-// The memory floor on 1 thread or on all (0), one frame in and one out, as the in-memory rows
-// use them: both stay in the processor's last-level cache where it holds 10 MB.
-void BM_MemoryFloorBGRx(benchmark::State& state) {
-    std::vector<std::uint8_t> dst(static_cast<std::size_t>(width) * height * 4);
-    FloorWorkers workers(threads_of(state));
-    for (auto _ : state) {
-        workers.frame(bayer_frame().data(), dst.data());
-        benchmark::DoNotOptimize(dst.data());
-        benchmark::ClobberMemory();
-    }
-    per_frame_counters(state);
-}
-
-// The same floor with four source frames and four destinations taken in turn, as a pipeline
-// takes its buffers from pools: 40 MB, so the frames come from and go to main memory.
-void BM_MemoryFloorBGRxRotating(benchmark::State& state) {
-    constexpr int frames = 4;
+// The memory floor on 1 thread or on all (0): `frames` source frames and as many destinations,
+// taken in turn as a pipeline takes its buffers from pools.
+void run_memory_floor(benchmark::State& state, int frames) {
     std::vector<std::vector<std::uint8_t>> src(frames, bayer_frame());
     std::vector<std::vector<std::uint8_t>> dst(
         frames, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 4));
@@ -272,6 +258,17 @@ void BM_MemoryFloorBGRxRotating(benchmark::State& state) {
         i = (i + 1) % frames;
     }
     per_frame_counters(state);
+}
+
+// One frame in and one out, as the in-memory rows use them: both stay in the processor's
+// last-level cache where it holds 10 MB.
+void BM_MemoryFloorBGRx(benchmark::State& state) {
+    run_memory_floor(state, 1);
+}
+
+// Four frames in and four out: 40 MB, so the frames come from and go to main memory.
+void BM_MemoryFloorBGRxRotating(benchmark::State& state) {
+    run_memory_floor(state, 4);
 }
 
 // 64-byte aligned, as the buffers GStreamer hands the element: the kernels pick their store kind
@@ -363,6 +360,11 @@ void max_concurrencies(benchmark::internal::Benchmark* b) {
     b->ArgName("max-concurrency")->Arg(1)->Arg(2)->Arg(4)->Arg(0);
 }
 
+// One thread and all threads (0).
+void one_and_all_threads(benchmark::internal::Benchmark* b) {
+    b->ArgName("threads")->Arg(1)->Arg(0);
+}
+
 BENCHMARK(BM_TransformBGRx)
     ->Apply(max_concurrencies)
     ->UseRealTime()
@@ -390,25 +392,19 @@ void BM_OpenCVBilinearBGRA(benchmark::State& state) {
     per_frame_counters(state);
 }
 BENCHMARK(BM_OpenCVBilinearBGRA)
-    ->ArgName("threads")
-    ->Arg(1)
-    ->Arg(0)
+    ->Apply(one_and_all_threads)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond)
     ->MinTime(1.0);
 #endif
 
 BENCHMARK(BM_MemoryFloorBGRx)
-    ->ArgName("threads")
-    ->Arg(1)
-    ->Arg(0)
+    ->Apply(one_and_all_threads)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond)
     ->MinTime(1.0);
 BENCHMARK(BM_MemoryFloorBGRxRotating)
-    ->ArgName("threads")
-    ->Arg(1)
-    ->Arg(0)
+    ->Apply(one_and_all_threads)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond)
     ->MinTime(1.0);
