@@ -21,6 +21,7 @@
 #include "app/main_view_controller.h"
 #include "app/qt/QtGraphics.h"
 #include "app/qt/QtGraphicsContext.h"
+#include "app/qt/QtProgramFont.h"
 #include "app/qt/QtQuitSignals.h"
 #include "app/qt/QtSplash.h"
 #include "app/window_settings.h"
@@ -108,6 +109,7 @@ void qt_context::run(int argc, char** argv) {
     QCoreApplication::setApplicationVersion(get_full_program_version_string());
 
     const std::filesystem::path resources = helper::get_resource_directory();
+    app::QtView::useProgramFont(resources);
     const std::filesystem::path sheet = resources / "dark-theme.txt";
     if (std::filesystem::exists(sheet)) {
         application.setStyleSheet(style_sheet(helper::load_text_file(sheet), resources.string()));

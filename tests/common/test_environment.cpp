@@ -1,7 +1,9 @@
 // Linked into every test executable: runs before main, so tests started by hand behave the same
 // as under ctest. They find the build's own GStreamer plug-ins (the element and the camera-stack
-// stand-in) and use a private registry, never the user's.
+// stand-in) and use a private registry, never the user's, and the project's font set only.
 #include <cstdlib>
+
+#include <unistd.h>
 
 // AddressSanitizer builds take their defaults from sanitizer_defaults.cpp, linked in as well.
 
@@ -37,6 +39,11 @@ const bool environment_set = [] {
     setenv("GST_REGISTRY", CALIQO_BUILD_DIR "/gst-registry.bin", 1);
     setenv("CALIQO_BUILD_DIR", CALIQO_BUILD_DIR, 1);
     setenv("CALIQO_SOURCE_DIR", CALIQO_SOURCE_DIR, 1);
+    // Only the fonts the install script installs: the same text sizes on every machine.
+    const char* fonts = CALIQO_BUILD_DIR "/tests/fonts.conf";
+    if (access(fonts, R_OK) == 0) {
+        setenv("FONTCONFIG_FILE", fonts, 1);
+    }
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     // A sanitized plug-in cannot be loaded by the (unsanitized) plug-in scanner process:
     // scan in the test process itself.

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "app/core/localization.h"
+#include "app/qt/QtProgramFont.h"
 #include "camera_test_support.h"
 #include "capture_fixture.h"
 #include "helper/folders.h"
@@ -40,6 +41,7 @@ int main(int argc, char** argv) {
     Localization::setLanguage(L"en-US");
 
     QApplication app(argc, argv);
+    app::QtView::useProgramFont(build_data_folder());
     QApplication::setQuitOnLastWindowClosed(false);
     camera_test::ensure_camera_lib();
     capture_test::installContext();

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "app/core/localization.h"
+#include "app/qt/QtProgramFont.h"
 #include "helper/folders.h"
 #include "mainwin_fixture.h"
 #include "qt_gl_display.h"
@@ -29,6 +30,7 @@ int main(int argc, char** argv) {
     Localization::setLanguage(L"en-US");
 
     QApplication app(argc, argv);
+    app::QtView::useProgramFont(build_data_folder());
     // The language switch test closes a window and ends an event loop itself.
     QApplication::setQuitOnLastWindowClosed(false);
     mainwin_test::installContext();

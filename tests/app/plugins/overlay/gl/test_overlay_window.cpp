@@ -23,6 +23,7 @@
 #include "app/qt/QtApplicationContext.h"
 #include "app/qt/QtLiveView.h"
 #include "app/qt/QtMainView.h"
+#include "app/qt/QtProgramFont.h"
 #include "camera_test_support.h"
 #include "helper/folders.h"
 #include "qt_gl_display.h"
@@ -205,6 +206,7 @@ int main(int argc, char** argv) {
     Localization::setLanguage(L"en-US");
 
     QApplication app(argc, argv);
+    app::QtView::useProgramFont(build_data_folder());
     QApplication::setQuitOnLastWindowClosed(false);
     return RUN_ALL_TESTS();
 }
