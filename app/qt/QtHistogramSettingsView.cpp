@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QFrame>
 #include <QLabel>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 #include "app/core/localization.h"
@@ -42,6 +43,9 @@ QtHistogramSettingsView::QtHistogramSettingsView(QWidget* parent)
     grid_ = new PropertyGrid(settingsPage_->contentFrame());
     grid_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::MinimumExpanding);
     settingsPage_->content()->addWidget(grid_);
+    // The grid may settle on its height only after the dock's first layout (larger text wraps
+    // or grows its rows): the picture's height is recomputed whenever the grid's changes.
+    grid_->installEventFilter(this);
     showZeros_ =
         grid_->addBoolParameter(Localization::getString("Histogram/ShowZeros"), false).second;
     displayMode_ = grid_
@@ -164,6 +168,14 @@ void QtHistogramSettingsView::updateInternal() {
 void QtHistogramSettingsView::resizeEvent(QResizeEvent* event) {
     (void)event;
     runGuarded("QtHistogramSettingsView", [this] { updateInternal(); });
+}
+
+bool QtHistogramSettingsView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == grid_ && event->type() == QEvent::Resize &&
+        static_cast<QResizeEvent*>(event)->oldSize().height() != grid_->height()) {
+        runGuarded("QtHistogramSettingsView", [this] { updateInternal(); });
+    }
+    return QDockWidget::eventFilter(watched, event);
 }
 
 void QtHistogramSettingsView::closeEvent(QCloseEvent* event) {

@@ -46,6 +46,8 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // The Settings grid's own height changes: the picture takes what the grid leaves.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void draw(zorgx::Graphics* graphics);

@@ -2,6 +2,7 @@
 // mono images, the picture's size, and the picture box's background before the handlers draw.
 #include "app/qt/QtHistogramSettingsView.h"
 
+#include <QFont>
 #include <QFrame>
 #include <QImage>
 #include <gtest/gtest.h>
@@ -142,6 +143,28 @@ TEST_F(HistogramViewTest, ThePictureTakesTheHeightTheSettingsLeave) {
     dock.resize(380, 200);
     app_test::settle();
     EXPECT_EQ(dock.pictureFrame()->height(), 192) << "never lower";
+}
+
+// The picture's height follows the Settings grid's final height whatever the text size: a
+// larger font makes the grid taller after the dock first laid itself out.
+TEST_F(HistogramViewTest, ThePictureFollowsTheGridAtEveryTextSize) {
+    const std::pair<const char*, int> fonts[] = {
+        {"Liberation Sans", 9}, {"Liberation Mono", 12}, {"Open Sans", 14}};
+    for (const auto& [family, points] : fonts) {
+        SCOPED_TRACE(std::string(family) + " " + std::to_string(points));
+        QtHistogramSettingsView view{nullptr};
+        view.setFont(QFont(QString::fromLatin1(family), points));
+        view.resize(380, 1000);
+        view.show();
+        app_test::settle();
+        const int open = view.pictureFrame()->height();
+        QtAccordionPage* settings = view.accordion()->pages()[0];
+        emit settings->button()->pressed();
+        ASSERT_FALSE(settings->isExpanded());
+        EXPECT_EQ(view.pictureFrame()->height() - open, view.settingsGrid()->height());
+        emit settings->button()->pressed();
+        EXPECT_EQ(view.pictureFrame()->height(), open) << "the same height after re-opening";
+    }
 }
 
 TEST_F(HistogramViewTest, RedrawAndClose) {
