@@ -212,7 +212,14 @@ void MainViewController::updateDeviceMenu() {
     }
     if (IMenuListButton* button = view->addMenuListbutton(keys.tab, keys.group, keys.text)) {
         fill_list_button(*button, L"device.png", getDeviceList(), nullptr,
-                         [this](IViewBase*, std::wstring entry, int) { update_device(entry); });
+                         [this](IViewBase*, std::wstring entry, int) {
+                             // A failed swap must not leave the button's slot as an exception.
+                             try {
+                                 update_device(entry);
+                             } catch (const std::exception& e) {
+                                 spdlog::error("failed to set device: {} \n", e.what());
+                             }
+                         });
         // The list shows the devices as they are when it opens.
         button->onShowMenu.clear();
         button->onShowMenu += [this](IViewBase* sender) {

@@ -289,6 +289,21 @@ TEST_F(MenuTest, TheDeviceListLeavesOutCamerasShownElsewhere) {
     EXPECT_EQ(model->device()->device_id.uniqueName(), L"C (3)");
 }
 
+TEST_F(MenuTest, AFailedDeviceSwapIsLoggedAndLeavesTheOldDeviceShown) {
+    cameras = {{L"A", L"1"}, {L"B", L"2"}};
+    open(L"A (1)");
+    // The next camera's set-up throws while the model opens it.
+    configure = [](test_fakes::FakeThreadedSource&) {
+        throw std::runtime_error("the camera went away");
+    };
+    LogCapture log;
+    auto& devices = list("Menu/Items/SelectDevice");
+    EXPECT_NO_THROW(devices.onSelectedItemChanged(&devices, L"B (2)", 1));
+    EXPECT_TRUE(log.contains("error|failed to set device: the camera went away \n")) << log.text();
+    EXPECT_EQ(model->device()->device_id.uniqueName(), L"A (1)");
+    EXPECT_EQ(window->views.size(), 1u);
+}
+
 // --- user messages -------------------------------------------------------------------------
 
 namespace {
