@@ -220,6 +220,13 @@ void MainViewController::update() {
 }
 
 void MainViewController::onClose(IViewBase*) {
+    // Once per run: a restart asked for without closing the window (New Script) runs these
+    // handlers itself, and the window still closes afterwards. A second pass would find every
+    // device closed and write the settings file without them.
+    if (closed) {
+        return;
+    }
+    closed = true;
     onClose();
     PluginManager::onClose();
 }

@@ -56,7 +56,8 @@ public:
     // --- Life cycle and window state ---
     // The tick (the window's onUpdate, every 16 ms).
     void update();
-    // Saves the window settings, closes the model, then closes and releases the plug-ins.
+    // Saves the window settings, closes the model, then closes and releases the plug-ins; only
+    // the first call of a run does anything.
     void onClose(IViewBase* sender);
     // The first two steps of the close: window settings and model.
     void onClose();
@@ -179,6 +180,7 @@ public:
     std::function<std::int64_t()> clock = &TimeoutController::now;
 
 private:
+    bool closed = false; // the window's close handling has run
     // Creates the built-in plug-ins and registers them with the plug-in host.
     void create_plugins();
     void register_model_events();

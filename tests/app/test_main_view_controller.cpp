@@ -384,6 +384,18 @@ TEST_F(ControllerTest, CloseSavesTheWindowFirstThenClosesEveryDeviceThenThePlugi
     EXPECT_TRUE(std::filesystem::exists(model->settings_path()));
 }
 
+TEST_F(ControllerTest, ARestartThatRunsTheCloseHandlersItselfKeepsTheOpenDevices) {
+    // "New Script" runs the window's close handlers, then ends the loop; the program then
+    // closes the still visible window, which fires the close event a second time.
+    open(L"A (1)");
+    open(L"B (2)");
+    window->onClose(nullptr);
+    window->onClose(window.get());
+    const auto configuration = helper::load_text_file(model->settings_path());
+    EXPECT_NE(configuration.find("\"name\": \"A (1)\""), std::string::npos) << configuration;
+    EXPECT_NE(configuration.find("\"name\": \"B (2)\""), std::string::npos) << configuration;
+}
+
 TEST_F(ControllerTest, EventsFromOtherThreadsNoLongerReachADeletedController) {
     open(L"A (1)");
     window->onClose(window.get());
