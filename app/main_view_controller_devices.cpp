@@ -8,6 +8,7 @@
 
 #include "app/core/application_context.h"
 #include "app/core/application_paths.h"
+#include "app/core/desktop_file.h"
 #include "app/core/live_view.h"
 #include "app/core/live_view_controller.h"
 #include "app/core/localization.h"
@@ -204,11 +205,8 @@ void MainViewController::onShowHelp(IViewBase*) {
     // Opened through the desktop's default program, with no shell in between: no path can
     // turn into a command.
     try {
-        const std::filesystem::path help =
-            application::get_main_executable_path() / "doc" / "Caliqo_3.0_Help.html";
-        if (const auto context = application::context()) {
-            context->openFile(helper::utf8_to_wstring(help.string()));
-        }
+        openWithDesktop(application::get_main_executable_path() / "doc" / "Caliqo_3.0_Help.html",
+                        view);
     } catch (const std::exception&) {
         spdlog::warn("Failed to open help file.");
     }

@@ -46,7 +46,9 @@ public:
                                  std::wstring& folder) = 0;
     virtual bool folderDialog(const std::wstring& start_folder, std::wstring& folder) = 0;
     virtual bool showInputDialog(std::wstring title, std::wstring label, std::wstring& text) = 0;
-    virtual void openFile(const std::wstring& path) = 0;
+    // Hands a local file to the desktop's default program for its type; false when the file
+    // does not exist or the desktop has no program to open it.
+    virtual bool openFile(const std::wstring& path) = 0;
     virtual void closeApplication(int exit_code) = 0;
     virtual void restartApplication(int argc, char** argv) = 0;
 };

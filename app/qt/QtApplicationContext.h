@@ -64,7 +64,7 @@ public:
                          std::wstring& folder) override;
     bool folderDialog(const std::wstring& start_folder, std::wstring& folder) override;
     bool showInputDialog(std::wstring title, std::wstring label, std::wstring& text) override;
-    void openFile(const std::wstring& path) override;
+    bool openFile(const std::wstring& path) override;
     void closeApplication(int exit_code) override;
     void restartApplication(int argc, char** argv) override;
 

@@ -2,6 +2,7 @@
 // thread; every file and folder dialog is Qt's own, not the platform's.
 
 #include <filesystem>
+#include <system_error>
 
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -10,6 +11,7 @@
 
 #include "app/qt/QtApplicationContext.h"
 #include "helper/folders.h"
+#include "helper/text.h"
 
 namespace application {
 
@@ -141,8 +143,14 @@ bool qt_context::showInputDialog(std::wstring title, std::wstring label, std::ws
     return true;
 }
 
-void qt_context::openFile(const std::wstring& path) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(qt(path)));
+bool qt_context::openFile(const std::wstring& path) {
+    // The desktop's opener would fail on a missing file out of the user's sight.
+    std::error_code error;
+    if (!std::filesystem::exists(helper::to_path(path), error)) {
+        return false;
+    }
+    // A file URL: the path reaches the opener as one argument and never as an option.
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(qt(path)));
 }
 
 QPixmap qt_context::loadPixmap(const std::wstring& file_name) {

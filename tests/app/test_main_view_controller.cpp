@@ -31,7 +31,11 @@ public:
         path = answer;
         return true;
     }
-    void openFile(const std::wstring& path) override { opened.push_back(path); }
+    bool openFile(const std::wstring& path) override {
+        opened.push_back(path);
+        return opens;
+    }
+    bool opens = true; // whether the desktop has a program for the file
     std::wstring answer;
     std::wstring asked;
     std::vector<std::wstring> opened;
@@ -413,6 +417,22 @@ TEST_F(ControllerTest, HelpOpensTheHelpPageBesideTheExecutableWithoutAShell) {
     ASSERT_EQ(context->opened.size(), 1u);
     EXPECT_EQ(std::filesystem::path(context->opened[0]),
               application::get_main_executable_path() / "doc" / "Caliqo_3.0_Help.html");
+}
+
+TEST_F(ControllerTest, HelpTellsTheUserWhenNoProgramOpensThePage) {
+    helper::setup_directory_paths(std::filesystem::path(CALIQO_SOURCE_DIR) / "data", {});
+    Localization::setLanguage(L"en-US");
+    auto context = std::make_shared<DialogContext>();
+    context->opens = false; // a desktop without an opener
+    ScopedContext scoped(context);
+    window->onShowHelp(window.get());
+    ASSERT_EQ(window->messages.size(), 1u);
+    EXPECT_EQ(window->messages[0].title, L"Error");
+    const auto help = application::get_main_executable_path() / "doc" / "Caliqo_3.0_Help.html";
+    EXPECT_NE(window->messages[0].text.find(L"\n" + help.wstring() + L"\n"), std::wstring::npos)
+        << helper::wstring_to_utf8(window->messages[0].text);
+    Localization::reset();
+    helper::setup_directory_paths({}, {});
 }
 
 TEST_F(ControllerTest, TheImportEntryAsksForAnImageFile) {

@@ -77,7 +77,7 @@ public:
     }
     bool folderDialog(const std::wstring&, std::wstring&) override { return false; }
     bool showInputDialog(std::wstring, std::wstring, std::wstring&) override { return false; }
-    void openFile(const std::wstring&) override {}
+    bool openFile(const std::wstring&) override { return true; }
     void closeApplication(int) override {}
     void restartApplication(int, char**) override {}
 

@@ -7,6 +7,7 @@
 
 #include "app/core/application_context.h"
 #include "app/core/application_paths.h"
+#include "app/core/desktop_file.h"
 #include "app/core/localization.h"
 #include "app/core/main_view.h"
 #include "app/core/property_view.h"
@@ -236,7 +237,7 @@ void PluginOverlay::editScript() {
     // desktop, never through a shell.
     const std::filesystem::path path = scriptFile(scriptsRow->value());
     if (!path.empty()) {
-        application->openFile(helper::to_wstring(path));
+        openWithDesktop(path, context->mainView());
     }
 }
 

@@ -139,12 +139,16 @@ public:
         text = *input;
         return !text.empty();
     }
-    void openFile(const std::wstring& path) override { opened.push_back(path); }
+    bool openFile(const std::wstring& path) override {
+        opened.push_back(path);
+        return opens;
+    }
     void closeApplication(int code) override { exitCodes.push_back(code); }
 
     std::optional<std::wstring> input;
     std::vector<std::wstring> inputs;
     std::vector<std::wstring> opened;
+    bool opens = true; // whether the desktop has a program for the file
     std::vector<int> exitCodes;
 };
 

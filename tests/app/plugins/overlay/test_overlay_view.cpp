@@ -251,4 +251,16 @@ TEST_F(OverlayViewTest, EditScriptOpensTheListedFileWithoutAShell) {
     EXPECT_EQ(application->opened.size(), 2u);
 }
 
+TEST_F(OverlayViewTest, EditScriptTellsTheUserWhenNoProgramOpensTheFile) {
+    OverlayDock& dock = open();
+    scripts(dock)->edit(L"params");
+    application->opens = false; // a desktop without an opener
+    button(dock, "Edit Script")->click();
+    ASSERT_EQ(context.window->messages.size(), 1u);
+    EXPECT_EQ(context.window->messages[0].title, L"Error");
+    const std::wstring path = helper::to_wstring(scriptsFolder() / "params.lua");
+    EXPECT_NE(context.window->messages[0].text.find(L"\n" + path + L"\n"), std::wstring::npos)
+        << helper::wstring_to_utf8(context.window->messages[0].text);
+}
+
 } // namespace

@@ -1,0 +1,30 @@
+#include "app/core/desktop_file.h"
+
+#include <fmt/format.h>
+#include <fmt/xchar.h>
+#include <spdlog/spdlog.h>
+
+#include "app/core/application_context.h"
+#include "app/core/localization.h"
+#include "app/core/main_view.h"
+#include "app/core/path_text.h"
+
+namespace app {
+
+bool openWithDesktop(const std::filesystem::path& file, const std::shared_ptr<IMainView>& window) {
+    const std::wstring path = to_wstring(file);
+    const auto context = application::context();
+    if (context && context->openFile(path)) {
+        return true;
+    }
+    spdlog::warn("No program could open the file {}", file.string());
+    if (window) {
+        window->showMessageBox(
+            Localization::getString("Messages/ErrorMessageTitle"),
+            fmt::format(fmt::runtime(Localization::getString("Messages/OpenFileFailed")), path),
+            window, nullptr);
+    }
+    return false;
+}
+
+} // namespace app
