@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
+#include <system_error>
 
 #include <fcntl.h>
 #include <spdlog/spdlog.h>
@@ -108,6 +109,31 @@ void setup_directory_paths(std::filesystem::path resource_directory,
     } else {
         set_need_filesystem_rw_lock(write_test_needs_remount(errno));
     }
+}
+
+std::filesystem::path dialog_start_folder(const std::filesystem::path& remembered) {
+    std::error_code error;
+    if (remembered.is_absolute()) {
+        const std::filesystem::path start = remembered.lexically_normal();
+        for (std::filesystem::path folder = start;; folder = folder.parent_path()) {
+            // Up to, not into, the root folder: of a folder tree that is gone entirely, the
+            // home folder is the better start.
+            if (folder == folder.root_path() && folder != start) {
+                break;
+            }
+            if (std::filesystem::is_directory(folder, error)) {
+                return folder;
+            }
+            if (folder == folder.parent_path()) {
+                break;
+            }
+        }
+    }
+    const char* home = std::getenv("HOME");
+    if (home && *home && std::filesystem::is_directory(home, error)) {
+        return home;
+    }
+    return "/";
 }
 
 std::filesystem::path get_resource_directory() {

@@ -31,6 +31,12 @@ void setup_directory_paths(std::filesystem::path resource_directory,
 
 std::filesystem::path get_resource_directory();
 
+// The folder a file dialog opens in for a remembered folder: that folder when it exists, else
+// its nearest existing parent folder, else the user's home folder ("/" without HOME). A
+// relative or empty path counts as no folder. The result is always an existing folder, so a
+// dialog given it never takes a part of it for a file name.
+std::filesystem::path dialog_start_folder(const std::filesystem::path& remembered);
+
 // The whole file, byte for byte; an empty string (and an info log) when it cannot be opened.
 std::string load_text_file(const std::filesystem::path& path);
 std::string load_resource_text_file(const std::filesystem::path& relative_path);

@@ -33,6 +33,18 @@ std::wstring wide(const QString& text) {
     return text.toStdWString();
 }
 
+// An existing folder for the dialog to open in: Qt takes the last part of a folder that does
+// not exist for a file name to fill in.
+QString start_folder(const std::wstring& remembered) {
+    std::filesystem::path folder;
+    try {
+        folder = helper::to_path(remembered);
+    } catch (const std::exception&) {
+        // not convertible: no remembered folder
+    }
+    return QString::fromStdString(helper::dialog_start_folder(folder).string());
+}
+
 } // namespace
 
 DialogFilters make_dialog_filters(const std::wstring& combined_label, const FileFilters& filters) {
@@ -74,9 +86,9 @@ std::wstring image_file_with_filter_extension(const std::wstring& name,
 bool qt_context::loadFileDialog(const std::wstring& caption, const std::wstring& combined_label,
                                 FileFilters filters, std::wstring& path, std::wstring& folder) {
     DialogFilters dialog = make_dialog_filters(combined_label, filters);
-    const QString chosen =
-        QFileDialog::getOpenFileName(dialogParent(), qt(caption), qt(folder), dialog.filter,
-                                     &dialog.selected, QFileDialog::DontUseNativeDialog);
+    const QString chosen = QFileDialog::getOpenFileName(
+        dialogParent(), qt(caption), start_folder(folder), dialog.filter, &dialog.selected,
+        QFileDialog::DontUseNativeDialog);
     if (chosen.isEmpty()) {
         return false;
     }
@@ -90,7 +102,7 @@ bool qt_context::saveFileDialog(const std::wstring& caption, const std::wstring&
                                 FileFilters filters, std::wstring& path, std::wstring& folder) {
     DialogFilters dialog = make_dialog_filters(combined_label, filters);
     const QString chosen = QFileDialog::getSaveFileName(
-        dialogParent(), qt(caption), qt(folder), dialog.filter, &dialog.selected,
+        dialogParent(), qt(caption), start_folder(folder), dialog.filter, &dialog.selected,
         QFileDialog::DontConfirmOverwrite | QFileDialog::DontUseNativeDialog);
     if (chosen.isEmpty()) {
         return false;
@@ -113,7 +125,7 @@ bool qt_context::filename_dialog(const std::wstring& caption, std::wstring& path
                            qt(ImageFileFilters.jpeg) + ";; All Files (*)";
     QString selected;
     const QString chosen = QFileDialog::getSaveFileName(
-        dialogParent(), qt(caption), qt(folder), filter, &selected,
+        dialogParent(), qt(caption), start_folder(folder), filter, &selected,
         QFileDialog::DontConfirmOverwrite | QFileDialog::DontUseNativeDialog);
     if (chosen.isEmpty()) {
         return false;
@@ -124,9 +136,9 @@ bool qt_context::filename_dialog(const std::wstring& caption, std::wstring& path
     return true;
 }
 
-bool qt_context::folderDialog(const std::wstring& start_folder, std::wstring& folder) {
+bool qt_context::folderDialog(const std::wstring& start, std::wstring& folder) {
     const QString chosen = QFileDialog::getExistingDirectory(
-        nullptr, QStringLiteral("Open Directory"), qt(start_folder),
+        nullptr, QStringLiteral("Open Directory"), start_folder(start),
         QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
     folder = wide(chosen);
     return !folder.empty();

@@ -69,6 +69,36 @@ TEST(Folders, HomeWithTrailingSeparatorGivesNoDoubleSeparator) {
               "/home/user/.config");
 }
 
+TEST(Folders, ADialogStartsInAnExistingFolderNeverInAFileName) {
+    TempFolder scratch;
+    const fs::path home = scratch.path() / "home";
+    fs::create_directories(home / "pictures");
+    write_file(home / "pictures" / "shot.png", "x");
+    ScopedEnv env("HOME", home.string());
+    const struct {
+        fs::path remembered;
+        fs::path start;
+    } cases[] = {
+        {home / "pictures", home / "pictures"},
+        // A folder that is not there (yet): its nearest existing parent, not a file "share".
+        {home / ".local" / "share", home},
+        {home / "pictures" / "2024" / "may", home / "pictures"},
+        // A file: the folder it lies in.
+        {home / "pictures" / "shot.png", home / "pictures"},
+        {home / "pictures" / "." / ".." / "pictures", home / "pictures"},
+        {"/", "/"},
+        // Nothing of it exists below the root, it is relative, or there is none: home.
+        {"/caliqo-no-such-folder/a/b", home},
+        {"~/.local/share", home},
+        {"", home},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(helper::dialog_start_folder(c.remembered), c.start) << c.remembered;
+    }
+    ScopedEnv no_home("HOME", std::nullopt);
+    EXPECT_EQ(helper::dialog_start_folder(""), fs::path("/"));
+}
+
 TEST(Folders, UnknownFolderThrows) {
     for (int value : {0, 6, 27, 40, -1}) {
         try {

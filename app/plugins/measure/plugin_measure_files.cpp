@@ -12,6 +12,7 @@
 #include "app/core/main_view.h"
 #include "app/core/path_text.h"
 #include "app/plugins/measure/plugin_measure.h"
+#include "helper/folders.h"
 #include "helper/text.h"
 #include "measure/global_settings.h"
 #include "measure/workspace.h"
@@ -43,6 +44,16 @@ std::wstring fileName(const std::wstring& path) {
     }
 }
 
+// The folder the dialogs open in. The store's default, the root folder, stands for "none
+// chosen yet" (no one keeps objects files there): the dialogs then open in the home folder.
+std::wstring dialogFolder() {
+    const std::wstring remembered = GlobalSettings::Instance().getStringValue(lastDirectory);
+    if (!remembered.empty() && remembered != L"/") {
+        return remembered;
+    }
+    return to_wstring(helper::dialog_start_folder({}));
+}
+
 bool exists(const std::wstring& path) {
     std::error_code error;
     try {
@@ -69,7 +80,7 @@ void PluginMeasure::writeFile(const std::wstring& caption, const std::wstring& f
                               const std::function<bool(const std::wstring&)>& write,
                               const std::string& failureKey) {
     auto& settings = GlobalSettings::Instance();
-    std::wstring folder = settings.getStringValue(lastDirectory);
+    std::wstring folder = dialogFolder();
     std::wstring file;
     const auto dialogs = application::context();
     if (!dialogs || !dialogs->saveFileDialog(caption, filterSet, filters, file, folder)) {
@@ -121,7 +132,7 @@ void PluginMeasure::exportCsv() {
 
 void PluginMeasure::loadObjects() {
     // The folder is only read: a load does not move where the next dialog opens.
-    std::wstring folder = GlobalSettings::Instance().getStringValue(lastDirectory);
+    std::wstring folder = dialogFolder();
     std::wstring file;
     const auto dialogs = application::context();
     if (!dialogs || !dialogs->loadFileDialog(Localization::getString("Measure/LoadObjects"),

@@ -88,7 +88,7 @@ TEST_F(Files, SaveAddsTheExtensionAndRemembersTheFolder) {
     EXPECT_EQ(dialogs->asked[0].filterSet, L"Measure/CaliqoObjectsFiles");
     EXPECT_EQ(dialogs->asked[0].filters,
               (application::FileFilters{{L"Caliqo Objects Files", L".clqo"}}));
-    EXPECT_EQ(dialogs->asked[0].folder, L"/");
+    EXPECT_EQ(dialogs->asked[0].folder, helper::to_wstring(home.path())) << "none chosen yet";
     ASSERT_TRUE(std::filesystem::exists(folder / "run1.clqo"));
     EXPECT_EQ(helper::load_text_file(folder / "run1.clqo"), workspace()->serializeObjects());
     EXPECT_EQ(lastDirectory(), helper::to_wstring(folder));
@@ -98,6 +98,30 @@ TEST_F(Files, SaveAddsTheExtensionAndRemembersTheFolder) {
     EXPECT_EQ(dialogs->asked[1].folder, helper::to_wstring(folder));
     EXPECT_EQ(dialogs->asked[2].folder, helper::to_wstring(folder));
     EXPECT_TRUE(context.window->questions.empty());
+}
+
+TEST_F(Files, TheDialogsOpenInTheHomeFolderUntilAFolderWasChosen) {
+    drawLine({100, 100}, {200, 100});
+    const struct {
+        std::wstring remembered;
+        std::wstring opened;
+    } cases[] = {
+        {L"/", helper::to_wstring(home.path())}, // the store's default
+        {L"", helper::to_wstring(home.path())},
+        {helper::to_wstring(folder), helper::to_wstring(folder)},
+    };
+    for (const auto& c : cases) {
+        app::GlobalSettings::Instance().setStringValue(L"lastDirectory", c.remembered);
+        dialogs->asked.clear();
+        load();
+        save();
+        exportCsv();
+        ASSERT_EQ(dialogs->asked.size(), 3u);
+        for (const auto& asked : dialogs->asked) {
+            EXPECT_EQ(asked.folder, c.opened) << asked.caption << " remembered " << c.remembered;
+        }
+        EXPECT_EQ(lastDirectory(), c.remembered) << "cancelled dialogs change nothing";
+    }
 }
 
 TEST_F(Files, AnExistingFileIsReplacedOnlyAfterYes) {
