@@ -1,10 +1,12 @@
 #include "app/image_sequence.h"
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 #include <system_error>
 
 #include "app/core/path_text.h"
+#include "app/sequence_file_names.h"
 #include "helper/folders.h"
 #include "helper/text.h"
 
@@ -32,15 +34,6 @@ void check_prefix(const std::wstring& prefix) {
                                     "' is not a file name: it must not be empty, \".\" or "
                                     "\"..\", nor contain '/' or '\\'.");
     }
-}
-
-std::string lower(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return text;
 }
 
 } // namespace
@@ -112,11 +105,15 @@ void ImageSequence::setData(const ImageSequenceSettings& s) {
 }
 
 std::filesystem::path ImageSequence::sequenceFilename() const {
+    return filename_for(frame_count);
+}
+
+std::filesystem::path ImageSequence::filename_for(std::uint32_t count) const {
     const std::wstring prefix = filenamePrefix->value;
     check_prefix(prefix);
     std::wstring name = prefix;
     if (indexEnabled->value) {
-        name += L"_" + std::to_wstring(static_cast<std::uint32_t>(index->value) + frame_count);
+        name += L"_" + std::to_wstring(static_cast<std::uint32_t>(index->value) + count);
     }
     if (timestampEnabled->value) {
         const std::time_t now = wall_time();
@@ -134,32 +131,53 @@ std::filesystem::path ImageSequence::sequenceFilename() const {
     return to_path(targetDirectory->value) / to_path(name);
 }
 
+bool ImageSequence::overwrite_agreed(std::uint32_t count, std::optional<std::uint32_t> images) {
+    if (!overwrite_check_pending) {
+        return true;
+    }
+    const std::filesystem::path first = filename_for(count); // refuses a bad prefix
+    const std::filesystem::path folder = first.parent_path();
+    SequenceFileNames names;
+    names.prefix = helper::wstring_to_utf8(filenamePrefix->value);
+    names.extension = first.extension().string();
+    names.indexed = indexEnabled->value;
+    names.first = static_cast<std::uint32_t>(index->value) + std::uint64_t{count};
+    names.count = images;
+    names.stamped = timestampEnabled->value;
+    names.dated = timestampFormat->value.find(L"DD_MM_YY") != std::wstring::npos;
+    names.from = wall_time();
+
+    std::error_code error;
+    for (auto entry = std::filesystem::directory_iterator(folder, error);
+         !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
+        const std::filesystem::path& existing = entry->path();
+        if (!names.canWrite(existing.filename().string())) {
+            continue;
+        }
+        // Named as the sequence would write it over the existing file.
+        const std::string file = existing.stem().string() + names.extension;
+        const bool overwrite = overwrite_query && overwrite_query(folder.string(), file);
+        overwrite_check_pending = !overwrite;
+        return overwrite;
+    }
+    return true;
+}
+
 void ImageSequence::startImageSequence() {
-    const std::filesystem::path next = sequenceFilename(); // refuses a bad prefix
-    const std::filesystem::path folder = next.parent_path();
+    const std::filesystem::path folder = filename_for(0).parent_path(); // refuses a bad prefix
     std::error_code error;
     if (!std::filesystem::is_directory(folder, error)) {
         throw std::runtime_error("The sequence's target folder '" + folder.string() +
                                  "' does not exist.");
     }
-
-    if (overwrite_check_pending) {
-        const std::string file = next.filename().string();
-        const std::string stem = next.stem().string();
-        const std::string extension = next.extension().string();
-        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-            const std::filesystem::path& existing = entry.path();
-            if (lower(existing.extension().string()) != extension ||
-                existing.filename().string().find(stem) == std::string::npos) {
-                continue;
-            }
-            const bool overwrite = overwrite_query && overwrite_query(folder.string(), file);
-            overwrite_check_pending = !overwrite;
-            if (!overwrite) {
-                return;
-            }
-            break;
-        }
+    // The run numbers its images from 0 again: those are the names to look for, whatever
+    // earlier runs or snaps counted to. A frame limit of 0 still takes one image.
+    std::optional<std::uint32_t> images;
+    if (endAfterFramesEnabled->value) {
+        images = std::max(1u, static_cast<std::uint32_t>(endFrames->value));
+    }
+    if (!overwrite_agreed(0, images)) {
+        return;
     }
 
     frame_count = 0;
@@ -189,6 +207,9 @@ void ImageSequence::snap() {
         return;
     }
     check_prefix(filenamePrefix->value);
+    if (!overwrite_agreed(frame_count, 1u)) {
+        return;
+    }
     single_snap = true;
     running = true;
 }
@@ -231,10 +252,25 @@ std::wstring ImageSequence::endOfSequencetext() const {
         const std::int64_t elapsed = (clock() - start_time) / 1000;
         seconds = elapsed >= seconds ? 0 : seconds - static_cast<std::uint32_t>(elapsed);
     }
+    return end_text(endAfterTimeEnabled->value, endAfterFramesEnabled->value, frames, seconds);
+}
+
+std::filesystem::path ImageSequence::upcomingFilename() const {
+    return running ? sequenceFilename() : filename_for(0);
+}
+
+std::wstring ImageSequence::upcomingEndText() const {
+    if (running) {
+        return endOfSequencetext();
+    }
+    return end_text(endAfterTimeEnabled->value, endAfterFramesEnabled->value,
+                    static_cast<std::uint32_t>(endFrames->value), remainingSeconds());
+}
+
+std::wstring ImageSequence::end_text(bool by_time, bool by_frames, std::uint32_t frames,
+                                     std::uint32_t seconds) {
     const std::wstring time = std::to_wstring(seconds / 60) + L" minutes and " +
                               std::to_wstring(seconds % 60) + L" seconds.";
-    const bool by_time = endAfterTimeEnabled->value;
-    const bool by_frames = endAfterFramesEnabled->value;
     if (by_time && by_frames) {
         return L"After " + std::to_wstring(frames) + L" more frames or after " + time;
     }

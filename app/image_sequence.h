@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "helper/parameter_container.h"
@@ -54,24 +55,31 @@ public:
     // the next start.
     void setData(const ImageSequenceSettings& settings);
 
-    // targetDirectory / prefix [_index] [_day_month_year] [_hour_minute_second] extension.
-    // Throws std::invalid_argument when the prefix is not a plain file name (empty, "." or
-    // "..", or holding a path separator), so images are only ever written inside the target
-    // folder.
+    // targetDirectory / prefix [_index] [_day_month_year] [_hour_minute_second] extension, the
+    // index being index + the images counted so far. Throws std::invalid_argument when the
+    // prefix is not a plain file name (empty, "." or "..", or holding a path separator), so
+    // images are only ever written inside the target folder.
     std::filesystem::path sequenceFilename() const;
 
-    // Starts a run unless the target folder holds a file it could overwrite and overwrite_query
-    // declines. Throws std::invalid_argument for a prefix that is not a file name and
-    // std::runtime_error for a target folder that does not exist.
+    // Starts a run, which counts its images from 0 again. When the target folder holds a file
+    // the run could overwrite, overwrite_query is asked first (until the user agreed once for
+    // these settings) and a No cancels the start. Throws std::invalid_argument for a prefix
+    // that is not a file name and std::runtime_error for a target folder that does not exist.
     void startImageSequence();
     void stopImageSequence();
-    // Hands the next frame out as one image and stops (nothing while a run is active).
+    // Hands the next frame out as one image, counting on from the last one, and stops; nothing
+    // while a run is active. Asks overwrite_query as a start does when that image's file exists,
+    // and a No leaves the sequence idle.
     void snap();
     // Called for every frame of the device.
     void update(const zor_imagesource::image_descriptor& frame);
 
     // When the run ends, as a sentence for the sequence-timer dock.
     std::wstring endOfSequencetext() const;
+    // What the sequence-timer dock shows: while a run is active, the name of its next image and
+    // when it ends; otherwise the first image and the end of a run started now.
+    std::filesystem::path upcomingFilename() const;
+    std::wstring upcomingEndText() const;
 
     bool imageSequenceISRunning() const { return running; }
     std::uint32_t sequenceFrameCount() const { return frame_count; }
@@ -128,8 +136,14 @@ public:
 
 private:
     static std::time_t current_time();
+    std::filesystem::path filename_for(std::uint32_t count) const;
     std::int64_t run_time() const;
     void stop_run();
+    static std::wstring end_text(bool by_time, bool by_frames, std::uint32_t frames,
+                                 std::uint32_t seconds);
+    // Asks overwrite_query when the target folder holds a file that an image numbered from
+    // `count` on (at most `images` of them) could overwrite; false when the user declined.
+    bool overwrite_agreed(std::uint32_t count, std::optional<std::uint32_t> images);
 };
 
 } // namespace app

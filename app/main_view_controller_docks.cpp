@@ -348,14 +348,17 @@ void MainViewController::updateSequenceDocks(bool running, const std::wstring& d
         if (const auto timer = sequence_timer_view.lock()) {
             timer->setButtonsEnabled(false, true, true);
         }
-        return;
+    } else {
+        if (const auto settings = sequence_settings_view.lock()) {
+            settings->setEnabled(settings->deviceName == device_name);
+        }
+        if (const auto timer = sequence_timer_view.lock()) {
+            timer->setButtonsEnabled(true, false, true);
+        }
     }
-    if (const auto settings = sequence_settings_view.lock()) {
-        settings->setEnabled(settings->deviceName == device_name);
-    }
-    if (const auto timer = sequence_timer_view.lock()) {
-        timer->setButtonsEnabled(true, false, true);
-    }
+    // The figures at once: the tick refreshes them only while a run is active, so without
+    // this the dock would keep those of the last second of the run.
+    updateSequenceTimerView();
 }
 
 } // namespace app

@@ -33,12 +33,12 @@ ImageSequenceSettings toImageSequenceSettings(const SequenceViewData& data) {
 SequenceTimerData toSequenceTimerData(const ImageSequence& sequence) {
     SequenceTimerData data;
     try {
-        const std::filesystem::path next = sequence.sequenceFilename();
+        const std::filesystem::path next = sequence.upcomingFilename();
         data.nextFile = helper::utf8_to_wstring(next.filename().string());
     } catch (const std::invalid_argument&) {
         // A prefix that is no file name: no file would be written, so none is shown.
     }
-    data.endOfSequence = sequence.endOfSequencetext();
+    data.endOfSequence = sequence.upcomingEndText();
     const int interval = sequence.intervallSeconds();
     data.interval = interval > 0 ? static_cast<std::uint32_t>(interval) : 0;
     const std::int64_t to_next = sequence.sequenceTimeToNextImage();

@@ -16,8 +16,9 @@ SequenceViewData toSequenceViewData(const ImageSequenceSettings& settings);
 ImageSequenceSettings toImageSequenceSettings(const SequenceViewData& data);
 
 // What the sequence-timer dock shows of the sequence: the next file's name (empty while the
-// settings give no valid file name), the end text, the interval in seconds and the seconds to
-// the next image rounded to the nearest second (0 while none is due or overdue).
+// settings give no valid file name) and the end text, of the active run or else of a run the
+// Start button would begin; the interval in seconds and the seconds to the next image rounded
+// to the nearest second (0 while none is due or overdue).
 SequenceTimerData toSequenceTimerData(const ImageSequence& sequence);
 
 // The question asked before a sequence may overwrite files: the folder and one of its files.

@@ -283,6 +283,69 @@ TEST_F(SequenceTest, OverwriteScanAsksOnceTheUserAgreed) {
     EXPECT_EQ(asked.size(), 3u);
 }
 
+TEST_F(SequenceTest, AStartAsksBeforeItsImagesReplaceThoseOfEarlierSnaps) {
+    std::vector<std::string> asked;
+    sequence.overwrite_query = [&](std::string, std::string file) {
+        asked.push_back(file);
+        return false;
+    };
+    // Two images saved by hand count on to Image_2; a run numbers from Image_0 again.
+    for (std::int64_t t : {1'000'001, 1'000'002}) {
+        sequence.snap();
+        frame_at(t);
+    }
+    ASSERT_EQ(names, (std::vector<std::string>{"Image_0.bmp", "Image_1.bmp"}));
+    for (const auto& name : names) {
+        std::ofstream(folder.path() / name) << "kept";
+    }
+    sequence.startImageSequence();
+    EXPECT_FALSE(sequence.imageSequenceISRunning());
+    EXPECT_EQ(asked.size(), 1u) << "the run would replace Image_0.bmp and Image_1.bmp";
+
+    // Any image of the run counts, not only its first.
+    fs::remove(folder.path() / "Image_0.bmp");
+    asked.clear();
+    sequence.startImageSequence();
+    EXPECT_EQ(asked, std::vector<std::string>{"Image_1.bmp"});
+    EXPECT_FALSE(sequence.imageSequenceISRunning());
+
+    // A run of one image leaves Image_1.bmp alone.
+    change([](auto& s) {
+        s.endAfterFramesEnabled = true;
+        s.endFrames = 1;
+    });
+    asked.clear();
+    sequence.startImageSequence();
+    EXPECT_TRUE(asked.empty());
+    EXPECT_TRUE(sequence.imageSequenceISRunning());
+}
+
+TEST_F(SequenceTest, ASnapAsksBeforeItReplacesAFile) {
+    // A new session counts from Image_0 again, over the images of the last one.
+    std::ofstream(folder.path() / "Image_0.bmp") << "kept";
+    std::vector<std::string> asked;
+    bool answer = false;
+    sequence.overwrite_query = [&](std::string directory, std::string file) {
+        EXPECT_EQ(directory, folder.path().string());
+        asked.push_back(file);
+        return answer;
+    };
+    sequence.snap();
+    EXPECT_EQ(asked, std::vector<std::string>{"Image_0.bmp"});
+    EXPECT_FALSE(sequence.imageSequenceISRunning());
+    frame_at(1'000'001);
+    EXPECT_TRUE(names.empty());
+
+    answer = true;
+    sequence.snap();
+    frame_at(1'000'002);
+    EXPECT_EQ(names, std::vector<std::string>{"Image_0.bmp"});
+    sequence.snap(); // agreed once for these settings
+    frame_at(1'000'003);
+    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_EQ(names.size(), 2u);
+}
+
 TEST_F(SequenceTest, AMissingTargetFolderIsRefused) {
     change([&](auto& s) { s.targetDirectory = (folder.path() / "gone").wstring(); });
     EXPECT_THROW(sequence.startImageSequence(), std::runtime_error);

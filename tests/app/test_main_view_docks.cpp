@@ -283,6 +283,57 @@ TEST_F(DockTest, StartAndStopRunTheSequenceOfTheSelectedDevice) {
     EXPECT_TRUE(eventually([&] { return !model->selected->sequence.imageSequenceISRunning(); }));
 }
 
+TEST_F(DockTest, TheTimerAsksBeforeItReplacesSavedImagesAndShowsWhatItDoes) {
+    open(L"A (1)");
+    auto& sequence = model->selected->sequence;
+    const fs::path folder = home.path() / "series";
+    fs::create_directories(folder);
+    auto data = sequence.getData();
+    data.targetDirectory = folder.wstring();
+    data.imageFiletype = L"PNG";
+    data.intervallSeconds = 0;
+    data.endAfterFramesEnabled = true;
+    data.endFrames = 5;
+    sequence.setData(data);
+    // Two images saved with "Save to sequence": Image_0.png and Image_1.png.
+    for (const char* name : {"Image_0.png", "Image_1.png"}) {
+        window->onSaveToSequence(window.get());
+        ASSERT_TRUE(eventually([&] {
+            return fs::exists(folder / name) && !sequence.imageSequenceISRunning();
+        })) << name;
+    }
+    ASSERT_TRUE(eventually([&] { return !model->image_saver.is_busy(); }));
+    controller->update();
+
+    window->onShowSequenceTimer(window.get());
+    auto timer = window->sequence_timer;
+    EXPECT_EQ(timer->data.nextFile, L"Image_0.png");
+    EXPECT_EQ(timer->data.endOfSequence, L"After 5 more frames.");
+
+    // No: nothing starts and nothing is replaced.
+    const auto saved = fs::last_write_time(folder / "Image_0.png");
+    window->answers = {false};
+    timer->onStart(timer.get());
+    ASSERT_EQ(window->questions.size(), 1u);
+    EXPECT_EQ(window->questions[0].text,
+              L"There are files in the directory " + folder.wstring() +
+                  L"\\, e.g. Image_0.png, that may be overwritten while saving the image "
+                  L"sequence. Continue?");
+    EXPECT_FALSE(sequence.imageSequenceISRunning());
+    EXPECT_EQ(fs::last_write_time(folder / "Image_0.png"), saved);
+
+    // Yes: five images, and once the run has ended the dock shows the next one at once.
+    window->answers = {true};
+    timer->onStart(timer.get());
+    ASSERT_TRUE(eventually([&] { return !sequence.imageSequenceISRunning(); }));
+    ASSERT_TRUE(eventually([&] { return files_in(folder) == 5 && !model->image_saver.is_busy(); }));
+    controller->update(); // the stop reaches the docks on the next tick
+    EXPECT_EQ(timer->data.nextFile, L"Image_0.png");
+    EXPECT_EQ(timer->data.endOfSequence, L"After 5 more frames.");
+    EXPECT_TRUE(timer->start);
+    EXPECT_FALSE(timer->stop);
+}
+
 TEST_F(DockTest, ASequenceThatCannotStartIsReportedAndLeavesTheSettingsEditable) {
     open(L"A (1)");
     auto data = model->selected->sequence.getData();

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "app/sequence_dock_data.h"
 #include "temp_folder.h"
 
@@ -11,6 +13,19 @@ namespace {
 std::int64_t now_ms = 0;
 std::int64_t test_clock() {
     return now_ms;
+}
+
+// Puts the sequence on the test clock at 1,000,000 ms, writing into the folder, with the
+// settings as `edit` makes them; returns the settings stored.
+app::ImageSequenceSettings prepare(app::ImageSequence& sequence, const TempFolder& folder,
+                                   const std::function<void(app::ImageSequenceSettings&)>& edit) {
+    sequence.clock = &test_clock;
+    now_ms = 1'000'000;
+    auto settings = sequence.getData();
+    settings.targetDirectory = folder.path().wstring();
+    edit(settings);
+    sequence.setData(settings);
+    return settings;
 }
 
 } // namespace
@@ -42,15 +57,12 @@ TEST(SequenceDockData, SettingsSurviveTheWayThroughTheDockFieldByField) {
 TEST(SequenceDockData, TheTimerShowsTheNextFileTheIntervalAndRoundedSecondsToTheNextImage) {
     TempFolder folder;
     app::ImageSequence sequence;
-    sequence.clock = &test_clock;
-    now_ms = 1'000'000;
-    auto settings = sequence.getData();
-    settings.targetDirectory = folder.path().wstring();
-    settings.filenamePrefix = L"Run";
-    settings.index = 4;
-    settings.intervallMinutes = 1;
-    settings.intervallSeconds = 30;
-    sequence.setData(settings);
+    auto settings = prepare(sequence, folder, [](app::ImageSequenceSettings& s) {
+        s.filenamePrefix = L"Run";
+        s.index = 4;
+        s.intervallMinutes = 1;
+        s.intervallSeconds = 30;
+    });
 
     auto idle = app::toSequenceTimerData(sequence);
     EXPECT_EQ(idle.nextFile, L"Run_4.bmp");
@@ -72,6 +84,45 @@ TEST(SequenceDockData, TheTimerShowsTheNextFileTheIntervalAndRoundedSecondsToThe
     settings.filenamePrefix = L"a/b";
     sequence.setData(settings);
     EXPECT_EQ(app::toSequenceTimerData(sequence).nextFile, L"");
+}
+
+TEST(SequenceDockData, TheTimerShowsTheRunThatStartWouldBeginAndAfterTheEndTheNextOne) {
+    TempFolder folder;
+    app::ImageSequence sequence;
+    prepare(sequence, folder, [](app::ImageSequenceSettings& s) {
+        s.intervallSeconds = 0;
+        s.endAfterFramesEnabled = true;
+        s.endFrames = 5;
+    });
+    const auto frame = [&] { sequence.update(zor_imagesource::image_descriptor{}); };
+
+    // Two images saved to the sequence by hand count on; a run starts at Image_0 again.
+    sequence.snap();
+    frame();
+    sequence.snap();
+    frame();
+    ASSERT_EQ(sequence.sequenceFrameCount(), 2u);
+    auto shown = app::toSequenceTimerData(sequence);
+    EXPECT_EQ(shown.nextFile, L"Image_0.bmp");
+    EXPECT_EQ(shown.endOfSequence, L"After 5 more frames.");
+
+    sequence.started_callback = [](app::ImageSequence*) {};
+    sequence.overwrite_query = [](std::string, std::string) { return true; };
+    sequence.startImageSequence();
+    for (int i = 0; i < 3; ++i) {
+        frame();
+    }
+    shown = app::toSequenceTimerData(sequence);
+    EXPECT_EQ(shown.nextFile, L"Image_3.bmp");
+    EXPECT_EQ(shown.endOfSequence, L"After 2 more frames.");
+
+    frame();
+    frame();
+    ASSERT_FALSE(sequence.imageSequenceISRunning());
+    shown = app::toSequenceTimerData(sequence);
+    EXPECT_EQ(shown.nextFile, L"Image_0.bmp");
+    EXPECT_EQ(shown.endOfSequence, L"After 5 more frames.");
+    EXPECT_EQ(shown.timeToNext, 0u);
 }
 
 TEST(SequenceDockData, TheOverwriteQuestionNamesTheFolderAndOneFile) {
