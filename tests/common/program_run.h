@@ -12,6 +12,14 @@
 #include "app/qt/QtApplicationContext.h"
 #include "helper/folders.h"
 
+// The context of the program with the restart recorded instead of done: a restart would start
+// the test executable anew.
+class RecordingContext : public application::qt_context {
+public:
+    void restartApplication(int, char**) override { ++restarts; }
+    int restarts = 0;
+};
+
 // "configuration.json" in the data folder (HOME decides where that is) with one device to
 // restore, upright at the given zoom, and the folder that images are saved to.
 inline void save_program_configuration(const std::string& device, double zoom,

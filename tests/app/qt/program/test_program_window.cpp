@@ -42,14 +42,6 @@ namespace {
 
 const std::wstring camera = L"OVX-Z2000C - usb (47110001)";
 
-// The context of the program with the restart recorded instead of done: a restart would start
-// this test executable anew.
-class RecordingContext : public application::qt_context {
-public:
-    void restartApplication(int, char**) override { ++restarts; }
-    int restarts = 0;
-};
-
 QImage grab_live_view(app::QtMainView* window, const std::wstring& device) {
     auto* view = window->findChild<QOpenGLWidget*>(QString::fromStdWString(L"LiveView_" + device));
     return view ? view->grabFramebuffer() : QImage();
