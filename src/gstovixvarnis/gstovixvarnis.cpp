@@ -30,6 +30,12 @@ enum {
 
 constexpr gboolean DEFAULT_PROP_FORCE_BAYER_INPUT = FALSE;
 
+// Output frames start on a cache line: the colour kernels write lines that start on a 32-byte
+// boundary with stores that bypass the cache, and whole cache lines are written fastest that way.
+constexpr gsize frame_alignment = 64;
+// Buffers the element's own pool allocates up front.
+constexpr guint frame_pool_min_buffers = 3;
+
 GstBaseTransformClass* parent_class = nullptr;
 
 GstOvixVarnis* as_varnis(gpointer p) {
@@ -313,11 +319,37 @@ gboolean gst_ovixvarnis_set_caps(GstBaseTransform* trans, GstCaps* incaps, GstCa
     return TRUE;
 }
 
-gboolean gst_ovixvarnis_decide_allocation(GstBaseTransform* trans, GstQuery* query) {
-    if (gst_query_get_n_allocation_params(query) > 0) {
-        GST_DEBUG_OBJECT(trans, "Query already contains at least 1 allocation-param.");
-        return TRUE;
+// A pool of output buffers for `size` bytes of `caps`, with memory of the allocator and
+// parameters given. Null when the pool cannot be made or refuses the configuration.
+GstBufferPool* new_frame_pool(GstBaseTransform* trans, GstCaps* caps, guint size,
+                              GstAllocator* allocator, const GstAllocationParams& params) {
+    // The new pool is not floating: the one reference it comes with is the caller's.
+    GstBufferPool* pool = gst_buffer_pool_new();
+    if (pool == nullptr) {
+        GST_DEBUG_OBJECT(trans, "Failed to allocate new pool.");
+        return nullptr;
     }
+    GstStructure* config = gst_buffer_pool_get_config(pool);
+    if (config == nullptr) {
+        GST_DEBUG_OBJECT(trans, "Failed to retrieve config struct from pool.");
+        gst_object_unref(pool);
+        return nullptr;
+    }
+    gst_buffer_pool_config_set_params(config, caps, size, frame_pool_min_buffers, 0);
+    gst_buffer_pool_config_set_allocator(config, allocator, &params);
+    if (!gst_buffer_pool_set_config(pool, config)) {
+        GST_DEBUG_OBJECT(trans, "The new pool refused its configuration.");
+        gst_object_unref(pool);
+        return nullptr;
+    }
+    return pool;
+}
+
+// Output buffers always come from a pool, as in GStreamer's video filters: a buffer is
+// allocated (and its pages first touched) once, not per frame. Downstream's pool is kept when it
+// offers one that holds a whole frame; otherwise the element makes its own, with downstream's
+// allocator and parameters when it names them. Either way the frames start on a cache line.
+gboolean gst_ovixvarnis_decide_allocation(GstBaseTransform* trans, GstQuery* query) {
     GstCaps* caps = nullptr;
     gst_query_parse_allocation(query, &caps, nullptr);
     if (caps == nullptr) {
@@ -327,27 +359,56 @@ gboolean gst_ovixvarnis_decide_allocation(GstBaseTransform* trans, GstQuery* que
     const auto type = gst_caps_get_size(caps) > 0
                           ? gst_helper::get_gst_struct_image_type(gst_caps_get_structure(caps, 0))
                           : img::img_type{};
-    if (type.type == img::fourcc::none || type.buffer_length == 0) {
+    if (type.type == img::fourcc::none || type.buffer_length == 0 ||
+        type.buffer_length > std::numeric_limits<guint>::max()) {
         GST_DEBUG_OBJECT(trans, "Query does not contain a valid img_type.");
         return FALSE;
     }
-    // The new pool is not floating: the one reference it comes with is ours, and the query
-    // takes its own.
-    GstBufferPool* pool = gst_buffer_pool_new();
-    if (pool == nullptr) {
-        GST_DEBUG_OBJECT(trans, "Failed to allocate new pool.");
-        return FALSE;
+    const auto size = static_cast<guint>(type.buffer_length);
+
+    GstAllocator* allocator = nullptr;
+    GstAllocationParams params;
+    gst_allocation_params_init(&params);
+    const bool downstream_params = gst_query_get_n_allocation_params(query) > 0;
+    if (downstream_params) {
+        gst_query_parse_nth_allocation_param(query, 0, &allocator, &params);
     }
-    GstStructure* config = gst_buffer_pool_get_config(pool);
-    if (config == nullptr) {
-        GST_DEBUG_OBJECT(trans, "Failed to retrieve config struct from pool.");
+    params.align |= frame_alignment - 1;
+
+    bool keep_downstream_pool = false;
+    if (gst_query_get_n_allocation_pools(query) > 0) {
+        GstBufferPool* offered = nullptr;
+        guint offered_size = 0;
+        gst_query_parse_nth_allocation_pool(query, 0, &offered, &offered_size, nullptr, nullptr);
+        keep_downstream_pool = offered != nullptr && offered_size >= size;
+        if (offered != nullptr) {
+            gst_object_unref(offered);
+        }
+    }
+    if (!keep_downstream_pool) {
+        GstBufferPool* pool = new_frame_pool(trans, caps, size, allocator, params);
+        if (pool == nullptr) {
+            if (allocator != nullptr) {
+                gst_object_unref(allocator);
+            }
+            return FALSE;
+        }
+        if (gst_query_get_n_allocation_pools(query) > 0) {
+            gst_query_set_nth_allocation_pool(query, 0, pool, size, frame_pool_min_buffers, 0);
+        } else {
+            gst_query_add_allocation_pool(query, pool, size, frame_pool_min_buffers, 0);
+        }
         gst_object_unref(pool);
-        return FALSE;
     }
-    gst_buffer_pool_config_set_params(config, caps, type.buffer_length, 3, 0);
-    (void)gst_buffer_pool_set_config(pool, config);
-    gst_query_add_allocation_pool(query, pool, type.buffer_length, 3, 0);
-    gst_object_unref(pool);
+    // What the base class allocates with when it has no pool; the pool itself has its own copy.
+    if (downstream_params) {
+        gst_query_set_nth_allocation_param(query, 0, allocator, &params);
+    } else {
+        gst_query_add_allocation_param(query, allocator, &params);
+    }
+    if (allocator != nullptr) {
+        gst_object_unref(allocator);
+    }
     return TRUE;
 }
 

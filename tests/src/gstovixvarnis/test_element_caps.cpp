@@ -278,14 +278,47 @@ TEST_F(element_fixture, AllocationProposesAPoolOfThreeBuffers) {
     gst_object_unref(pool);
     gst_query_unref(query);
 
-    // Allocation parameters already present: nothing is added.
+    // Allocation parameters already present: the pool is made all the same, with downstream's
+    // parameters and frames on a cache line (without a pool the base class would allocate a
+    // buffer per frame).
     GstQuery* with_params = gst_query_new_allocation(caps, TRUE);
     GstAllocationParams params;
     gst_allocation_params_init(&params);
+    params.align = 15;
+    params.padding = 32;
     gst_query_add_allocation_param(with_params, nullptr, &params);
     EXPECT_TRUE(klass->decide_allocation(trans, with_params));
-    EXPECT_EQ(gst_query_get_n_allocation_pools(with_params), 0u);
+    ASSERT_EQ(gst_query_get_n_allocation_pools(with_params), 1u);
+    gst_query_parse_nth_allocation_pool(with_params, 0, &pool, &size, &min, &max);
+    EXPECT_EQ(size, 64u * 48u * 4u);
+    EXPECT_EQ(min, 3u);
+    ASSERT_NE(pool, nullptr);
+    config = gst_buffer_pool_get_config(pool);
+    GstAllocationParams pool_params;
+    ASSERT_TRUE(gst_buffer_pool_config_get_allocator(config, nullptr, &pool_params));
+    EXPECT_EQ(pool_params.align, 63u);
+    EXPECT_EQ(pool_params.padding, 32u);
+    gst_structure_free(config);
+    gst_object_unref(pool);
     gst_query_unref(with_params);
+
+    // A pool downstream offers is kept when it holds a whole frame, else replaced by the
+    // element's own.
+    for (const guint offered_size : {64u * 48u * 4u, 64u * 48u * 4u - 1}) {
+        SCOPED_TRACE(offered_size);
+        GstQuery* with_pool = gst_query_new_allocation(caps, TRUE);
+        GstBufferPool* offered = gst_buffer_pool_new();
+        gst_query_add_allocation_pool(with_pool, offered, offered_size, 2, 5);
+        EXPECT_TRUE(klass->decide_allocation(trans, with_pool));
+        ASSERT_EQ(gst_query_get_n_allocation_pools(with_pool), 1u);
+        gst_query_parse_nth_allocation_pool(with_pool, 0, &pool, &size, &min, &max);
+        const bool kept = offered_size == 64u * 48u * 4u;
+        EXPECT_EQ(pool == offered, kept);
+        EXPECT_EQ(size, kept ? offered_size : 64u * 48u * 4u);
+        gst_object_unref(pool);
+        gst_object_unref(offered);
+        gst_query_unref(with_pool);
+    }
 
     // No caps, or caps without a known format: refused.
     GstQuery* no_caps = gst_query_new_allocation(nullptr, TRUE);

@@ -13,8 +13,10 @@
 #include <gst/base/gstbasetransform.h>
 #include <gst/check/gstharness.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -107,12 +109,17 @@ std::vector<std::uint8_t> bytes_of(GstBuffer* buffer) {
 // A harness around one "ovixvarnis" element, negotiated for one pair of caps.
 class element_harness {
 public:
-    element_harness(const std::string& in, const std::string& out) {
+    // With `proposed`, downstream (the harness) names these allocation parameters.
+    element_harness(const std::string& in, const std::string& out,
+                    const GstAllocationParams* proposed = nullptr) {
         register_harness_camera();
         h_ = gst_harness_new_parse("harnesscamera ! ovixvarnis name=varnis");
         GstElement* varnis = gst_bin_get_by_name(GST_BIN(h_->element), "varnis");
         element_ = varnis;
         gst_object_unref(varnis); // the bin keeps it
+        if (proposed != nullptr) {
+            gst_harness_set_propose_allocator(h_, nullptr, proposed);
+        }
         gst_harness_set_caps_str(h_, in.c_str(), out.c_str());
     }
     ~element_harness() { gst_harness_teardown(h_); }
@@ -337,5 +344,41 @@ TEST(element_harness, RenegotiationBetweenBuffersSwitchesTheOutputFormat) {
     ASSERT_EQ(out.size(), static_cast<std::size_t>(32 * 16 * 3));
     for (auto b : out) {
         ASSERT_EQ(b, 60);
+    }
+}
+
+// Output buffers come from a pool whatever downstream proposes: the same few frames go round
+// (nothing is allocated, nor its pages first touched, per frame), each starting on a cache line
+// or on downstream's coarser alignment. Downstream here is the harness, which always names an
+// allocator and its parameters.
+TEST(element_harness, OutputFramesGoRoundAPoolOfAlignedBuffers) {
+    const std::size_t alignments[] = {1, 16, 64, 256};
+    for (const std::size_t alignment : alignments) {
+        SCOPED_TRACE(alignment);
+        GstAllocationParams params;
+        gst_allocation_params_init(&params);
+        params.align = alignment - 1;
+        element_harness h(caps_of("video/x-bayer", "bggr"), caps_of("video/x-raw", "BGRx"),
+                          &params);
+
+        std::set<const void*> frames;
+        for (int i = 0; i < 12; ++i) {
+            GstBuffer* in = gst_buffer_new_allocate(nullptr, width * height, nullptr);
+            gst_buffer_memset(in, 0, 40, width * height);
+            ASSERT_EQ(gst_harness_push(h.get(), in), GST_FLOW_OK);
+            GstBuffer* out = gst_harness_pull(h.get());
+            ASSERT_NE(out, nullptr);
+            EXPECT_NE(out->pool, nullptr) << "frame " << i;
+            GstMapInfo map;
+            ASSERT_TRUE(gst_buffer_map(out, &map, GST_MAP_READ));
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(map.data) %
+                          std::max<std::size_t>(64, alignment),
+                      0u)
+                << "frame " << i;
+            frames.insert(map.data);
+            gst_buffer_unmap(out, &map);
+            gst_buffer_unref(out);
+        }
+        EXPECT_LE(frames.size(), 3u);
     }
 }
