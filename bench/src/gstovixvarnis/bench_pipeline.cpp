@@ -8,7 +8,8 @@
 // bilinear conversion to BGRA on one and on all threads, and the memory floor (read the Bayer
 // frame, write BGRx, nothing else) on one and on all threads, once on one frame pair that stays
 // in the cache and once on frames taken in turn from main memory, as the pipeline's pools hand
-// them out. "frame_time" is the time per frame in every row.
+// them out. "frame_time" is the time per frame in every row; the pipeline rows also count the
+// page faults, context switches and processor time (all threads) per frame.
 // The plug-ins come from the build tree (GST_PLUGIN_PATH is set here unless already given).
 
 #include "img/img_helper.h"
@@ -28,8 +29,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <mutex>
 #include <string>
+#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -67,9 +70,50 @@ std::filesystem::path frame_file() {
     return path;
 }
 
+// Frames that reached the sink. The sink's streaming thread counts them and wakes the benchmark
+// only when the count it waits for is reached, so the benchmark's own thread takes no processor
+// time from the pipeline while frames flow.
+class frame_count {
+public:
+    void add() {
+        const std::int64_t n = frames_.fetch_add(1) + 1;
+        if (n >= target_.load()) {
+            std::lock_guard lock(mutex_);
+            reached_.notify_one();
+        }
+    }
+    std::int64_t now() const { return frames_.load(); }
+    void wait_until(std::int64_t target) {
+        target_.store(target);
+        std::unique_lock lock(mutex_);
+        reached_.wait(lock, [&] { return frames_.load() >= target; });
+    }
+
+private:
+    std::atomic<std::int64_t> frames_{0};
+    std::atomic<std::int64_t> target_{std::numeric_limits<std::int64_t>::max()};
+    std::mutex mutex_; // orders a count reaching the target with the benchmark's wait
+    std::condition_variable reached_;
+};
+
 void on_handoff(GstElement*, GstBuffer*, GstPad*, gpointer counter) {
-    static_cast<std::atomic<std::int64_t>*>(counter)->fetch_add(1, std::memory_order_relaxed);
+    static_cast<frame_count*>(counter)->add();
 }
+
+// The process's page faults, context switches and processor time so far.
+struct process_usage {
+    static process_usage now() {
+        rusage u{};
+        getrusage(RUSAGE_SELF, &u);
+        const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec * 1e-6; };
+        return {static_cast<double>(u.ru_minflt + u.ru_majflt),
+                static_cast<double>(u.ru_nvcsw + u.ru_nivcsw),
+                seconds(u.ru_utime) + seconds(u.ru_stime)};
+    }
+    double faults = 0;
+    double switches = 0;
+    double cpu_seconds = 0;
+};
 
 void run_pipeline(benchmark::State& state, const std::string& middle) {
     const std::string description =
@@ -83,7 +127,7 @@ void run_pipeline(benchmark::State& state, const std::string& middle) {
         g_clear_error(&err);
         return;
     }
-    std::atomic<std::int64_t> frames{0};
+    frame_count frames;
     GstElement* sink = gst_bin_get_by_name(GST_BIN(pipeline), "out");
     g_signal_connect(sink, "handoff", G_CALLBACK(on_handoff), &frames);
     gst_object_unref(sink);
@@ -93,18 +137,19 @@ void run_pipeline(benchmark::State& state, const std::string& middle) {
         return;
     }
     // Warm up: the first frames negotiate and allocate.
-    while (frames.load() < 5) {
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
+    frames.wait_until(5);
 
+    const auto before = process_usage::now();
     std::int64_t counted = 0;
     for (auto _ : state) {
-        const std::int64_t target = frames.load() + frames_per_iteration;
-        while (frames.load() < target) {
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
-        }
+        frames.wait_until(frames.now() + frames_per_iteration);
         counted += frames_per_iteration;
     }
+    const auto after = process_usage::now();
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    gst_object_unref(pipeline);
+
+    const auto per_frame = [&](double total) { return total / static_cast<double>(counted); };
     state.SetItemsProcessed(counted);
     state.counters["fps"] =
         benchmark::Counter(static_cast<double>(counted), benchmark::Counter::kIsRate);
@@ -112,8 +157,11 @@ void run_pipeline(benchmark::State& state, const std::string& middle) {
         static_cast<double>(counted) * width * height / 1e6, benchmark::Counter::kIsRate);
     state.counters["frame_time"] = benchmark::Counter(
         static_cast<double>(counted), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    gst_element_set_state(pipeline, GST_STATE_NULL);
-    gst_object_unref(pipeline);
+    // What a frame costs the machine beyond its time: page faults, context switches and the
+    // processor time of all threads (spinning workers included).
+    state.counters["faults/frame"] = per_frame(after.faults - before.faults);
+    state.counters["switches/frame"] = per_frame(after.switches - before.switches);
+    state.counters["cpu/frame"] = per_frame(after.cpu_seconds - before.cpu_seconds);
 }
 
 void BM_SourceAlone(benchmark::State& state) {
