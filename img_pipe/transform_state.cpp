@@ -7,11 +7,39 @@
 #include "img_pipe/modules.h"
 #include "img_pipe/transform_pipe.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <new>
 
 namespace img_pipe {
+
+namespace {
+
+// Zeroes n bytes at p without writing the whole pages among them: those go back to the system,
+// which hands out zero pages when they are next touched. Scratch memory a path sizes for its
+// largest stage sequence is then made resident only as far as a frame uses it (the 1080p Bayer
+// path to "BGR4" reserves 14 MB and, without colour adjustments, uses none of it).
+void zero_untouched(std::uint8_t* p, std::size_t n) noexcept {
+    static const long page_size = sysconf(_SC_PAGESIZE);
+    const auto page = static_cast<std::uintptr_t>(page_size > 0 ? page_size : 0);
+    const auto begin = reinterpret_cast<std::uintptr_t>(p);
+    const auto end = begin + n;
+    const std::uintptr_t first_page = page != 0 ? (begin + page - 1) / page * page : end;
+    const std::uintptr_t end_page = page != 0 ? end / page * page : end;
+    if (first_page >= end_page ||
+        madvise(reinterpret_cast<void*>(first_page), end_page - first_page, MADV_DONTNEED) != 0) {
+        std::memset(p, 0, n);
+        return;
+    }
+    std::memset(p, 0, first_page - begin);
+    std::memset(reinterpret_cast<void*>(end_page), 0, end - end_page);
+}
+
+} // namespace
 
 bool scratch_buffer::resize_zeroed(std::size_t n) noexcept {
     if (n > capacity_) {
@@ -27,7 +55,7 @@ bool scratch_buffer::resize_zeroed(std::size_t n) noexcept {
     }
     size_ = n;
     if (n != 0) {
-        std::memset(data_.get(), 0, n);
+        zero_untouched(data_.get(), n);
     }
     return true;
 }

@@ -49,7 +49,8 @@ public:
     std::size_t size() const noexcept { return size_; }
     std::size_t capacity() const noexcept { return capacity_; }
 
-    // Sets the size to n with every byte zero. Returns false (and leaves the buffer empty,
+    // Sets the size to n with every byte zero; whole pages are not written but handed back to
+    // the system, so they take memory only once used. Returns false (and leaves the buffer empty,
     // capacity 0) when growing fails.
     bool resize_zeroed(std::size_t n) noexcept;
     void set_empty() noexcept { size_ = 0; }

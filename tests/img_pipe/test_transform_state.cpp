@@ -4,9 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <new>
+#include <vector>
 
 // The replacement operators below pair malloc with free on purpose.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
@@ -125,6 +132,42 @@ TEST(TransformState, SelectsOncePerPairAndSize) {
               img_pipe::scratch_bytes_for(
                   img_pipe::transform_by8_to_bgr_info(dst3.desc, src3.desc).scratch_size));
     EXPECT_NE(s->scratch.size(), first_size);
+}
+
+// Pages of the scratch memory among the bytes [data, data + size) that are resident.
+std::size_t resident_pages(const std::uint8_t* data, std::size_t size) {
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto first = reinterpret_cast<std::uintptr_t>(data) / page * page;
+    const auto end = reinterpret_cast<std::uintptr_t>(data) + size;
+    std::vector<unsigned char> pages((end - first + page - 1) / page);
+    if (mincore(reinterpret_cast<void*>(first), end - first, pages.data()) != 0) {
+        ADD_FAILURE() << "mincore";
+        return 0;
+    }
+    return static_cast<std::size_t>(
+        std::count_if(pages.begin(), pages.end(), [](unsigned char p) { return (p & 1) != 0; }));
+}
+
+// A path's scratch reads as zero when selected, yet takes no memory until a frame uses it: a
+// 1080p Bayer frame reserves 14 MB for colour adjustments it may never make. The
+// pages a frame wrote are zero again when a smaller size reuses the memory.
+TEST(TransformState, ScratchReadsZeroWithoutBeingMadeResident) {
+    auto s = make_state();
+    const auto src = img::make_img_type(fourcc::BA81, {1920, 1080});
+    const auto dst = img::make_img_type(fourcc::BGR4, {1920, 1080});
+    ASSERT_TRUE(s->setup_transform(dst, src));
+    ASSERT_GT(s->scratch.size(), 8u << 20);
+    EXPECT_LE(resident_pages(s->scratch.data(), s->scratch.size()), 2u);
+
+    std::memset(s->scratch.data(), 0xAB, s->scratch.size());
+    const auto smaller_src = img::make_img_type(fourcc::BA81, {1920, 1076});
+    const auto smaller_dst = img::make_img_type(fourcc::BGR4, {1920, 1076});
+    ASSERT_TRUE(s->setup_transform(smaller_dst, smaller_src));
+    ASSERT_LT(s->scratch.size(), s->scratch.capacity());
+    EXPECT_LE(resident_pages(s->scratch.data(), s->scratch.size()), 2u);
+    const auto* bytes = s->scratch.data();
+    EXPECT_TRUE(
+        std::all_of(bytes, bytes + s->scratch.size(), [](std::uint8_t b) { return b == 0; }));
 }
 
 TEST(TransformState, FeatureSetOfTheFrame) {
