@@ -1,7 +1,7 @@
 // Pipeline throughput: the stand-in camera plays a file of 1920x1080 bggr frames as fast as
 // downstream takes them, and the benchmarks count the frames that reach a fakesink per second:
-//   source alone | ovixvarnis to BGRx at max-concurrency 1, 2, 4 and 0 (all cores) |
-//   bayer2rgb to BGRx.
+//   source alone | ovixvarnis to BGRx at max-concurrency 1, 2, 4 and 0 (all cores) | the same
+//   behind a queue at 1 and 0 | bayer2rgb to BGRx.
 // Beside them, on the same kind of frame in memory: the element's transform (read-only source,
 // white balance on with neutral gains, as the element runs it) at concurrency 1, 2, 4 and 0, the
 // same with gains that change the samples, its edge demosaic stage alone on one thread, OpenCV's
@@ -170,6 +170,14 @@ void BM_SourceAlone(benchmark::State& state) {
 
 void BM_OvixvarnisBGRx(benchmark::State& state) {
     run_pipeline(state, "ovixvarnis max-concurrency=" + std::to_string(state.range(0)) +
+                            " ! video/x-raw,format=BGRx ! ");
+}
+
+// The same behind a queue: the source reads its next frame on a thread of its own while the
+// element transforms, so the row shows what the element costs once the source's time per frame
+// (the "source alone" row) no longer adds to it.
+void BM_OvixvarnisBGRxQueued(benchmark::State& state) {
+    run_pipeline(state, "queue ! ovixvarnis max-concurrency=" + std::to_string(state.range(0)) +
                             " ! video/x-raw,format=BGRx ! ");
 }
 
@@ -459,6 +467,13 @@ BENCHMARK(BM_MemoryFloorBGRxRotating)
 BENCHMARK(BM_SourceAlone)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_OvixvarnisBGRx)
     ->Apply(max_concurrencies)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
+BENCHMARK(BM_OvixvarnisBGRxQueued)
+    ->ArgName("max-concurrency")
+    ->Arg(1)
+    ->Arg(0)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0);
