@@ -18,7 +18,7 @@
 #include "imageutil/image.h"
 #endif
 #if defined(CALIQO_HAVE_IMG_FILTER)
-#include "img_filter/demosaic_edge/by_edge.h"
+#include "bayer_fixture.h"
 #endif
 
 namespace {
@@ -148,41 +148,6 @@ TEST_F(GlImageTest, Yuv422) {
 #endif
 }
 
-// A smooth colour field, so that every demosaic gives nearly the same colours.
-std::array<int, 3> field(int x, int y) {
-    return {60 + 3 * x, 90 + 2 * y + x, 220 - 2 * x - 3 * y};
-}
-
-// Colour of the mosaic sample at (x, y) for a pattern whose first red is at (rx, ry).
-int mosaic(int x, int y, int rx, int ry) {
-    const auto c = field(x, y);
-    const bool redColumn = ((x + rx) & 1) == 0;
-    const bool redRow = ((y + ry) & 1) == 0;
-    if (redColumn && redRow) {
-        return c[0];
-    }
-    if (!redColumn && !redRow) {
-        return c[2];
-    }
-    return c[1];
-}
-
-struct BayerCase {
-    PixelFormat format8;
-    PixelFormat format16;
-    int packedMipi;
-    int packedLsb;
-    int rx, ry;
-    const char* name;
-};
-
-const BayerCase bayer_cases[] = {
-    {PixelFormat::RGGB8, PixelFormat::RGGB16, 18, 22, 0, 0, "RGGB"},
-    {PixelFormat::GRBG8, PixelFormat::GRBG16, 19, 23, 1, 0, "GRBG"},
-    {PixelFormat::GBRG8, PixelFormat::GBRG16, 20, 24, 0, 1, "GBRG"},
-    {PixelFormat::BGGR8, PixelFormat::BGGR16, 21, 25, 1, 1, "BGGR"},
-};
-
 // 12-bit samples packed two pixels in three bytes.
 std::vector<std::uint8_t> pack12(const std::vector<int>& v, int w, int h, bool mipi) {
     std::vector<std::uint8_t> out(static_cast<std::size_t>(w * 3 / 2) * h);
@@ -205,61 +170,118 @@ std::vector<std::uint8_t> pack12(const std::vector<int>& v, int w, int h, bool m
     return out;
 }
 
+#if defined(CALIQO_HAVE_IMG_FILTER)
+// A smooth colour field, so that every demosaic gives nearly the same colours.
+bayer_fixture::Rgb field(int x, int y) {
+    return {60 + 3 * x, 90 + 2 * y + x, 220 - 2 * x - 3 * y};
+}
+
+// The packed 12-bit Bayer formats of each order, most significant bits first and last.
+struct PackedBayer {
+    int mipi;
+    int lsb;
+};
+const PackedBayer packed_bayer[] = {{18, 22}, {19, 23}, {20, 24}, {21, 25}};
+#endif
+
 TEST_F(GlImageTest, BayerPatternsMatchThePluginDemosaic) {
 #if !defined(CALIQO_HAVE_IMG_FILTER)
     GTEST_SKIP() << "the plug-in's kernels are not configured in this build";
 #else
     const int w = 32;
     const int h = 24;
-    const img::fourcc codes[] = {img::fourcc::RGGB, img::fourcc::GRBG, img::fourcc::GBRG,
-                                 img::fourcc::BA81};
     for (int c = 0; c < 4; ++c) {
-        const BayerCase& bc = bayer_cases[c];
-        std::vector<std::uint8_t> raw8(w * h), raw16(w * h * 2);
-        std::vector<int> raw12(w * h);
-        for (int y = 0; y < h; ++y) {
-            for (int x = 0; x < w; ++x) {
-                const int v = mosaic(x, y, bc.rx, bc.ry);
-                raw8[y * w + x] = static_cast<std::uint8_t>(v);
-                const std::uint16_t v16 = static_cast<std::uint16_t>(v * 257);
-                std::memcpy(&raw16[(y * w + x) * 2], &v16, 2);
-                raw12[y * w + x] = v * 16 + 8;
+        const bayer_fixture::Order& order = bayer_fixture::orders[c];
+        const std::vector<int> samples = bayer_fixture::samples(field, order, w, h);
+        const auto raw8 = bayer_fixture::bytes8(samples);
+        const auto raw16 = bayer_fixture::bytes16(samples);
+        std::vector<int> raw12(samples.size());
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            raw12[i] = samples[i] * 16 + 8;
+        }
+        const auto reference8 = bayer_fixture::element_demosaic8(raw8, order, w, h);
+        const auto reference16 = bayer_fixture::element_demosaic16(raw16, order, w, h);
+
+        // Interior pixels: the demosaics treat the border differently.
+        const std::string name = order.name;
+        expect_near(draw(order.format8, w, h, raw8, w), reference8, w, 2, name + " 8-bit", 2);
+        expect_near(draw(order.format16, w, h, raw16, w * 2), reference16, w, 2, name + " 16-bit",
+                    2);
+        expect_near(draw(static_cast<PixelFormat>(packed_bayer[c].mipi), w, h,
+                         pack12(raw12, w, h, true), w * 3 / 2),
+                    reference8, w, 3, name + " 12-bit packed", 2);
+        expect_near(draw(static_cast<PixelFormat>(packed_bayer[c].lsb), w, h,
+                         pack12(raw12, w, h, false), w * 3 / 2),
+                    reference8, w, 3, name + " 12-bit packed, low bits first", 2);
+    }
+#endif
+}
+
+TEST_F(GlImageTest, BayerIsDrawnSmoothOrPixelExactByTheFilter) {
+#if !defined(CALIQO_HAVE_IMG_FILTER)
+    GTEST_SKIP() << "the plug-in's kernels are not configured in this build";
+#else
+    // Drawn twice as large: each fragment lies a quarter pixel from the nearest pixel centre.
+    // Linear filtering interpolates between the demosaic of the four nearest pixels, nearest
+    // filtering shows the pixel under the fragment. A steep field, so that an interpolation off
+    // by half a pixel is seen.
+    const int w = 16;
+    const int h = 12;
+    const auto steep = [](int x, int y) -> bayer_fixture::Rgb {
+        return {20 + 14 * x, 40 + 9 * y + 4 * x, 240 - 8 * x - 10 * y};
+    };
+    // Where a fragment's centre (window pixel + 0.5) lies in image pixels, measured from the
+    // centre of pixel 0.
+    const auto source = [](int window, bool smooth) {
+        const double q = (window + 0.5) / 2.0;
+        return smooth ? q - 0.5 : std::floor(q);
+    };
+    for (const bool smooth : {true, false}) {
+        for (const bayer_fixture::Order& order : bayer_fixture::orders) {
+            for (const bool wide : {false, true}) {
+                const std::vector<int> samples = bayer_fixture::samples(steep, order, w, h);
+                const auto raw =
+                    wide ? bayer_fixture::bytes16(samples) : bayer_fixture::bytes8(samples);
+                const auto reference = wide ? bayer_fixture::element_demosaic16(raw, order, w, h)
+                                            : bayer_fixture::element_demosaic8(raw, order, w, h);
+                const PixelFormat format = wide ? order.format16 : order.format8;
+                auto image = graphics->createImage(w, h, format, zorgx::TX_DEFAULT);
+                image->updateContent(const_cast<std::uint8_t*>(raw.data()), w, h, wide ? w * 2 : w,
+                                     format, 0);
+                graphics->clear(0, 0, 0);
+                graphics->setFilter(smooth ? zorgx::FILTER_LINEAR : zorgx::FILTER_NEAREST);
+                graphics->drawImage(*image, 0.0f, 0.0f, 2.0f, 2.0f, 0.0f);
+                const auto p = pixels();
+                const std::string what = std::string(order.name) + (wide ? " 16-bit" : " 8-bit") +
+                                         (smooth ? " smooth" : " pixel-exact");
+                int bad = 0;
+                // Away from the border, where the demosaics differ.
+                for (int wy = 6; wy < 2 * h - 6; ++wy) {
+                    for (int wx = 6; wx < 2 * w - 6; ++wx) {
+                        const double sx = source(wx, smooth);
+                        const double sy = source(wy, smooth);
+                        const int x0 = static_cast<int>(std::floor(sx));
+                        const int y0 = static_cast<int>(std::floor(sy));
+                        const double fx = sx - x0;
+                        const double fy = sy - y0;
+                        const auto at = [&](int x, int y, int k) {
+                            return static_cast<double>(reference[y * w + x][k]);
+                        };
+                        const auto got = rgba(p, wx, wy, width);
+                        for (int k = 0; k < 3; ++k) {
+                            const double expected =
+                                (at(x0, y0, k) * (1 - fx) + at(x0 + 1, y0, k) * fx) * (1 - fy) +
+                                (at(x0, y0 + 1, k) * (1 - fx) + at(x0 + 1, y0 + 1, k) * fx) * fy;
+                            if (std::abs(got[k] - expected) > 3 && bad++ < 5) {
+                                ADD_FAILURE() << what << " at " << wx << "," << wy << " channel "
+                                              << k << ": " << got[k] << " expected " << expected;
+                            }
+                        }
+                    }
+                }
+                EXPECT_EQ(bad, 0) << what;
             }
         }
-
-        // The plug-in's edge-directed demosaic of the 8-bit mosaic, into B, G, R, A.
-        std::vector<std::uint8_t> bgra(w * h * 4);
-        img::img_descriptor src{};
-        src.type = codes[c];
-        src.dim = {w, h};
-        src.buffer_length = static_cast<std::uint32_t>(raw8.size());
-        src.planes[0] = {raw8.data(), w};
-        img::img_descriptor dst{};
-        dst.type = img::fourcc::BGR4;
-        dst.dim = {w, h};
-        dst.buffer_length = static_cast<std::uint32_t>(bgra.size());
-        dst.flags = img::desc_flags::orientation_handled;
-        dst.planes[0] = {bgra.data(), w * 4};
-        const auto kernel = img_filter::transform::by_edge::get_transform_by8_to_dst_c(dst, src);
-        ASSERT_NE(kernel, nullptr);
-        img_filter::transform::by_edge::options options{};
-        kernel(dst, src, options);
-        std::vector<std::array<int, 3>> reference;
-        for (int i = 0; i < w * h; ++i) {
-            reference.push_back({bgra[i * 4 + 2], bgra[i * 4 + 1], bgra[i * 4 + 0]});
-        }
-
-        // Interior pixels: the two demosaics treat the border differently.
-        expect_near(draw(bc.format8, w, h, raw8, w), reference, w, 2,
-                    std::string(bc.name) + " 8-bit", 2);
-        expect_near(draw(bc.format16, w, h, raw16, w * 2), reference, w, 2,
-                    std::string(bc.name) + " 16-bit", 2);
-        expect_near(draw(static_cast<PixelFormat>(bc.packedMipi), w, h, pack12(raw12, w, h, true),
-                         w * 3 / 2),
-                    reference, w, 3, std::string(bc.name) + " 12-bit packed", 2);
-        expect_near(draw(static_cast<PixelFormat>(bc.packedLsb), w, h, pack12(raw12, w, h, false),
-                         w * 3 / 2),
-                    reference, w, 3, std::string(bc.name) + " 12-bit packed, low bits first", 2);
     }
 #endif
 }
