@@ -105,8 +105,9 @@ public:
     // rate are skipped (except in trigger mode, where every frame is shown).
     void updateImage(const zor_imagesource::image_descriptor& frame,
                      const zor_imagesource::video_format& format, bool trigger);
-    // The display buffers' layout for a video format: Bayer frames are shown as their raw
-    // one-channel data (8-bit as MONO8, 16-bit as MONO16), other types as they are.
+    // The display buffers' layout for a video format: the frame's own type, width and height,
+    // packed lines. Raw types (Bayer, 16-bit mono, YUV422) are turned into colour by the
+    // graphics layer when drawn.
     static zor_imagesource::image_descriptor
     displayFormatFromVideoformat(zor_imagesource::video_format format);
     // Microseconds that must pass between two shown frames of frame_bytes (the display frame's

@@ -28,17 +28,6 @@ bool same_format(const video_format& a, const video_format& b) {
     return a.width == b.width && a.height == b.height && a.type == b.type;
 }
 
-image_type display_type(image_type type) {
-    const int value = static_cast<int>(type);
-    if (value >= 5 && value <= 8) {
-        return image_type::MONO8;
-    }
-    if (value >= 10 && value <= 13) {
-        return image_type::MONO16;
-    }
-    return type;
-}
-
 // Display buffers are made by the application context (OpenGL pixel buffers in the program).
 std::shared_ptr<zorgx::IImageBuffer> create_pixel_buffer(int width, int height, int stride,
                                                          zorgx::PixelFormat format) {
@@ -52,8 +41,10 @@ std::shared_ptr<zorgx::IImageBuffer> create_pixel_buffer(int width, int height, 
 } // namespace
 
 image_descriptor LiveViewController::displayFormatFromVideoformat(video_format format) {
+    // Every frame type is shown as it arrives: the texture program turns Bayer mosaics, 16-bit
+    // mono and packed YUV into colour on the graphics card, so the processor only copies.
     image_descriptor display;
-    display.type = display_type(format.type);
+    display.type = format.type;
     display.width = format.width;
     display.height = format.height;
     display.pitch = format.width * format.bytes_per_pixel;
@@ -160,9 +151,9 @@ void LiveViewController::updateBufferInternal(std::shared_ptr<zorgx::IImageBuffe
     const std::size_t stride = static_cast<std::size_t>(buffer->stride());
     const int lines = std::min(buffer->height(), static_cast<int>(frame.height));
 
-    // Same bytes per pixel (the same type, or Bayer shown as its raw samples), or the same line
-    // length: copy line by line, turning a bottom-up frame upright.
-    if (frame.type == target || display_type(frame.type) == target || frame.pitch == stride) {
+    // The same type or the same line length: copy line by line, turning a bottom-up frame
+    // upright.
+    if (frame.type == target || frame.pitch == stride) {
         const std::size_t line_bytes = std::min<std::size_t>(stride, frame.pitch);
         for (int y = 0; y < lines; ++y) {
             const std::uint32_t source_line = frame.bottom_up

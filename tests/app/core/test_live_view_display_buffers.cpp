@@ -164,10 +164,10 @@ TEST(DisplayFormat, BayerIsShownAsItsRawSamples) {
         std::uint32_t bytes_per_pixel;
         image_type display;
     };
-    for (const Case c : {Case{image_type::RGGB8, 1, image_type::MONO8},
-                         Case{image_type::BGGR8, 1, image_type::MONO8},
-                         Case{image_type::GRBG16, 2, image_type::MONO16},
-                         Case{image_type::GBRG16, 2, image_type::MONO16},
+    for (const Case c : {Case{image_type::RGGB8, 1, image_type::RGGB8},
+                         Case{image_type::BGGR8, 1, image_type::BGGR8},
+                         Case{image_type::GRBG16, 2, image_type::GRBG16},
+                         Case{image_type::GBRG16, 2, image_type::GBRG16},
                          Case{image_type::RGB24, 3, image_type::RGB24},
                          Case{image_type::MONO16, 2, image_type::MONO16},
                          Case{image_type::YUV422, 2, image_type::YUV422}}) {
@@ -317,12 +317,12 @@ TEST(DisplayBufferFill, FramesAreCopiedUprightLineByLineOrConverted) {
         controller.updateBufferInternal(buffer, frame);
         EXPECT_EQ(bytes(*buffer), (std::vector<std::uint8_t>{4, 5, 6, 1, 2, 3}));
     }
-    // 8-bit Bayer, pitch = width: byte for byte into MONO8.
+    // 8-bit Bayer, pitch = width: byte for byte.
     {
         std::vector<std::uint8_t> pixels(24);
         std::iota(pixels.begin(), pixels.end(), 1);
         image_descriptor frame{image_type::RGGB8, 6, 4, 6, false, pixels.data()};
-        auto buffer = std::make_shared<zorgx::Pixmap>(6, 4, 6, zorgx::PixelFormat::MONO8);
+        auto buffer = std::make_shared<zorgx::Pixmap>(6, 4, 6, zorgx::PixelFormat::RGGB8);
         controller.updateBufferInternal(buffer, frame);
         EXPECT_EQ(bytes(*buffer), pixels);
     }
@@ -330,7 +330,7 @@ TEST(DisplayBufferFill, FramesAreCopiedUprightLineByLineOrConverted) {
     {
         std::vector<std::uint8_t> pixels = {1, 2, 3, 9, 4, 5, 6, 9};
         image_descriptor frame{image_type::GBRG8, 3, 2, 4, false, pixels.data()};
-        auto buffer = std::make_shared<zorgx::Pixmap>(3, 2, 3, zorgx::PixelFormat::MONO8);
+        auto buffer = std::make_shared<zorgx::Pixmap>(3, 2, 3, zorgx::PixelFormat::GBRG8);
         controller.updateBufferInternal(buffer, frame);
         EXPECT_EQ(bytes(*buffer), (std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6}));
     }

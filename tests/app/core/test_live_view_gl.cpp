@@ -1,7 +1,8 @@
 // The live-view controller with the OpenGL back end under its own Xvfb: frames handed over
 // through OpenGL pixel buffers (mapped while the streaming side writes, unmapped for the
 // upload), drawn turned and mirrored where the cursor's pixel report finds them, with the zoom
-// label and two messages. The picture goes to <build>/test-output/live_view.png for review.
+// label and two messages; raw camera formats shown in colour. The picture goes to
+// <build>/test-output/live_view.png for review.
 
 #include <gtest/gtest.h>
 
@@ -16,9 +17,14 @@
 #include "fake_application_context.h"
 #include "fake_live_view.h"
 #include "gl_test_support.h"
+#include "imageutil/image.h"
 #include "stb_image_write_static.h"
 #include "zorgx/gui/gui.h"
 #include "zorgx/opengl/pixelbuffer.h"
+
+#if defined(CALIQO_HAVE_IMG_FILTER)
+#include "bayer_fixture.h"
+#endif
 
 std::ostringstream& process_log() {
     static std::ostringstream log;
@@ -141,6 +147,17 @@ protected:
         return checked;
     }
 
+    // Red, green, blue drawn where the image pixel (x, y) is shown.
+    static std::array<int, 3> shown_at(const app::LiveViewController& c,
+                                       const std::vector<std::uint8_t>& picture, int x, int y,
+                                       int picture_width) {
+        const zorgx::Vec2<float> at = c.WindowPointFromDataPoint(
+            {static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f});
+        const auto got =
+            rgba(picture, static_cast<int>(at.x), static_cast<int>(at.y), picture_width);
+        return {got[0], got[1], got[2]};
+    }
+
     std::int64_t now = 1'000'000'000;
     std::shared_ptr<GlBufferContext> buffers = std::make_shared<GlBufferContext>();
     std::shared_ptr<app_test::FakeLiveView> view =
@@ -190,4 +207,113 @@ TEST_F(LiveViewGlTest, FramesGoThroughPixelBuffersAndAreDrawnWhereTheCursorFinds
     EXPECT_NE(stbi_write_png((folder / "live_view.png").string().c_str(), width, height, 3,
                              rgb.data(), width * 3),
               0);
+}
+
+#if defined(CALIQO_HAVE_IMG_FILTER)
+TEST_F(LiveViewGlTest, BayerFramesAreShownInTheColoursOfTheElementsDemosaic) {
+    // A smooth colour field, on which every demosaic agrees away from the border.
+    const auto field = [](int x, int y) -> bayer_fixture::Rgb {
+        return {30 + 3 * x, 40 + 2 * y + x, 240 - 2 * x - y};
+    };
+    for (const bayer_fixture::Order& order : bayer_fixture::orders) {
+        for (const bool wide : {false, true}) {
+            const std::string what = std::string(order.name) + (wide ? "16" : "8");
+            const std::vector<int> samples =
+                bayer_fixture::samples(field, order, frame_width, frame_height);
+            std::vector<std::uint8_t> raw =
+                wide ? bayer_fixture::bytes16(samples) : bayer_fixture::bytes8(samples);
+            const auto reference =
+                wide ? bayer_fixture::element_demosaic16(raw, order, frame_width, frame_height)
+                     : bayer_fixture::element_demosaic8(raw, order, frame_width, frame_height);
+            const auto type =
+                static_cast<image_type>(static_cast<int>(wide ? order.format16 : order.format8));
+            format.type = type;
+            format.bytes_per_pixel = wide ? 2 : 1;
+            const image_descriptor frame_bytes{
+                type,         frame_width,
+                frame_height, static_cast<std::uint32_t>(frame_width) * format.bytes_per_pixel,
+                false,        raw.data()};
+            // The first frame of a format is shown through the fallback buffer and builds the
+            // pool; a paint draws the texture uploaded one paint before.
+            for (int i = 0; i < 3; ++i) {
+                now += 20'000;
+                controller->updateImage(frame_bytes, format, false);
+                paint();
+            }
+            const std::vector<std::uint8_t> picture = paint();
+            int bad = 0;
+            for (int y = 2; y < frame_height - 2; ++y) {
+                for (int x = 2; x < frame_width - 2; ++x) {
+                    const auto got = shown_at(*controller, picture, x, y, width);
+                    const auto& expected = reference[static_cast<std::size_t>(y) * frame_width + x];
+                    for (int k = 0; k < 3; ++k) {
+                        if (std::abs(got[k] - expected[k]) > 2 && bad++ < 5) {
+                            ADD_FAILURE() << what << " at " << x << "," << y << " channel " << k
+                                          << ": " << got[k] << " expected " << expected[k];
+                        }
+                    }
+                }
+            }
+            EXPECT_EQ(bad, 0) << what;
+        }
+    }
+}
+#endif
+
+TEST_F(LiveViewGlTest, Mono16AndYuv422AreShownAsTheirColours) {
+    struct Case {
+        image_type type;
+        std::vector<std::uint8_t> bytes;
+        std::vector<std::array<int, 3>> expected;
+    };
+    Case mono16{image_type::MONO16, {}, {}};
+    Case yuv{image_type::YUV422, {}, {}};
+    for (int y = 0; y < frame_height; ++y) {
+        for (int x = 0; x < frame_width; ++x) {
+            const int grey = 3 * x + y;
+            const auto v = static_cast<std::uint16_t>(grey * 257);
+            mono16.bytes.push_back(static_cast<std::uint8_t>(v & 0xff));
+            mono16.bytes.push_back(static_cast<std::uint8_t>(v >> 8));
+            mono16.expected.push_back({grey, grey, grey});
+        }
+        for (int x = 0; x < frame_width; x += 2) {
+            const std::uint8_t u = static_cast<std::uint8_t>(60 + 2 * y);
+            const std::uint8_t v = static_cast<std::uint8_t>(200 - 2 * x);
+            const std::uint8_t y0 = static_cast<std::uint8_t>(40 + 2 * x);
+            const std::uint8_t y1 = static_cast<std::uint8_t>(41 + 2 * x);
+            yuv.bytes.insert(yuv.bytes.end(), {y0, u, y1, v});
+            for (const std::uint8_t luma : {y0, y1}) {
+                unsigned char out[4];
+                ImageUtil::yuv_to_rgba(luma, u, v, out);
+                yuv.expected.push_back({out[0], out[1], out[2]});
+            }
+        }
+    }
+    for (Case* c : {&mono16, &yuv}) {
+        format.type = c->type;
+        format.bytes_per_pixel = 2;
+        const image_descriptor frame_bytes{c->type,          frame_width, frame_height,
+                                           frame_width * 2u, false,       c->bytes.data()};
+        for (int i = 0; i < 3; ++i) {
+            now += 20'000;
+            controller->updateImage(frame_bytes, format, false);
+            paint();
+        }
+        const std::vector<std::uint8_t> picture = paint();
+        int bad = 0;
+        for (int y = 0; y < frame_height; ++y) {
+            for (int x = 0; x < frame_width; ++x) {
+                const auto got = shown_at(*controller, picture, x, y, width);
+                const auto& expected = c->expected[static_cast<std::size_t>(y) * frame_width + x];
+                for (int k = 0; k < 3; ++k) {
+                    if (std::abs(got[k] - expected[k]) > 1 && bad++ < 5) {
+                        ADD_FAILURE()
+                            << static_cast<int>(c->type) << " at " << x << "," << y << " channel "
+                            << k << ": " << got[k] << " expected " << expected[k];
+                    }
+                }
+            }
+        }
+        EXPECT_EQ(bad, 0) << static_cast<int>(c->type);
+    }
 }

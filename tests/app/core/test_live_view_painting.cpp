@@ -164,7 +164,8 @@ TEST_F(PaintTest, FilteringFollowsZoomAndFormat) {
     for (const Case c :
          {Case{image_type::RGB32, 4, 1.0f, 3}, Case{image_type::RGB32, 4, 1.99f, 3},
           Case{image_type::RGB32, 4, 2.0f, 1}, Case{image_type::YUV422, 2, 1.0f, 1},
-          Case{image_type::RGGB8, 1, 1.0f, 3}, Case{image_type::MONO16, 2, 3.0f, 1}}) {
+          Case{image_type::RGGB8, 1, 1.0f, 1}, Case{image_type::BGGR16, 2, 0.5f, 1},
+          Case{image_type::MONO16, 2, 1.0f, 3}, Case{image_type::MONO16, 2, 3.0f, 1}}) {
         show(c.type, 8, 4, c.bytes_per_pixel);
         controller->setZoom(c.zoom);
         paint();
