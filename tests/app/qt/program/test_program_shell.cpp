@@ -240,6 +240,9 @@ protected:
     void SetUp() override {
         Localization::setLanguage(L"en-US");
         save_program_configuration(camera, 1.0, home.path() / ".local" / "share");
+        // The program makes its scripts folder once per process, in the data folder of its
+        // first run: in this executable that may be an earlier test's, long removed.
+        fs::create_directories(application::data_path() / "scripts");
     }
     void TearDown() override { Localization::reset(); }
 
