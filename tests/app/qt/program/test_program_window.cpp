@@ -34,66 +34,16 @@
 #include "helper/folders.h"
 #include "log_capture.h"
 #include "program_run.h"
+#include "program_window_support.h"
 #include "qt_event_pump.h"
 #include "stb_image_write_static.h"
 #include "temp_folder.h"
 
 namespace {
 
+using namespace program_test;
+
 const std::wstring camera = L"OVX-Z2000C - usb (47110001)";
-
-QImage grab_live_view(app::QtMainView* window, const std::wstring& device) {
-    auto* view = window->findChild<QOpenGLWidget*>(QString::fromStdWString(L"LiveView_" + device));
-    return view ? view->grabFramebuffer() : QImage();
-}
-
-// Pixels that differ by more than a little in any channel.
-int changed_pixels(const QImage& a, const QImage& b) {
-    if (a.size() != b.size()) {
-        return -1;
-    }
-    int changed = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y);
-            const QRgb q = b.pixel(x, y);
-            if (std::abs(qRed(p) - qRed(q)) > 24 || std::abs(qGreen(p) - qGreen(q)) > 24 ||
-                std::abs(qBlue(p) - qBlue(q)) > 24) {
-                ++changed;
-            }
-        }
-    }
-    return changed;
-}
-
-// The pixels of the image for which the test holds.
-template <class Test>
-int count_pixels(const QImage& image, Test test) {
-    int count = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            if (test(image.pixel(x, y))) {
-                ++count;
-            }
-        }
-    }
-    return count;
-}
-
-// Pixels of the colour chart's orange patch (red high, green half, blue low).
-int orange_pixels(const QImage& image) {
-    return count_pixels(image, [](QRgb p) {
-        return qRed(p) > 150 && qGreen(p) > 60 && qGreen(p) < 130 && qBlue(p) < 50;
-    });
-}
-
-// Pixels whose channels spread by more than 60: colour, not grey.
-int coloured_pixels(const QImage& image) {
-    return count_pixels(image, [](QRgb p) {
-        return std::max({qRed(p), qGreen(p), qBlue(p)}) - std::min({qRed(p), qGreen(p), qBlue(p)}) >
-               60;
-    });
-}
 
 TEST(ProgramWindow, StartsShowsACameraLiveAndSavesItsSettingsAtClose) {
     TempFolder home;
@@ -129,29 +79,12 @@ TEST(ProgramWindow, StartsShowsACameraLiveAndSavesItsSettingsAtClose) {
             views_after_restore = window->liveViewIDs().size();
             first_geometry = window->geometry();
 
-            // The open-device dialog is modal: choose the camera from inside its loop.
-            QTimer::singleShot(200, window, [&] {
-                for (QWidget* widget : QApplication::topLevelWidgets()) {
-                    auto* dialog = dynamic_cast<app::QOpenDeviceView*>(widget);
-                    if (!dialog || !dialog->isVisible()) {
-                        continue;
-                    }
-                    const auto found = dialog->list()->findItems(QString::fromStdWString(camera),
-                                                                 Qt::MatchExactly);
-                    if (!found.isEmpty()) {
-                        dialog->list()->setCurrentItem(found.front());
-                    }
-                    dialog->buttons()->button(QDialogButtonBox::Ok)->click();
-                }
-            });
-            window->onOpenDevice(window, L"");
-            camera_opened = pump_until([&] { return window->liveViewIDs().size() == 2; }, 15000);
+            camera_opened = open_camera(window, camera);
             // Filled to the view's width (its size is known once it was laid out): the whole
             // width of the newly opened, selected camera's picture, which the disc crosses.
             pump_until(
                 [&] {
-                    auto* view = window->findChild<app::QtLiveView*>(
-                        QString::fromStdWString(L"LiveView_" + camera));
+                    auto* view = live_view(window, camera);
                     return view && view->displaySize().y > 0.0f;
                 },
                 15000);
@@ -170,9 +103,7 @@ TEST(ProgramWindow, StartsShowsACameraLiveAndSavesItsSettingsAtClose) {
                 10000);
             coloured = coloured_pixels(second);
             orange = orange_pixels(second);
-            const std::filesystem::path output =
-                std::filesystem::path(CALIQO_BUILD_DIR) / "test-output";
-            std::filesystem::create_directories(output);
+            const std::filesystem::path output = test_output();
             first.save(QString::fromStdString((output / "program_live_view_1.png").string()));
             second.save(QString::fromStdString((output / "program_live_view_2.png").string()));
             // What the X server shows, for review.
