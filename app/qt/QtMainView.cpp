@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QRubberBand>
 #include <QTabBar>
+#include <QWindow>
 
 #include "app/qt/QtGraphicsContext.h"
 #include "app/qt/QtLiveView.h"
@@ -87,13 +88,24 @@ void QtMainView::setPositionSize(zorgx::Vec2<int> position, zorgx::Vec2<int> siz
 }
 
 bool QtMainView::isMinimized() {
-    return windowState_ == Qt::WindowMinimized;
+    return minimised_;
+}
+
+void QtMainView::updateMinimised() {
+    // Qt records the minimised state as soon as it asks the window system for it. Without a
+    // window manager nobody honours the request and the window stays on the screen: its live
+    // views must go on showing their cameras then. A window manager takes a minimised window
+    // off the screen (it is no longer exposed) and puts it back when it is restored.
+    const QWindow* handle = windowHandle();
+    const bool offScreen = handle == nullptr || !handle->isExposed();
+    minimised_ = windowState_ == Qt::WindowMinimized && offScreen;
 }
 
 void QtMainView::main_loop() {
     if (mainLoopBusy_.exchange(true)) {
         return;
     }
+    updateMinimised(); // the exposure changes without a window-state event
     if (!isMinimized()) {
         for (std::size_t i = 0; i < liveViews_.size(); ++i) {
             const std::shared_ptr<QtLiveView> view = liveViews_[i];
@@ -308,6 +320,7 @@ bool QtMainView::eventFilter(QObject* object, QEvent* event) {
 void QtMainView::changeEvent(QEvent* event) {
     if (event->type() == QEvent::WindowStateChange) {
         windowState_ = static_cast<int>(windowState());
+        updateMinimised();
     }
     QMainWindow::changeEvent(event);
 }

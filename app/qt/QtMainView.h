@@ -60,6 +60,8 @@ public:
     // --- IMainView: frame ---
     void setTitle(const std::wstring& title) override;
     void setPositionSize(zorgx::Vec2<int> position, zorgx::Vec2<int> size) override;
+    // True while the window is minimised (the minimised state alone, not minimised and
+    // maximised at once) and the window system has taken it off the screen. Any thread.
     bool isMinimized() override;
 
     // --- IMainView: dialogs and message boxes ---
@@ -169,6 +171,8 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // GUI thread: records whether the window counts as minimised (see isMinimized).
+    void updateMinimised();
     void buildStatusBar();
     void buildMenu();
     void buildQuickAccess();
@@ -184,8 +188,9 @@ private:
     template <class Dock>
     void closeFixedDock(std::shared_ptr<Dock>& slot);
 
+    int windowState_ = 0; // the last window state Qt reported
     // Written on the GUI thread; read by isMinimized, which streaming threads call too.
-    std::atomic<int> windowState_{0};
+    std::atomic<bool> minimised_{false};
     QWidget* resizedWidget_ = nullptr;
     std::unique_ptr<QRubberBand> resizeRectangle_;
     bool cursorChanged_ = false;

@@ -18,9 +18,11 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QToolButton>
+#include <QWindow>
 
 #include "app/core/live_view.h"
 #include "app/qt/QOpenDeviceView.h"
+#include "app/qt/QTitleBar.h"
 #include "app/qt/QtGraphicsContext.h"
 #include "app/qt/QtLiveView.h"
 #include "app/qt/QtMainView.h"
@@ -29,6 +31,7 @@
 #include "app/qt/QtRibbon.h"
 #include "helper/parameter_container.h"
 #include "mainwin_fixture.h"
+#include "native_window.h"
 #include "zorgx/keys.h"
 
 namespace {
@@ -162,6 +165,29 @@ TEST_F(MainWindow, MinimisedMeansTheMinimisedStateAlone) {
     window.setWindowState(Qt::WindowMinimized | Qt::WindowMaximized);
     QApplication::sendEvent(&window, &change);
     EXPECT_FALSE(window.isMinimized());
+}
+
+// The title bar's "-" only asks the window system to minimise the window. It counts as
+// minimised (live views not repainted, frames not taken) only while it is off the screen:
+// without a window manager, as here, it stays on the screen and must go on showing its cameras.
+TEST_F(MainWindow, MinimisedOnlyWhileTheWindowIsOffTheScreen) {
+    showWindow();
+    window.titleBar()->minimizeButton()->click();
+    app_test::processEventsFor(100);
+    EXPECT_EQ(window.windowState(), Qt::WindowMinimized) << "asked for";
+    EXPECT_FALSE(window.isMinimized()) << "still on the screen";
+
+    // What a window manager does when it minimises the window, and when it restores it.
+    ASSERT_TRUE(mainwin_test::unmap_native_window(window));
+    ASSERT_TRUE(
+        app_test::processEventsUntil([&] { return !window.windowHandle()->isExposed(); }, 5000));
+    app_test::processEventsFor(50);
+    EXPECT_TRUE(window.isMinimized()) << "off the screen";
+    ASSERT_TRUE(mainwin_test::map_native_window(window));
+    ASSERT_TRUE(
+        app_test::processEventsUntil([&] { return window.windowHandle()->isExposed(); }, 5000));
+    app_test::processEventsFor(50);
+    EXPECT_FALSE(window.isMinimized()) << "back on the screen";
 }
 
 TEST_F(MainWindow, ClosingClosesTheDocksInOrderThenFiresClose) {

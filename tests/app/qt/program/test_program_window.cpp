@@ -139,6 +139,57 @@ TEST(ProgramWindow, StartsShowsACameraLiveAndSavesItsSettingsAtClose) {
         << configuration.dump();
 }
 
+// The title bar's "-" asks the window system to minimise the window. Without a window manager
+// nothing happens to the window, with one it goes and comes back when restored; either way a
+// camera opened afterwards must show its picture.
+TEST(ProgramWindow, ACameraOpenedAfterTheMinimiseButtonShowsItsPicture) {
+    for (const bool restore : {false, true}) {
+        SCOPED_TRACE(restore ? "minimised and restored" : "minimise button pressed");
+        TempFolder home;
+        ScopedEnv home_env{"HOME", home.path().string()};
+        auto context = std::make_shared<RecordingContext>();
+        context->init(application::name());
+        application::set_context(context);
+
+        bool camera_opened = false;
+        int picture = -1;
+        int coloured = -1;
+        context->main_window_factory = [&](int x, int y, int width, int height) {
+            auto* window = new app::QtMainView(x, y, width, height);
+            QTimer::singleShot(0, window, [&, window] {
+                pump(500);
+                window->titleBar()->minimizeButton()->click();
+                pump(500);
+                if (restore) {
+                    window->showNormal();
+                    pump(500);
+                }
+                camera_opened = open_camera(window, camera);
+                QImage shown;
+                pump_until(
+                    [&] {
+                        shown = grab_live_view(window, camera);
+                        picture = picture_pixels(shown);
+                        return picture > 100000;
+                    },
+                    15000);
+                coloured = coloured_pixels(shown);
+                shown.save(QString::fromStdString(
+                    (test_output() /
+                     (restore ? "program_after_restore.png" : "program_after_minimise.png"))
+                        .string()));
+                window->close();
+            });
+            return application::MainWindow{std::shared_ptr<app::IMainView>(window), window};
+        };
+        run_program(context);
+
+        EXPECT_TRUE(camera_opened);
+        EXPECT_GT(picture, 100000) << "the camera's picture fills the view";
+        EXPECT_GT(coloured, 1000) << "in colour";
+    }
+}
+
 TEST(ProgramWindow, ALanguageSwitchSavesTheLanguageAndRestartsTheProgram) {
     TempFolder home;
     ScopedEnv home_env{"HOME", home.path().string()};
