@@ -14,6 +14,11 @@
 // Mosaics and packed formats are addressed pixel by pixel (_width x _height pixels). With
 // _filterMode 1 the result is interpolated between pixel centres (smooth), with 0 each
 // fragment shows its nearest pixel (pixel-exact). Mosaics are demosaiced bilinearly.
+//
+// Software renderers (Mesa's llvmpipe) run the body of every branch for every fragment, masked,
+// whatever the condition, and a return spares the code after it nothing: every fragment, of
+// whatever format, pays for all of this program. So the addressed formats share one window of
+// samples read without branches, and the code is kept short rather than split by format.
 in vec2 v_TexCoord;
 in vec4 v_Color;
 
@@ -42,11 +47,6 @@ bool isPackedLsb()
     return _pixelformat == 16 || (_pixelformat >= 22 && _pixelformat <= 25);
 }
 
-float byteAt(int x, int y)
-{
-    return floor(texelFetch(_texture, ivec2(x, y), 0).r * 255.0 + 0.5);
-}
-
 // Mirrors a coordinate into 0 .. size - 1 (keeping the mosaic's phase at the borders).
 int mirror(int v, int size)
 {
@@ -57,40 +57,51 @@ int mirror(int v, int size)
     return clamp(v, 0, size - 1);
 }
 
-// One sample of a mosaic or mono image, 0 to 1.
-float sampleAt(ivec2 p)
-{
-    int w = int(_width);
-    int h = int(_height);
-    p = ivec2(mirror(p.x, w), mirror(p.y, h));
-    if (isPackedMipi()) {
-        int base = (p.x / 2) * 3;
-        int odd = p.x & 1;
-        float high = byteAt(base + odd, p.y);
-        int low = (int(byteAt(base + 2, p.y)) >> (4 * odd)) & 15;
-        return (high * 16.0 + float(low)) / 4095.0;
-    }
-    if (isPackedLsb()) {
-        int base = (p.x / 2) * 3;
-        int b0 = int(byteAt(base, p.y));
-        int b1 = int(byteAt(base + 1, p.y));
-        int b2 = int(byteAt(base + 2, p.y));
-        int v = (p.x & 1) == 0 ? (b0 | ((b1 & 15) << 8)) : ((b1 >> 4) | (b2 << 4));
-        return float(v) / 4095.0;
-    }
-    return texelFetch(_texture, p, 0).r;
-}
-
-// Raw samples of the 4 x 4 pixels around the fragment: columns and rows -1 to 2 from the pixel
-// at the window's index (1, 1). Every demosaic of the four pixels nearest the fragment reads
-// from it, so each sample is fetched once.
+// Raw samples of the 4 x 4 pixels around the fragment, 0 to 1: columns and rows -1 to 2 from
+// the pixel at the window's index (1, 1), mirrored at the image's borders. Every demosaic of the
+// four pixels nearest the fragment reads from it, so each sample is fetched once.
+//
+// Every layout reads two texels a sample (a one-texel sample reads its texel twice) and picks by
+// arithmetic. A 12-bit sample is a byte a and a nibble of byte b. High bits first: a holds bits
+// 4-11 (pixel 0: byte 0, pixel 1: byte 1), b is byte 2, whose low nibble is pixel 0's bits 0-3
+// and whose high nibble is pixel 1's. Low bits first: pixel 0's a is byte 0 (bits 0-7), its
+// nibble the low one of byte 1 (bits 8-11); pixel 1's a is byte 2 (bits 4-11), its nibble the
+// high one of byte 1 (bits 0-3).
 float window[16];
 
 void fillWindow(ivec2 p)
 {
-    for (int j = 0; j < 4; ++j)
-        for (int i = 0; i < 4; ++i)
-            window[j * 4 + i] = sampleAt(p + ivec2(i - 1, j - 1));
+    bool twelve = isPackedMipi() || isPackedLsb();
+    bool lowFirst = isPackedLsb();
+    int w = int(_width);
+    ivec4 x = ivec4(mirror(p.x - 1, w), mirror(p.x, w), mirror(p.x + 1, w), mirror(p.x + 2, w));
+    ivec4 odd = x & 1;
+    ivec4 base = (x / 2) * 3;
+    ivec4 xa = !twelve ? x : (lowFirst ? base + 2 * odd : base + odd);
+    ivec4 xb = !twelve ? x : (lowFirst ? base + 1 : base + 2);
+    ivec4 shift = 4 * odd;
+    // Weights of byte a and of the nibble: low bits first, pixel 0 has the low byte in a.
+    vec4 lowA = lowFirst ? vec4(equal(odd, ivec4(0))) : vec4(0.0);
+    vec4 weightA = mix(vec4(16.0), vec4(1.0), lowA);
+    vec4 weightNibble = mix(vec4(1.0), vec4(256.0), lowA);
+    for (int j = 0; j < 4; ++j) {
+        int y = mirror(p.y + j - 1, int(_height));
+        vec4 ta = vec4(texelFetch(_texture, ivec2(xa.x, y), 0).r,
+                       texelFetch(_texture, ivec2(xa.y, y), 0).r,
+                       texelFetch(_texture, ivec2(xa.z, y), 0).r,
+                       texelFetch(_texture, ivec2(xa.w, y), 0).r);
+        vec4 tb = vec4(texelFetch(_texture, ivec2(xb.x, y), 0).r,
+                       texelFetch(_texture, ivec2(xb.y, y), 0).r,
+                       texelFetch(_texture, ivec2(xb.z, y), 0).r,
+                       texelFetch(_texture, ivec2(xb.w, y), 0).r);
+        vec4 nibble = vec4((ivec4(floor(tb * 255.0 + 0.5)) >> shift) & 15);
+        vec4 twelveBit = (floor(ta * 255.0 + 0.5) * weightA + nibble * weightNibble) / 4095.0;
+        vec4 row = twelve ? twelveBit : ta;
+        window[j * 4 + 0] = row.x;
+        window[j * 4 + 1] = row.y;
+        window[j * 4 + 2] = row.z;
+        window[j * 4 + 3] = row.w;
+    }
 }
 
 float at(int i, int j)
@@ -151,8 +162,7 @@ vec3 addressed()
 
 void main()
 {
-    // Colour and mono images are sampled by the texture unit; return before the addressed
-    // formats' code, which software renderers would otherwise run masked for every fragment.
+    // Colour and mono images are sampled by the texture unit.
     if (_pixelformat >= 1 && _pixelformat <= 3) {
         fragColor = texture(_texture, v_TexCoord).bgra * v_Color; // RGB24 reads alpha 1
         return;

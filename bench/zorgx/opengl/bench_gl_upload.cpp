@@ -25,7 +25,8 @@ GlTestContext& context() {
     return c;
 }
 
-void upload_and_draw(benchmark::State& state, zorgx::PixelFormat format, int bytesPerPixel) {
+void upload_and_draw(benchmark::State& state, zorgx::PixelFormat format, int bytesPerPixel,
+                     zorgx::FilterMode filter = zorgx::FILTER_LINEAR) {
     context();
     ScopedResourceFolder resources{build_data_folder()};
     const int w = static_cast<int>(state.range(0));
@@ -35,6 +36,7 @@ void upload_and_draw(benchmark::State& state, zorgx::PixelFormat format, int byt
     zorgx::Graphics g(driver, fake);
     zorgx::OpenGL::glImage target(1920, 1080, zorgx::PixelFormat::RGB32, zorgx::TX_RENDERTARGET);
     g.setTarget(&target);
+    g.setFilter(filter);
     const int stride = w * bytesPerPixel;
     std::vector<std::uint8_t> frame(static_cast<std::size_t>(stride) * h);
     for (std::size_t i = 0; i < frame.size(); ++i) {
@@ -71,6 +73,17 @@ void BM_UploadDraw_BayerRGGB8(benchmark::State& state) {
     upload_and_draw(state, zorgx::PixelFormat::RGGB8, 1);
 }
 BENCHMARK(BM_UploadDraw_BayerRGGB8)
+    ->Args({1920, 1080})
+    ->Args({4096, 3000})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The live view draws raw frames pixel-exact (nearest filtering): one pixel's demosaic a
+// fragment.
+void BM_UploadDraw_BayerRGGB8_PixelExact(benchmark::State& state) {
+    upload_and_draw(state, zorgx::PixelFormat::RGGB8, 1, zorgx::FILTER_NEAREST);
+}
+BENCHMARK(BM_UploadDraw_BayerRGGB8_PixelExact)
     ->Args({1920, 1080})
     ->Args({4096, 3000})
     ->Unit(benchmark::kMillisecond)
