@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "app/core/application_context.h"
@@ -17,6 +18,7 @@
 #include "fake_application_context.h"
 #include "fake_live_view.h"
 #include "gl_test_support.h"
+#include "imagesource/image_type.h"
 #include "imageutil/image.h"
 #include "stb_image_write_static.h"
 #include "zorgx/gui/gui.h"
@@ -158,6 +160,43 @@ protected:
         return {got[0], got[1], got[2]};
     }
 
+    // Shows a frame of packed lines as the live view's first frames of a new format come: the
+    // first goes through the fallback buffer and builds the pool, and a paint draws the texture
+    // uploaded one paint before. The picture of the last paint.
+    std::vector<std::uint8_t> show(image_type type, std::uint32_t bytes_per_pixel,
+                                   std::uint8_t* bytes) {
+        format.type = type;
+        format.bytes_per_pixel = bytes_per_pixel;
+        const image_descriptor frame_bytes{
+            type, frame_width, frame_height, frame_width * bytes_per_pixel, false, bytes};
+        for (int i = 0; i < 3; ++i) {
+            now += 20'000;
+            controller->updateImage(frame_bytes, format, false);
+            paint();
+        }
+        return paint();
+    }
+    // Compares the picture's image pixels, `border` pixels in from the image's edges, with the
+    // expected colours (red, green, blue a pixel, lines packed).
+    void expect_shown(const std::vector<std::uint8_t>& picture,
+                      const std::vector<std::array<int, 3>>& expected, int tolerance, int border,
+                      const std::string& what) {
+        int bad = 0;
+        for (int y = border; y < frame_height - border; ++y) {
+            for (int x = border; x < frame_width - border; ++x) {
+                const auto got = shown_at(*controller, picture, x, y, width);
+                const auto& e = expected[static_cast<std::size_t>(y) * frame_width + x];
+                for (int k = 0; k < 3; ++k) {
+                    if (std::abs(got[k] - e[k]) > tolerance && bad++ < 5) {
+                        ADD_FAILURE() << what << " at " << x << "," << y << " channel " << k << ": "
+                                      << got[k] << " expected " << e[k];
+                    }
+                }
+            }
+        }
+        EXPECT_EQ(bad, 0) << what;
+    }
+
     std::int64_t now = 1'000'000'000;
     std::shared_ptr<GlBufferContext> buffers = std::make_shared<GlBufferContext>();
     std::shared_ptr<app_test::FakeLiveView> view =
@@ -227,34 +266,8 @@ TEST_F(LiveViewGlTest, BayerFramesAreShownInTheColoursOfTheElementsDemosaic) {
                      : bayer_fixture::element_demosaic8(raw, order, frame_width, frame_height);
             const auto type =
                 static_cast<image_type>(static_cast<int>(wide ? order.format16 : order.format8));
-            format.type = type;
-            format.bytes_per_pixel = wide ? 2 : 1;
-            const image_descriptor frame_bytes{
-                type,         frame_width,
-                frame_height, static_cast<std::uint32_t>(frame_width) * format.bytes_per_pixel,
-                false,        raw.data()};
-            // The first frame of a format is shown through the fallback buffer and builds the
-            // pool; a paint draws the texture uploaded one paint before.
-            for (int i = 0; i < 3; ++i) {
-                now += 20'000;
-                controller->updateImage(frame_bytes, format, false);
-                paint();
-            }
-            const std::vector<std::uint8_t> picture = paint();
-            int bad = 0;
-            for (int y = 2; y < frame_height - 2; ++y) {
-                for (int x = 2; x < frame_width - 2; ++x) {
-                    const auto got = shown_at(*controller, picture, x, y, width);
-                    const auto& expected = reference[static_cast<std::size_t>(y) * frame_width + x];
-                    for (int k = 0; k < 3; ++k) {
-                        if (std::abs(got[k] - expected[k]) > 2 && bad++ < 5) {
-                            ADD_FAILURE() << what << " at " << x << "," << y << " channel " << k
-                                          << ": " << got[k] << " expected " << expected[k];
-                        }
-                    }
-                }
-            }
-            EXPECT_EQ(bad, 0) << what;
+            // Away from the border, where the demosaics differ.
+            expect_shown(show(type, wide ? 2 : 1, raw.data()), reference, 2, 2, what);
         }
     }
 }
@@ -290,30 +303,7 @@ TEST_F(LiveViewGlTest, Mono16AndYuv422AreShownAsTheirColours) {
         }
     }
     for (Case* c : {&mono16, &yuv}) {
-        format.type = c->type;
-        format.bytes_per_pixel = 2;
-        const image_descriptor frame_bytes{c->type,          frame_width, frame_height,
-                                           frame_width * 2u, false,       c->bytes.data()};
-        for (int i = 0; i < 3; ++i) {
-            now += 20'000;
-            controller->updateImage(frame_bytes, format, false);
-            paint();
-        }
-        const std::vector<std::uint8_t> picture = paint();
-        int bad = 0;
-        for (int y = 0; y < frame_height; ++y) {
-            for (int x = 0; x < frame_width; ++x) {
-                const auto got = shown_at(*controller, picture, x, y, width);
-                const auto& expected = c->expected[static_cast<std::size_t>(y) * frame_width + x];
-                for (int k = 0; k < 3; ++k) {
-                    if (std::abs(got[k] - expected[k]) > 1 && bad++ < 5) {
-                        ADD_FAILURE()
-                            << static_cast<int>(c->type) << " at " << x << "," << y << " channel "
-                            << k << ": " << got[k] << " expected " << expected[k];
-                    }
-                }
-            }
-        }
-        EXPECT_EQ(bad, 0) << static_cast<int>(c->type);
+        expect_shown(show(c->type, 2, c->bytes.data()), c->expected, 1, 0,
+                     zor_imagesource::image_type_name(c->type));
     }
 }
