@@ -378,12 +378,18 @@ void ovix_imagesource::validate_device() {
         const auto key = ovix_helper::framerate_key(current_fps);
         const ovix_helper::FrameRate rate = current_format.framerates[key];
 
+        // Colour formats of a Bayer camera are demosaiced by the element: it must ask the
+        // camera for its mosaic, not for a format the camera has ready-made. Formats the
+        // camera delivers as they are (YUV422, mono) need the restriction off, or the element
+        // finds no input for them; a Bayer format passes either way and leaves it as it is.
         if (current_format.bytes_per_pixel > 2) {
             const auto offered = videoformat_descs();
             if (std::any_of(offered.begin(), offered.end(),
                             [](const video_format& f) { return is_bayer(f.type); })) {
                 g_object_set(processing, "force-bayer-input", TRUE, nullptr);
             }
+        } else if (!is_bayer(current_format.type)) {
+            g_object_set(processing, "force-bayer-input", FALSE, nullptr);
         }
 
         GstCaps* caps =

@@ -135,6 +135,24 @@ TEST_F(CameraSource, MonoCameraWithoutBayerKeepsForceBayerOff) {
     EXPECT_FALSE(force_bayer(src->processing_element()));
 }
 
+// Choosing RGB makes the element ask the camera for its mosaic. A format the camera delivers
+// itself must lift that restriction again, or the element finds no input for it.
+TEST_F(CameraSource, FormatsTheCameraDeliversItselfLiftTheBayerRestriction) {
+    ScopedCameras cams("TST-Y,1014,usb,bggr@320x240@30,YUY2@320x240@30");
+    src->open(std::wstring(L"TST-Y - usb (1014)"));
+    struct Step {
+        const char* format;
+        bool force_bayer;
+    };
+    for (const Step step : {Step{"RGB32 (320x240)", true}, Step{"YUV422 (320x240)", false},
+                            Step{"RGB24 (320x240)", true}, Step{"YUV422 (320x240)", false},
+                            Step{"BGGR8 (320x240)", false}, Step{"RGB32 (320x240)", true},
+                            Step{"BGGR8 (320x240)", true}}) {
+        src->set_videoformat(step.format);
+        EXPECT_EQ(force_bayer(src->processing_element()), step.force_bayer) << step.format;
+    }
+}
+
 TEST_F(CameraSource, BayerBesideGray8DropsMono8) {
     ScopedCameras cams("TST-G,1011,usb,GRAY8+rggb@640x480@30");
     src->open(std::wstring(L"TST-G - usb (1011)"));
@@ -275,9 +293,12 @@ struct LiveCase {
 
 class CameraLive : public CameraSource, public ::testing::WithParamInterface<LiveCase> {};
 
+// The camera opens at RGB32, which the element makes from the mosaic; every other format is
+// chosen after it, as a user does from the menu.
 TEST_P(CameraLive, FramesHaveTheFormatsSizeAndPitch) {
-    ScopedCameras cams("TST-S,1005,usb,bggr@320x240@60+30,GRAY8@320x240@60+30");
+    ScopedCameras cams("TST-S,1005,usb,bggr@320x240@60+30,GRAY8+YUY2@320x240@60+30");
     src->open(std::wstring(L"TST-S - usb (1005)"));
+    ASSERT_EQ(src->videoformat_current().name, "RGB32 (320x240)");
     src->set_videoformat(GetParam().format);
     src->set_framerate(60.0f);
     FrameCounter frames;
@@ -295,12 +316,14 @@ TEST_P(CameraLive, FramesHaveTheFormatsSizeAndPitch) {
     EXPECT_EQ(frames.last.height, 240u);
     EXPECT_EQ(frames.last.pitch, 320u * GetParam().bytes_per_pixel);
     EXPECT_FALSE(frames.last.bottom_up);
+    EXPECT_GT(frames.first_line_sum, 0u) << "a picture, not a blank buffer";
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, CameraLive,
                          ::testing::Values(LiveCase{"RGB32 (320x240)", image_type::RGB32, 4},
                                            LiveCase{"RGB24 (320x240)", image_type::RGB24, 3},
-                                           LiveCase{"BGGR8 (320x240)", image_type::BGGR8, 1}),
+                                           LiveCase{"BGGR8 (320x240)", image_type::BGGR8, 1},
+                                           LiveCase{"YUV422 (320x240)", image_type::YUV422, 2}),
                          [](const auto& info) {
                              return std::string(image_type_name(info.param.type));
                          });
