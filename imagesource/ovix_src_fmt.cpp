@@ -8,6 +8,7 @@ std::map<std::string, std::vector<image_type>> make_ovix_src_fmt_dict() {
     std::map<std::string, std::vector<image_type>> dict = {
         {"YUY2", {image_type::YUV422}},
         {"GRAY8", {image_type::MONO8}},
+        {"GRAY16_LE", {image_type::MONO16}},
         {"bggr", {image_type::BGGR8, image_type::RGB24, image_type::RGB32}},
         {"gbrg", {image_type::GBRG8, image_type::RGB24, image_type::RGB32}},
         {"grbg", {image_type::GRBG8, image_type::RGB24, image_type::RGB32}},

@@ -12,8 +12,8 @@
 namespace zor_imagesource {
 
 // Keyed by the caps field "format"; the types in the order the camera source lists them. A
-// format that is not a key (for example "GRAY16_LE") yields no video format. Built during
-// static initialisation and never changed afterwards.
+// format that is not a key (for example "GRAY12") yields no video format. Built during static
+// initialisation and never changed afterwards.
 extern const std::map<std::string, std::vector<image_type>> ovix_src_fmt_dict;
 
 } // namespace zor_imagesource

@@ -80,10 +80,10 @@ TEST(MediaTypeInfo, FourteenEntriesInTypeOrder) {
     EXPECT_EQ(media_type_info_dict.at(image_type::RGB64).bytes_per_pixel, 8);
 }
 
-TEST(OvixSrcFmt, ThirtyEightCameraFormats) {
+TEST(OvixSrcFmt, ThirtyNineCameraFormats) {
     using zor_imagesource::ovix_src_fmt_dict;
     using Types = std::vector<image_type>;
-    EXPECT_EQ(ovix_src_fmt_dict.size(), 38u);
+    EXPECT_EQ(ovix_src_fmt_dict.size(), 39u);
     EXPECT_EQ(ovix_src_fmt_dict.at("bggr12p"), (Types{image_type::BGGR16, image_type::RGB64}));
     EXPECT_EQ(ovix_src_fmt_dict.at("rggb10sp"), (Types{image_type::RGGB16, image_type::RGB64}));
     EXPECT_EQ(ovix_src_fmt_dict.at("gbrg16"), (Types{image_type::GBRG16, image_type::RGB64}));
@@ -91,7 +91,7 @@ TEST(OvixSrcFmt, ThirtyEightCameraFormats) {
               (Types{image_type::GRBG8, image_type::RGB24, image_type::RGB32}));
     EXPECT_EQ(ovix_src_fmt_dict.at("YUY2"), (Types{image_type::YUV422}));
     EXPECT_EQ(ovix_src_fmt_dict.at("GRAY8"), (Types{image_type::MONO8}));
-    EXPECT_EQ(ovix_src_fmt_dict.count("GRAY16_LE"), 0u);
+    EXPECT_EQ(ovix_src_fmt_dict.at("GRAY16_LE"), (Types{image_type::MONO16}));
     EXPECT_EQ(ovix_src_fmt_dict.count("bggr14"), 0u);
     for (const char* pattern : {"bggr", "gbrg", "grbg", "rggb"}) {
         for (const char* suffix : {"10", "10sp", "10m", "12", "12sp", "12p", "12m", "16"}) {

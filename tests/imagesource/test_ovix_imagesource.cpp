@@ -130,7 +130,8 @@ TEST_F(CameraSource, BayerCameraOffersBayerAndRgbAndOpensAtRgb32LowestRate) {
 TEST_F(CameraSource, MonoCameraWithoutBayerKeepsForceBayerOff) {
     ScopedCameras cams("TST-M,1010,gige,GRAY8+GRAY16_LE@640x480@30");
     src->open(std::wstring(L"TST-M - gige (1010)"));
-    EXPECT_EQ(format_names(*src), (std::vector<std::string>{"MONO8 (640x480)"}));
+    EXPECT_EQ(format_names(*src),
+              (std::vector<std::string>{"MONO8 (640x480)", "MONO16 (640x480)"}));
     EXPECT_EQ(src->videoformat_current().name, "MONO8 (640x480)");
     EXPECT_FALSE(force_bayer(src->processing_element()));
 }
@@ -138,14 +139,14 @@ TEST_F(CameraSource, MonoCameraWithoutBayerKeepsForceBayerOff) {
 // Choosing RGB makes the element ask the camera for its mosaic. A format the camera delivers
 // itself must lift that restriction again, or the element finds no input for it.
 TEST_F(CameraSource, FormatsTheCameraDeliversItselfLiftTheBayerRestriction) {
-    ScopedCameras cams("TST-Y,1014,usb,bggr@320x240@30,YUY2@320x240@30");
+    ScopedCameras cams("TST-Y,1014,usb,bggr@320x240@30,YUY2+GRAY16_LE@320x240@30");
     src->open(std::wstring(L"TST-Y - usb (1014)"));
     struct Step {
         const char* format;
         bool force_bayer;
     };
     for (const Step step : {Step{"RGB32 (320x240)", true}, Step{"YUV422 (320x240)", false},
-                            Step{"RGB24 (320x240)", true}, Step{"YUV422 (320x240)", false},
+                            Step{"RGB24 (320x240)", true}, Step{"MONO16 (320x240)", false},
                             Step{"BGGR8 (320x240)", false}, Step{"RGB32 (320x240)", true},
                             Step{"BGGR8 (320x240)", true}}) {
         src->set_videoformat(step.format);
@@ -249,7 +250,8 @@ TEST_F(CameraSource, FailedOpenReleasesThePipeline) {
 }
 
 TEST_F(CameraSource, NoUsableFormatFailsOpenAndFreesTheCamera) {
-    ScopedCameras cams("TST-Y,1004,usb,GRAY16_LE@640x480@30");
+    // Only a binned mode: nothing at the full resolution a camera opens with.
+    ScopedCameras cams("TST-Y,1004,usb,GRAY16_LE@640x480@30@bin2x2");
     EXPECT_EQ(error_of([&] { src->open(std::wstring(L"TST-Y - usb (1004)")); }),
               "Videoformat descs initialization failed -> No supported videoformats.");
     EXPECT_FALSE(src->is_open());
@@ -296,7 +298,7 @@ class CameraLive : public CameraSource, public ::testing::WithParamInterface<Liv
 // The camera opens at RGB32, which the element makes from the mosaic; every other format is
 // chosen after it, as a user does from the menu.
 TEST_P(CameraLive, FramesHaveTheFormatsSizeAndPitch) {
-    ScopedCameras cams("TST-S,1005,usb,bggr@320x240@60+30,GRAY8+YUY2@320x240@60+30");
+    ScopedCameras cams("TST-S,1005,usb,bggr@320x240@60+30,GRAY8+GRAY16_LE+YUY2@320x240@60+30");
     src->open(std::wstring(L"TST-S - usb (1005)"));
     ASSERT_EQ(src->videoformat_current().name, "RGB32 (320x240)");
     src->set_videoformat(GetParam().format);
@@ -323,7 +325,8 @@ INSTANTIATE_TEST_SUITE_P(Formats, CameraLive,
                          ::testing::Values(LiveCase{"RGB32 (320x240)", image_type::RGB32, 4},
                                            LiveCase{"RGB24 (320x240)", image_type::RGB24, 3},
                                            LiveCase{"BGGR8 (320x240)", image_type::BGGR8, 1},
-                                           LiveCase{"YUV422 (320x240)", image_type::YUV422, 2}),
+                                           LiveCase{"YUV422 (320x240)", image_type::YUV422, 2},
+                                           LiveCase{"MONO16 (320x240)", image_type::MONO16, 2}),
                          [](const auto& info) {
                              return std::string(image_type_name(info.param.type));
                          });
