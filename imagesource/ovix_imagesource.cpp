@@ -468,6 +468,9 @@ void ovix_imagesource::open(const DeviceID& device) {
     }
 
     dirty |= dirty_format;
+    // A camera starts at full resolution; a mode chosen for the camera opened before may not
+    // exist on this one (its stored state brings its own mode back).
+    binning_mode = BinningSkippingDesc{1, 1, 1};
     try {
         initialize_binning_descs();
         initialize_videoformat_descs();

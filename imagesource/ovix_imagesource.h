@@ -91,7 +91,9 @@ public:
     void set_inputchannel(const std::string&) override {}
     std::string inputchannel() override { return {}; }
 
-    bool isBinningSkippingAvailable() override { return false; }
+    // True while an open camera announces binning or skipping modes besides its full
+    // resolution.
+    bool isBinningSkippingAvailable() override { return opened && !binning_modes.empty(); }
     std::vector<BinningSkippingDesc> BinningSkippingValues() override;
     BinningSkippingDesc BinningSkippingValue() override { return binning_mode; }
     void setBinningSkippingValue(BinningSkippingDesc& mode) override;

@@ -222,6 +222,39 @@ TEST_F(CameraSource, CameraWithoutBinningHasOneMode) {
     EXPECT_EQ(modes[0].horizontal, 1u);
     EXPECT_EQ(modes[0].vertical, 1u);
     EXPECT_EQ(modes[0].binning, 1);
+    EXPECT_FALSE(src->isBinningSkippingAvailable());
+}
+
+// Binning and skipping are offered as the open camera announces them, and a camera opened
+// afterwards starts at full resolution whatever mode the one before had.
+TEST_F(CameraSource, BinningIsOfferedWhileACameraWithModesIsOpen) {
+    ScopedCameras cams("TST-B,1003,gige,GRAY8+GRAY16_LE@1440x1080@1-60,"
+                       "GRAY8+GRAY16_LE@720x540@1-120@bin2x2,GRAY8@720x540@1-120@skip2x2;"
+                       "TST-C,1013,usb,GRAY8@640x480@30");
+    EXPECT_FALSE(src->isBinningSkippingAvailable());
+    src->open(std::wstring(L"TST-B - gige (1003)"));
+    EXPECT_TRUE(src->isBinningSkippingAvailable());
+    std::vector<std::string> texts;
+    for (const auto& mode : src->BinningSkippingValues()) {
+        texts.push_back(mode.toString());
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"Binning Disabled", "Skipping 2x", "Binning 2x"}));
+
+    BinningSkippingDesc two{2, 2, 1};
+    src->setBinningSkippingValue(two);
+    EXPECT_EQ(format_names(*src),
+              (std::vector<std::string>{"MONO8 (720x540)", "MONO16 (720x540)"}));
+    src->close();
+    EXPECT_FALSE(src->isBinningSkippingAvailable());
+
+    src->open(std::wstring(L"TST-B - gige (1003)"));
+    EXPECT_EQ(src->BinningSkippingValue().toString(), "Binning Disabled");
+    EXPECT_EQ(format_names(*src),
+              (std::vector<std::string>{"MONO8 (1440x1080)", "MONO16 (1440x1080)"}));
+
+    src->setBinningSkippingValue(two);
+    src->open(std::wstring(L"TST-C - usb (1013)"));
+    EXPECT_EQ(format_names(*src), (std::vector<std::string>{"MONO8 (640x480)"}));
 }
 
 TEST_F(CameraSource, UnknownNameClosesAndThrows) {
@@ -481,6 +514,34 @@ TEST_F(CameraSource, DeviceStateRestoresFormatRateAndProperties) {
     EXPECT_DOUBLE_EQ(ovix_property_provider_get_float(OVIX_PROPERTY_PROVIDER(src->source_element()),
                                                       "Gain", nullptr),
                      6.5);
+}
+
+// A camera with binning keeps its mode in its state: reopened at full resolution, the stored
+// state brings the binned 16-bit format back, and it streams.
+TEST_F(CameraSource, DeviceStateRestoresTheBinningMode) {
+    ScopedCameras cams("TST-B,1003,gige,GRAY8+GRAY16_LE@64x48@30,GRAY8+GRAY16_LE@32x24@30@bin2x2");
+    src->open(std::wstring(L"TST-B - gige (1003)"));
+    BinningSkippingDesc two{2, 2, 1};
+    src->setBinningSkippingValue(two);
+    src->set_videoformat("MONO16 (32x24)");
+    const std::string saved = save_device_state(src.get());
+    EXPECT_EQ(nlohmann::json::parse(saved)["settings"]["binning"], 2 + 2 * 256 + 4096);
+
+    src->close();
+    src->open(std::wstring(L"TST-B - gige (1003)"));
+    ASSERT_EQ(src->videoformat_current().name, "MONO8 (64x48)");
+    load_device_state(saved, src.get(), true);
+    EXPECT_EQ(src->BinningSkippingValue().toString(), "Binning 2x");
+    EXPECT_EQ(src->videoformat_current().name, "MONO16 (32x24)");
+
+    FrameCounter frames;
+    src->on_frame = std::ref(frames);
+    src->start();
+    ASSERT_TRUE(frames.wait_for(2));
+    src->stop();
+    std::lock_guard lock(frames.mutex);
+    EXPECT_EQ(frames.last.type, image_type::MONO16);
+    EXPECT_EQ(frames.last.width, 32u);
 }
 
 TEST_F(CameraSource, BadOrTruncatedStateTextChangesNothing) {
