@@ -282,17 +282,27 @@ void VideoDeviceController::setBinningSkippingValue(const std::string& text) {
     const std::uint32_t height = current.height * factor(previous.vertical) / factor(next.vertical);
     const std::int64_t target = static_cast<std::int64_t>(width) * height;
 
-    std::string chosen;
-    std::int64_t best = 9999999;
-    for (const video_format& format : source->videoformat_descs()) {
-        if (format.type != current.type) {
-            continue;
+    const std::vector<video_format> formats = source->videoformat_descs();
+    const auto closest = [&](bool same_type) {
+        std::string name;
+        std::int64_t best = 9999999;
+        for (const video_format& format : formats) {
+            if (same_type && format.type != current.type) {
+                continue;
+            }
+            const std::int64_t difference = std::llabs(area(format) - target);
+            if (difference < best) {
+                best = difference;
+                name = format.name;
+            }
         }
-        const std::int64_t difference = std::llabs(area(format) - target);
-        if (difference < best) {
-            best = difference;
-            chosen = format.name;
-        }
+        return name;
+    };
+    std::string chosen = closest(true);
+    if (chosen.empty()) {
+        // A mode may offer fewer pixel types than full resolution (a camera skipping lines in
+        // 8 bit only): the closest format of another type keeps the camera usable.
+        chosen = closest(false);
     }
     source->set_videoformat(chosen);
     if (!framerates().empty()) {

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 
 #include "app/core/application_paths.h"
 #include "app/core/localization.h"
@@ -140,4 +143,125 @@ TEST(AvailableDevices, ImportEntryInTheCurrentLanguageThenTheCameras) {
     EXPECT_EQ(devices[0].serial, L"");
     EXPECT_EQ(devices[1].uniqueName(), L"TST-A - usb (3001)");
     EXPECT_EQ(devices[2].uniqueName(), L"TST-B - gige (3002)");
+}
+
+namespace {
+
+// What arrived last: pixel type, size, and whether the picture has any contrast.
+struct Arrivals {
+    std::mutex mutex;
+    std::condition_variable arrived;
+    int frames = 0;
+    image_type type = image_type::none;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    bool contrast = false;
+
+    void operator()(const image_descriptor& frame) {
+        // The bytes of the middle line spread over more than a few levels: a picture, not an
+        // empty or uniform buffer.
+        const std::uint8_t* line =
+            frame.data + static_cast<std::size_t>(frame.height / 2) * frame.pitch;
+        const auto [low, high] = std::minmax_element(line, line + frame.pitch);
+        std::lock_guard lock(mutex);
+        ++frames;
+        type = frame.type;
+        width = frame.width;
+        height = frame.height;
+        contrast = *high - *low > 16;
+        arrived.notify_all();
+    }
+    bool wait_for(int n) {
+        std::unique_lock lock(mutex);
+        return arrived.wait_for(lock, std::chrono::seconds(20), [&] { return frames >= n; });
+    }
+};
+
+// The stand-in's default cameras; what arrives is noted by `arrivals`.
+class DefaultCamera : public CameraController {
+protected:
+    void SetUp() override {
+        CameraController::SetUp();
+        if (controller) {
+            controller->image_ready_callback = [this](app::VideoDeviceController&,
+                                                      const image_descriptor& f) { arrivals(f); };
+        }
+    }
+
+    // Selects the format, streams until two frames of it arrived, stops.
+    void stream(image_type type, zorgx::Vec2<int> size) {
+        const std::string name = zor_imagesource::image_type_name(type);
+        controller->setVideoformat(type, size);
+        controller->setFramerate(controller->reasonable_framerate());
+        ASSERT_EQ(controller->videoformatCurrent().type, type) << name;
+        const int before = [&] {
+            std::lock_guard lock(arrivals.mutex);
+            return arrivals.frames;
+        }();
+        controller->start();
+        const bool arrived = arrivals.wait_for(before + 2);
+        controller->stop();
+        ASSERT_TRUE(arrived) << name << " delivers no frames";
+        std::lock_guard lock(arrivals.mutex);
+        EXPECT_EQ(arrivals.type, type) << name;
+        EXPECT_EQ(arrivals.width, static_cast<std::uint32_t>(size.x)) << name;
+        EXPECT_EQ(arrivals.height, static_cast<std::uint32_t>(size.y)) << name;
+        EXPECT_TRUE(arrivals.contrast) << name << " delivers a blank picture";
+    }
+
+    ScopedEnv default_cameras{"OVIX_SIM_CAMERAS", std::nullopt};
+    Arrivals arrivals;
+};
+
+class EveryDefaultCamera : public DefaultCamera,
+                           public ::testing::WithParamInterface<const wchar_t*> {};
+
+} // namespace
+
+// Every pixel format the Pixel format menu offers streams at its first resolution, in the order
+// of the menu, each chosen after the one before as a user does.
+TEST_P(EveryDefaultCamera, StreamsEveryOfferedPixelFormat) {
+    ASSERT_TRUE(controller->open_device(GetParam()));
+    const auto types = controller->pixelformats();
+    ASSERT_FALSE(types.empty());
+    for (const image_type type : types) {
+        const auto sizes = controller->resolutions(type);
+        ASSERT_FALSE(sizes.empty());
+        stream(type, sizes.front());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cameras, EveryDefaultCamera,
+                         ::testing::Values(L"OVX-Z2000C - usb (47110001)",
+                                           L"OVX-M1300 - gige (47110002)"),
+                         [](const auto& info) {
+                             return std::wstring(info.param).find(L"Z2000C") != std::wstring::npos
+                                        ? std::string("Colour")
+                                        : std::string("Mono");
+                         });
+
+// The mono camera in 16 bit, binned and skipped: binning keeps MONO16 at half the size; skipping
+// has only 8 bit, so the camera changes to MONO8 rather than to no format at all.
+TEST_F(DefaultCamera, MonoCameraBinsAndSkipsFromSixteenBit) {
+    ASSERT_TRUE(controller->open_device(L"OVX-M1300 - gige (47110002)"));
+    EXPECT_EQ(controller->pixelformats(),
+              (std::vector<image_type>{image_type::MONO8, image_type::MONO16}));
+    EXPECT_TRUE(controller->isBinningSkippingAvailable());
+    EXPECT_EQ(controller->BinningSkippingValues(),
+              (std::vector<std::string>{"Binning Disabled", "Skipping 2x", "Binning 2x"}));
+
+    stream(image_type::MONO16, {1440, 1080});
+    controller->setBinningSkippingValue("Binning 2x");
+    EXPECT_EQ(controller->BinningSkippingValue(), "Binning 2x");
+    EXPECT_EQ(controller->videoformat(), L"MONO16 (720x540)");
+    stream(image_type::MONO16, {720, 540});
+
+    controller->setBinningSkippingValue("Skipping 2x");
+    EXPECT_EQ(controller->BinningSkippingValue(), "Skipping 2x");
+    EXPECT_EQ(controller->videoformat(), L"MONO8 (720x540)");
+    EXPECT_TRUE(controller->isValid());
+    stream(image_type::MONO8, {720, 540});
+
+    controller->setBinningSkippingValue("Binning Disabled");
+    EXPECT_EQ(controller->videoformat(), L"MONO8 (1440x1080)");
 }
