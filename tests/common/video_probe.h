@@ -25,6 +25,7 @@ struct VideoProbe {
     int frames = 0;        // frames decoded from the whole stream
     std::string frameRate; // "30/1"
     std::string format;    // the container, "mov,mp4,m4a,3gp,3g2,mj2" for MP4
+    double duration = 0;   // seconds, as the container gives it
 };
 
 namespace video_probe_detail {
@@ -65,7 +66,7 @@ inline std::string run(const std::string& command) {
 inline VideoProbe probeVideo(const std::filesystem::path& path) {
     const std::string output = video_probe_detail::run(
         "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
-        "stream=codec_name,width,height,nb_read_frames,r_frame_rate:format=format_name "
+        "stream=codec_name,width,height,nb_read_frames,r_frame_rate:format=format_name,duration "
         "-of default=noprint_wrappers=1 " +
         video_probe_detail::quoted(path) + " 2>/dev/null");
     std::map<std::string, std::string> values;
@@ -83,7 +84,23 @@ inline VideoProbe probeVideo(const std::filesystem::path& path) {
     probe.frames = std::stoi(values.count("nb_read_frames") ? values["nb_read_frames"] : "0");
     probe.frameRate = values["r_frame_rate"];
     probe.format = values["format_name"];
+    probe.duration = values.count("duration") ? std::stod(values["duration"]) : 0.0;
     return probe;
+}
+
+// The presentation time of each frame of the first video stream, in seconds, in file order.
+inline std::vector<double> framePresentationTimes(const std::filesystem::path& path) {
+    const std::string output = video_probe_detail::run(
+        "ffprobe -v error -select_streams v:0 -show_entries frame=pts_time -of csv=p=0 " +
+        video_probe_detail::quoted(path) + " 2>/dev/null");
+    std::vector<double> times;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty()) {
+            times.push_back(std::stod(line));
+        }
+    }
+    return times;
 }
 
 // Frame `index` of the file decoded to 8-bit red, green, blue, row by row.

@@ -1,5 +1,6 @@
 #include "app/plugins/recording/avi_workspace.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
 #include <fstream>
@@ -118,9 +119,25 @@ void AviWorkspace::abandon(const std::string& reason) {
     }
 }
 
+std::chrono::nanoseconds AviWorkspace::fileTime(std::chrono::nanoseconds arrival) {
+    if (pausedSinceLast) {
+        const float rate = fps * 1000.0f >= 1.0f ? fps : avi_writer::default_fps;
+        const auto period = std::chrono::nanoseconds(static_cast<std::int64_t>(1e9 / rate));
+        pausedFor += std::max(arrival - lastArrival - period, std::chrono::nanoseconds(0));
+        pausedSinceLast = false;
+    }
+    lastArrival = arrival;
+    return arrival - pausedFor;
+}
+
 void AviWorkspace::addFrame(const zor_imagesource::image_descriptor& frame) {
+    const std::chrono::nanoseconds arrival = clock();
     std::lock_guard lock(workspaceMutex);
-    if (paused || !recording) {
+    if (!recording) {
+        return;
+    }
+    if (paused) {
+        pausedSinceLast = aviFile != nullptr;
         return;
     }
     try {
@@ -171,8 +188,10 @@ void AviWorkspace::addFrame(const zor_imagesource::image_descriptor& frame) {
                 abandon(e.what());
                 return;
             }
+            pausedFor = std::chrono::nanoseconds(0);
+            pausedSinceLast = false;
         }
-        aviFile->addFrame(data, width, height, static_cast<int>(pixels.pitch));
+        aviFile->addFrame(data, width, height, static_cast<int>(pixels.pitch), fileTime(arrival));
     } catch (const avi_writer::WriteError& e) {
         abandon(e.what());
     } catch (const std::exception& e) {

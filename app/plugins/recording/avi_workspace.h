@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -27,12 +28,17 @@ namespace app {
 // The file is created by the first frame that arrives while recording and not paused, with the
 // size of that frame as the live view shows it.
 //
+// Each frame goes into the file with the time it arrived at, so frames the encoder could not
+// take leave their time in the video; a pause is cut out: the first frame after it follows the
+// last one before it by one frame period.
+//
 // Threads: addFrame runs on the device's streaming thread; the recording plug-in reads and
 // writes the fields on the GUI thread. Every field below workspaceMutex is guarded by it.
 class AviWorkspace : public Plugin::IWorkspace {
 public:
     using FileFactory = std::function<std::shared_ptr<avi_writer::IAviFile>(
         std::filesystem::path& path, avi_writer::ICodec& codec, int width, int height, float fps)>;
+    using Clock = std::function<std::chrono::nanoseconds()>;
 
     // Target "video.avi" in the default recording folder, codec "H264", 30 fps, Idle.
     explicit AviWorkspace(Plugin::PluginContext* context);
@@ -72,10 +78,20 @@ public:
     std::string failure;
     // Makes the video files; tests put fakes in.
     FileFactory createFile = &avi_writer::createAviFile;
+    // When a frame arrives (a steady clock); tests put their own in.
+    Clock clock = [] { return std::chrono::steady_clock::now().time_since_epoch(); };
 
 private:
     // Stops a recording that cannot go on and reports it once. Holds workspaceMutex.
     void abandon(const std::string& reason);
+    // The time in the file of a frame that arrived at `arrival`: pauses of the open file taken
+    // out. Holds workspaceMutex.
+    std::chrono::nanoseconds fileTime(std::chrono::nanoseconds arrival);
+
+    // Of the open file, all guarded by workspaceMutex:
+    std::chrono::nanoseconds lastArrival{0}; // arrival of the last frame written
+    std::chrono::nanoseconds pausedFor{0};   // time cut out by pauses so far
+    bool pausedSinceLast = false;            // frames were skipped by a pause since then
 };
 
 // Where recordings go unless the user chose otherwise: the user's video folder (XDG_VIDEOS_DIR

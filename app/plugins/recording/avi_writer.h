@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -25,10 +26,13 @@ class IAviFile {
 public:
     virtual ~IAviFile() = default;
     // One frame of the file's size: 4 bytes a pixel (blue, green, red, alpha), `stride` bytes
-    // from one row to the next, top row first. Throws std::runtime_error "Wrong image size."
-    // for another size (nothing else happens then) and avi_writer::WriteError when the encoder
-    // or the file fails.
-    virtual void addFrame(unsigned char* data, int width, int height, int stride) = 0;
+    // from one row to the next, top row first. `time` is when the frame was taken, on any clock
+    // that does not go back: the file places each frame at its time after the first frame's, so
+    // the video lasts as long as the recording did even when frames were lost on the way.
+    // Throws std::runtime_error "Wrong image size." for another size (nothing else happens
+    // then) and avi_writer::WriteError when the encoder or the file fails.
+    virtual void addFrame(unsigned char* data, int width, int height, int stride,
+                          std::chrono::nanoseconds time) = 0;
     // Writes what the encoder still holds and the file's index, then closes the file. Throws
     // avi_writer::WriteError "Failed to close file" when the file could not be finished; the
     // file is closed all the same. A second call does nothing.

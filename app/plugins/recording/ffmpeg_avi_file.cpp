@@ -11,6 +11,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/log.h>
+#include <libavutil/mathematics.h>
 #include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
@@ -222,7 +223,8 @@ void ffmpegAviFile::release() {
     stream = nullptr;
 }
 
-void ffmpegAviFile::addFrame(unsigned char* data, int width_, int height_, int stride) {
+void ffmpegAviFile::addFrame(unsigned char* data, int width_, int height_, int stride,
+                             std::chrono::nanoseconds time) {
     if (width_ != width || height_ != height) {
         throw std::runtime_error("Wrong image size.");
     }
@@ -236,7 +238,14 @@ void ffmpegAviFile::addFrame(unsigned char* data, int width_, int height_, int s
     const std::uint8_t* const source[1] = {data};
     const int source_stride[1] = {stride};
     sws_scale(scaler, source, source_stride, 0, frame->height, frame->data, frame->linesize);
-    frame->pts = frameIndex;
+    if (frameIndex == 0) {
+        firstTime = time;
+    }
+    // Frame periods since the first frame: nanoseconds x (fps x 1000) / (1000 x 10^9), rounded.
+    const std::int64_t periods = av_rescale(std::max<std::int64_t>((time - firstTime).count(), 0),
+                                            timeBaseDenominator, std::int64_t{1000} * 1000000000);
+    frame->pts = std::max(periods, lastPts + 1);
+    lastPts = frame->pts;
     ++frameIndex;
     if (const int result = avcodec_send_frame(codecContext, frame); result < 0) {
         throw avi_writer::WriteError(fmt::format("Failed to send frame {}", result));

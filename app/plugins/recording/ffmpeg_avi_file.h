@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -25,10 +26,12 @@ public:
     explicit ffmpegAviCodec(const std::string& name);
 };
 
-// One MP4 file, open from construction to close. Frames are numbered in the order they are
-// added, each lasting one frame period, so the video plays at the given frame rate whenever the
-// frames arrived. The encoder is tuned for low latency: it holds back no frames, so addFrame
-// normally writes the packet of the frame it was given.
+// One MP4 file, open from construction to close. The file counts time in frame periods of the
+// given frame rate: each frame is placed at the period nearest to its time after the first
+// frame's (one period after the frame before when it came sooner), so a frame lost on the way
+// leaves a gap of its period and the video runs as long as the recording did. The encoder is
+// tuned for low latency: it holds back no frames, so addFrame normally writes the packet of the
+// frame it was given.
 class ffmpegAviFile : public avi_writer::IAviFile {
 public:
     // See avi_writer::createAviFile; `path` gets the extension ".mp4".
@@ -38,11 +41,14 @@ public:
     ffmpegAviFile(const ffmpegAviFile&) = delete;
     ffmpegAviFile& operator=(const ffmpegAviFile&) = delete;
 
-    void addFrame(unsigned char* data, int width, int height, int stride) override;
+    void addFrame(unsigned char* data, int width, int height, int stride,
+                  std::chrono::nanoseconds time) override;
     void close() override;
 
-    // Presentation time stamp of the next frame (the number of frames encoded so far).
+    // The number of frames encoded so far.
     std::int64_t nextFrameIndex() const { return frameIndex; }
+    // Presentation time stamp, in frame periods, of the last frame encoded; -1 before the first.
+    std::int64_t lastTimeStamp() const { return lastPts; }
     // Packets handed to the file so far.
     std::int64_t packetsWritten() const { return packetCount; }
 
@@ -62,6 +68,8 @@ private:
     SwsContext* scaler = nullptr;                 // owned
     AVPacket* packet = nullptr;                   // owned; reused for every packet
     std::int64_t frameIndex = 0;
+    std::int64_t lastPts = -1;
+    std::chrono::nanoseconds firstTime{0}; // the first frame's time, once frameIndex > 0
     std::int64_t packetCount = 0;
     bool isOpen = true;
     int timeBaseDenominator = 0; // frames per second x 1000, truncated

@@ -109,8 +109,10 @@ void BM_EncodeFullHd(benchmark::State& state, const std::string& codec_name) {
     std::size_t index = 0;
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
-        auto& pixels = const_cast<std::vector<std::uint8_t>&>(frames[index++ % frames.size()]);
-        file->addFrame(pixels.data(), width, height, width * 4);
+        auto& pixels = const_cast<std::vector<std::uint8_t>&>(frames[index % frames.size()]);
+        file->addFrame(pixels.data(), width, height, width * 4,
+                       std::chrono::nanoseconds(1000000000LL * static_cast<long long>(index) / 30));
+        ++index;
     }
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     file->close();

@@ -6,6 +6,7 @@
 // into memory, and a video file that only notes what it was given.
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -37,16 +38,18 @@ struct FakeAviFile : avi_writer::IAviFile {
     struct Added {
         int width, height, stride;
         std::array<std::uint8_t, 4> firstPixel;
+        std::chrono::nanoseconds time;
     };
     FakeAviFile(int w, int h) : width(w), height(h) {}
-    void addFrame(unsigned char* data, int w, int h, int stride) override {
+    void addFrame(unsigned char* data, int w, int h, int stride,
+                  std::chrono::nanoseconds time) override {
         if (w != width || h != height) {
             throw std::runtime_error("Wrong image size.");
         }
         if (failAtFrame >= 0 && static_cast<int>(frames.size()) == failAtFrame) {
             throw avi_writer::WriteError("Failed to write frame -28");
         }
-        frames.push_back({w, h, stride, {data[0], data[1], data[2], data[3]}});
+        frames.push_back({w, h, stride, {data[0], data[1], data[2], data[3]}, time});
         lastPixels.assign(data, data + static_cast<std::size_t>(stride) * h);
     }
     void close() override {

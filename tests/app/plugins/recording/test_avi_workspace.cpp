@@ -1,5 +1,6 @@
 // The recording workspace and its frame path, with a fake video file.
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -119,6 +120,44 @@ TEST_F(AviWorkspaceTest, StateMachineOverOneRecording) {
     ASSERT_EQ(writer.made.size(), 2u);
     EXPECT_EQ(writer.made[1].path, folder.path() / "clip.mp4");
     EXPECT_EQ(stateChanges, 0);
+}
+
+// Each frame goes to the file with the time it arrived at; a pause is cut out, so the first
+// frame after it follows the last one before it by one frame period, and a new file starts
+// without the cuts of the one before.
+TEST_F(AviWorkspaceTest, FramesCarryTheirArrivalTimesWithPausesCutOut) {
+    using std::chrono::milliseconds;
+    milliseconds now{0};
+    workspace->clock = [&] { return std::chrono::nanoseconds(now); };
+    workspace->fps = 10.0f;
+    arm();
+    auto frameAt = [&](int ms) {
+        now = milliseconds(ms);
+        workspace->addFrame(picture.frame);
+    };
+    frameAt(5000);
+    frameAt(5100);
+    frameAt(5400); // two frames lost on the way: the gap stays
+    setPaused(true);
+    frameAt(5500);
+    frameAt(7000);
+    setPaused(false);
+    frameAt(8000); // 2.6 s later than the frame before, 2.5 s of it paused
+    frameAt(8100);
+    const auto file = writer.files.at(0);
+    std::vector<milliseconds> times;
+    for (const auto& added : file->frames) {
+        times.push_back(std::chrono::duration_cast<milliseconds>(added.time));
+    }
+    EXPECT_EQ(times,
+              (std::vector<milliseconds>{milliseconds(5000), milliseconds(5100), milliseconds(5400),
+                                         milliseconds(5500), milliseconds(5600)}));
+
+    stop();
+    arm();
+    frameAt(9000);
+    ASSERT_EQ(writer.files.size(), 2u);
+    EXPECT_EQ(writer.files[1]->frames.at(0).time, std::chrono::nanoseconds(milliseconds(9000)));
 }
 
 TEST_F(AviWorkspaceTest, StopWhileArmedOrPausedBeforeTheFirstFrameWritesNothing) {

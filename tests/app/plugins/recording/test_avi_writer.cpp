@@ -1,6 +1,7 @@
 // The MP4 writer: codec descriptions, bit rates, and real files read back with ffprobe/ffmpeg.
 
 #include <array>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
@@ -39,12 +40,19 @@ struct Frame {
             }
         }
     }
-    void addTo(avi_writer::IAviFile& file) { file.addFrame(pixels.data(), width, height, stride); }
+    // Added one frame period of 30 fps after the frame before.
+    void addTo(avi_writer::IAviFile& file) {
+        addAt(file, std::chrono::nanoseconds(1000000000LL * added++ / 30));
+    }
+    void addAt(avi_writer::IAviFile& file, std::chrono::nanoseconds time) {
+        file.addFrame(pixels.data(), width, height, stride, time);
+    }
 
     int width;
     int height;
     int stride;
     std::vector<std::uint8_t> pixels;
+    std::int64_t added = 0;
 };
 
 std::string errorOf(const std::function<void()>& action) {
@@ -176,6 +184,37 @@ TEST(AviWriter, NoFrameHeldBack) {
         }
         file.close();
         EXPECT_EQ(file.packetsWritten(), 4);
+    }
+}
+
+// Frames keep their times: a gap where frames were lost stays a gap, a frame that comes sooner
+// than one period after the one before takes the next period, and the file lasts as long as the
+// recording did.
+TEST(AviWriter, FramesKeepTheirTimesAcrossGaps) {
+    using std::chrono::milliseconds;
+    struct Step {
+        int arrival_ms;
+        int period; // where the frame belongs, in periods of 1/30 s
+    };
+    const Step steps[] = {{1000, 0},  {1033, 1},  {1067, 2}, {1400, 12},
+                          {1433, 13}, {1440, 14}, {2000, 30}};
+    TempFolder folder;
+    for (const char* name : {"H264", "H265"}) {
+        SCOPED_TRACE(name);
+        std::filesystem::path path = folder.path() / (std::string(name) + ".mp4");
+        const auto codec = createAviCodec(name);
+        auto file = avi_writer::createAviFile(path, *codec, 64, 48, 30.0f);
+        Frame frame(64, 48, {200, 40, 40}, {40, 40, 200});
+        for (const Step& step : steps) {
+            frame.addAt(*file, milliseconds(step.arrival_ms));
+        }
+        file->close();
+        const std::vector<double> times = framePresentationTimes(path);
+        ASSERT_EQ(times.size(), std::size(steps));
+        for (std::size_t i = 0; i < times.size(); ++i) {
+            EXPECT_NEAR(times[i] - times[0], steps[i].period / 30.0, 0.002) << "frame " << i;
+        }
+        EXPECT_NEAR(probeVideo(path).duration, 31 / 30.0, 0.01);
     }
 }
 
