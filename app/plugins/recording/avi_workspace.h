@@ -9,6 +9,7 @@
 
 #include "app/core/plugin.h"
 #include "app/plugins/recording/avi_writer.h"
+#include "app/plugins/recording/background_avi_file.h"
 #include "imagesource/image_descriptor.h"
 
 namespace ImageUtil {
@@ -76,8 +77,8 @@ public:
     // Why the last recording stopped by itself; empty while none did. The plug-in tells the user
     // and clears it.
     std::string failure;
-    // Makes the video files; tests put fakes in.
-    FileFactory createFile = &avi_writer::createAviFile;
+    // Makes the video files, encoding on a thread of their own; tests put fakes in.
+    FileFactory createFile = &avi_writer::createBackgroundAviFile;
     // When a frame arrives (a steady clock); tests put their own in.
     Clock clock = [] { return std::chrono::steady_clock::now().time_since_epoch(); };
 

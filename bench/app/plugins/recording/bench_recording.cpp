@@ -79,6 +79,7 @@ void BM_FramePathFullHd(benchmark::State& state, const std::string& codec_name) 
     workspace.setID(id);
     workspace.targetPath = folder / (codec_name + ".mp4");
     workspace.aviCodec = avi_writer::createAviCodec(codec_name);
+    workspace.createFile = &avi_writer::createAviFile; // every frame written before the next
     workspace.recording = true;
     zor_imagesource::image_descriptor frame;
     frame.type = zor_imagesource::image_type::RGB32;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "app/plugins/recording/avi_workspace.h"
+#include "app/plugins/recording/background_avi_file.h"
 #include "log_capture.h"
 #include "recording_fakes.h"
 #include "temp_folder.h"
@@ -386,6 +387,23 @@ TEST_F(AviWorkspaceTest, RealFileOfAViewTurnedBy90Degrees) {
     EXPECT_EQ(probe.height, 640);
     EXPECT_EQ(probe.frames, 3);
     EXPECT_EQ(probe.frameRate, "25/1");
+}
+
+// The workspace's own writer encodes on a thread of its own: the streaming thread that hands a
+// frame over does not wait for the encoder.
+TEST_F(AviWorkspaceTest, DefaultWriterEncodesOnItsOwnThread) {
+    app::AviWorkspace fresh(&context);
+    fresh.setID(id);
+    fresh.targetPath = folder.path() / "own.mp4";
+    {
+        std::lock_guard lock(fresh.workspaceMutex);
+        fresh.recording = true;
+    }
+    fresh.addFrame(picture.frame);
+    std::lock_guard lock(fresh.workspaceMutex);
+    EXPECT_NE(dynamic_cast<avi_writer::BackgroundAviFile*>(fresh.aviFile.get()), nullptr);
+    fresh.stop();
+    EXPECT_EQ(probeVideo(folder.path() / "own.mp4").frames, 1);
 }
 
 // The default folder: the user's video folder, else the home folder, never "/" while there is
