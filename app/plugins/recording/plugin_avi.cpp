@@ -355,6 +355,13 @@ void PluginAvi::setCodec(const std::wstring& codec) {
         return;
     }
     setStringValue(codec_setting, codec);
+    // The ribbon's list and the dock's row show the one choice, whichever of them made it.
+    if (codecButton) {
+        codecButton->set_selected_item(codec);
+    }
+    if (settingsView && codecRow && codecRow->value() != codec) {
+        codecRow->setValue(codec);
+    }
     std::filesystem::path target;
     {
         std::lock_guard lock(workspace->workspaceMutex);

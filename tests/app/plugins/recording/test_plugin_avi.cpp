@@ -325,6 +325,30 @@ TEST_F(PluginAviTest, CodecChoice) {
     EXPECT_TRUE(plugin->getBoolValue(L"hardwareEncoding"));
 }
 
+// The ribbon's Codec list and the dock's Codec row always show the choice the recording is made
+// with, whichever of the two made it.
+TEST_F(PluginAviTest, RibbonAndDockShowTheSameCodec) {
+    makePlugin();
+    open(cam);
+    click("Settings", "AviCapture/Settings");
+    ASSERT_EQ(context.docks.size(), 1u);
+    const auto row = context.docks[0]->row<test_fakes::FakeListRow>(
+        helper::wstring_to_utf8(key("AviCapture/Codec")));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->value(), L"H264");
+
+    codecList().onSelectedItemChanged(&codecList(), L"H265", 1);
+    EXPECT_EQ(workspace(cam)->aviCodec->name, "H265");
+    EXPECT_EQ(row->value(), L"H265");
+    EXPECT_EQ(codecList().selected, L"H265");
+
+    row->edit(L"H264");
+    EXPECT_EQ(workspace(cam)->aviCodec->name, "H264");
+    EXPECT_EQ(codecList().selected, L"H264");
+    EXPECT_EQ(row->value(), L"H264");
+    EXPECT_EQ(plugin->getStringValue(L"codec"), L"H264");
+}
+
 // Codec names only an edited settings file can hold: the other known ones record H.264, an
 // unknown one leaves the workspace's codec and is logged, never thrown at the device's opening.
 TEST_F(PluginAviTest, CodecSettingFromAnEditedFile) {

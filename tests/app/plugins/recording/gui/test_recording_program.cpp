@@ -8,10 +8,12 @@
 #include <filesystem>
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QDockWidget>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTimer>
@@ -20,7 +22,9 @@
 
 #include "app/core/application_paths.h"
 #include "app/qt/QtApplicationContext.h"
+#include "app/qt/QtListRows.h"
 #include "app/qt/QtMainView.h"
+#include "app/qt/QtMenuButton.h"
 #include "helper/folders.h"
 #include "helper/text.h"
 #include "program_run.h"
@@ -32,16 +36,22 @@ namespace {
 
 const std::wstring camera = L"OVX-Z2000C - usb (47110001)";
 
-TEST(RecordingProgram, StartAndStopOnTheRibbonRecordTheCamera) {
+// The program, about to run with the simulated colour camera restored into a fresh home.
+class RecordingProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        save_program_configuration(helper::wstring_to_utf8(camera), 0.45, home.path());
+        context->init(application::name());
+        application::set_context(context);
+    }
+
     TempFolder home;
     ScopedEnv homeEnv{"HOME", home.path().string()};
     ScopedEnv configEnv{"XDG_CONFIG_HOME", std::nullopt};
-    save_program_configuration(helper::wstring_to_utf8(camera), 0.45, home.path());
+    std::shared_ptr<application::qt_context> context = std::make_shared<application::qt_context>();
+};
 
-    auto context = std::make_shared<application::qt_context>();
-    context->init(application::name());
-    application::set_context(context);
-
+TEST_F(RecordingProgram, StartAndStopOnTheRibbonRecordTheCamera) {
     bool live = false;
     bool recorded = false;
     bool dock = false;
@@ -105,6 +115,94 @@ TEST(RecordingProgram, StartAndStopOnTheRibbonRecordTheCamera) {
     EXPECT_EQ(probe.width, 1920);
     EXPECT_EQ(probe.height, 1080);
     EXPECT_GT(probe.frames, 0);
+}
+
+// H.265 chosen in the ribbon's Codec list while the settings dock is open: the dock's Codec row
+// shows it too, and the recording made with it lasts as long as it was recording.
+TEST_F(RecordingProgram, CodecOfTheRibbonShowsInTheDockAndTheFileCoversItsTime) {
+    bool live = false;
+    QString dockCodec;
+    QString ribbonCodec;
+    double recordedSeconds = 0;
+    const std::filesystem::path picture =
+        std::filesystem::path(CALIQO_BUILD_DIR) / "test-output" / "recording_codec.png";
+
+    context->main_window_factory = [&](int x, int y, int width, int height) {
+        auto* window = new app::QtMainView(x, y, width, height);
+        QTimer::singleShot(0, window, [&, window] {
+            live = pump_until([&] { return window->liveViewIDs().size() == 1; }, 20000);
+            auto* codecs = window->findChild<app::QtMenuListButton*>(QStringLiteral("Codec"));
+            auto* start = dynamic_cast<QAbstractButton*>(
+                window->addMenuButton(L"Recording", L"General", L"Start"));
+            auto* stop = dynamic_cast<QAbstractButton*>(
+                window->addMenuButton(L"Recording", L"General", L"Stop"));
+            auto* settings = dynamic_cast<QAbstractButton*>(
+                window->addMenuButton(L"Recording", L"Settings", L"Settings"));
+            if (!live || !codecs || !start || !stop || !settings) {
+                live = false;
+                window->close();
+                return;
+            }
+            for (auto* tabs : window->findChildren<QTabWidget*>()) {
+                for (int i = 0; i < tabs->count(); ++i) {
+                    if (tabs->tabText(i) == QStringLiteral("Recording")) {
+                        tabs->setCurrentIndex(i);
+                    }
+                }
+            }
+            settings->click();
+            pump(300);
+            for (QAction* action : codecs->dropDown()->actions()) {
+                if (action->text() == QStringLiteral("H265")) {
+                    action->trigger();
+                }
+            }
+            for (auto* dock : window->findChildren<QDockWidget*>()) {
+                for (auto* row : dock->findChildren<app::QtView::ListParameter*>()) {
+                    if (row->entries() == std::vector<std::wstring>{L"H264", L"H265"}) {
+                        dockCodec = row->currentText();
+                    }
+                }
+            }
+            for (QAction* action : codecs->dropDown()->actions()) {
+                if (action->isChecked()) {
+                    ribbonCodec = action->text();
+                }
+            }
+            const QElapsedTimer recording = [&] {
+                start->click();
+                QElapsedTimer timer;
+                timer.start();
+                return timer;
+            }();
+            pump(2000);
+            std::filesystem::create_directories(picture.parent_path());
+            codecs->dropDown()->popup(codecs->mapToGlobal(QPoint(0, codecs->height())));
+            pump(300);
+            QGuiApplication::primaryScreen()->grabWindow(0).save(
+                QString::fromStdString(picture.string()));
+            codecs->dropDown()->hide();
+            pump(200);
+            recordedSeconds = recording.elapsed() / 1000.0;
+            stop->click();
+            window->close();
+        });
+        return application::MainWindow{
+            std::shared_ptr<app::IMainView>(window, [](app::IMainView*) {}), window};
+    };
+
+    run_program(context);
+
+    ASSERT_TRUE(live) << "the camera was not restored";
+    EXPECT_EQ(ribbonCodec, QStringLiteral("H265"));
+    EXPECT_EQ(dockCodec, QStringLiteral("H265")) << "the dock shows the ribbon's choice";
+    const std::filesystem::path video = home.path() / "video.mp4";
+    ASSERT_TRUE(std::filesystem::exists(video));
+    const VideoProbe probe = probeVideo(video);
+    EXPECT_EQ(probe.codec, "hevc");
+    // The frames' times decide the file's: it covers the time it was recording (up to the
+    // first frame's wait and the last frame's period), however many frames the encoder took.
+    EXPECT_NEAR(probe.duration, recordedSeconds, 0.4);
 }
 
 } // namespace
