@@ -1,30 +1,44 @@
 // How fast full-HD frames are recorded, and whether that keeps up with a camera.
 //
-// Recording runs on the camera's streaming thread: the next frame is delivered only after the
-// current one was recorded. A 30 fps camera therefore records without dropped frames only when a
-// frame takes less than 1/30 s.
-//   BM_EncodeFullHd     the MP4 writer alone: colour conversion, encoder, MP4 file
-//   BM_FramePathFullHd  a recording workspace's whole frame path: the frame turned as the live
-//                       view shows it (here by 180 degrees), then written (no overlays drawn)
-// Counters:
-//   fps          frames recorded per second
-//   keeps_30fps  1 when fps >= 30, else 0
-// Run: build/bench/bench_recording
+// The camera's streaming thread only turns a frame as the live view shows it, burns the overlays
+// in and copies it for the encoder, which runs on threads of its own; frames the encoder cannot
+// take in time are dropped, and the file keeps their time.
+//   BM_EncodeFullHd     the MP4 writer alone: colour conversion, encoder, MP4 file, one frame
+//                       after the other
+//   BM_FramePathFullHd  a recording workspace's whole frame path done one frame after the other:
+//                       the frame turned as the live view shows it (here by 180 degrees), then
+//                       written (no overlays drawn)
+//   Counters: fps (frames recorded per second), keeps_30fps (1 when fps >= 30, else 0)
+//
+//   BM_RecordCamera     10 s of the simulated 1920x1080 colour camera at 30 fps (RGB32) recorded
+//                       through the device controller and a recording workspace as the program
+//                       does, then read back with ffprobe
+//   Counters: delivered (frames the camera delivered while recording), written (frames in the
+//   file), written_pct (written / delivered), wall_s (recording time), file_s (the file's
+//   duration), duration_pct (file_s / wall_s), camera_fps (delivered / wall_s)
+// Run: build/bench/bench_recording (the machine's load matters: note `uptime` beside the figures)
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include "app/core/live_view_controller.h"
+#include "app/core/video_device_controller.h"
 #include "app/plugins/recording/avi_workspace.h"
 #include "app/plugins/recording/avi_writer.h"
 #include "fake_live_view.h"
+#include "imagesource/ovix_imagesource.h"
 #include "simple_plugin_context.h"
+#include "temp_folder.h"
+#include "video_probe.h"
 
 namespace {
 
@@ -121,7 +135,101 @@ void BM_EncodeFullHd(benchmark::State& state, const std::string& codec_name) {
     std::filesystem::remove_all(folder);
 }
 
+// The build's camera stack and element, and the camera library, once per process.
+void initCameras() {
+    static const bool done = [] {
+        const std::string plugins = std::string(CALIQO_BUILD_DIR) +
+                                    "/lib/gstreamer-1.0:" + CALIQO_BUILD_DIR + "/lib/camera_stack";
+        ::setenv("GST_PLUGIN_PATH", plugins.c_str(), 0);
+        const std::string registry = std::string(CALIQO_BUILD_DIR) + "/bench/gst-registry.bin";
+        ::setenv("GST_REGISTRY", registry.c_str(), 0);
+        ::unsetenv("OVIX_SIM_CAMERAS"); // the default cameras
+        char name[] = "bench_recording";
+        char* argv[] = {name, nullptr};
+        zor_imagesource::init_camera_lib(1, argv);
+        return true;
+    }();
+    (void)done;
+}
+
+void BM_RecordCamera(benchmark::State& state, const std::string& codec_name) {
+    using clock = std::chrono::steady_clock;
+    constexpr auto recording_time = std::chrono::seconds(10);
+    initCameras();
+    TempFolder home;
+    ScopedEnv home_env("HOME", home.path().string());
+
+    auto controller = std::make_shared<app::VideoDeviceController>(false);
+    app_test::SimplePluginContext context;
+    context.open = {controller};
+    context.selected = controller;
+    if (!controller->open_device(L"OVX-Z2000C - usb (47110001)")) {
+        state.SkipWithError("the simulated colour camera does not open");
+        return;
+    }
+    controller->setVideoformat(L"RGB32 (1920x1080)");
+    controller->setFramerate(30.0f);
+    const zor_imagesource::DeviceID id = controller->device_id;
+    context.live_views[id] = std::make_shared<app::LiveViewController>(
+        std::make_shared<app_test::FakeLiveView>(800.0f, 600.0f));
+
+    app::AviWorkspace workspace(&context);
+    workspace.setID(id);
+    workspace.aviCodec = avi_writer::createAviCodec(codec_name);
+    workspace.fps = controller->framerate();
+    std::atomic<bool> recording{false};
+    std::atomic<long> delivered{0};
+    controller->image_ready_callback = [&](app::VideoDeviceController&,
+                                           const zor_imagesource::image_descriptor& frame) {
+        if (recording) {
+            ++delivered;
+        }
+        workspace.addFrame(frame);
+    };
+    controller->pipeline_update_callback = [](app::VideoDeviceController&) {};
+    controller->start();
+    std::this_thread::sleep_for(std::chrono::seconds(1)); // the stream settles
+
+    double wall = 0;
+    for (auto _ : state) {
+        workspace.targetPath = home.path() / (codec_name + ".mp4");
+        {
+            std::lock_guard lock(workspace.workspaceMutex);
+            workspace.recording = true;
+        }
+        recording = true;
+        const auto start = clock::now();
+        std::this_thread::sleep_for(recording_time);
+        {
+            std::lock_guard lock(workspace.workspaceMutex);
+            recording = false;
+            wall = std::chrono::duration<double>(clock::now() - start).count();
+            workspace.stop(); // the frames still waiting for the encoder are written
+        }
+    }
+    controller->stop();
+    controller->close();
+
+    const VideoProbe probe = probeVideo(home.path() / (codec_name + ".mp4"));
+    state.counters["delivered"] = static_cast<double>(delivered);
+    state.counters["written"] = probe.frames;
+    state.counters["written_pct"] = delivered > 0 ? 100.0 * probe.frames / delivered : 0.0;
+    state.counters["wall_s"] = wall;
+    state.counters["file_s"] = probe.duration;
+    state.counters["duration_pct"] = wall > 0 ? 100.0 * probe.duration / wall : 0.0;
+    state.counters["camera_fps"] = wall > 0 ? delivered / wall : 0.0;
+}
+
 } // namespace
+
+BENCHMARK_CAPTURE(BM_RecordCamera, H264, std::string("H264"))
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_RecordCamera, H265, std::string("H265"))
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 BENCHMARK_CAPTURE(BM_EncodeFullHd, H264, std::string("H264"))
     ->Unit(benchmark::kMillisecond)
