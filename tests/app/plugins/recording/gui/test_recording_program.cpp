@@ -5,13 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDockWidget>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QScreen>
@@ -21,6 +23,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/core/application_paths.h"
+#include "app/main_model.h"
 #include "app/qt/QtApplicationContext.h"
 #include "app/qt/QtListRows.h"
 #include "app/qt/QtMainView.h"
@@ -123,12 +126,30 @@ TEST_F(RecordingProgram, CodecOfTheRibbonShowsInTheDockAndTheFileCoversItsTime) 
     bool live = false;
     QString dockCodec;
     QString ribbonCodec;
-    double recordedSeconds = 0;
+    // The camera's frames while the recording ran: their number and the first and last one's
+    // arrival, noted on the streaming thread as the frames come.
+    std::atomic<bool> recording{false};
+    std::atomic<int> recordedFrames{0};
+    std::atomic<std::int64_t> firstFrame{0};
+    std::atomic<std::int64_t> lastFrame{0};
+    float rate = 0;
     const std::filesystem::path picture =
         std::filesystem::path(CALIQO_BUILD_DIR) / "test-output" / "recording_codec.png";
 
     context->main_window_factory = [&](int x, int y, int width, int height) {
         auto* window = new app::QtMainView(x, y, width, height);
+        // Subscribed before the camera is restored: the event takes no handlers while it fires.
+        context->mainModel()->frame_ready += [&](app::IViewBase*, app::VideoDeviceController*,
+                                                 zor_imagesource::image_descriptor) {
+            if (!recording) {
+                return;
+            }
+            const std::int64_t now = std::chrono::steady_clock::now().time_since_epoch().count();
+            if (recordedFrames++ == 0) {
+                firstFrame = now;
+            }
+            lastFrame = now;
+        };
         QTimer::singleShot(0, window, [&, window] {
             live = pump_until([&] { return window->liveViewIDs().size() == 1; }, 20000);
             auto* codecs = window->findChild<app::QtMenuListButton*>(QStringLiteral("Codec"));
@@ -169,12 +190,9 @@ TEST_F(RecordingProgram, CodecOfTheRibbonShowsInTheDockAndTheFileCoversItsTime) 
                     ribbonCodec = action->text();
                 }
             }
-            const QElapsedTimer recording = [&] {
-                start->click();
-                QElapsedTimer timer;
-                timer.start();
-                return timer;
-            }();
+            rate = context->mainModel()->device()->framerate();
+            start->click();
+            recording = true;
             pump(2000);
             std::filesystem::create_directories(picture.parent_path());
             codecs->dropDown()->popup(codecs->mapToGlobal(QPoint(0, codecs->height())));
@@ -183,7 +201,7 @@ TEST_F(RecordingProgram, CodecOfTheRibbonShowsInTheDockAndTheFileCoversItsTime) 
                 QString::fromStdString(picture.string()));
             codecs->dropDown()->hide();
             pump(200);
-            recordedSeconds = recording.elapsed() / 1000.0;
+            recording = false;
             stop->click();
             window->close();
         });
@@ -200,9 +218,16 @@ TEST_F(RecordingProgram, CodecOfTheRibbonShowsInTheDockAndTheFileCoversItsTime) 
     ASSERT_TRUE(std::filesystem::exists(video));
     const VideoProbe probe = probeVideo(video);
     EXPECT_EQ(probe.codec, "hevc");
-    // The frames' times decide the file's: it covers the time it was recording (up to the
-    // first frame's wait and the last frame's period), however many frames the encoder took.
-    EXPECT_NEAR(probe.duration, recordedSeconds, 0.4);
+    // The frames' times decide the file's: it lasts from the first recorded frame to one frame
+    // period after the last, however many frames the encoder took or the camera delivered. On a
+    // loaded machine the last frames may find every buffer still waiting for the encoder and be
+    // dropped: the file then ends with the last frame it took, a few frames sooner.
+    ASSERT_GT(recordedFrames, 1);
+    ASSERT_GT(rate, 0.0f);
+    const double span =
+        std::chrono::duration<double>(std::chrono::steady_clock::duration(lastFrame - firstFrame))
+            .count();
+    EXPECT_NEAR(probe.duration, span + 1.0 / rate, 0.4);
 }
 
 } // namespace
