@@ -145,11 +145,14 @@ ffmpegAviFile::ffmpegAviFile(std::filesystem::path& path, const avi_writer::ICod
         codecContext->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     }
     // The encoder's own options; "zerolatency" turns off look-ahead and frame threading, so each
-    // frame's packet comes out of the call that encoded it.
+    // frame's packet comes out of the call that encoded it. H.265 gets its frame threads back
+    // (as many as the encoder picks for the machine): within one frame it keeps too few cores
+    // busy to take a full-HD camera's 30 frames a second. Its packets then come a few frames
+    // late; close writes the last ones.
     av_opt_set(codecContext->priv_data, "preset", "ultrafast", 0);
     av_opt_set(codecContext->priv_data, "tune", "zerolatency", 0);
     av_opt_set(codecContext->priv_data, "profile", "main", 0);
-    av_opt_set(codecContext->priv_data, "x265-params", "log-level=error", 0);
+    av_opt_set(codecContext->priv_data, "x265-params", "log-level=error:frame-threads=0", 0);
 
     if (avcodec_open2(codecContext, encoder, nullptr) < 0) {
         fail("Failed to open codec");
