@@ -198,7 +198,9 @@ void PluginOverlay::newScript() {
         return;
     }
     {
+        // The scripts folder is made when the scripts are first read; it may be gone since.
         // A file that cannot be made gets nothing; the question below is still asked.
+        std::filesystem::create_directories(path.parent_path(), error);
         std::ofstream file(path, std::ios::binary | std::ios::trunc);
         if (file) {
             file << scriptTemplate;
