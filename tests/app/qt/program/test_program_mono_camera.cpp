@@ -96,15 +96,15 @@ TEST(ProgramMonoCamera, SixteenBitAndBinningAreChosenOnTheRibbonAndStream) {
     std::vector<std::wstring> binned_resolutions;
     context->main_window_factory = [&](int x, int y, int width, int height) {
         auto* window = new app::QtMainView(x, y, width, height);
+        // Subscribed before the camera is restored: the event takes no handlers while it fires.
+        context->mainModel()->frame_ready += [&last](app::IViewBase*, app::VideoDeviceController*,
+                                                     zor_imagesource::image_descriptor frame) {
+            last.type = static_cast<int>(frame.type);
+            last.width = frame.width;
+            last.height = frame.height;
+            ++last.frames;
+        };
         QTimer::singleShot(0, window, [&, window] {
-            context->mainModel()->frame_ready +=
-                [&last](app::IViewBase*, app::VideoDeviceController*,
-                        zor_imagesource::image_descriptor frame) {
-                    last.type = static_cast<int>(frame.type);
-                    last.width = frame.width;
-                    last.height = frame.height;
-                    ++last.frames;
-                };
             live = pump_until([&] { return window->liveViewIDs().size() == 1 && last.frames > 0; },
                               20000);
             auto* formats = ribbonList(window, "Menu/Items/Pixelformat");
