@@ -235,7 +235,9 @@ double scene_renderer::render(std::uint64_t index, double fps, const imaging_par
     const double max_value = static_cast<double>(info_.max_value);
     row_factors f{};
     for (int c = 0; c < 3; ++c) {
-        const double cast = color_ ? sensor_cast[c] : 1.0;
+        // YUV is made by the camera's own processing, which takes the sensor's cast out as a
+        // real camera's does; raw mosaics keep it for the program's white balance to remove.
+        const double cast = color_ && !info_.yuy2 ? sensor_cast[c] : 1.0;
         f.k[c] = static_cast<float>(level * cast * p.wb[c] * max_value / 65535.0);
     }
     f.offset = static_cast<float>(p.black_level / 255.0 * max_value);
