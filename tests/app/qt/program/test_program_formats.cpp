@@ -38,20 +38,17 @@ struct FormatRow {
     const std::wstring* camera;
     image_type type;
     bool colour;
-    // False for a format that does not stream yet on this branch; the camera-format work makes
-    // YUV422 and MONO16 stream, and their rows are to be enabled once it is merged.
-    bool streams_here;
 };
 
 const FormatRow rows[] = {
-    {&colour_camera, image_type::RGB32, true, true},
-    {&colour_camera, image_type::RGB24, true, true},
-    {&colour_camera, image_type::RGB64, true, true},
-    {&colour_camera, image_type::BGGR8, true, true},
-    {&colour_camera, image_type::BGGR16, true, true},
-    {&colour_camera, image_type::YUV422, true, false},
-    {&mono_camera, image_type::MONO8, false, true},
-    {&mono_camera, image_type::MONO16, false, false},
+    {&colour_camera, image_type::RGB32, true},
+    {&colour_camera, image_type::RGB24, true},
+    {&colour_camera, image_type::RGB64, true},
+    {&colour_camera, image_type::BGGR8, true},
+    {&colour_camera, image_type::BGGR16, true},
+    {&colour_camera, image_type::YUV422, true},
+    {&mono_camera, image_type::MONO8, false},
+    {&mono_camera, image_type::MONO16, false},
 };
 
 struct Seen {
@@ -91,7 +88,7 @@ std::map<image_type, Seen> show_formats(const std::wstring& camera) {
                 },
                 15000);
             for (const FormatRow& row : rows) {
-                if (*row.camera != camera || !row.streams_here) {
+                if (*row.camera != camera) {
                     continue;
                 }
                 Seen& s = seen[row.type];
@@ -146,11 +143,6 @@ TEST(ProgramFormats, EveryFormatOfTheDefaultCamerasStreamsAndShowsItsPicture) {
                 continue;
             }
             const std::string name = zor_imagesource::image_type_name(row.type);
-            if (!row.streams_here) {
-                std::printf("[ PENDING  ] %s: enabled once the camera-format work is merged\n",
-                            name.c_str());
-                continue;
-            }
             SCOPED_TRACE(name);
             const Seen& s = seen.at(row.type);
             ASSERT_TRUE(s.offered) << "in the Pixel format menu";
