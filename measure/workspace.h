@@ -133,6 +133,9 @@ public:
     // Step back or forward in the history; false when there is nothing to undo or redo.
     bool undo();
     bool redo();
+    // True when the object list is no longer what the current snapshot recorded: objects were
+    // dragged since it was taken.
+    bool changedSinceSnapshot();
     bool canUndo() const { return snapshotIndex > 1; }
     bool canRedo() const { return snapshotIndex < static_cast<int>(snapshots.size()); }
 

@@ -39,6 +39,13 @@ void Workspace::saveToStack(std::shared_ptr<IMeasureObject> /*object*/) {
     notifyStateChanged();
 }
 
+bool Workspace::changedSinceSnapshot() {
+    if (snapshotIndex < 1 || snapshotIndex > static_cast<int>(snapshots.size())) {
+        return true;
+    }
+    return serializeObjects() != snapshots[static_cast<std::size_t>(snapshotIndex - 1)];
+}
+
 void Workspace::loadFromStack() {
     std::lock_guard guard(mutex);
     objects.clear();

@@ -255,7 +255,11 @@ void PluginMeasure::mouseUp(ILiveView*, zorgx::MouseState state) {
     }
     if (dragged) {
         dragged = false;
-        workspace->saveToStack(pickedObject.lock());
+        // A press that left every object where it was (a click on an object, a drag back to
+        // its start, a vertex held at the view's edge) is no step to undo.
+        if (workspace->changedSinceSnapshot()) {
+            workspace->saveToStack(pickedObject.lock());
+        }
     }
     rubberBand = false;
     leftButtonDown = pressed(state.left);

@@ -278,6 +278,37 @@ TEST_F(Tools, DraggingAVertexMovesOnlyThatVertex) {
     ASSERT_EQ(workspace()->selectedObjects().size(), 1u);
 }
 
+TEST_F(Tools, APressThatLeavesEveryObjectWhereItWasIsNoUndoStep) {
+    const auto line = drawLine({100, 100}, {200, 100});
+    const Point end = windowOf({200, 100});
+    const Point middle = windowOf({150, 100});
+    struct Case {
+        const char* what;
+        std::vector<Point> path; // pressed at the first point, moved through the others
+    };
+    const Case cases[] = {
+        {"a click on an end, its move reported in place", {end, end}},
+        {"a click on the edge, its move reported in place", {middle, middle}},
+        {"an end dragged away and back", {end, {end.x + 40, end.y + 30}, end}},
+        {"the line dragged away and back", {middle, {middle.x - 25, middle.y + 15}, middle}},
+    };
+    const std::size_t snapshots = workspace()->snapshots.size();
+    const auto shape = line->points();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        press(c.path.front());
+        for (std::size_t i = 1; i < c.path.size(); ++i) {
+            moveTo(c.path[i]);
+        }
+        release(c.path.back());
+        EXPECT_EQ(line->points(), shape);
+        EXPECT_EQ(workspace()->snapshots.size(), snapshots);
+    }
+    // So the next undo takes back the last change the user made: the line goes.
+    context.window->quick_buttons[1]->click();
+    EXPECT_TRUE(workspace()->objects.empty());
+}
+
 TEST_F(Tools, TheEraserRemovesWhatItTouchesWithOneSnapshotEach) {
     drawLine({100, 100}, {100, 200});
     drawLine({200, 100}, {200, 200});
