@@ -11,6 +11,7 @@
 
 #include "app/core/application_context.h"
 #include "app/core/plugin.h"
+#include "app/plugins/measure/key_taps.h"
 #include "imagesource/video_format.h"
 #include "imageutil/image.h"
 #include "measure/calibration.h"
@@ -184,6 +185,8 @@ public:
     // Z and Y as the last key report found them.
     bool zHeld = false;
     bool yHeld = false;
+    // Undo and redo presses too quick for a key-down report.
+    KeyTaps keyTaps{{zorgx::KEY_Z, zorgx::KEY_Y}};
 
     // Edge snapping (all under snapMutex).
     std::shared_ptr<ImageUtil::Image> snapFrame;

@@ -267,8 +267,22 @@ void PluginMeasure::mouseUp(ILiveView*, zorgx::MouseState state) {
 }
 
 void PluginMeasure::keyHit(ILiveView*, zorgx::IKeys* keys) {
-    if (!keys ||
-        (keys->keyHit(zorgx::KEY_BACKSPACE) == 0 && keys->keyHit(zorgx::KEY_DELETE_) == 0)) {
+    // After a paint the view sends one key-hit event per release, each with the same state:
+    // the releases of a paint are handled once.
+    if (!keys || !keyTaps.firstHitOfPaint(*keys)) {
+        return;
+    }
+    // Z or Y pressed and released between two paints, while left Control was held or let go in
+    // that time: no key-down event showed them, so they step here.
+    if (keys->keyDown(zorgx::KEY_LEFTCTRL) || keys->keyHit(zorgx::KEY_LEFTCTRL) > 0) {
+        for (int i = keyTaps.unseenPresses(zorgx::KEY_Z); i > 0; --i) {
+            historyStep(true);
+        }
+        for (int i = keyTaps.unseenPresses(zorgx::KEY_Y); i > 0; --i) {
+            historyStep(false);
+        }
+    }
+    if (keys->keyHit(zorgx::KEY_BACKSPACE) == 0 && keys->keyHit(zorgx::KEY_DELETE_) == 0) {
         return;
     }
     const auto workspace = currentWorkspace<Measure::Workspace>();
@@ -289,7 +303,11 @@ void PluginMeasure::keyHit(ILiveView*, zorgx::IKeys* keys) {
 }
 
 void PluginMeasure::keyDown(ILiveView*, zorgx::IKeys* keys) {
-    if (!keys || !currentWorkspace<Measure::Workspace>()) {
+    if (!keys) {
+        return;
+    }
+    keyTaps.noteHeld(*keys);
+    if (!currentWorkspace<Measure::Workspace>()) {
         return;
     }
     controlDown = keys->keyDown(zorgx::KEY_LEFTCTRL);
@@ -322,6 +340,7 @@ void PluginMeasure::keyUp(ILiveView*, zorgx::IKeys* keys) {
     if (!keys) {
         return;
     }
+    keyTaps.noteHeld(*keys);
     controlDown = keys->keyDown(zorgx::KEY_LEFTCTRL);
     zHeld = keys->keyDown(zorgx::KEY_Z);
     yHeld = keys->keyDown(zorgx::KEY_Y);

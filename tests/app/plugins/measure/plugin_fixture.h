@@ -32,8 +32,8 @@ class Keys : public zorgx::IKeys {
 public:
     bool keyDown(int key) override { return held.at(static_cast<std::size_t>(key)); }
     int keyHit(int key) override { return hits.at(static_cast<std::size_t>(key)); }
-    std::array<bool, 256> held{};
-    std::array<int, 256> hits{};
+    std::array<bool, zorgx::key_code_count> held{};
+    std::array<int, zorgx::key_code_count> hits{};
 };
 
 // Linux input event codes, as the plug-in reads them.

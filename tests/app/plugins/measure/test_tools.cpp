@@ -376,6 +376,86 @@ TEST_F(KeyBindings, ControlAndZDownWithinOneRepaintUndoOnce) {
     EXPECT_EQ(workspace()->snapshotIndex, 2);
 }
 
+// The key events of one paint as the live view sends them: for each key code in ascending order
+// a key-down or key-up event when its state changed since the previous paint, then one key-hit
+// event per release in between; each event carries the whole state.
+class KeyReport {
+public:
+    KeyReport(app::PluginMeasure& plugin, app::ILiveView* view) : plugin_(plugin), view_(view) {}
+    // The keys held at this paint and, once per release since the previous one, the keys let go.
+    void paint(const std::vector<int>& held, const std::vector<int>& released) {
+        Keys keys;
+        for (const int key : held) {
+            keys.held[static_cast<std::size_t>(key)] = true;
+        }
+        for (const int key : released) {
+            ++keys.hits[static_cast<std::size_t>(key)];
+        }
+        for (std::size_t k = 0; k < keys.held.size(); ++k) {
+            if (keys.held[k] && !table_[k]) {
+                plugin_.keyDown(view_, &keys);
+            } else if (!keys.held[k] && table_[k]) {
+                plugin_.keyUp(view_, &keys);
+            }
+            table_[k] = keys.held[k];
+            for (int i = 0; i < keys.hits[k]; ++i) {
+                plugin_.keyHit(view_, &keys);
+            }
+        }
+    }
+
+private:
+    app::PluginMeasure& plugin_;
+    app::ILiveView* view_;
+    std::array<bool, zorgx::key_code_count> table_{};
+};
+
+TEST_F(KeyBindings, EveryControlZAndControlYStepsOnceHoweverShortItIs) {
+    for (const float y : {10.0f, 20.0f, 30.0f}) {
+        drawLine({10, y}, {50, y});
+    }
+    const auto w = workspace();
+    ASSERT_EQ(w->snapshotIndex, 4);
+    struct Paint {
+        std::vector<int> held;
+        std::vector<int> released; // once per release since the previous paint
+    };
+    struct Case {
+        const char* what;
+        std::vector<Paint> paints; // the last one finds every key up
+        int steps;                 // undo steps, negative for redo steps
+    };
+    const int C = KeyControl;
+    const Case cases[] = {
+        {"Z held across a paint", {{{C}, {}}, {{C, KeyZ}, {}}, {{C}, {KeyZ}}, {{}, {C}}}, 1},
+        {"Z tapped between two paints", {{{C}, {}}, {{C}, {KeyZ}}, {{}, {C}}}, 1},
+        {"Control and Z tapped between two paints", {{{}, {C, KeyZ}}}, 1},
+        {"Z tapped twice between two paints", {{{C}, {}}, {{C}, {KeyZ, KeyZ}}, {{}, {C}}}, 2},
+        {"Z let go and pressed again between two paints",
+         {{{C, KeyZ}, {}}, {{C, KeyZ}, {KeyZ}}, {{}, {C, KeyZ}}},
+         2},
+        {"Z tapped and Control released after it, in one paint", {{{C}, {}}, {{}, {C, KeyZ}}}, 1},
+        {"Z without Control", {{{KeyZ}, {}}, {{}, {KeyZ}}, {{}, {KeyZ}}}, 0},
+        {"Y tapped between two paints", {{{C}, {}}, {{C}, {KeyY}}, {{}, {C}}}, -1},
+        {"Y held across a paint", {{{C, KeyY}, {}}, {{}, {C, KeyY}}}, -1},
+    };
+    KeyReport report(*plugin, viewA->liveView.get());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        while (w->snapshotIndex > 3) {
+            w->undo();
+        }
+        while (w->snapshotIndex < 3) {
+            w->redo();
+        }
+        for (const Paint& paint : c.paints) {
+            report.paint(paint.held, paint.released);
+        }
+        EXPECT_EQ(w->snapshotIndex, 3 - c.steps);
+        EXPECT_FALSE(w->restoring);
+    }
+}
+
 TEST_F(KeyBindings, DeleteAndBackspaceRemoveTheSelection) {
     for (const int key : {KeyDelete, KeyBackspace}) {
         SCOPED_TRACE(key);
