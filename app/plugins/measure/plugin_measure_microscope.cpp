@@ -371,6 +371,11 @@ void PluginMeasure::onUnitChanged(const std::wstring& unit) {
         return;
     }
     config->setUnit(newUnit);
+    // The scale is now counted in the new unit: show the converted value at once.
+    if (dotsPerUnitRow) {
+        const Raised filling(fillingRows);
+        dotsPerUnitRow->setValue(formatted(config->dotsPerUnit->value));
+    }
 }
 
 void PluginMeasure::onDotsPerUnitChanged(const std::wstring& value) {

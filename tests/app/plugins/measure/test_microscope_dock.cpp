@@ -141,6 +141,26 @@ TEST_F(MicroscopeDock, AUnitSwitchKeepsTheScale) {
     EXPECT_FLOAT_EQ(config()->dotsPerUnit->value, 0.25f);
 }
 
+TEST_F(MicroscopeDock, TheDotsPerUnitRowShowsTheScaleInTheNewUnitAtOnce) {
+    struct Case {
+        const wchar_t* unit;
+        bool calibrationRow; // chosen in the calibration's unit row instead of the microscope's
+        const wchar_t* shown;
+    };
+    const Case cases[] = {
+        {L"Millimeter", false, L"10.000000"},
+        {L"Micrometer", true, L"0.010000"},
+        {L"Meter", false, L"10000.000000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(test_fakes::narrow(c.unit));
+        (c.calibrationRow ? calibrationUnit() : unit())->edit(c.unit);
+        EXPECT_EQ(dotsPerUnit()->current, c.shown);
+        EXPECT_TRUE(dotsPerUnit()->valid);
+    }
+    EXPECT_FLOAT_EQ(config()->dotsPerUnit->value, 10000.0f) << "showing wrote nothing back";
+}
+
 TEST_F(MicroscopeDock, DotsPerUnitTakesAPointOrACommaAndMarksOtherText) {
     struct Case {
         const wchar_t* text;
