@@ -1,8 +1,13 @@
 #include "app/qt/QtDecimalSpinner.h"
 
+#include <algorithm>
+#include <utility>
+
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QSignalBlocker>
+#include <QStyle>
+#include <QStyleOptionSpinBox>
 
 #include "app/qt/QtSlotGuard.h"
 
@@ -76,6 +81,40 @@ void QtDecimalSpinner::setTextAndPosition(const std::wstring& text, int position
     setValue(position);
     // The field shows the new text even when the position stayed.
     lineEdit()->setText(prefix() + QString::fromStdWString(text) + suffix());
+}
+
+void QtDecimalSpinner::setTextsToFit(std::vector<std::wstring> texts) {
+    textsToFit_ = std::move(texts);
+    updateGeometry();
+}
+
+QSize QtDecimalSpinner::fitted(QSize hint) const {
+    if (textsToFit_.empty()) {
+        return hint;
+    }
+    ensurePolished();
+    const QFontMetrics metrics(fontMetrics());
+    int widest = 0;
+    for (const auto& text : textsToFit_) {
+        // As the spin box measures its own texts: a blank more, and room for the cursor.
+        const QString shown =
+            prefix() + QString::fromStdWString(text) + suffix() + QLatin1Char(' ');
+        widest = std::max(widest, metrics.horizontalAdvance(shown) + 2);
+    }
+    QStyleOptionSpinBox option;
+    initStyleOption(&option);
+    const QSize needed =
+        style()->sizeFromContents(QStyle::CT_SpinBox, &option, QSize(widest, hint.height()), this);
+    hint.setWidth(std::max(hint.width(), needed.width()));
+    return hint;
+}
+
+QSize QtDecimalSpinner::sizeHint() const {
+    return fitted(QSpinBox::sizeHint());
+}
+
+QSize QtDecimalSpinner::minimumSizeHint() const {
+    return fitted(QSpinBox::minimumSizeHint());
 }
 
 QString QtDecimalSpinner::cleanText() const {

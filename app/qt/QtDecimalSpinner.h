@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include <QSpinBox>
 #include <QValidator>
@@ -44,6 +45,12 @@ public:
     // The field's text without prefix, suffix and surrounding blanks, with "," read as ".".
     QString cleanText() const;
 
+    // The widest texts the owner may show: the field is made wide enough for each of them with
+    // prefix and suffix, so no shown text scrolls its start out of sight.
+    void setTextsToFit(std::vector<std::wstring> texts);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
     // The typed text (as cleanText gives it); raised with no sender.
     Event<std::wstring> eventTextChanged;
 
@@ -59,8 +66,12 @@ private:
     // Reports the clean text when it differs from the stored one (the field lost the focus).
     void reportTypedText();
 
+    // The spin box's own hint widened to the texts to fit.
+    QSize fitted(QSize hint) const;
+
     std::wstring text_;
     int position_ = 0;
+    std::vector<std::wstring> textsToFit_;
     ExpValidator* validator_;
 };
 

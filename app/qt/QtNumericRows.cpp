@@ -289,6 +289,9 @@ ExposureParameter::ExposureParameter(float minimum, float maximum, float value, 
     spinBox_->setAlignment(Qt::AlignRight);
     spinBox_->setRange(sliderPositionMinimum, sliderPositionMaximum);
     spinBox_->setSuffix(QStringLiteral(" sec"));
+    // The longest texts lie at the ends of the range: the most digits of a fraction at the
+    // minimum, of a decimal at the maximum.
+    spinBox_->setTextsToFit({getValueText(minimum), getValueText(maximum)});
     spinBox_->setTextAndPosition(getValueText(value), position);
     rowLayout(this, slider_, spinBox_);
 

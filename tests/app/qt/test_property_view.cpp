@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include <QDoubleSpinBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -16,6 +17,7 @@
 
 #include "app/qt/QtAccordion.h"
 #include "app/qt/QtColorChoice.h"
+#include "app/qt/QtDecimalSpinner.h"
 #include "app/qt/QtListRows.h"
 #include "app/qt/QtNumericRows.h"
 #include "app/qt/QtPropertyGrid.h"
@@ -99,6 +101,27 @@ TEST_F(PropertyViewTest, DockWithButtonsGroupsRowsOnPages) {
     ASSERT_EQ(colour.size(), 2u);
     EXPECT_EQ(static_cast<QLabel*>(colour[0])->text(), QStringLiteral(""));
     EXPECT_EQ(colour[0]->maximumHeight(), 24);
+}
+
+TEST_F(PropertyViewTest, TheExposureFieldShowsItsWholeTextAtTheDocksNarrowestWidth) {
+    QtPropertyView view(L"Properties", nullptr, true, false);
+    const auto exposure = view.addExposureProperty(L"Exposure", L"Exposure", L"Exposure Time",
+                                                   1.0f / 38, 20e-6f, 4.0f);
+    exposure->setDimFunction(zorgx::ValueDimFunction::Logarithmic);
+    view.selectCategory(L"Exposure");
+    view.resize(view.minimumWidth(), 600);
+    view.show();
+    auto* row = findRow<ExposureParameter>(view);
+    ASSERT_NE(row, nullptr);
+    for (const float seconds : {0.393427f, 20e-6f, 1.0f / 38, 3.999999f}) {
+        exposure->setValue(seconds);
+        QApplication::processEvents();
+        const QLineEdit* field = row->spinBox()->lineEdit();
+        SCOPED_TRACE(field->text().toStdString());
+        ASSERT_TRUE(field->isVisible());
+        // The field keeps 2 pixels free on either side of its text.
+        EXPECT_LE(QFontMetrics(field->font()).horizontalAdvance(field->text()) + 4, field->width());
+    }
 }
 
 TEST_F(PropertyViewTest, DockWithoutButtonsMakesEveryGroupAPage) {
