@@ -38,7 +38,9 @@ public:
     ovix_property_interface& operator=(const ovix_property_interface&) = delete;
     virtual ~ovix_property_interface();
 
-    // Re-reads the cached values from the library.
+    // Re-reads the cached values from the library. Each wrapper's update() (what a consumer calls
+    // before it reads) runs it too, so values the camera changes by itself (under its
+    // automatics, or a one-shot function that ended) reach the reader.
     virtual void update_values() {}
 
     bool locked();
@@ -69,6 +71,7 @@ public:
     ~ovix_range_interface() override;
 
     void update_values() override;
+    void update() override { update_values(); }
     bool available() override;
     int get_default() override;
     int get_value() override;
@@ -94,6 +97,7 @@ public:
     ~ovix_abs_interface() override;
 
     void update_values() override;
+    void update() override { update_values(); }
     bool available() override;
     float get_default() override;
     float get_value() override;
@@ -143,6 +147,7 @@ public:
     ~ovix_switch_interface() override;
 
     void update_values() override;
+    void update() override { update_values(); }
     bool available() override;
     bool get_default() override;
     bool get_value() override;
@@ -164,6 +169,7 @@ public:
     ~ovix_list_interface() override;
 
     void update_values() override;
+    void update() override { update_values(); }
     bool available() override;
     std::string get_default() override;
     std::string get_value() override;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 #include "app/core/localization.h"
@@ -11,6 +12,7 @@
 #include "app/property_view_controller.h"
 #include "camera_test_support.h"
 #include "fake_property_view.h"
+#include "imagesource/ovix_imagesource.h"
 #include "temp_folder.h"
 
 namespace {
@@ -80,6 +82,67 @@ TEST(PropertyViewCamera, TheExposureRowChangesThePicturesBrightness) {
     // "Update" reads the camera's value back into the row and writes nothing.
     controller.updateItems();
     EXPECT_NEAR(exposure->value, 0.025f, 1e-4f);
+
+    controller.dispose();
+    device->close();
+}
+
+// The camera's exposure time in seconds, once two readings 300 ms apart agree within 1 % (for up
+// to 10 s; the last reading either way).
+double settled_exposure(OvixPropertyProvider* provider) {
+    const auto read = [&] {
+        return ovix_property_provider_get_float(provider, "ExposureTime", nullptr) / 1e6;
+    };
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    double last = read();
+    while (std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const double now = read();
+        if (std::abs(now - last) <= 0.01 * now) {
+            return now;
+        }
+        last = now;
+    }
+    return last;
+}
+
+TEST(PropertyViewCamera, UpdateShowsTheExposureTimeTheCamerasAutomaticChose) {
+    camera_test::ensure_camera_lib();
+    SKIP_WITHOUT_VARNIS();
+    TempFolder home;
+    ScopedEnv home_env{"HOME", home.path().string()};
+    Localization::reset();
+    ScopedCameras cams("TST-X,2202,usb,GRAY8@320x240@30");
+    auto device = std::make_shared<app::VideoDeviceController>(false);
+    device->image_ready_callback = [](app::VideoDeviceController&,
+                                      const zor_imagesource::image_descriptor&) {};
+    device->pipeline_update_callback = [](app::VideoDeviceController&) {};
+    ASSERT_TRUE(device->open_device(L"TST-X - usb (2202)"));
+    device->setVideoformat(device->findBestVideoformat());
+    device->start();
+    const auto camera =
+        std::dynamic_pointer_cast<zor_imagesource::ovix_imagesource>(device->source);
+    ASSERT_TRUE(camera);
+    auto* provider = OVIX_PROPERTY_PROVIDER(camera->source_element());
+
+    FakePropertyView view;
+    app::PropertyViewController controller(&view);
+    controller.reset(device);
+    auto exposure = view.row<FakeExposureRow>("ExposureTime");
+    auto automatic = view.row<FakeListRow>("ExposureAuto");
+    ASSERT_TRUE(exposure && automatic);
+
+    // The automatic takes over; once the refreshes that follow the choice are over, its target
+    // changes and the camera moves its exposure time on its own.
+    automatic->edit(L"Continuous");
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    ovix_property_provider_set_integer(provider, "ExposureAutoReference", 30, nullptr);
+    const double chosen = settled_exposure(provider);
+    ASSERT_GT(std::abs(exposure->value - chosen), 0.2 * chosen) << "the row has not caught up";
+
+    view.onUpdate(&view);
+    EXPECT_NEAR(exposure->value, chosen, 0.03 * chosen);
+    EXPECT_FALSE(exposure->enabled) << "locked while the automatic runs";
 
     controller.dispose();
     device->close();

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <thread>
@@ -297,6 +298,45 @@ TEST_F(CameraProperties, ClosingDuringARefreshIsSafe) {
     std::this_thread::sleep_for(std::chrono::milliseconds(120));
     src->close(); // drops the tree while the refresh runs; the camera's calls then fail
     EXPECT_TRUE(src->property_items.empty());
+}
+
+TEST_F(CameraProperties, UpdateReadsWhatTheCameraChangedByItself) {
+    auto reference = find<ovix_range_interface>(property_item_type::Exposure,
+                                                property_element_type::AutoReference,
+                                                property_interface_type::type_range);
+    auto exposure = find<ovix_exposure_abs_wrapper_interface>(property_item_type::Exposure,
+                                                              property_element_type::Value,
+                                                              property_interface_type::type_abs);
+    auto gain = find<ovix_abs_interface>(property_item_type::Gain, property_element_type::Value,
+                                         property_interface_type::type_abs);
+    auto claim = find<ovix_switch_interface>(property_item_type::ClaimBalanceWhiteSoftware,
+                                             property_element_type::Value,
+                                             property_interface_type::type_switch);
+    auto white =
+        find<ovix_list_interface>(property_item_type::WhiteBalance, property_element_type::Auto,
+                                  property_interface_type::type_list);
+    ASSERT_TRUE(reference && exposure && gain && claim && white);
+    ASSERT_EQ(white->get_value(), "Continuous");
+    const bool claimed = !claim->get_value();
+
+    // Changed past the interfaces, as the camera's automatics and one-shot functions do: a
+    // white balance "Once" ends at "Off" by itself.
+    ovix_property_provider_set_integer(provider, "ExposureAutoReference", 200, nullptr);
+    ovix_property_provider_set_float(provider, "ExposureTime", 13700.0, nullptr);
+    ovix_property_provider_set_float(provider, "Gain", 6.5, nullptr);
+    ovix_property_provider_set_boolean(provider, "ClaimBalanceWhiteSoftware", claimed, nullptr);
+    ovix_property_provider_set_enumeration(provider, "BalanceWhiteAuto", "Once", nullptr);
+    EXPECT_EQ(reference->get_value(), 110) << "until asked, the cache answers";
+
+    for (property_interface* itf : std::initializer_list<property_interface*>{
+             reference.get(), exposure.get(), gain.get(), claim.get(), white.get()}) {
+        itf->update();
+    }
+    EXPECT_EQ(reference->get_value(), 200);
+    EXPECT_NEAR(exposure->get_value(), 0.0137f, 1e-7f);
+    EXPECT_FLOAT_EQ(gain->get_value(), 6.5f);
+    EXPECT_EQ(claim->get_value(), claimed);
+    EXPECT_EQ(white->get_value(), "Off");
 }
 
 TEST_F(CameraProperties, LostCameraKeepsTheCachedValues) {
