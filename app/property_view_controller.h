@@ -100,9 +100,11 @@ private:
     // True when an edit of this interface may be written: not while the controller sets rows
     // itself, and not while the camera reports the property as locked.
     bool may_write(zor_imagesource::property_interface& property);
-    // The group refresh of the edit handlers and their timers: every other row of the
-    // interface's item type, only while the device is valid (`checked`).
-    void refresh_group_of(zor_imagesource::property_interface* property, bool checked);
+    // The group refresh right after an edit: every other row of the interface's item type, so
+    // the edited row keeps the user's value.
+    void refresh_group_of(zor_imagesource::property_interface* property);
+    // The later refreshes after an edit: every row of the item type, the edited one included,
+    // while the device is valid.
     void
     add_group_refresh_timer(const std::shared_ptr<zor_imagesource::property_interface>& property,
                             int count, bool keep);

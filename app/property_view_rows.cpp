@@ -89,7 +89,7 @@ void PropertyViewController::add_element_impl(const std::shared_ptr<property_ele
                 return;
             }
             toggle->set_value(value);
-            refresh_group_of(toggle.get(), false);
+            refresh_group_of(toggle.get());
             add_group_refresh_timer(toggle, 10, true);
         };
         parameters.push_back({row, toggle});
@@ -113,7 +113,7 @@ void PropertyViewController::add_element_impl(const std::shared_ptr<property_ele
                 return;
             }
             list->set_value(helper::wstring_to_utf8(value));
-            refresh_group_of(list.get(), false);
+            refresh_group_of(list.get());
             add_group_refresh_timer(list, -1, false);
         };
         parameters.push_back({row, list});
@@ -194,17 +194,18 @@ bool PropertyViewController::may_write(property_interface& property) {
     return true;
 }
 
-void PropertyViewController::refresh_group_of(property_interface* property, bool checked) {
-    if (checked && !(device && device->isValid())) {
-        return;
-    }
+void PropertyViewController::refresh_group_of(property_interface* property) {
     update_property_item_group(item_type_of(*property), property);
 }
 
 void PropertyViewController::add_group_refresh_timer(
     const std::shared_ptr<property_interface>& property, int count, bool keep) {
     addTimeout({TimeoutController::now(), refresh_interval_ms, count, [this, property, keep] {
-                    refresh_group_of(property.get(), true);
+                    // By now the camera has taken the edit: the edited row shows what the
+                    // camera holds as well (a one-shot choice that has ended, a refused value).
+                    if (device && device->isValid()) {
+                        update_property_item_group(item_type_of(*property), nullptr);
+                    }
                     return keep;
                 }});
 }

@@ -443,6 +443,29 @@ TEST_F(PropertyViewControllerTest, PushButtonRefreshesItsGroupNineTimesAfterTheC
     EXPECT_EQ(controller.timeoutCount(), 0u);
 }
 
+TEST_F(PropertyViewControllerTest, AOneShotChoiceShowsWhatTheCameraHoldsOnceItHasEnded) {
+    TreeBuilder tree(log);
+    auto white = tree.item("WhiteBalance", "Color", property_item_type::WhiteBalance);
+    auto mode =
+        tree.add<FakeList>(tree.element(white, "BalanceWhiteAuto", property_element_type::Auto),
+                           std::string("Continuous"));
+    mode->entries = {"Off", "Continuous", "Once"};
+    tree.add<FakeAbs>(
+        tree.element(white, "BalanceWhiteRed", property_element_type::WhiteBalanceRed), 1.0f);
+    PropertyViewController controller(&view);
+    controller.reset(device(tree));
+    auto row = view.row<FakeListRow>("BalanceWhiteAuto");
+    ASSERT_TRUE(row);
+
+    row->edit(L"Once");
+    EXPECT_EQ(row->current, L"Once") << "right after the edit the row keeps the user's choice";
+    mode->value = "Off"; // the camera balanced once and went back to Off by itself
+    const std::int64_t start = app::TimeoutController::now();
+    controller.runTimeouts(start + 501);
+    EXPECT_EQ(row->current, L"Off");
+    EXPECT_EQ(log, (Log{"BalanceWhiteAuto=Once"})) << "showing the camera's value wrote nothing";
+}
+
 TEST_F(PropertyViewControllerTest, LockedPropertiesAreNeverWritten) {
     CameraTree camera(log);
     PropertyViewController controller(&view);
