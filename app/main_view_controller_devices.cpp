@@ -188,7 +188,7 @@ void MainViewController::updateDeviceInfo() {
             info.g = device_info_color.g;
             info.b = device_info_color.b;
             info.deviceName = device->device_id.uniqueName();
-            info.measuredFramerate = device->fps;
+            info.measuredFramerate = device->measuredFramerate();
             if (device->isValid()) {
                 info.videoFormat = device->videoformat();
                 info.framerate = device->framerate();

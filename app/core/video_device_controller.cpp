@@ -106,6 +106,7 @@ void VideoDeviceController::start() {
         fps_counter = helper::frame_counter{};
         fps_counter.windowStart = clock();
         fps = source->framerate();
+        last_frame_time = fps_counter.windowStart;
         frames_since_start = 0;
         frames_at_last_check = 0;
         no_image_check_time = clock();
@@ -179,11 +180,21 @@ bool VideoDeviceController::isValid() {
 
 // --- frames -------------------------------------------------------------------------------------
 
+float VideoDeviceController::measuredFramerate() {
+    const float rate = fps;
+    const double overdue = std::max(2000.0, rate > 0.0f ? 2000.0 / static_cast<double>(rate) : 0.0);
+    if (!running || static_cast<double>(clock() - last_frame_time) > overdue) {
+        return 0.0f;
+    }
+    return rate;
+}
+
 void VideoDeviceController::on_frame(const image_descriptor& frame) {
     std::lock_guard lock(source_mutex);
     if (fps_counter.add_frame(clock)) {
         fps = fps_counter.fps;
     }
+    last_frame_time = clock();
     if (!running) {
         return;
     }

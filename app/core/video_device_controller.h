@@ -158,6 +158,10 @@ public:
     // True once per start when a running, free-running device handled no frame for its
     // exposure time plus 5 s.
     bool noImagesInLiveMode();
+    // The frame rate measured on the delivered frames, as the status line shows it: 0 while the
+    // device is stopped and once frames are overdue (none for two frame times, at least 2 s),
+    // so a stream that stopped, failed or never delivered shows no rate.
+    float measuredFramerate();
     // Every property of the source back to its default; failures are logged and skipped.
     void resetProperties();
     // Colour of one pixel of the current image (the paused picture while paused) as bytes
@@ -187,6 +191,7 @@ public:
     bool no_image_check_enabled = true;
     helper::frame_counter fps_counter;
     std::atomic<float> fps{0.0f};
+    std::atomic<std::int64_t> last_frame_time{0}; // clock() of the last frame, or of the start
     bool opened = false;
     zor_imagesource::DeviceID device_id;
     filter::FilterPipeline pipeline;

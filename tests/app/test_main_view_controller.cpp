@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "app/core/application_paths.h"
 #include "app/core/localization.h"
 #include "app/window_settings.h"
@@ -10,6 +13,7 @@
 #include "fake_application_context.h"
 #include "helper/folders.h"
 #include "log_capture.h"
+#include "zorgx/utils.h"
 
 using namespace app_test;
 using Log = std::vector<std::string>;
@@ -314,6 +318,46 @@ TEST_F(ControllerTest, ALostDeviceShowsEmptyStatusLabels) {
     controller->updateDeviceInfo();
     EXPECT_TRUE(window->device_info.deviceName.empty());
     EXPECT_EQ(window->device_info.r, 255);
+}
+
+TEST_F(ControllerTest, TheStatusLineShowsNoFrameRateForAStreamWithoutFrames) {
+    struct Case {
+        const char* what;
+        bool sending; // the camera delivers frames at first
+        bool stopped; // the stream is stopped afterwards
+        int quiet_ms; // time without a frame before the status line is refreshed
+    };
+    const Case cases[] = {
+        {"a stream that never delivers", false, false, 2500},
+        {"a stopped stream", true, true, 0},
+        {"a stream whose frames stopped", true, false, 2500},
+    };
+    static std::atomic<std::int64_t> device_now{0};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        configure = [&](test_fakes::FakeThreadedSource& source) { source.sending = c.sending; };
+        open(L"A (1)");
+        const auto device = model->device();
+        ASSERT_TRUE(device && device->isRunning());
+        if (c.sending) {
+            const auto& source = *sources.at(L"A (1)");
+            for (int i = 0; i < 2000 && source.frames_sent < 5; ++i) {
+                std::this_thread::sleep_for(1ms);
+            }
+            ASSERT_GE(source.frames_sent, 5);
+            sources.at(L"A (1)")->set_sending(false);
+        }
+        if (c.stopped) {
+            device->stop();
+        }
+        device_now = zorgx::millisecs() + c.quiet_ms;
+        device->clock = [] { return device_now.load(); };
+        controller->updateDeviceInfo();
+        EXPECT_EQ(window->device_info.deviceName, L"A (1)");
+        EXPECT_EQ(window->device_info.measuredFramerate, 0.0f);
+        EXPECT_EQ(window->device_info.framerate, 15.0f) << "the rate set stays";
+        window->onCloseDevice(window.get());
+    }
 }
 
 TEST_F(ControllerTest, TheStatusLineIsRefreshedOnceASecond) {

@@ -82,6 +82,43 @@ TEST_F(ControllerTest, FramesWhileNotRunningOnlyAdvanceTheMeter) {
     EXPECT_EQ(controller->last_image.data, nullptr);
 }
 
+TEST_F(ControllerTest, TheShownFrameRateFollowsTheFramesThatArrive) {
+    fake_now = 100'000;
+    controller->clock = &fake_clock;
+    source->sending = false; // frames come only as the steps deliver them
+    open_and_start();
+    image_descriptor frame{image_type::MONO8, 4, 2, 4, false, nullptr};
+    std::vector<std::uint8_t> pixels(8, 7);
+    frame.data = pixels.data();
+
+    struct Step {
+        const char* what;
+        int frame_ms; // interval of the frames delivered first
+        int frames;
+        int quiet_ms; // then this long without a frame
+        float shown;
+    };
+    const Step steps[] = {
+        {"the nominal rate until measured", 0, 0, 1900, 15.0f},
+        {"nothing delivered for 2 s", 0, 0, 200, 0.0f},
+        {"10 frames a second", 100, 30, 0, 10.0f},
+        {"a gap of 1.5 s", 0, 0, 1500, 10.0f},
+        {"no frame for over 2 s", 0, 0, 600, 0.0f},
+        {"one frame every 3 s, between two of them", 3000, 3, 2900, 1.0f / 3.0f},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        for (int i = 0; i < step.frames; ++i) {
+            fake_now += step.frame_ms;
+            source->deliver(frame);
+        }
+        fake_now += step.quiet_ms;
+        EXPECT_NEAR(controller->measuredFramerate(), step.shown, 0.001f);
+    }
+    controller->stop();
+    EXPECT_EQ(controller->measuredFramerate(), 0.0f) << "a stopped stream";
+}
+
 TEST_F(ControllerTest, StopPauseAndCloseNeverDeadlockWithAFrameInFlight) {
     // The handler is slow, so stop and pause nearly always meet a frame in flight; the source
     // waits for it while holding its own lock, as the camera source does.
