@@ -79,6 +79,9 @@ public:
     // selection or format.
     void updateUi();
     void updateDeviceInfo();
+    // The status values "Zoom" and "Angle" of the selected device's live view; empty without
+    // one.
+    void showViewTransform(const std::shared_ptr<LiveViewController>& shown);
     void onShowHelp(IViewBase* sender);
     void onSetLanguage(IViewBase* sender, const std::wstring& code);
 

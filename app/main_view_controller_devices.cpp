@@ -180,6 +180,7 @@ void MainViewController::updateDeviceInfo() {
     MainViewDeviceInfo info;
     info.r = info.g = info.b = 255;
     const auto device = model->device();
+    showViewTransform(device ? getLiveView(device->device_id) : nullptr);
     if (device && !device->device_lost) {
         try {
             info.x = device_data_point.x;
@@ -199,6 +200,17 @@ void MainViewController::updateDeviceInfo() {
     }
     view->updateDeviceInfo(info);
     view->updateStatusInfo(status_parameters);
+}
+
+void MainViewController::showViewTransform(const std::shared_ptr<LiveViewController>& shown) {
+    std::wstring zoom;
+    std::wstring angle;
+    if (shown) {
+        zoom = std::to_wstring(static_cast<int>(shown->zoomValue() * 100.0f)) + L"%";
+        angle = std::to_wstring(static_cast<int>(shown->rotationValue()));
+    }
+    status_parameters.setStringValue(L"Zoom", zoom);
+    status_parameters.setStringValue(L"Angle", angle);
 }
 
 void MainViewController::onShowHelp(IViewBase*) {

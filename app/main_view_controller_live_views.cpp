@@ -63,10 +63,9 @@ void MainViewController::addLiveView(std::shared_ptr<VideoDeviceController> devi
         const zor_imagesource::DeviceID changed_id = changed->view()->deviceID;
         if (const auto shown = model->device(changed_id)) {
             shown->view_transform.zoom = zoom;
-            status_parameters.setStringValue(L"Angle", std::to_wstring(static_cast<int>(rotation)));
-            status_parameters.setStringValue(
-                L"Zoom", std::to_wstring(static_cast<int>(zoom * 100.0f)) + L"%");
         }
+        // The status line shows the selected view's zoom and angle only (updateDeviceInfo reads
+        // them): a change on another view leaves it as it is.
         const auto selected = model->device();
         if (selected && selected->device_id.name == changed_id.name &&
             selected->device_id.serial == changed_id.serial) {

@@ -320,6 +320,35 @@ TEST_F(ControllerTest, ALostDeviceShowsEmptyStatusLabels) {
     EXPECT_EQ(window->device_info.r, 255);
 }
 
+TEST_F(ControllerTest, TheStatusLineShowsTheZoomAndAngleOfTheSelectedViewOnly) {
+    open(L"A (1)");
+    open(L"B (2)");
+    ASSERT_EQ(model->device()->device_id.uniqueName(), L"B (2)");
+    controller->getLiveView({L"B", L"2"})->setZoom(2.0f);
+    live_view(1)->mouseMove(10, 10);
+    EXPECT_EQ(window->status_zoom, L"200%");
+
+    // A change on the other view leaves the line as it is.
+    const auto a = controller->getLiveView({L"A", L"1"});
+    a->setZoom(0.5f);
+    a->rotateRight();
+    live_view(0)->mouseMove(10, 10);
+    controller->updateDeviceInfo();
+    EXPECT_EQ(window->status_zoom, L"200%");
+    EXPECT_EQ(window->status_angle, L"0");
+
+    // Selecting that view shows its own.
+    window->onSelectedLiveViewChanged(live_view(0).get());
+    EXPECT_EQ(window->status_zoom, L"50%");
+    EXPECT_EQ(window->status_angle, L"90");
+
+    // With no device left, no view's values stay behind.
+    window->onCloseDevice(window.get());
+    window->onCloseDevice(window.get());
+    EXPECT_EQ(window->status_zoom, L"");
+    EXPECT_EQ(window->status_angle, L"");
+}
+
 TEST_F(ControllerTest, TheStatusLineShowsNoFrameRateForAStreamWithoutFrames) {
     struct Case {
         const char* what;
