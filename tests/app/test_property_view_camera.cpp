@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <memory>
 #include <thread>
 
 #include "app/core/localization.h"
@@ -47,24 +48,44 @@ double brightness_when(app::VideoDeviceController& device, Condition condition) 
     return mean;
 }
 
-TEST(PropertyViewCamera, TheExposureRowChangesThePicturesBrightness) {
-    camera_test::ensure_camera_lib();
-    SKIP_WITHOUT_VARNIS();
+// One camera of the stand-in, opened and streaming in its best format, with the "Properties"
+// dock's controller over a fake dock; in a temporary home without language texts.
+class PropertyViewCamera : public ::testing::Test {
+protected:
+    void SetUp() override {
+        camera_test::ensure_camera_lib();
+        SKIP_WITHOUT_VARNIS();
+        Localization::reset();
+    }
+    void TearDown() override {
+        controller.dispose();
+        if (device) {
+            device->close();
+        }
+    }
+    // `description` lists the camera as OVIX_SIM_CAMERAS does; `name` is its unique name.
+    void open(const char* description, const std::wstring& name) {
+        cams = std::make_unique<ScopedCameras>(description);
+        device = std::make_shared<app::VideoDeviceController>(false);
+        device->image_ready_callback = [](app::VideoDeviceController&,
+                                          const zor_imagesource::image_descriptor&) {};
+        device->pipeline_update_callback = [](app::VideoDeviceController&) {};
+        ASSERT_TRUE(device->open_device(name));
+        device->setVideoformat(device->findBestVideoformat());
+        device->start();
+        controller.reset(device);
+    }
+
     TempFolder home;
     ScopedEnv home_env{"HOME", home.path().string()};
-    Localization::reset();
-    ScopedCameras cams("TST-X,2201,usb,GRAY8@320x240@30+15");
-    auto device = std::make_shared<app::VideoDeviceController>(false);
-    device->image_ready_callback = [](app::VideoDeviceController&,
-                                      const zor_imagesource::image_descriptor&) {};
-    device->pipeline_update_callback = [](app::VideoDeviceController&) {};
-    ASSERT_TRUE(device->open_device(L"TST-X - usb (2201)"));
-    device->setVideoformat(device->findBestVideoformat());
-    device->start();
-
+    std::unique_ptr<ScopedCameras> cams;
+    std::shared_ptr<app::VideoDeviceController> device;
     FakePropertyView view;
-    app::PropertyViewController controller(&view);
-    controller.reset(device);
+    app::PropertyViewController controller{&view};
+};
+
+TEST_F(PropertyViewCamera, TheExposureRowChangesThePicturesBrightness) {
+    open("TST-X,2201,usb,GRAY8@320x240@30+15", L"TST-X - usb (2201)");
     // Without language texts the rows carry the camera's property names.
     auto exposure = view.row<FakeExposureRow>("ExposureTime");
     ASSERT_TRUE(exposure);
@@ -82,9 +103,6 @@ TEST(PropertyViewCamera, TheExposureRowChangesThePicturesBrightness) {
     // "Update" reads the camera's value back into the row and writes nothing.
     controller.updateItems();
     EXPECT_NEAR(exposure->value, 0.025f, 1e-4f);
-
-    controller.dispose();
-    device->close();
 }
 
 // The camera's exposure time in seconds, once two readings 300 ms apart agree within 1 % (for up
@@ -106,28 +124,12 @@ double settled_exposure(OvixPropertyProvider* provider) {
     return last;
 }
 
-TEST(PropertyViewCamera, UpdateShowsTheExposureTimeTheCamerasAutomaticChose) {
-    camera_test::ensure_camera_lib();
-    SKIP_WITHOUT_VARNIS();
-    TempFolder home;
-    ScopedEnv home_env{"HOME", home.path().string()};
-    Localization::reset();
-    ScopedCameras cams("TST-X,2202,usb,GRAY8@320x240@30");
-    auto device = std::make_shared<app::VideoDeviceController>(false);
-    device->image_ready_callback = [](app::VideoDeviceController&,
-                                      const zor_imagesource::image_descriptor&) {};
-    device->pipeline_update_callback = [](app::VideoDeviceController&) {};
-    ASSERT_TRUE(device->open_device(L"TST-X - usb (2202)"));
-    device->setVideoformat(device->findBestVideoformat());
-    device->start();
+TEST_F(PropertyViewCamera, UpdateShowsTheExposureTimeTheCamerasAutomaticChose) {
+    open("TST-X,2202,usb,GRAY8@320x240@30", L"TST-X - usb (2202)");
     const auto camera =
         std::dynamic_pointer_cast<zor_imagesource::ovix_imagesource>(device->source);
     ASSERT_TRUE(camera);
     auto* provider = OVIX_PROPERTY_PROVIDER(camera->source_element());
-
-    FakePropertyView view;
-    app::PropertyViewController controller(&view);
-    controller.reset(device);
     auto exposure = view.row<FakeExposureRow>("ExposureTime");
     auto automatic = view.row<FakeListRow>("ExposureAuto");
     ASSERT_TRUE(exposure && automatic);
@@ -143,9 +145,6 @@ TEST(PropertyViewCamera, UpdateShowsTheExposureTimeTheCamerasAutomaticChose) {
     view.onUpdate(&view);
     EXPECT_NEAR(exposure->value, chosen, 0.03 * chosen);
     EXPECT_FALSE(exposure->enabled) << "locked while the automatic runs";
-
-    controller.dispose();
-    device->close();
 }
 
 } // namespace
