@@ -7,6 +7,7 @@
 
 #include "app/core/application_paths.h"
 #include "helper/folders.h"
+#include "scripting/host_guards.h"
 #include "scripting/lua_api.h"
 #include "scripting/script_timeout.h"
 #include "zorgx/graphics.h"
@@ -114,6 +115,7 @@ LuaScript::LuaScript(const std::string& fileName) {
         return;
     }
     luaL_openlibs(L);
+    LuaContext::guardHostControls(L);
     timeout_ = std::make_unique<LuaContext::ScriptTimeout>(L);
     try {
         buildScript(L, *timeout_, fileName);

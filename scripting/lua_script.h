@@ -24,7 +24,8 @@ namespace app {
 // Afterwards the state gets the key constants ("KEY_...") and the host functions; the first
 // callback binds the device's ScriptState as the global "_ScriptState_". The host then calls
 // the script's global functions "onLoad", "onInitialize", "onRender" and "onClose" without
-// arguments; each call is limited by the script time-out (LuaContext::ScriptTimeout).
+// arguments; each call is limited by the script time-out (LuaContext::ScriptTimeout), and the
+// script cannot end the process or remove the time-out (LuaContext::guardHostControls).
 //
 // Nothing fails towards the caller: a missing file, a script that does not compile, a Lua error
 // in a callback and a failing host function are logged and the script stays usable. A script

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "script_fixture.h"
 #include "scripting/lua_api.h"
 
@@ -72,6 +74,20 @@ TEST_F(LuaScriptTest, AMissingOrBrokenFileGivesAScriptWithoutCallbacks) {
     app::LuaScript missing("no-such-script.lua");
     missing.onClose(&state);
     EXPECT_TRUE(log.contains("LUA: function 'onClose' is not implemenetd."));
+}
+
+TEST_F(LuaScriptTest, AScriptCannotEndTheProcess) {
+    for (const char* call : {"os.exit(3)", "os.exit(true, true)", "require('os').exit(0)"}) {
+        SCOPED_TRACE(call);
+        LogCapture capture;
+        auto script =
+            load(std::string("function onRender()\n  ") + call + "\n  drawLine(0, 0, 1, 1)\nend\n");
+        render(*script);
+        EXPECT_EQ(capture.text(),
+                  "error|LUA: error running function onRender: [string \"test.lua\"]:2: os.exit "
+                  "is not available to overlay scripts: close the program instead.\n");
+        EXPECT_EQ(driver->count("drawLine"), 0u);
+    }
 }
 
 TEST_F(LuaScriptTest, ALuaErrorInACallbackIsLoggedAndTheScriptStaysUsable) {
