@@ -1,51 +1,29 @@
 #include "scripting/script_timeout.h"
 
-#include <algorithm>
-#include <cstring>
 #include <ctime>
 
 namespace LuaContext {
 
 namespace {
 
-// Pruning bound of the coroutine map: more suspended coroutines than this across host calls
-// are possible, but rare; a pruned one merely starts its next activation at its first test.
-constexpr std::size_t max_remembered_coroutines = 256;
-
 ScriptTimeout* owner(lua_State* L) {
     return *static_cast<ScriptTimeout**>(lua_getextraspace(L));
-}
-
-// Whether the interpreter called the Lua function on its own from Lua code, in a fresh run of
-// its loop, rather than through a call instruction of the caller.
-bool calledByInterpreter(lua_State* L, lua_Debug* ar) {
-    if (!lua_getinfo(L, "n", ar) || !ar->namewhat) {
-        return false;
-    }
-    return std::strcmp(ar->namewhat, "metamethod") == 0 ||
-           std::strcmp(ar->namewhat, "for iterator") == 0;
 }
 
 } // namespace
 
 ScriptTimeout::ScriptTimeout(lua_State* L, Clock clock) : main_(L), clock_(clock) {
+    // Coroutines get a copy of the main thread's extra space, and with it the owner.
     *static_cast<ScriptTimeout**>(lua_getextraspace(L)) = this;
-    // Coroutines are told apart by their yield function; scripts reach it only through the
-    // coroutine library (when it is open).
-    if (lua_getglobal(L, "coroutine") == LUA_TTABLE) {
-        lua_getfield(L, -1, "yield");
-        yield_ = lua_tocfunction(L, -1);
-        lua_pop(L, 1);
-    }
-    lua_pop(L, 1);
-    lua_sethook(L, &ScriptTimeout::hook, LUA_MASKCALL | LUA_MASKRET | LUA_MASKCOUNT, test_interval);
+    start_ = clock_();
+    arm(L, test_interval);
 }
 
 void ScriptTimeout::beginCall() {
-    mainThread_.activations.clear();
-    mainThread_.natives.clear();
-    if (coroutines_.size() > max_remembered_coroutines) {
-        coroutines_.clear();
+    start_ = clock_();
+    if (expired_) {
+        expired_ = false;
+        arm(main_, test_interval);
     }
 }
 
@@ -60,106 +38,33 @@ std::int64_t ScriptTimeout::threadCpuTime() {
     return static_cast<std::int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
 }
 
-ScriptTimeout::Thread& ScriptTimeout::thread(lua_State* L) {
-    if (L == main_) {
-        return mainThread_;
-    }
-    return coroutines_[L];
+void ScriptTimeout::arm(lua_State* L, int interval) {
+    lua_sethook(L, &ScriptTimeout::hook, LUA_MASKCOUNT, interval);
 }
 
 void ScriptTimeout::hook(lua_State* L, lua_Debug* ar) {
     ScriptTimeout* self = owner(L);
-    if (!self) {
-        return;
-    }
-    Thread& t = self->thread(L);
-    switch (ar->event) {
-    case LUA_HOOKCALL:
-        self->onCall(L, ar, t);
-        break;
-    case LUA_HOOKTAILCALL: // only Lua functions are tail-called in place
-        self->restart(t);
-        break;
-    case LUA_HOOKRET:
-        self->onReturn(ar, t);
-        break;
-    case LUA_HOOKCOUNT:
-        self->onCount(L, t);
-        break;
-    default:
-        break;
+    if (self && ar->event == LUA_HOOKCOUNT) {
+        self->test(L);
     }
 }
 
-void ScriptTimeout::restart(Thread& t) {
-    if (t.activations.empty()) {
-        t.activations.push_back({nullptr, clock_()});
-    } else {
-        t.activations.back().start = clock_();
-    }
-}
-
-void ScriptTimeout::onCall(lua_State* L, lua_Debug* ar, Thread& t) {
-    lua_getinfo(L, "f", ar);
-    const lua_CFunction native = lua_tocfunction(L, -1);
-    lua_pop(L, 1);
-    if (native) {
-        const bool yield = native == yield_ && L != main_;
-        t.natives.push_back({ar->i_ci, t.activations.size(), yield});
-        return;
-    }
-
-    bool fresh = true;
-    lua_Debug caller;
-    if (!lua_getstack(L, 1, &caller)) {
-        // The bottom of this thread: the host's own call, or the body of a coroutine (whose
-        // state may be the reused address of a collected one).
-        t.activations.clear();
-        t.natives.clear();
-    } else if (lua_getinfo(L, "S", &caller) && caller.what[0] != 'C') {
-        fresh = t.activations.empty() || calledByInterpreter(L, ar);
-    }
-    if (fresh) {
-        t.activations.push_back({ar->i_ci, clock_()});
-    } else {
-        t.activations.back().start = clock_();
-    }
-}
-
-void ScriptTimeout::onReturn(lua_Debug* ar, Thread& t) {
-    // A C function returns. Frames above it that an error cut short (and caught in it) never
-    // returned: their entries go with it.
-    for (std::size_t k = t.natives.size(); k-- > 0;) {
-        if (t.natives[k].frame != ar->i_ci) {
-            continue;
+void ScriptTimeout::test(lua_State* L) {
+    if (!expired_) {
+        if (lua_gethookcount(L) != test_interval) {
+            // A coroutine that was running when an earlier call expired.
+            arm(L, test_interval);
         }
-        const NativeFrame native = t.natives[k];
-        t.natives.resize(k);
-        if (t.activations.size() > native.activations) {
-            t.activations.resize(native.activations);
+        if (!exceeded(start_, clock_())) {
+            return;
         }
-        if (native.yield) {
-            restart(t); // the coroutine was resumed
+        expired_ = true;
+        // Every instruction from now on fails: in this thread, and in the main thread, which
+        // is where the error goes when this one is a coroutine.
+        arm(L, 1);
+        if (L != main_) {
+            arm(main_, 1);
         }
-        return;
-    }
-    // A Lua function returns: either the one that began the activation, which ends it, or one
-    // that returns to a Lua caller of the same activation, which goes on from now.
-    if (!t.activations.empty() && t.activations.back().frame == ar->i_ci) {
-        t.activations.pop_back();
-    } else {
-        restart(t);
-    }
-}
-
-void ScriptTimeout::onCount(lua_State* L, Thread& t) {
-    if (t.activations.empty()) {
-        // Code whose entry was not seen (a coroutine resumed after pruning): measure from now.
-        restart(t);
-        return;
-    }
-    if (!exceeded(t.activations.back().start, clock_())) {
-        return;
     }
     // Level 0 is the running Lua function: the message names its chunk and line.
     luaL_where(L, 0);

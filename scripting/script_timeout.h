@@ -1,33 +1,31 @@
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
-#include <unordered_map>
-#include <vector>
 
 #include <lua.hpp>
 
 namespace LuaContext {
 
-// Stops Lua code that runs too long without entering or leaving a Lua function.
+// Stops a call into a script that runs too long.
 //
-// Every entry of the host (or of a function written in C, such as pcall or a host function)
-// into Lua code starts an activation with its own start time. A Lua function calling,
-// tail-calling or returning to another Lua function of the same activation restarts that
-// activation's clock; calling a C function does not, so time spent in C counts for the calling
-// Lua code. Every test_interval instructions the running activation is tested: when more than
-// limit_ms of processor time of the running thread have passed since its last restart, the
-// running Lua function raises the Lua error "<chunk>:<line>: lua script timeout.", which unwinds
-// to the nearest protected call like any other error.
+// The clock starts when the host calls into the state (beginCall) and runs until that call
+// returns, whatever the script does meanwhile: calling Lua functions or C functions, recursing,
+// catching errors with pcall, running coroutines, metamethods or finalisers. Every
+// test_interval instructions the running code is tested: when more than limit_ms of processor
+// time of the running thread have passed since the host's call began, the running Lua function
+// raises the Lua error "<chunk>:<line>: lua script timeout.", which unwinds to the nearest
+// protected call like any other error. From then on until the host's next call every further
+// instruction raises it again, so a script that catches the error cannot go on: the error
+// reaches the host at the first instruction after the script's protected call.
 //
 // The measure is the running thread's processor time, so work on other threads (streaming,
-// encoding) never times a script out, and neither does the time the thread waits. A resumed
-// coroutine starts a new activation, as does a Lua function the interpreter itself calls from
-// Lua code (a metamethod, a generic-for iterator, a finaliser).
+// encoding) never times a script out, and neither does the time the thread waits. Time spent in
+// a C function counts, but the test runs only between Lua instructions: one long C call (a huge
+// string operation) ends before the error can be raised.
 //
-// Built from Lua's call, return and count hooks on one state and every coroutine made from it.
-// The state must be closed before this object is destroyed. Scripts that replace the hook
-// (debug.sethook) switch the time-out off for themselves.
+// Built from Lua's count hook on the state; coroutines made from it inherit the hook. The state
+// must be closed before this object is destroyed. Scripts cannot remove or replace the hook: see
+// guardHostControls (host_guards.h).
 class ScriptTimeout {
 public:
     // Processor time of the calling thread in microseconds.
@@ -41,8 +39,7 @@ public:
     ScriptTimeout(const ScriptTimeout&) = delete;
     ScriptTimeout& operator=(const ScriptTimeout&) = delete;
 
-    // Called by the host before each call into the state: a call the host's protected call
-    // ended (an error) leaves activations that never returned.
+    // Called by the host before each call into the state: starts the clock of that call.
     void beginCall();
 
     // Whether the processor time from start to now (microseconds) is over the limit.
@@ -52,35 +49,18 @@ public:
     static std::int64_t threadCpuTime();
 
 private:
-    struct Activation {
-        const void* frame; // the call frame of the function that began it
-        std::int64_t start;
-    };
-    // A function written in C that runs now; Lua code it calls runs in activations of its own.
-    struct NativeFrame {
-        const void* frame;
-        std::size_t activations; // how many activations there were when it was called
-        bool yield;              // coroutine.yield: returning from it means being resumed
-    };
-    struct Thread {
-        std::vector<Activation> activations;
-        std::vector<NativeFrame> natives;
-    };
-
     static void hook(lua_State* L, lua_Debug* ar);
-    Thread& thread(lua_State* L);
-    void onCall(lua_State* L, lua_Debug* ar, Thread& t);
-    void onReturn(lua_Debug* ar, Thread& t);
-    void onCount(lua_State* L, Thread& t);
-    void restart(Thread& t);
+    // Tests the running code; raises the error when the call is over its time.
+    void test(lua_State* L);
+    // The count hook on the thread, tested every `interval` instructions.
+    static void arm(lua_State* L, int interval);
 
     lua_State* main_;
     Clock clock_;
-    lua_CFunction yield_ = nullptr;
-    Thread mainThread_;
-    // Coroutines by their state. A collected coroutine's entry stays until its address is
-    // reused (its first call starts afresh) or the map is pruned by beginCall.
-    std::unordered_map<lua_State*, Thread> coroutines_;
+    std::int64_t start_ = 0;
+    // The running call is over its time: every instruction of every thread that reaches its
+    // test raises the error until the host's next call.
+    bool expired_ = false;
 };
 
 } // namespace LuaContext

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "script_fixture.h"
+#include "scripting/host_guards.h"
 #include "scripting/script_timeout.h"
 
 namespace {
@@ -28,11 +29,13 @@ int advance(lua_State* L) {
     return 0;
 }
 
-// One Lua state with the standard libraries and the time-out on the fake clock.
+// One Lua state with the standard libraries, guarded as a script's, and the time-out on the
+// fake clock.
 class FakeClockState {
 public:
     FakeClockState() : L(luaL_newstate()) {
         luaL_openlibs(L);
+        LuaContext::guardHostControls(L);
         timeout = std::make_unique<ScriptTimeout>(L, &fakeClock);
         lua_register(L, "advance", &advance);
     }
@@ -67,7 +70,7 @@ TEST(ScriptTimeoutTest, TheLimitIsMoreThan33Milliseconds) {
     EXPECT_FALSE(ScriptTimeout::exceeded(0, 0));
 }
 
-TEST(ScriptTimeoutTest, RestartPointsAreLuaCallsAndReturnsOnly) {
+TEST(ScriptTimeoutTest, TheClockRunsFromTheHostsCallWhateverTheScriptCalls) {
     struct Case {
         const char* name;
         std::string chunk;
@@ -76,34 +79,39 @@ TEST(ScriptTimeoutTest, RestartPointsAreLuaCallsAndReturnsOnly) {
     const std::vector<Case> cases{
         {"long stretch", std::string("advance(34000) ") + busy, true},
         {"exactly the limit", std::string("advance(33000) ") + busy, false},
-        {"time in C counts for the caller",
-         std::string("advance(20000) math.abs(1) advance(14000) ") + busy, true},
-        {"a call restarts", std::string("local function f() end advance(34000) f() ") + busy,
+        {"time in C counts", std::string("advance(20000) math.abs(1) advance(14000) ") + busy,
+         true},
+        {"calls and returns within the limit",
+         std::string("local function f() advance(10) end for i = 1, 3000 do f() end ") + busy,
          false},
-        {"a return restarts", std::string("local function f() advance(34000) end f() ") + busy,
-         false},
-        {"the callee measures from its call",
-         std::string("local function f() advance(34000) ") + busy + " end f()", true},
-        {"a tail call restarts",
-         std::string("local function f() ") + busy + " end advance(34000) return f()", false},
-        {"a loop calling a Lua function is stopped only by one long stretch",
-         "local function f() advance(1000) end for i = 1, 300000 do f() end", false},
-        {"a function called by C is an activation of its own",
+        {"a call does not restart the clock",
+         std::string("local function f() end advance(34000) f() ") + busy, true},
+        {"nor does a return", std::string("local function f() advance(34000) end f() ") + busy,
+         true},
+        {"nor a tail call",
+         std::string("local function f() ") + busy + " end advance(34000) return f()", true},
+        {"a loop that calls a Lua function in every pass",
+         "local function f(n) advance(1) return n + 1 end local n = 0 "
+         "for i = 1, 300000 do n = f(n) end",
+         true},
+        {"deep recursion ends with the time-out, not at the end of the stack",
+         "local function r(n) advance(10) return 1 + r(n + 1) end r(0)", true},
+        {"a function called through pcall",
          std::string("pcall(function() advance(34000) end) ") + busy, true},
-        {"so is a metamethod",
+        {"a metamethod",
          std::string("local t = setmetatable({}, {__index = function() advance(34000) end}) "
                      "local x = t.x ") +
              busy,
          true},
-        {"and a generic-for iterator",
+        {"a generic-for iterator",
          std::string("for _ in function(s, c) if not c then advance(34000) return 1 end end do "
                      "end ") +
              busy,
          true},
-        {"a resumed coroutine starts afresh",
+        {"a resumed coroutine",
          std::string("local co = coroutine.wrap(function() advance(34000) coroutine.yield() ") +
              busy + " end) co() co()",
-         false},
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -123,27 +131,56 @@ TEST(ScriptTimeoutTest, TheErrorNamesTheRunningLine) {
               "[string \"t\"]:4: lua script timeout.");
 }
 
-TEST(ScriptTimeoutTest, ACaughtTimeoutStopsTheCallerAtItsNextTest) {
+TEST(ScriptTimeoutTest, ACaughtTimeoutStopsTheCallerAtItsNextInstruction) {
     FakeClockState s;
-    const std::string error = s.run(std::string(R"(
+    const std::string error = s.run(R"(
         ok, err = pcall(function() advance(34000) while true do end end)
         caught = err
-    )") + busy);
-    EXPECT_EQ(error, "[string \"t\"]:4: lua script timeout.");
+    )");
+    EXPECT_EQ(error, "[string \"t\"]:2: lua script timeout.");
     lua_getglobal(s.L, "caught");
-    EXPECT_STREQ(lua_tostring(s.L, -1), "[string \"t\"]:2: lua script timeout.");
+    EXPECT_TRUE(lua_isnil(s.L, -1));
 }
 
-TEST(ScriptTimeoutTest, ACoroutineThatRunsTooLongEndsWithTheError) {
+TEST(ScriptTimeoutTest, ALoopOfProtectedCallsCannotOutlastTheTimeout) {
+    // Nearly every test falls inside the protected call, which catches the error; the loop
+    // around it must stop all the same.
+    FakeClockState s;
+    const std::string error =
+        s.run("advance(34000) for k = 1, 200 do pcall(function() for i = 1, 50000 do end end) end");
+    EXPECT_NE(error.find(timed_out), std::string::npos) << error;
+}
+
+TEST(ScriptTimeoutTest, ACoroutineThatRunsTooLongEndsWithTheErrorAndSoDoesItsCaller) {
     FakeClockState s;
     const std::string error = s.run(std::string(R"(
-        local co = coroutine.create(function() advance(34000) )") +
+        co = coroutine.create(function() advance(34000) )") +
                                     busy + R"( end)
         ok, err = coroutine.resume(co)
-        assert(not ok)
-        assert(err:find('lua script timeout.', 1, true))
     )");
-    EXPECT_EQ(error, "");
+    EXPECT_NE(error.find(timed_out), std::string::npos) << error;
+    lua_getglobal(s.L, "co");
+    EXPECT_EQ(lua_status(lua_tothread(s.L, -1)), LUA_ERRRUN);
+}
+
+TEST(ScriptTimeoutTest, TheScriptCannotRemoveOrReplaceTheHook) {
+    const std::vector<std::string> escapes{
+        "debug.sethook(nil)",
+        "debug.sethook()",
+        "debug.sethook(function() end, '', 0)",
+        "debug.sethook(coroutine.running(), nil)",
+        "require('debug').sethook()",
+    };
+    for (const std::string& escape : escapes) {
+        SCOPED_TRACE(escape);
+        FakeClockState s;
+        EXPECT_NE(s.run(escape).find("debug.sethook is not available to overlay scripts"),
+                  std::string::npos);
+        // Caught, the refusal changes nothing: the time-out still stops the loop.
+        EXPECT_NE(
+            s.run("pcall(function() " + escape + " end) advance(34000) " + busy).find(timed_out),
+            std::string::npos);
+    }
 }
 
 TEST(ScriptTimeoutTest, TheStateRunsNormallyAfterATimeout) {
@@ -237,19 +274,47 @@ TEST_F(TimeoutTest, BusyThreadsBesideTheScriptDoNotCountForIt) {
     EXPECT_EQ(log.text(), "");
 }
 
-TEST_F(TimeoutTest, ALoopThatCallsALuaFunctionRestartsAtEveryCall) {
+TEST_F(TimeoutTest, ALoopThatCallsALuaFunctionIsStoppedLikeAnyOther) {
     auto s = load(R"(
         local function step() for i = 1, 100 do end end
         function onRender()
             local start = cpuMs()
-            while cpuMs() - start < 60 do step() end
+            while cpuMs() - start < 200 do step() end
             drawLine(0, 0, 1, 1)
         end
     )");
     lua_register(s->L, "cpuMs", &cpuMs);
     render(*s);
-    EXPECT_EQ(log.text(), "");
-    EXPECT_EQ(driver->count("drawLine"), 1u);
+    EXPECT_TRUE(log.contains("lua script timeout.")) << log.text();
+    EXPECT_EQ(driver->count("drawLine"), 0u);
+}
+
+TEST_F(TimeoutTest, HangingScriptsReturnToTheHost) {
+    // Each would keep the thread that draws forever if the time-out could be escaped; here
+    // they give up after 5 s of wall time.
+    const std::string forever = "local stop = os.time() + 5 while os.time() < stop do ";
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"local function f(x) return x + 1 end\n"
+         "function onRender() local n = 0 " +
+             forever + "n = f(n) end end",
+         "lua script timeout."},
+        // Whichever comes first: the time-out or the end of the stack.
+        {"local function r(n) return 1 + r(n + 1) end\nfunction onRender() r(0) end", ""},
+        {"function onRender() debug.sethook(nil) " + forever + "end end",
+         "debug.sethook is not available to overlay scripts"},
+        {"function onRender() pcall(debug.sethook) " + forever + "end end", "lua script timeout."},
+        {"function onRender() " + forever + "pcall(function() while true do end end) end end",
+         "lua script timeout."},
+    };
+    for (const auto& [source, message] : cases) {
+        SCOPED_TRACE(source);
+        LogCapture capture;
+        auto s = load(source);
+        render(*s);
+        EXPECT_TRUE(capture.contains("LUA: error running function onRender: ")) << capture.text();
+        EXPECT_TRUE(capture.contains(message)) << capture.text();
+        EXPECT_EQ(state.mode, app::ScriptState::idle);
+    }
 }
 
 TEST_F(TimeoutTest, ATopLevelBusyLoopEndsTheChunkSilently) {
