@@ -3,6 +3,7 @@
 #include <exception>
 #include <stdexcept>
 
+#include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
 #include "app/core/application_paths.h"
@@ -95,11 +96,16 @@ ProtectedResult protectedCall(lua_State* L, lua_CFunction function, void* argume
 void buildScript(lua_State* L, LuaContext::ScriptTimeout& timeout, const std::string& fileName) {
     const std::string chunk = LuaScript::loadScript(fileName);
     const int top = lua_gettop(L);
-    // The chunk runs once; whether it compiles or runs through is not reported: callbacks it
-    // did not define are reported when they are called.
+    // A chunk that does not compile is reported with Lua's message, which names the script and
+    // the line. An error while the chunk runs is not: callbacks it did not define are reported
+    // when they are called.
     timeout.beginCall();
     if (luaL_loadbufferx(L, chunk.data(), chunk.size(), fileName.c_str(), nullptr) == LUA_OK) {
         lua_pcall(L, 0, 0, 0);
+    } else {
+        const char* message = lua_tostring(L, -1);
+        spdlog::error("LUA: cannot load script '{}': {}", fileName,
+                      message ? message : "(no message)");
     }
     lua_settop(L, top);
     timeout.beginCall();
@@ -167,7 +173,7 @@ void LuaScript::runLuaFunction(const std::string& name) {
     const ProtectedResult r = protectedCall(L, &callGlobal, const_cast<std::string*>(&name));
     if (r.status == LUA_OK) {
         if (!r.result) {
-            spdlog::error("LUA: function '{}' is not implemenetd.", name);
+            errors_.error(name, fmt::format("LUA: function '{}' is not implemenetd.", name));
         }
         return;
     }
@@ -175,7 +181,7 @@ void LuaScript::runLuaFunction(const std::string& name) {
         throw std::runtime_error(r.text);
     }
     if (r.hasText) {
-        spdlog::error("LUA: error running function {}: {}", name, r.text);
+        errors_.error(name, fmt::format("LUA: error running function {}: {}", name, r.text));
     }
 }
 
@@ -187,7 +193,7 @@ void LuaScript::runCallback(ScriptState* state, const char* name) {
     try {
         runLuaFunction(name);
     } catch (const std::exception& e) {
-        spdlog::error("Exception in LuaScript::{}:\n {}", name, e.what());
+        errors_.error(name, fmt::format("Exception in LuaScript::{}:\n {}", name, e.what()));
     }
     state->mode = ScriptState::idle;
     state->parameters = nullptr;
@@ -229,7 +235,7 @@ void LuaScript::onRender(ScriptState* state, zorgx::Graphics* graphics) {
     try {
         runLuaFunction("onRender");
     } catch (const std::exception& e) {
-        spdlog::error("Exception in LuaScript::onRender:\n {}", e.what());
+        errors_.error("onRender", fmt::format("Exception in LuaScript::onRender:\n {}", e.what()));
     }
 
     state->mode = ScriptState::idle;

@@ -6,6 +6,7 @@
 #include <lua.hpp>
 
 #include "helper/parameter_container.h"
+#include "scripting/script_error_log.h"
 #include "scripting/script_state.h"
 
 namespace zorgx {
@@ -13,7 +14,7 @@ class Graphics;
 }
 namespace LuaContext {
 class ScriptTimeout;
-}
+} // namespace LuaContext
 
 namespace app {
 
@@ -27,9 +28,11 @@ namespace app {
 // arguments; each call is limited by the script time-out (LuaContext::ScriptTimeout), and the
 // script cannot end the process or remove the time-out (LuaContext::guardHostControls).
 //
-// Nothing fails towards the caller: a missing file, a script that does not compile, a Lua error
-// in a callback and a failing host function are logged and the script stays usable. A script
-// object is used under its script manager's lock only, by one thread at a time.
+// Nothing fails towards the caller: a script that does not compile (logged with Lua's message,
+// which names the file and line), a missing file, a Lua error in a callback and a failing host
+// function are logged and the script stays usable. A callback's error that repeats is logged
+// once per script object (ScriptErrorLog). A script object is used under its script manager's
+// lock only, by one thread at a time.
 class LuaScript {
 public:
     // fileName: the script's file in the scripts folder, with its extension ("clock.lua").
@@ -68,6 +71,7 @@ private:
     void runCallback(ScriptState* state, const char* name);
 
     std::unique_ptr<LuaContext::ScriptTimeout> timeout_;
+    ScriptErrorLog errors_;
 };
 
 } // namespace app

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "script_fixture.h"
 #include "scripting/lua_api.h"
+#include "scripting/script_error_log.h"
 
 namespace {
 
@@ -61,19 +64,88 @@ TEST_F(LuaScriptTest, AHostCallAtTopLevelEndsTheChunkSilently) {
 }
 
 TEST_F(LuaScriptTest, AMissingOrBrokenFileGivesAScriptWithoutCallbacks) {
-    for (const char* source : {"", "this is not Lua at all (", "error('stops at once')"}) {
+    // Only a file that does not compile is reported when it loads: an error while its code runs
+    // is not, and an empty file has nothing to report.
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"", ""},
+        {"this is not Lua at all (",
+         "error|LUA: cannot load script 'test.lua': [string \"test.lua\"]:1: syntax error near "
+         "'is'\n"},
+        {"error('stops at once')", ""},
+    };
+    for (const auto& [source, reported] : cases) {
         SCOPED_TRACE(source);
         LogCapture capture;
         auto script = load(source);
-        EXPECT_EQ(capture.text(), "");
+        EXPECT_EQ(capture.text(), reported);
         script->onLoad(&state);
         render(*script);
-        EXPECT_EQ(capture.text(), "error|LUA: function 'onLoad' is not implemenetd.\n"
-                                  "error|LUA: function 'onRender' is not implemenetd.\n");
+        EXPECT_EQ(capture.text(), reported +
+                                      "error|LUA: function 'onLoad' is not implemenetd.\n"
+                                      "error|LUA: function 'onRender' is not implemenetd.\n");
     }
     app::LuaScript missing("no-such-script.lua");
     missing.onClose(&state);
     EXPECT_TRUE(log.contains("LUA: function 'onClose' is not implemenetd."));
+}
+
+TEST_F(LuaScriptTest, ASyntaxErrorIsLoggedWithTheScriptsNameAndLineOnce) {
+    auto script = load("function onLoad() end\n"
+                       "function onRender()\n"
+                       "  drawLine(0, 0, 1, 1\n"
+                       "end\n",
+                       "broken.lua");
+    for (int frame = 0; frame < 30; ++frame) {
+        render(*script);
+    }
+    EXPECT_EQ(log.text(), "error|LUA: cannot load script 'broken.lua': [string \"broken.lua\"]:4: "
+                          "')' expected (to close '(' at line 3) near 'end'\n"
+                          "error|LUA: function 'onRender' is not implemenetd.\n");
+}
+
+TEST_F(LuaScriptTest, AnErrorThatRepeatsEveryFrameIsLoggedOnceUntilItChanges) {
+    auto script = load("failure = 'first'\n"
+                       "function onRender() error(failure) end\n"
+                       "function onLoad() drawLine(0, 0, 1, 1) end\n");
+    const auto frames = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            render(*script);
+            script->onLoad(&state);
+        }
+    };
+    frames(30);
+    lua_pushstring(script->L, "second");
+    lua_setglobal(script->L, "failure");
+    frames(30);
+    lua_pushstring(script->L, "first");
+    lua_setglobal(script->L, "failure");
+    frames(30);
+    EXPECT_EQ(log.text(),
+              "error|LUA: error running function onRender: [string \"test.lua\"]:2: first\n"
+              "error|Exception in LuaScript::onLoad:\n Drawing is only available in "
+              "'onRender'.\n"
+              "error|LUA: error running function onRender: [string \"test.lua\"]:2: second\n");
+
+    // The same script loaded again (a changed file, or enabled anew) reports afresh.
+    LogCapture again;
+    auto reloaded = load("failure = 'first'\nfunction onRender() error(failure) end\n");
+    render(*reloaded);
+    render(*reloaded);
+    EXPECT_EQ(again.text(),
+              "error|LUA: error running function onRender: [string \"test.lua\"]:2: first\n");
+}
+
+TEST_F(LuaScriptTest, AnErrorThatChangesEveryFrameStopsBeingLoggedAfterAFew) {
+    auto script = load("n = 0\nfunction onRender() n = n + 1 error('frame ' .. n) end\n");
+    for (int i = 0; i < 100; ++i) {
+        render(*script);
+    }
+    const auto lines = log.lines();
+    ASSERT_EQ(lines.size(), app::ScriptErrorLog::max_texts + 1);
+    EXPECT_EQ(lines.front(),
+              "error|LUA: error running function onRender: [string \"test.lua\"]:2: frame 1");
+    EXPECT_EQ(lines.back(), "error|LUA: function 'onRender' keeps failing with new errors; they "
+                            "are not logged until the script is loaded again.");
 }
 
 TEST_F(LuaScriptTest, AScriptCannotEndTheProcess) {
