@@ -10,6 +10,7 @@
 #include "helper/folders.h"
 #include "scripting/host_guards.h"
 #include "scripting/lua_api.h"
+#include "scripting/script_memory.h"
 #include "scripting/script_timeout.h"
 #include "zorgx/graphics.h"
 
@@ -114,8 +115,9 @@ void buildScript(lua_State* L, LuaContext::ScriptTimeout& timeout, const std::st
 
 } // namespace
 
-LuaScript::LuaScript(const std::string& fileName) {
-    L = luaL_newstate();
+LuaScript::LuaScript(const std::string& fileName)
+    : memory_(std::make_unique<LuaContext::ScriptMemory>()) {
+    L = memory_->newState();
     if (!L) {
         spdlog::error("LuaScript: no Lua state for '{}' (out of memory).", fileName);
         return;

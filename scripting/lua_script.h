@@ -13,6 +13,7 @@ namespace zorgx {
 class Graphics;
 }
 namespace LuaContext {
+class ScriptMemory;
 class ScriptTimeout;
 } // namespace LuaContext
 
@@ -25,8 +26,9 @@ namespace app {
 // Afterwards the state gets the key constants ("KEY_...") and the host functions; the first
 // callback binds the device's ScriptState as the global "_ScriptState_". The host then calls
 // the script's global functions "onLoad", "onInitialize", "onRender" and "onClose" without
-// arguments; each call is limited by the script time-out (LuaContext::ScriptTimeout), and the
-// script cannot end the process or remove the time-out (LuaContext::guardHostControls).
+// arguments; each call is limited by the script time-out (LuaContext::ScriptTimeout), the
+// state's memory by LuaContext::ScriptMemory, and the script cannot end the process or remove
+// the time-out (LuaContext::guardHostControls).
 //
 // Nothing fails towards the caller: a script that does not compile (logged with Lua's message,
 // which names the file and line), a missing file, a Lua error in a callback and a failing host
@@ -70,6 +72,8 @@ public:
 private:
     void runCallback(ScriptState* state, const char* name);
 
+    // The state's memory, with its limit; the destructor closes the state before it goes.
+    std::unique_ptr<LuaContext::ScriptMemory> memory_;
     std::unique_ptr<LuaContext::ScriptTimeout> timeout_;
     ScriptErrorLog errors_;
 };

@@ -1,5 +1,6 @@
 // The example scripts the program seeds the scripts folder with: each loads, declares its
-// parameters and draws without an error, on the live view and into a saved image.
+// parameters and draws without an error, on the live view and into a saved image, well within
+// a script's memory limit.
 #include <gtest/gtest.h>
 
 #include "app/core/histogram.h"
@@ -8,6 +9,7 @@
 #include "resource_folder.h"
 #include "script_files_fixture.h"
 #include "scripting/lua_script.h"
+#include "scripting/script_memory.h"
 #include "zorgx/graphics.h"
 
 namespace {
@@ -78,6 +80,9 @@ TEST_F(ExampleScriptsTest, EachExampleDeclaresItsParametersAndDrawsOnEveryTarget
             manager->onRender(&graphics);
             EXPECT_GT(driver->count(example.drawCall), 0u) << liveView;
         }
+        // The memory limit leaves each example a hundredfold room.
+        EXPECT_LT(static_cast<std::size_t>(lua_gc(script->L, LUA_GCCOUNT)) * 1024,
+                  LuaContext::ScriptMemory::default_limit / 100);
         manager->setEnabled(example.name, false);
     }
     EXPECT_EQ(log.text().find("error|"), std::string::npos) << log.text();

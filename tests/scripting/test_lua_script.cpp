@@ -10,6 +10,7 @@
 #include "script_fixture.h"
 #include "scripting/lua_api.h"
 #include "scripting/script_error_log.h"
+#include "scripting/script_memory.h"
 
 namespace {
 
@@ -160,6 +161,35 @@ TEST_F(LuaScriptTest, AScriptCannotEndTheProcess) {
                   "is not available to overlay scripts: close the program instead.\n");
         EXPECT_EQ(driver->count("drawLine"), 0u);
     }
+}
+
+TEST_F(LuaScriptTest, AScriptOverItsMemoryLimitGetsTheMemoryErrorAndStaysUsable) {
+    auto script = load(R"(
+        hoard = {}
+        function onRender()
+            if grow then
+                for i = 1, 200 do hoard[#hoard + 1] = string.rep('x', 1 << 20) end
+            end
+            hoard = {}
+            drawLine(0, 0, 1, 1)
+        end
+    )");
+    lua_pushboolean(script->L, 1);
+    lua_setglobal(script->L, "grow");
+    for (int i = 0; i < 3; ++i) {
+        render(*script);
+    }
+    EXPECT_EQ(log.text(), "error|LUA: error running function onRender: not enough memory\n");
+    const int held = lua_gc(script->L, LUA_GCCOUNT);
+    EXPECT_LE(static_cast<std::size_t>(held) * 1024, LuaContext::ScriptMemory::default_limit);
+    EXPECT_GT(static_cast<std::size_t>(held) * 1024, LuaContext::ScriptMemory::default_limit / 2);
+
+    lua_pushboolean(script->L, 0);
+    lua_setglobal(script->L, "grow");
+    render(*script);
+    EXPECT_EQ(driver->count("drawLine"), 1u);
+    lua_gc(script->L, LUA_GCCOLLECT);
+    EXPECT_LT(lua_gc(script->L, LUA_GCCOUNT), 1024);
 }
 
 TEST_F(LuaScriptTest, ALuaErrorInACallbackIsLoggedAndTheScriptStaysUsable) {
