@@ -1,0 +1,139 @@
+// The program as a process on the stand-in's camera: overlay scripts that would hang the window or
+// end the process.
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "helper/folders.h"
+#include "program_process.h"
+#include "temp_folder.h"
+
+namespace {
+
+using namespace program_test;
+
+// Writes the scripts into the scripts folder and enables them for the camera.
+void install_scripts(const std::filesystem::path& settings,
+                     const std::vector<std::pair<std::string, std::string>>& scripts) {
+    std::filesystem::create_directories(settings / "scripts");
+    nlohmann::json overlays = nlohmann::json::object();
+    for (const auto& [name, source] : scripts) {
+        helper::save_text_file(settings / "scripts" / (name + ".lua"), source);
+        overlays[name] = {{"enabled", true}};
+    }
+    helper::save_text_file(settings / (camera + "_overlays.json"),
+                           nlohmann::json{{"overlays", overlays}}.dump(4));
+}
+
+// The number a script wrote into the file, 0 before it wrote one.
+int frames_in(const std::filesystem::path& file) {
+    if (!std::filesystem::exists(file)) {
+        return 0;
+    }
+    try {
+        return std::stoi(helper::load_text_file(file));
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+// What a sanitizer build prints when it finds a fault.
+bool sanitizer_report(const std::string& output) {
+    return output.find("ERROR: AddressSanitizer") != std::string::npos ||
+           output.find("ERROR: LeakSanitizer") != std::string::npos ||
+           output.find("runtime error:") != std::string::npos;
+}
+
+// The first lines of each script are the reproducer's; the counting lines show how often the
+// program asked it to draw.
+std::string counting_script(const std::string& name, const std::string& render_body) {
+    return "local function f(x) return x + 1 end\n"
+           "local frames = 0\n"
+           "function onLoad() end\n"
+           "function onInitialize() end\n"
+           "function onRender()\n"
+           "  frames = frames + 1\n"
+           "  local file = io.open(os.getenv('HOME') .. '/" +
+           name +
+           ".frames', 'w')\n"
+           "  file:write(tostring(frames))\n"
+           "  file:close()\n"
+           "  " +
+           render_body +
+           "\n"
+           "end\n"
+           "function onClose() end\n";
+}
+
+int occurrences(const std::string& text, const std::string& part) {
+    int count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+// Starts the program with the script enabled and waits until it has drawn at least `frames`
+// times; the number it reached.
+int run_until_frames(ProgramProcess& program, const std::filesystem::path& output,
+                     const std::filesystem::path& counter, int frames) {
+    if (!wait_for_text(output, "Device opened: " + camera, 120s)) {
+        return 0;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (std::chrono::steady_clock::now() < deadline && frames_in(counter) < frames) {
+        std::this_thread::sleep_for(200ms);
+    }
+    return frames_in(counter);
+}
+
+TEST(ProgramScripts, AScriptThatHangsOrEndsTheProcessLeavesTheWindowDrawingAndClosingNormally) {
+    struct Case {
+        std::string render_body;
+        std::string logged; // what the log must say about the script
+    };
+    const std::vector<Case> cases{
+        {"local n = 0 while true do n = f(n) end", "lua script timeout."},
+        {"debug.sethook(nil) while true do end",
+         "debug.sethook is not available to overlay scripts"},
+        {"os.exit(3)", "os.exit is not available to overlay scripts: close the program instead."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.render_body);
+        TempFolder home;
+        const auto settings = settings_folder(home);
+        write_configuration(settings);
+        install_scripts(settings, {{"script", counting_script("script", c.render_body)}});
+        const auto output = home.path() / "output.txt";
+        ProgramProcess program(home.path(), output);
+        ASSERT_TRUE(program.started());
+
+        // The window goes on asking the script to draw, frame after frame.
+        EXPECT_GE(run_until_frames(program, output, home.path() / "script.frames", 10), 10)
+            << program.output();
+        program.signal(SIGTERM);
+        const std::optional<int> status = program.wait(60s);
+        ASSERT_TRUE(status.has_value()) << "ended by a signal or not at all\n" << program.output();
+        EXPECT_EQ(*status, 0) << program.output();
+        const std::string text = program.output();
+        EXPECT_FALSE(sanitizer_report(text)) << text;
+        EXPECT_NE(text.find(c.logged), std::string::npos) << text;
+        // Logged once per text, not at every frame: the time-out may name the line of the loop
+        // or of the function it calls.
+        EXPECT_LE(occurrences(text, c.logged), 2) << text;
+        EXPECT_NE(text.find("Application ended with retuncode 0"), std::string::npos) << text;
+        // Closed the way the close button closes: the window and the open camera are saved.
+        EXPECT_TRUE(std::filesystem::exists(settings / "window_settings.json"));
+        const auto configuration =
+            nlohmann::json::parse(helper::load_text_file(settings / "configuration.json"));
+        EXPECT_EQ(configuration.at("application-settings").at("devices").size(), 1u);
+    }
+}
+
+} // namespace
