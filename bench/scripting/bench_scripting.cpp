@@ -1,6 +1,7 @@
 // Cost of running overlay scripts per frame: the host-call overhead (1000 lines drawn from Lua,
-// with and without the time-out's hooks, against the same lines drawn from C++) and a typical
-// overlay script's "onRender". The driver draws nothing, so the figures are the script host's.
+// with and without the time-out's hook, against the same lines drawn from C++), a typical
+// overlay script's "onRender", and how long a script that would never end holds the thread
+// that draws. The driver draws nothing, so the figures are the script host's.
 
 #include <benchmark/benchmark.h>
 
@@ -72,7 +73,7 @@ end
 void BM_Draw1000LinesFromLua(benchmark::State& st) {
     Host host(thousand_lines);
     if (st.range(0) == 0) {
-        lua_sethook(host.script->L, nullptr, 0, 0); // without the time-out's hooks
+        lua_sethook(host.script->L, nullptr, 0, 0); // without the time-out's hook
     }
     for (auto _ : st) {
         host.script->onRender(&host.state, &host.graphics);
@@ -143,5 +144,29 @@ void BM_TypicalScriptOnRender(benchmark::State& st) {
     st.counters["draw calls"] = static_cast<double>(host.driver->drawn) / st.iterations();
 }
 BENCHMARK(BM_TypicalScriptOnRender)->Unit(benchmark::kMicrosecond);
+
+// Scripts whose "onRender" would never end: the time-out must hand the thread back after about
+// 33 ms of its processor time, whatever the script does (0: a plain loop, 1: a loop that calls a
+// Lua function in every pass, 2: recursion without end, 3: a loop of protected calls that each
+// run into the time-out).
+void BM_EndlessScriptOnRender(benchmark::State& st) {
+    const char* bodies[] = {
+        "while true do end",
+        "local n = 0 while true do n = step(n) end",
+        "local function r(k) return 1 + r(k + 1) end r(0)",
+        "while true do pcall(function() while true do end end) end",
+    };
+    Host host(std::string("function step(n) return n + 1 end\nfunction onRender() ") +
+              bodies[st.range(0)] + " end");
+    for (auto _ : st) {
+        host.script->onRender(&host.state, &host.graphics);
+    }
+}
+BENCHMARK(BM_EndlessScriptOnRender)
+    ->DenseRange(0, 3)
+    ->ArgName("script")
+    ->Iterations(20)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
