@@ -5,22 +5,12 @@
 
 #include <string>
 
+#include "run_chunk.h"
 #include "scripting/script_memory.h"
 
 namespace {
 
 using LuaContext::ScriptMemory;
-
-// Runs the chunk in protected mode; returns "" or the error message.
-std::string run(lua_State* L, const std::string& chunk) {
-    if (luaL_loadbufferx(L, chunk.data(), chunk.size(), "t", nullptr) != LUA_OK ||
-        lua_pcall(L, 0, 0, 0) != LUA_OK) {
-        std::string message = lua_tostring(L, -1);
-        lua_pop(L, 1);
-        return message;
-    }
-    return "";
-}
 
 TEST(ScriptMemoryTest, LiveDataOverTheLimitIsAMemoryErrorGarbageIsNot) {
     ScriptMemory memory(std::size_t{4} << 20);
@@ -29,10 +19,10 @@ TEST(ScriptMemoryTest, LiveDataOverTheLimitIsAMemoryErrorGarbageIsNot) {
     luaL_openlibs(L);
 
     // 40 MiB of strings that are dropped at once: collected whenever the limit is reached.
-    EXPECT_EQ(run(L, "for i = 1, 40 do local s = string.rep('x', 1 << 20) end"), "");
+    EXPECT_EQ(run_chunk(L, "for i = 1, 40 do local s = string.rep('x', 1 << 20) end"), "");
     // Strings that are kept: they do not all fit (each one is built in a buffer of its size
     // first, so the last one needs twice its size).
-    EXPECT_EQ(run(L, "kept = {} for i = 1, 10 do kept[i] = string.rep('x', 1 << 20) end"),
+    EXPECT_EQ(run_chunk(L, "kept = {} for i = 1, 10 do kept[i] = string.rep('x', 1 << 20) end"),
               "not enough memory");
     EXPECT_LE(memory.used(), memory.limit());
     lua_getglobal(L, "kept");
@@ -40,9 +30,9 @@ TEST(ScriptMemoryTest, LiveDataOverTheLimitIsAMemoryErrorGarbageIsNot) {
     EXPECT_LT(luaL_len(L, -1), 4);
     lua_pop(L, 1);
     // One allocation larger than the whole limit is refused the same way.
-    EXPECT_EQ(run(L, "kept = nil local s = string.rep('x', 5 << 20)"), "not enough memory");
+    EXPECT_EQ(run_chunk(L, "kept = nil local s = string.rep('x', 5 << 20)"), "not enough memory");
     // Once the data is dropped the state works as before.
-    EXPECT_EQ(run(L, "kept = {} for i = 1, 2 do kept[i] = string.rep('x', 1 << 20) end"), "");
+    EXPECT_EQ(run_chunk(L, "kept = {} for i = 1, 2 do kept[i] = string.rep('x', 1 << 20) end"), "");
 
     lua_close(L);
     EXPECT_EQ(memory.used(), 0u);
@@ -53,7 +43,8 @@ TEST(ScriptMemoryTest, TheCountFollowsLuasOwn) {
     lua_State* L = memory.newState();
     ASSERT_NE(L, nullptr);
     luaL_openlibs(L);
-    ASSERT_EQ(run(L, "t = {} for i = 1, 10000 do t[i] = {i, tostring(i)} end t[5] = nil"), "");
+    ASSERT_EQ(run_chunk(L, "t = {} for i = 1, 10000 do t[i] = {i, tostring(i)} end t[5] = nil"),
+              "");
     const auto lua_count = static_cast<std::size_t>(lua_gc(L, LUA_GCCOUNT)) * 1024 +
                            static_cast<std::size_t>(lua_gc(L, LUA_GCCOUNTB));
     EXPECT_EQ(memory.used(), lua_count);

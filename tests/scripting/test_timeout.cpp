@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "run_chunk.h"
 #include "script_fixture.h"
 #include "scripting/host_guards.h"
 #include "scripting/script_timeout.h"
@@ -47,13 +48,7 @@ public:
     // Runs the chunk as the host would; returns "" or the error message.
     std::string run(const std::string& chunk) {
         timeout->beginCall();
-        if (luaL_loadbufferx(L, chunk.data(), chunk.size(), "t", nullptr) != LUA_OK ||
-            lua_pcall(L, 0, 0, 0) != LUA_OK) {
-            std::string message = lua_tostring(L, -1);
-            lua_pop(L, 1);
-            return message;
-        }
-        return "";
+        return run_chunk(L, chunk);
     }
 
     lua_State* L;
