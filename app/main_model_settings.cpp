@@ -11,6 +11,7 @@
 #include "app/core/path_text.h"
 #include "app/main_model.h"
 #include "helper/folders.h"
+#include "helper/json_parse.h"
 #include "helper/text.h"
 
 namespace app {
@@ -53,28 +54,35 @@ void MainModel::save_application_settings() {
     }
 }
 
+namespace {
+
+// The member of an object, or null when the value is no object or lacks it; never a copy.
+const nlohmann::json& member(const nlohmann::json& value, const char* key) {
+    static const nlohmann::json none;
+    if (!value.is_object()) {
+        return none;
+    }
+    const auto found = value.find(key);
+    return found == value.end() ? none : *found;
+}
+
+} // namespace
+
 void MainModel::load_application_settings() {
     try {
         const std::filesystem::path path = settings_path();
         if (!std::filesystem::exists(path)) {
             return;
         }
-        const nlohmann::json settings = nlohmann::json::parse(helper::load_text_file(path));
-        const nlohmann::json application =
-            settings.is_object() ? settings.value("application-settings", nlohmann::json())
-                                 : nlohmann::json();
-        if (application.is_object()) {
-            const auto folder = application.find("image_directory");
-            if (folder != application.end() && folder->is_string()) {
-                image_directory = helper::utf8_to_wstring(folder->get<std::string>());
-            }
+        const nlohmann::json settings = helper::parse_json(helper::load_text_file(path));
+        const nlohmann::json& application = member(settings, "application-settings");
+        const nlohmann::json& folder = member(application, "image_directory");
+        if (folder.is_string()) {
+            image_directory = helper::utf8_to_wstring(folder.get<std::string>());
         }
-        const nlohmann::json list = application.is_object()
-                                        ? application.value("devices", nlohmann::json())
-                                        : nlohmann::json();
         // Arrays element by element, objects value by value, nothing for null, any other value
         // once.
-        for (const nlohmann::json& entry : list) {
+        for (const nlohmann::json& entry : member(application, "devices")) {
             const std::wstring name = helper::utf8_to_wstring(entry.at("name").get<std::string>());
             if (std::filesystem::exists(to_path(name))) {
                 restore_device(name, entry);

@@ -10,6 +10,7 @@
 #include "app/core/application_paths.h"
 #include "helper/folders.h"
 #include "helper/json_number.h"
+#include "helper/json_parse.h"
 #include "helper/text.h"
 
 namespace app {
@@ -31,7 +32,7 @@ MainWindowSettings load_main_window_settings() {
         if (!std::filesystem::exists(path)) {
             return settings;
         }
-        const nlohmann::json file = nlohmann::json::parse(helper::load_text_file(path));
+        const nlohmann::json file = helper::parse_json(helper::load_text_file(path));
         settings.language = helper::utf8_to_wstring(file.at("language").get<std::string>());
         const nlohmann::json& rect = file.at("position-size");
         const auto w = helper::json_whole_number<std::int32_t>(rect.at("size").at("x"));

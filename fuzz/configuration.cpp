@@ -10,6 +10,7 @@
 #include "fuzz/fuzz_support.h"
 #include "fuzz/fuzz_target.h"
 #include "helper/folders.h"
+#include "helper/json_parse.h"
 #include "helper/text.h"
 
 #include <nlohmann/json.hpp>
@@ -104,7 +105,7 @@ int caliqo_fuzz::test_one_input(const std::uint8_t* data, std::size_t size) {
         }
     }
     try {
-        const auto parsed = nlohmann::json::parse(text);
+        const auto parsed = helper::parse_json(text);
         const auto& directory = parsed.at("application-settings").at("image_directory");
         if (directory.is_string() &&
             model->image_directory != helper::utf8_to_wstring(directory.get<std::string>())) {

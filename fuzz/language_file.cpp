@@ -7,6 +7,7 @@
 #include "fuzz/fuzz_support.h"
 #include "fuzz/fuzz_target.h"
 #include "helper/folders.h"
+#include "helper/json_parse.h"
 #include "helper/text.h"
 #include "temp_folder.h"
 
@@ -74,7 +75,7 @@ int caliqo_fuzz::test_one_input(const std::uint8_t* data, std::size_t size) {
 
     nlohmann::json parsed;
     try {
-        parsed = nlohmann::json::parse(text);
+        parsed = helper::parse_json(text);
     } catch (const nlohmann::json::exception&) {
     }
     if (parsed.is_object()) {

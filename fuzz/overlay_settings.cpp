@@ -9,6 +9,7 @@
 #include "fuzz/fuzz_support.h"
 #include "fuzz/fuzz_target.h"
 #include "helper/folders.h"
+#include "helper/json_parse.h"
 #include "helper/text.h"
 #include "scripting/lua_script.h"
 #include "scripting/script_file_manager.h"
@@ -101,7 +102,7 @@ int caliqo_fuzz::test_one_input(const std::uint8_t* data, std::size_t size) {
     setup.plugin.loadOverlay(&first, camera);
     nlohmann::json parsed;
     try {
-        parsed = nlohmann::json::parse(text);
+        parsed = helper::parse_json(text);
     } catch (const nlohmann::json::exception&) {
     }
     for (const auto& item : first.items()) {

@@ -4,6 +4,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "fuzz/fuzz_target.h"
+#include "helper/json_parse.h"
 #include "zorgx/gui/gui.h"
 #include "zorgx/gui/style.h"
 
@@ -23,7 +24,7 @@ int caliqo_fuzz::test_one_input(const std::uint8_t* data, std::size_t size) {
     } catch (const std::exception&) {
         return 0; // a broken sheet is refused; what was read before stays
     }
-    const nlohmann::json sheet = nlohmann::json::parse(text);
+    const nlohmann::json sheet = helper::parse_json(text);
     const auto styles = sheet.find("styles");
     if (styles == sheet.end() || !styles->is_object()) {
         return 0;

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <spdlog/spdlog.h>
 
+#include "helper/json_parse.h"
 #include "helper/parameter_container.h"
 #include "helper/text.h"
 
@@ -200,7 +201,7 @@ std::string ParameterContainer::serialize() const {
 bool ParameterContainer::deserialize(const std::string& text) {
     try {
         // Read everything first, so that a damaged document changes nothing.
-        json document = json::parse(text);
+        json document = parse_json(text);
         std::vector<std::pair<Parameter*, loaded_value>> values;
         for (const auto& [name, parameter] : parameterMap) {
             json& section = document[section_key];

@@ -11,6 +11,7 @@
 #include <spdlog/spdlog.h>
 
 #include "helper/json_number.h"
+#include "helper/json_parse.h"
 
 namespace zor_imagesource {
 
@@ -279,7 +280,7 @@ void load_device_state(const std::string& state, imagesource_base* source, bool 
         return;
     }
     try {
-        const json doc = json::parse(state);
+        const json doc = helper::parse_json(state);
         if (!doc.is_object()) {
             return;
         }
@@ -305,7 +306,7 @@ void load_device_videoformat(const std::string& state, imagesource_base* source)
         return;
     }
     try {
-        const json doc = json::parse(state);
+        const json doc = helper::parse_json(state);
         if (!doc.is_object()) {
             return;
         }

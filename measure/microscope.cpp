@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "helper/json_parse.h"
 #include "helper/text.h"
 
 namespace Measure {
@@ -132,11 +133,13 @@ void Microscope::serialize(nlohmann::json& out) const {
 }
 
 MicroscopeList readMicroscopeFile(const std::string& text) {
-    const nlohmann::json document = nlohmann::json::parse(text);
-    nlohmann::json list; // a missing key counts as no microscopes
+    const nlohmann::json document = helper::parse_json(text);
+    static const nlohmann::json none; // a missing key counts as no microscopes
+    const nlohmann::json* found = &none;
     if (document.is_object() && document.contains("microscopes")) {
-        list = document.at("microscopes");
+        found = &document.at("microscopes");
     }
+    const nlohmann::json& list = *found;
     if (!list.is_array() && !list.is_object() && !list.is_null()) {
         throw std::runtime_error("\"microscopes\" is not a list");
     }

@@ -9,6 +9,7 @@
 
 #include "app/core/application_paths.h"
 #include "helper/folders.h"
+#include "helper/json_parse.h"
 #include "helper/text.h"
 #include "measure/angle_object.h"
 #include "measure/circle_object.h"
@@ -100,21 +101,22 @@ std::string Workspace::serializeObjects() {
 }
 
 std::vector<std::shared_ptr<IMeasureObject>> Workspace::readObjects(const std::string& text) {
-    const nlohmann::json document = nlohmann::json::parse(text);
-    const auto& list = document.at("objects");
+    // Not const: an object reads its element through a mutable reference, and the elements are
+    // handed over as they are rather than copied.
+    nlohmann::json document = helper::parse_json(text);
+    auto& list = document.at("objects");
     std::vector<std::shared_ptr<IMeasureObject>> read;
-    const auto readElement = [&](const nlohmann::json& element) {
+    const auto readElement = [&](nlohmann::json& element) {
         auto object = makeObject(typeOf(element), this);
         if (!object) {
             return;
         }
-        nlohmann::json copy = element;
-        object->deserialize(copy);
+        object->deserialize(element);
         read.push_back(std::move(object));
     };
     // An object in place of the list is read as its values; a single value as one element.
     if (list.is_array() || list.is_object()) {
-        for (const auto& element : list) {
+        for (auto& element : list) {
             readElement(element);
         }
     } else if (!list.is_null()) {

@@ -31,6 +31,13 @@ crashes="$root/fuzz/crashes/$target"
 mkdir -p "$work" "$crashes" "$root/fuzz/corpus/$target"
 options=(-max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -print_final_stats=1
          -artifact_prefix="$crashes/")
+# JSON files are refused past helper::max_json_depth (512) levels: inputs must be long enough to
+# nest past that, and a set length keeps the nested seeds of 200 KB from setting the length of
+# every input. A -max_len given on the command line wins.
+case " $* " in
+  *" -max_len="*) ;;
+  *) options+=(-max_len=16384) ;;
+esac
 if [ -f "$root/fuzz/$target.dict" ]; then
   options+=(-dict="$root/fuzz/$target.dict")
 fi

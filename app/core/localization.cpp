@@ -11,6 +11,7 @@
 
 #include "app/core/path_text.h"
 #include "helper/folders.h"
+#include "helper/json_parse.h"
 #include "helper/text.h"
 
 namespace {
@@ -64,7 +65,7 @@ bool load_language(const std::wstring& code, std::string& reason) {
                 app::to_wstring(file.stem()).find(code) == std::wstring::npos) {
                 continue;
             }
-            nlohmann::json data = nlohmann::json::parse(helper::load_text_file(file));
+            nlohmann::json data = helper::parse_json(helper::load_text_file(file));
             if (!data.is_object()) {
                 reason = file.string() + " holds no JSON object";
                 return false;

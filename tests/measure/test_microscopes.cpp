@@ -153,6 +153,9 @@ TEST_F(MicroscopeFileTest, AnUnusableFileIsKeptAsideAndTheDefaultIsUsed) {
     const std::pair<const char*, std::string> cases[] = {
         {"not JSON", "{\"microscopes\": ["},
         {"empty", ""},
+        // Deep enough to exhaust the stack wherever the tree is copied or walked recursively.
+        {"microscopes nested 500000 levels",
+         "{\"microscopes\": " + std::string(500000, '[') + std::string(500000, ']') + "}"},
         {"no microscopes", R"({"microscopes": [], "selected-microscope": "A"})"},
         {"microscopes as a number", R"({"microscopes": 3, "selected-microscope": "A"})"},
         {"no selected microscope", noSelection.dump()},

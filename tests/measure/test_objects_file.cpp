@@ -155,6 +155,9 @@ TEST_F(ObjectsFileTest, ADamagedFileLeavesTheWorkspaceUnchanged) {
         {"a coordinate as text", textPoint.dump()},
         {"a coordinate beyond float", hugePoint.dump()},
         {"a colour beyond 64 bits", hugeColor.dump()},
+        {"a line with points nested 300000 levels", R"({"objects": [{"type": 1, "points": )" +
+                                                        std::string(300000, '[') +
+                                                        std::string(300000, ']') + "}]}"},
     };
     for (const auto& [name, text] : cases) {
         write(file(), text);

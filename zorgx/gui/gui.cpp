@@ -9,6 +9,7 @@
 #include <spdlog/spdlog.h>
 
 #include "helper/json_number.h"
+#include "helper/json_parse.h"
 #include "zorgx/font.h"
 #include "zorgx/graphics.h"
 #include "zorgx/gui/control.h"
@@ -94,7 +95,7 @@ void gui::initialize(Graphics& g) {
 }
 
 void gui::read_style_sheet(const std::string& text) {
-    const nlohmann::json sheet = nlohmann::json::parse(text);
+    const nlohmann::json sheet = helper::parse_json(text);
     if (!sheet.is_object()) {
         throw std::runtime_error("the style sheet is not a JSON object");
     }

@@ -11,6 +11,7 @@
 #include "app/core/video_device_controller.h"
 #include "app/plugins/overlay/plugin_overlay.h"
 #include "helper/folders.h"
+#include "helper/json_parse.h"
 #include "helper/text.h"
 
 namespace app {
@@ -57,7 +58,7 @@ void PluginOverlay::loadOverlay(ScriptManager* manager, const zor_imagesource::D
         if (text.empty()) {
             return;
         }
-        const nlohmann::json root = nlohmann::json::parse(text);
+        const nlohmann::json root = helper::parse_json(text);
         if (root.is_object() && !root.contains("overlays")) {
             return;
         }
