@@ -142,6 +142,11 @@ private:
                              const std::filesystem::path& path);
     // Opens, announces and starts one device of the settings file with its view transform.
     bool restore_device(const std::wstring& name, const nlohmann::json& entry);
+    // Renames a settings file that could not be read out of the way before a new one is
+    // written; one that cannot be renamed is never overwritten.
+    void keep_unreadable_settings_file(const std::filesystem::path& path);
+    // The settings file that could not be read nor renamed; empty normally.
+    std::filesystem::path unreadable_settings_file;
     // A picked colour: bytes red, green, blue, alpha from the lowest address.
     static zorgx::Color color_of(std::uint32_t picked) {
         return {static_cast<std::uint8_t>(picked), static_cast<std::uint8_t>(picked >> 8),

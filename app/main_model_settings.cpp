@@ -10,6 +10,7 @@
 #include "app/core/application_paths.h"
 #include "app/core/path_text.h"
 #include "app/main_model.h"
+#include "helper/damaged_file.h"
 #include "helper/folders.h"
 #include "helper/json_parse.h"
 #include "helper/text.h"
@@ -22,6 +23,10 @@ std::filesystem::path MainModel::settings_path() const {
 
 void MainModel::save_application_settings() {
     try {
+        if (!unreadable_settings_file.empty() && unreadable_settings_file == settings_path()) {
+            throw std::runtime_error("'" + unreadable_settings_file.string() +
+                                     "' could not be read when it was loaded and is kept as it is");
+        }
         nlohmann::json settings;
         settings["application-settings"] = nlohmann::json::object();
         if (image_directory.empty()) {
@@ -69,8 +74,9 @@ const nlohmann::json& member(const nlohmann::json& value, const char* key) {
 } // namespace
 
 void MainModel::load_application_settings() {
+    std::filesystem::path path;
     try {
-        const std::filesystem::path path = settings_path();
+        path = settings_path();
         if (!std::filesystem::exists(path)) {
             return;
         }
@@ -96,7 +102,22 @@ void MainModel::load_application_settings() {
         }
     } catch (const std::exception& e) {
         spdlog::warn("load_application_settings error: {}", e.what());
+        if (!path.empty()) {
+            keep_unreadable_settings_file(path);
+        }
     }
+}
+
+void MainModel::keep_unreadable_settings_file(const std::filesystem::path& path) {
+    if (const auto aside = helper::keep_damaged_file(path)) {
+        spdlog::error("The settings file '{}' cannot be read; it is kept as '{}'.", path.string(),
+                      aside->string());
+        return;
+    }
+    unreadable_settings_file = path;
+    spdlog::error("The settings file '{}' cannot be read and cannot be renamed; it is not "
+                  "overwritten.",
+                  path.string());
 }
 
 bool MainModel::restore_device(const std::wstring& name, const nlohmann::json& entry) {

@@ -7,6 +7,7 @@
 
 #include "app/core/application_paths.h"
 #include "app/core/device_filename.h"
+#include "helper/damaged_file.h"
 #include "helper/folders.h"
 #include "helper/text.h"
 #include "measure/workspace.h"
@@ -16,9 +17,6 @@ namespace Measure {
 namespace {
 
 constexpr const wchar_t* defaultMicroscope = L"Microscope 1";
-// Suffix of a microscope file that could not be read, kept for the user.
-constexpr const char* unreadableSuffix = ".unreadable";
-constexpr int maxKeptCopies = 100;
 
 } // namespace
 
@@ -44,24 +42,11 @@ void Workspace::useDefaultMicroscopeWhenEmpty() {
 }
 
 bool Workspace::keepUnreadableMicroscopeFile(const std::filesystem::path& file) {
-    std::error_code error;
-    for (int copy = 1; copy <= maxKeptCopies; ++copy) {
-        std::filesystem::path aside = file;
-        aside += unreadableSuffix;
-        if (copy > 1) {
-            aside += "-" + std::to_string(copy);
-        }
-        if (std::filesystem::exists(std::filesystem::symlink_status(aside, error))) {
-            continue;
-        }
-        std::filesystem::rename(file, aside, error);
-        if (!error) {
-            spdlog::error("The microscope file '{}' cannot be read; it is kept as '{}' and the "
-                          "default microscope is used.",
-                          file.string(), aside.string());
-            return true;
-        }
-        break;
+    if (const auto aside = helper::keep_damaged_file(file)) {
+        spdlog::error("The microscope file '{}' cannot be read; it is kept as '{}' and the "
+                      "default microscope is used.",
+                      file.string(), aside->string());
+        return true;
     }
     protectedMicroscopeFile_ = file;
     spdlog::error("The microscope file '{}' cannot be read and cannot be renamed; the default "

@@ -191,3 +191,88 @@ TEST_F(ModelTest, AnUnreadableSettingsFileStartsWithNoDevices) {
     model->load();
     EXPECT_EQ(quiet.text(), "");
 }
+
+namespace {
+
+std::string nested_list(std::size_t depth) {
+    return std::string(depth, '[') + std::string(depth, ']');
+}
+
+fs::path kept_aside(const fs::path& file, int copy = 1) {
+    fs::path aside = file;
+    aside += ".unreadable";
+    if (copy > 1) {
+        aside += "-" + std::to_string(copy);
+    }
+    return aside;
+}
+
+} // namespace
+
+// A file the load cannot use is moved aside byte for byte before the end of the program writes a
+// new one: the user can still mend it. Nesting deep enough to exhaust the stack when the tree is
+// copied is refused as damage too.
+TEST_F(ModelTest, ADamagedSettingsFileIsKeptAsideBeforeANewOneIsWritten) {
+    cameras = {{L"A", L"1"}};
+    const std::string entry =
+        R"js({"name": "A (1)", "scrollZoom": {"zoom": 1.0, "rotation": 0.0, "horizontal_flip": false, "vertical_flip": false}})js";
+    const std::pair<const char*, std::string> cases[] = {
+        {"truncated", R"js({"application-settings": {"devices": [)js" + entry},
+        {"binary", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)},
+        {"nested a million levels",
+         R"js({"application-settings": )js" + nested_list(1000000) + "}"},
+        {"an entry nested 300000 levels", R"js({"application-settings": {"devices": [)js" + entry +
+                                              ", " + nested_list(300000) + "]}}"},
+        {"an entry without a name",
+         R"js({"application-settings": {"devices": [{"nom": "A (1)"}]}})js"},
+    };
+    for (const auto& [what, text] : cases) {
+        SetUp();
+        const fs::path file = model->settings_path();
+        fs::remove(kept_aside(file));
+        helper::save_text_file(file, text);
+        LogCapture capture;
+        model->load();
+        EXPECT_TRUE(capture.contains("warning|load_application_settings error: ")) << what;
+        EXPECT_TRUE(capture.contains("error|The settings file '" + file.string() +
+                                     "' cannot be read; it is kept as '" +
+                                     kept_aside(file).string() + "'."))
+            << what << "\n"
+            << capture.text();
+        EXPECT_EQ(helper::load_text_file(kept_aside(file)), text) << what;
+        model->live_view_ids.clear();
+        for (const auto& [id, instance] : model->devices) {
+            model->live_view_ids.push_back(id);
+        }
+        model->save_application_settings();
+        EXPECT_EQ(helper::load_text_file(kept_aside(file)), text) << what;
+        const std::string written = helper::load_text_file(file);
+        EXPECT_NE(written.find("\"devices\": ["), std::string::npos) << what << ": " << written;
+        TearDown();
+    }
+}
+
+TEST_F(ModelTest, ASecondDamagedSettingsFileIsKeptBesideTheFirst) {
+    const fs::path file = model->settings_path();
+    for (const char* text : {"first", "second"}) {
+        helper::save_text_file(file, text);
+        model->load();
+    }
+    EXPECT_EQ(helper::load_text_file(kept_aside(file, 1)), "first");
+    EXPECT_EQ(helper::load_text_file(kept_aside(file, 2)), "second");
+}
+
+// Every name beside the file is taken: the damaged file stays where it is and is not replaced.
+TEST_F(ModelTest, ADamagedSettingsFileThatCannotBeMovedIsNotOverwritten) {
+    const fs::path file = model->settings_path();
+    helper::save_text_file(file, "broken");
+    for (int copy = 1; copy <= 100; ++copy) {
+        helper::save_text_file(kept_aside(file, copy), "kept");
+    }
+    LogCapture capture;
+    model->load();
+    model->save_application_settings();
+    EXPECT_TRUE(capture.contains("cannot be read and cannot be renamed")) << capture.text();
+    EXPECT_TRUE(capture.contains("error|FAiled to save file. what(): ")) << capture.text();
+    EXPECT_EQ(helper::load_text_file(file), "broken");
+}
