@@ -2,7 +2,10 @@
 // live view, in the views' order, each with its view transform.
 
 #include <cmath>
+#include <optional>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 #include <spdlog/spdlog.h>
@@ -86,6 +89,9 @@ void MainModel::load_application_settings() {
         if (folder.is_string()) {
             image_directory = helper::utf8_to_wstring(folder.get<std::string>());
         }
+        // Listing the cameras probes the camera stack: it is done once, when the first entry
+        // that is no image file needs it, and a restored camera is taken off the list.
+        std::optional<std::vector<std::wstring>> cameras;
         // Arrays element by element, objects value by value, nothing for null, any other value
         // once.
         for (const nlohmann::json& entry : member(application, "devices")) {
@@ -94,8 +100,12 @@ void MainModel::load_application_settings() {
                 restore_device(name, entry);
                 continue;
             }
-            for (const std::wstring& unused : unused_devices()) {
-                if (unused == name && restore_device(name, entry)) {
+            if (!cameras) {
+                cameras = unused_devices();
+            }
+            for (auto unused = cameras->begin(); unused != cameras->end(); ++unused) {
+                if (*unused == name && restore_device(name, entry)) {
+                    cameras->erase(unused);
                     break;
                 }
             }

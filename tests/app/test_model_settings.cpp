@@ -276,3 +276,30 @@ TEST_F(ModelTest, ADamagedSettingsFileThatCannotBeMovedIsNotOverwritten) {
     EXPECT_TRUE(capture.contains("error|FAiled to save file. what(): ")) << capture.text();
     EXPECT_EQ(helper::load_text_file(file), "broken");
 }
+
+// Listing the cameras probes the camera stack; a file naming many devices that are not there
+// lists them once, not once per name.
+TEST_F(ModelTest, ALoadListsTheCamerasOnceHoweverManyNamesTheFileHolds) {
+    cameras = {{L"A", L"1"}, {L"B", L"2"}};
+    int listings = 0;
+    model->available_devices = [this, &listings] {
+        ++listings;
+        return cameras;
+    };
+    const std::string view =
+        R"js("scrollZoom": {"zoom": 1.0, "rotation": 0.0, "horizontal_flip": false, "vertical_flip": false})js";
+    std::string devices;
+    for (int i = 0; i < 2000; ++i) {
+        devices += R"js({"name": "Unknown )js" + std::to_string(i) + R"js( (0)", )js" + view + "},";
+    }
+    // The same camera twice opens it once; the second camera is still found after the first.
+    devices += R"js({"name": "B (2)", )js" + view + "}, {\"name\": \"B (2)\", " + view +
+               "}, {\"name\": \"A (1)\", " + view + "}";
+    helper::save_text_file(model->settings_path(),
+                           R"js({"application-settings": {"devices": [)js" + devices + "]}}");
+    model->load();
+    EXPECT_EQ(listings, 1);
+    EXPECT_EQ(take_log(),
+              (Log{"pipeline B (2)", "selected B (2)", "opened B (2)", "starting B (2)",
+                   "pipeline A (1)", "selected A (1)", "opened A (1)", "starting A (1)"}));
+}
