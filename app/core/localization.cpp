@@ -54,9 +54,14 @@ std::wstring lookup(const std::string& key) {
 }
 
 // Loads the first ".json" file of the resource folder whose stem contains the code and makes
-// it and the code current. False, with the reason, when there is no such file or it cannot be
-// read as a JSON object; nothing changes then.
+// it and the code current. False, with the reason, when the code is empty, there is no such
+// file or it cannot be read as a JSON object; nothing changes then.
 bool load_language(const std::wstring& code, std::string& reason) {
+    // Every stem contains the empty text: it would pick whatever file the folder lists first.
+    if (code.empty()) {
+        reason = "the language name is empty";
+        return false;
+    }
     try {
         const std::filesystem::path folder = helper::get_resource_directory();
         for (const auto& entry : std::filesystem::directory_iterator(folder)) {

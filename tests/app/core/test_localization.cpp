@@ -138,3 +138,18 @@ TEST_F(LocalizationTest, ACodeMatchesTheFirstFileWhoseNameContainsIt) {
     EXPECT_EQ(Localization::getLanguage(), L"en");
     EXPECT_EQ(Localization::getString("Menu/Items/Start"), L"Begin");
 }
+
+// An empty name would match every file: at start-up it falls back to English as an unknown name
+// does, and later it keeps the language that is loaded.
+TEST_F(LocalizationTest, AnEmptyLanguageNameFallsBackToEnglish) {
+    LogCapture log;
+    Localization::setLanguage(L"");
+    EXPECT_EQ(Localization::getLanguage(), L"en-US");
+    EXPECT_EQ(Localization::getString("Menu/Items/Start"), L"Start");
+    EXPECT_TRUE(log.contains("warning|Localization::setLanguage: falling back to 'en-US'"));
+
+    Localization::setLanguage(L"de-DE");
+    Localization::setLanguage(L"");
+    EXPECT_EQ(Localization::getLanguage(), L"de-DE");
+    EXPECT_EQ(Localization::getString("Menu/Items/Start"), L"Starten");
+}
