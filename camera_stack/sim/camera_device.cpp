@@ -171,18 +171,22 @@ camera_device::camera_device(camera_desc desc) : desc_(std::move(desc)) {
     add(make("TriggerSoftware", OVIX_PROPERTY_TYPE_COMMAND, "Trigger", "Software Trigger",
              "Takes one frame when trigger mode is on"));
 
-    auto user_id = make("DeviceUserID", OVIX_PROPERTY_TYPE_STRING, "Device", "Device User ID",
-                        "A name the user gives the camera");
-    user_id.default_value = std::string();
-    add(user_id);
-    auto width = make_int("SensorWidth", "Device", "Sensor Width", "Width of the sensor in pixels",
-                          "px", sensor_w, sensor_w, 1, sensor_w);
-    width.access = OVIX_PROPERTY_ACCESS_READ_ONLY;
-    add(width);
-    auto height = make_int("SensorHeight", "Device", "Sensor Height",
-                           "Height of the sensor in pixels", "px", sensor_h, sensor_h, 1, sensor_h);
-    height.access = OVIX_PROPERTY_ACCESS_READ_ONLY;
-    add(height);
+    if (desc_.device_info) {
+        auto user_id = make("DeviceUserID", OVIX_PROPERTY_TYPE_STRING, "Device", "Device User ID",
+                            "A name the user gives the camera");
+        user_id.default_value = std::string();
+        add(user_id);
+        auto width =
+            make_int("SensorWidth", "Device", "Sensor Width", "Width of the sensor in pixels", "px",
+                     sensor_w, sensor_w, 1, sensor_w);
+        width.access = OVIX_PROPERTY_ACCESS_READ_ONLY;
+        add(width);
+        auto height =
+            make_int("SensorHeight", "Device", "Sensor Height", "Height of the sensor in pixels",
+                     "px", sensor_h, sensor_h, 1, sensor_h);
+        height.access = OVIX_PROPERTY_ACCESS_READ_ONLY;
+        add(height);
+    }
     auto temperature = make_float("DeviceTemperature", "Device", "Device Temperature",
                                   "Temperature inside the camera housing",
                                   "\xC2\xB0"

@@ -153,6 +153,8 @@ bool parse_camera(std::string_view text, camera_desc& cam, std::string& error) {
             cam.lens_auto = item == "lens";
         } else if (item == "no-auto") {
             cam.automatics = false;
+        } else if (item == "device-info") {
+            cam.device_info = true;
         } else if (item.substr(0, 5) == "lose=") {
             if (!parse_int(item.substr(5), cam.lose_after) || cam.lose_after < 1) {
                 error = "invalid '" + std::string(item) + "'";

@@ -35,6 +35,9 @@ struct camera_desc {
     bool automatics = true; // ExposureAuto, GainAuto, BalanceWhiteAuto and the white-balance claim
     bool color = false;     // true when any Bayer or YUV format is offered
     int lose_after = 0;     // the camera disappears after this many frames; 0: never
+    // DeviceUserID, SensorWidth and SensorHeight: names the application's property table does
+    // not know, for the tests of what it does with such names.
+    bool device_info = false;
 };
 
 // Name of the environment variable that replaces the default camera list.

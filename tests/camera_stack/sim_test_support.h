@@ -31,10 +31,10 @@ inline void use_build_plugins() {
 #endif
 }
 
-// Small, fast cameras: a colour camera with a lens, a mono camera with binning, one that is lost
-// after five frames, one with a lens without automatics.
+// Small, fast cameras: a colour camera with a lens and the device facts, a mono camera with
+// binning, one that is lost after five frames, one with a lens without automatics.
 inline constexpr const char* test_cameras =
-    "TST-C,9001,usb,bggr+bggr16+YUY2@64x48@200+100,GRAY8@64x48@200,lens;"
+    "TST-C,9001,usb,bggr+bggr16+YUY2@64x48@200+100,GRAY8@64x48@200,lens,device-info;"
     "TST-M,9002,gige,GRAY8+GRAY16_LE@32x24@200,GRAY8@16x12@200@bin2x2;"
     "TST-L,9003,usb,GRAY8@32x24@500,lose=5;"
     "TST-F,9004,usb,GRAY8@64x48@500,manual-lens";

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "camera_test_support.h"
+#include "helper/text.h"
 #include "imagesource/ovix_imagesource.h"
 #include "imagesource/ovix_property.h"
 #include "log_capture.h"
@@ -33,7 +34,8 @@ protected:
     void SetUp() override {
         camera_test::ensure_camera_lib();
         SKIP_WITHOUT_VARNIS();
-        cams = std::make_unique<ScopedCameras>("TST-E,1009,usb,bggr@320x240@30");
+        // With the device facts, whose names the property table leaves out.
+        cams = std::make_unique<ScopedCameras>("TST-E,1009,usb,bggr@320x240@30,device-info");
         src = std::make_shared<ovix_imagesource>();
         src->open(std::wstring(L"TST-E - usb (1009)"));
         provider = OVIX_PROPERTY_PROVIDER(src->source_element());
@@ -137,6 +139,27 @@ TEST_F(CameraProperties, SensorSizeStaysOutOfTheGainAndUnknownNamesAreLogged) {
     EXPECT_TRUE(contains(lines, "Unknown Property -> Name:'PolarizationVisualizationMode'") ||
                 !contains(lines, "PolarizationVisualizationMode"));
     EXPECT_FALSE(contains(lines, "DeviceTemperature")) << "hidden properties are skipped silently";
+}
+
+// The stand-in's cameras offer the names of the property table and nothing else, so that a scan
+// logs nothing for them; only a camera with its device facts logs those.
+TEST(CameraPropertyNames, TheStandInsCamerasOfferOnlyNamesOfTheTable) {
+    camera_test::ensure_camera_lib();
+    SKIP_WITHOUT_VARNIS();
+    for (const char* camera : {"TST-A,1101,usb,bggr@320x240@30,lens",
+                               "TST-B,1102,usb,GRAY8@320x240@30,manual-lens,no-auto",
+                               "TST-C,1103,usb,YUY2@320x240@30,no-auto"}) {
+        ScopedCameras cams(camera);
+        const std::string text(camera);
+        const std::string model = text.substr(0, text.find(','));
+        const std::string serial = text.substr(model.size() + 1, 4);
+        auto src = std::make_shared<ovix_imagesource>();
+        src->open(helper::utf8_to_wstring(model + " - usb (" + serial + ")"));
+        LogCapture log;
+        src->init_properties();
+        EXPECT_FALSE(src->property_items.empty()) << camera;
+        EXPECT_FALSE(contains(log.lines(), "Unknown Property")) << camera << "\n" << log.text();
+    }
 }
 
 TEST_F(CameraProperties, ScanningAgainGivesTheSameTree) {

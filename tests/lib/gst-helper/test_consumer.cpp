@@ -119,7 +119,8 @@ namespace {
 class CameraConsumer : public ::testing::Test {
 protected:
     void SetUp() override {
-        unsetenv("OVIX_SIM_CAMERAS");
+        // The camera also offers the string and read-only properties of its device facts.
+        setenv("OVIX_SIM_CAMERAS", "OVX-Z2000C,47110001,usb,bggr@640x480@30,device-info", 1);
         gst_init(nullptr, nullptr);
         src = gst_element_factory_make("ovixsrc", nullptr);
         if (src == nullptr) {
