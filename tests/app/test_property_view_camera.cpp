@@ -13,7 +13,10 @@
 #include "app/property_view_controller.h"
 #include "camera_test_support.h"
 #include "fake_property_view.h"
+#include "helper/folders.h"
+#include "helper/text.h"
 #include "imagesource/ovix_imagesource.h"
+#include "log_capture.h"
 #include "temp_folder.h"
 
 namespace {
@@ -145,6 +148,49 @@ TEST_F(PropertyViewCamera, UpdateShowsTheExposureTimeTheCamerasAutomaticChose) {
     view.onUpdate(&view);
     EXPECT_NEAR(exposure->value, chosen, 0.03 * chosen);
     EXPECT_FALSE(exposure->enabled) << "locked while the automatic runs";
+}
+
+// Every property and category that the stand-in's cameras and the stream element offer has its
+// texts in both language files: building the dock misses no key. Cameras with and without their
+// own automatics and lens, in colour and grey, give every name the two can offer.
+TEST(PropertyViewCamera, EveryNameTheCameraStackOffersHasItsTextsInBothLanguages) {
+    camera_test::ensure_camera_lib();
+    SKIP_WITHOUT_VARNIS();
+    TempFolder home;
+    ScopedEnv home_env{"HOME", home.path().string()};
+    helper::setup_directory_paths(std::filesystem::path(CALIQO_SOURCE_DIR) / "data", {});
+    ScopedCameras cams("TST-P,2301,usb,bggr@320x240@30,lens;"
+                       "TST-Q,2302,usb,bggr16@320x240@30,manual-lens,no-auto;"
+                       "TST-R,2303,usb,GRAY8@320x240@30,no-auto;"
+                       "TST-S,2304,usb,grbg@320x240@30;"
+                       "TST-T,2305,usb,GRAY8@320x240@30,manual-lens,no-auto");
+    for (const wchar_t* language : {L"en-US", L"de-DE"}) {
+        Localization::reset();
+        Localization::setLanguage(language);
+        for (const wchar_t* name :
+             {L"TST-P - usb (2301)", L"TST-Q - usb (2302)", L"TST-R - usb (2303)",
+              L"TST-S - usb (2304)", L"TST-T - usb (2305)"}) {
+            const std::string what = helper::wstring_to_utf8(std::wstring(language) + L" " + name);
+            LogCapture log;
+            auto device = std::make_shared<app::VideoDeviceController>(false);
+            device->image_ready_callback = [](app::VideoDeviceController&,
+                                              const zor_imagesource::image_descriptor&) {};
+            device->pipeline_update_callback = [](app::VideoDeviceController&) {};
+            ASSERT_TRUE(device->open_device(name)) << what;
+            device->setVideoformat(device->findBestVideoformat());
+            device->start();
+            FakePropertyView view;
+            app::PropertyViewController controller(&view);
+            controller.reset(device);
+            EXPECT_FALSE(view.rows.empty()) << what;
+            EXPECT_FALSE(log.contains("Missing localization key")) << what << "\n" << log.text();
+            EXPECT_FALSE(log.contains("Unknown Property")) << what << "\n" << log.text();
+            controller.dispose();
+            device->close();
+        }
+    }
+    Localization::reset();
+    helper::setup_directory_paths({}, {});
 }
 
 } // namespace
