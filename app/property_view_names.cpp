@@ -1,6 +1,7 @@
 // Which property items the "Properties" dock shows and the titles of its pages, groups and rows.
 
 #include <exception>
+#include <string>
 
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
@@ -16,13 +17,16 @@ using namespace zor_imagesource;
 
 namespace {
 
-// The localised text of the key, or nothing when the language file lacks it (logged).
+// The localised text of the key, or nothing when the language file lacks it. A missing key is
+// logged the first time only: the dock is built again for every device and format change.
 bool lookup(const std::string& key, std::wstring& text) {
     try {
         text = Localization::getString2(key);
         return true;
     } catch (const std::exception& e) {
-        spdlog::error("Missing localization key: {}\n{}", key, e.what());
+        if (Localization::firstReport(key)) {
+            spdlog::error("Missing localization key: {}\n{}", key, e.what());
+        }
         return false;
     }
 }

@@ -3,6 +3,7 @@
 #include <deque>
 #include <filesystem>
 #include <mutex>
+#include <set>
 #include <shared_mutex>
 #include <sstream>
 
@@ -20,6 +21,16 @@ namespace {
 std::shared_mutex language_lock;
 std::wstring g_language = L"en-US";
 nlohmann::json CurrentLocalizationData; // null until a language file was loaded
+
+// Keys whose fault was logged since the texts were loaded: a text that is missing or cannot be
+// filled in is logged once, not each time a menu or dock is built again.
+std::mutex reported_lock; // guards reported_keys
+std::set<std::string> reported_keys;
+
+void forget_reports() {
+    std::lock_guard lock(reported_lock);
+    reported_keys.clear();
+}
 
 // The parts of a key as a stream read up to each separator gives them: "a//b" has an empty
 // middle part, "/a" an empty first part, "a/" only "a", and "" none.
@@ -75,9 +86,12 @@ bool load_language(const std::wstring& code, std::string& reason) {
                 reason = file.string() + " holds no JSON object";
                 return false;
             }
-            std::unique_lock lock(language_lock);
-            CurrentLocalizationData = std::move(data);
-            g_language = code;
+            {
+                std::unique_lock lock(language_lock);
+                CurrentLocalizationData = std::move(data);
+                g_language = code;
+            }
+            forget_reports();
             return true;
         }
         reason = "no language file in " + folder.string();
@@ -130,9 +144,16 @@ std::wstring Localization::getString(const std::string& key) {
     try {
         return lookup(key);
     } catch (const std::exception& e) {
-        spdlog::error("Localization::getString failed: {}", e.what());
+        if (firstReport(key)) {
+            spdlog::error("Localization::getString failed: {}", e.what());
+        }
         return helper::utf8_to_wstring(key);
     }
+}
+
+bool Localization::firstReport(const std::string& key) {
+    std::lock_guard lock(reported_lock);
+    return reported_keys.insert(key).second;
 }
 
 std::wstring Localization::getString2(const std::string& key) {
@@ -140,7 +161,10 @@ std::wstring Localization::getString2(const std::string& key) {
 }
 
 void Localization::reset() {
-    std::unique_lock lock(language_lock);
-    CurrentLocalizationData = nullptr;
-    g_language = L"en-US";
+    {
+        std::unique_lock lock(language_lock);
+        CurrentLocalizationData = nullptr;
+        g_language = L"en-US";
+    }
+    forget_reports();
 }

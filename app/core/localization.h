@@ -23,13 +23,18 @@ public:
     // The current language code; "en-US" until a language was loaded.
     static std::wstring getLanguage();
 
-    // The key's text. A miss is logged as "Localization::getString failed: {}" and gives the key
-    // itself, so a missing translation shows its key.
+    // The key's text. A miss gives the key itself, so a missing translation shows its key; it is
+    // logged as "Localization::getString failed: {}" the first time (see firstReport).
     static std::wstring getString(const std::string& key);
 
     // As getString, but a miss throws the JSON library's error.
     static std::wstring getString2(const std::string& key);
 
-    // Back to the state at program start: no texts loaded, language "en-US". For tests.
+    // True the first time it is asked for the key since the texts were loaded: a fault of a
+    // text (missing, or not fit to be filled in) is logged once, not each time the text is used.
+    static bool firstReport(const std::string& key);
+
+    // Back to the state at program start: no texts loaded, language "en-US", no fault reported.
+    // For tests.
     static void reset();
 };

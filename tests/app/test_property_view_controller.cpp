@@ -191,6 +191,26 @@ TEST_F(PropertyViewControllerTest, NamesComeFromTheLanguageFileWithTheModelsName
     EXPECT_TRUE(captured.contains("Missing localization key: Properties/Focus/Auto"));
 }
 
+// The dock is built again for every device, format and language change: a key the language
+// file lacks is logged the first time only.
+TEST_F(PropertyViewControllerTest, AMissingKeyIsLoggedOnce) {
+    CameraTree camera(log);
+    PropertyViewController controller(&view);
+    LogCapture captured;
+    controller.reset(device(camera.tree));
+    controller.reset(device(camera.tree, L"other"));
+    const auto lines = captured.lines();
+    const auto count = [&](const std::string& key) {
+        return std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+            return line.rfind("error|Missing localization key: " + key + "\n", 0) == 0;
+        });
+    };
+    for (const char* key : {"Properties/Gain/Auto", "Properties/Gain/GainAutoUpperLimit"}) {
+        EXPECT_EQ(count(key), 1) << key << "\n" << captured.text();
+    }
+    EXPECT_EQ(count("Properties/Exposure/Item"), 0);
+}
+
 TEST_F(PropertyViewControllerTest, HiddenItemTypesNeverReachTheDockAndTheOrderIsTheSources) {
     TreeBuilder tree(log);
     for (auto [name, type] : std::vector<std::pair<std::string, property_item_type>>{

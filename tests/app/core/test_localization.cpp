@@ -153,3 +153,15 @@ TEST_F(LocalizationTest, AnEmptyLanguageNameFallsBackToEnglish) {
     EXPECT_EQ(Localization::getLanguage(), L"de-DE");
     EXPECT_EQ(Localization::getString("Menu/Items/Start"), L"Starten");
 }
+
+TEST_F(LocalizationTest, AMissingKeyIsLoggedOnceUntilTheTextsAreLoadedAgain) {
+    Localization::setLanguage(L"de-DE");
+    LogCapture log;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(Localization::getString("Menu/Items/Stop"), L"Menu/Items/Stop");
+    }
+    EXPECT_EQ(log.lines().size(), 1u) << log.text();
+    Localization::setLanguage(L"en-US");
+    Localization::getString("Menu/Items/Stop");
+    EXPECT_EQ(log.lines().size(), 2u) << log.text();
+}
