@@ -3,8 +3,6 @@
 
 #include <filesystem>
 
-#include <fmt/format.h>
-#include <fmt/xchar.h>
 #include <spdlog/spdlog.h>
 
 #include "app/core/application_context.h"
@@ -39,9 +37,8 @@ void MainViewController::onSnapImage(IViewBase*) {
         }
         const std::filesystem::path path(helper::wstring_to_utf8(name));
         if (std::filesystem::exists(path)) {
-            const std::wstring question =
-                fmt::format(fmt::runtime(Localization::getString("Messages/FileExists")),
-                            helper::utf8_to_wstring(path.filename().string()));
+            const std::wstring question = Localization::format(
+                "Messages/FileExists", helper::utf8_to_wstring(path.filename().string()));
             if (!view->showMessageBoxYesNo(L"Warning", question)) {
                 return;
             }

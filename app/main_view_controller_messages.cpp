@@ -2,8 +2,6 @@
 // video-format dialog), a lost device, a device without images, a failed save, and the question
 // before an image sequence may overwrite files.
 
-#include <fmt/format.h>
-#include <fmt/xchar.h>
 #include <spdlog/spdlog.h>
 
 #include "app/core/live_view_controller.h"
@@ -18,15 +16,6 @@
 #include "imagesource/image_type.h"
 
 namespace app {
-
-namespace {
-
-// The language's text with "{}" standing for the argument.
-std::wstring format_message(const char* key, const std::wstring& argument) {
-    return fmt::format(fmt::runtime(Localization::getString(key)), argument);
-}
-
-} // namespace
 
 void MainViewController::showFailedToStartLIveMessage(std::shared_ptr<VideoDeviceController> device,
                                                       std::shared_ptr<IViewBase> parent) {
@@ -76,13 +65,13 @@ void MainViewController::showFailedToStartLIveMessage(std::shared_ptr<VideoDevic
 
 void MainViewController::showDeviceLostMessage(const std::wstring& device_name) {
     view->showMessageBox(Localization::getString("Messages/ErrorMessageTitle"),
-                         format_message("Messages/DeviceLost", device_name), view, nullptr);
+                         Localization::format("Messages/DeviceLost", device_name), view, nullptr);
 }
 
 void MainViewController::showNoImagesInLiveModeMessage(const std::wstring& device_name,
                                                        std::function<void()> on_closed) {
     view->showMessageBox(Localization::getString("Messages/ErrorMessageTitle"),
-                         format_message("Messages/NoImagesInLiveMode", device_name), view,
+                         Localization::format("Messages/NoImagesInLiveMode", device_name), view,
                          std::move(on_closed));
 }
 

@@ -160,6 +160,19 @@ std::wstring Localization::getString2(const std::string& key) {
     return lookup(key);
 }
 
+std::wstring Localization::formatText(const std::string& key, const std::wstring& text,
+                                      fmt::wformat_args args) {
+    try {
+        return fmt::vformat(fmt::wstring_view(text), args);
+    } catch (const fmt::format_error& e) {
+        if (firstReport(key)) {
+            spdlog::error("The text of '{}' cannot be filled in ({}); it is shown as it stands.",
+                          key, e.what());
+        }
+        return text;
+    }
+}
+
 void Localization::reset() {
     {
         std::unique_lock lock(language_lock);

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include <fmt/xchar.h>
+
 // Texts of the user interface by '/'-separated key ("Menu/Items/Start") in the current language.
 //
 // One JSON file per language lies in the resource folder; its name contains the language code
@@ -30,6 +32,15 @@ public:
     // As getString, but a miss throws the JSON library's error.
     static std::wstring getString2(const std::string& key);
 
+    // The key's text as a format text of the formatting library ("{}", or "{0}" and "{1}"),
+    // filled in with the arguments. Never throws for the text: one that does not fit the
+    // arguments (a field the library cannot read, such as "{:%Q}", or more fields than
+    // arguments) is shown as it stands, and that is logged once per key.
+    template <class... Args>
+    static std::wstring format(const std::string& key, const Args&... args) {
+        return formatText(key, getString(key), fmt::make_wformat_args(args...));
+    }
+
     // True the first time it is asked for the key since the texts were loaded: a fault of a
     // text (missing, or not fit to be filled in) is logged once, not each time the text is used.
     static bool firstReport(const std::string& key);
@@ -37,4 +48,8 @@ public:
     // Back to the state at program start: no texts loaded, language "en-US", no fault reported.
     // For tests.
     static void reset();
+
+private:
+    static std::wstring formatText(const std::string& key, const std::wstring& text,
+                                   fmt::wformat_args args);
 };

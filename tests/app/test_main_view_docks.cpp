@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <thread>
+
+#include <nlohmann/json.hpp>
 
 #include "app/core/application_context.h"
 #include "app/core/histogram.h"
@@ -17,6 +20,7 @@
 #include "helper/folders.h"
 #include "log_capture.h"
 #include "resource_folder.h"
+#include "temp_folder.h"
 #include "zorgx/utils.h"
 
 using namespace app_test;
@@ -416,4 +420,66 @@ TEST_F(DockTest, SaveToSequenceSavesOneImageUnlessASequenceRuns) {
     ASSERT_TRUE(eventually([&] { return files_in(home.path() / "single") == 1; }));
     EXPECT_TRUE(eventually([&] { return !model->selected->sequence.imageSequenceISRunning(); }));
     EXPECT_EQ(files_in(home.path() / "single"), 1u);
+}
+
+// --- texts that cannot be filled in ------------------------------------------------------------
+
+namespace {
+
+// The program's English texts, with the device and file messages damaged as a careless
+// translator might damage them.
+class BadFormatTest : public DockTest {
+protected:
+    void SetUp() override {
+        DockTest::SetUp();
+        auto texts = nlohmann::json::parse(
+            helper::load_text_file(fs::path(CALIQO_SOURCE_DIR) / "data" / "en-US.json"));
+        texts["Messages"]["DeviceLost"] = "The device {1} was lost {:%Q}";
+        texts["Messages"]["NoImagesInLiveMode"] = "{0:{1}}";
+        texts["Messages"]["FileExists"] = "The file {} {} exists already.";
+        helper::save_text_file(languages.path() / "en-US.json", texts.dump());
+        helper::setup_directory_paths(languages.path(), {});
+        Localization::setLanguage(L"en-US");
+    }
+    TempFolder languages;
+};
+
+} // namespace
+
+// A text the formatting library refuses is shown as it stands, and logged once however often the
+// box comes up.
+TEST_F(BadFormatTest, ATextThatCannotBeFilledInIsShownAsItStandsAndLoggedOnce) {
+    LogCapture log;
+    controller->showDeviceLostMessage(L"A (1)");
+    controller->showDeviceLostMessage(L"A (1)");
+    bool closed = false;
+    controller->showNoImagesInLiveModeMessage(L"B (2)", [&] { closed = true; });
+    EXPECT_TRUE(closed);
+
+    open(L"A (1)");
+    const fs::path file = home.path() / "snap.png";
+    helper::save_text_file(file, "old");
+    context->answer = file.wstring();
+    window->answers = {false};
+    window->onSnapImage(window.get());
+
+    ASSERT_EQ(window->messages.size(), 3u);
+    EXPECT_EQ(window->messages[0].text, L"The device {1} was lost {:%Q}");
+    EXPECT_EQ(window->messages[1].text, L"The device {1} was lost {:%Q}");
+    EXPECT_EQ(window->messages[2].text, L"{0:{1}}");
+    ASSERT_EQ(window->questions.size(), 1u);
+    EXPECT_EQ(window->questions[0].text, L"The file {} {} exists already.");
+    EXPECT_EQ(helper::load_text_file(file), "old");
+
+    const auto lines = log.lines();
+    for (const char* key :
+         {"Messages/DeviceLost", "Messages/NoImagesInLiveMode", "Messages/FileExists"}) {
+        const std::string start =
+            std::string("error|The text of '") + key + "' cannot be filled in";
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [&](const std::string& l) { return l.rfind(start, 0) == 0; }),
+                  1)
+            << key << "\n"
+            << log.text();
+    }
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <system_error>
 
+#include <fmt/xchar.h>
 #include <spdlog/spdlog.h>
 
 #include "app/core/application_context.h"
@@ -26,14 +27,6 @@ constexpr const wchar_t* lastDirectory = L"lastDirectory";
 application::FileFilters objectsFilters() {
     return {{helper::utf8_to_wstring(Measure::Workspace::objectsFileFilter),
              helper::utf8_to_wstring(Measure::Workspace::objectsFileExtension)}};
-}
-
-// The text with its "{}" replaced by the value.
-std::wstring filledIn(std::wstring text, const std::wstring& value) {
-    if (const auto at = text.find(L"{}"); at != std::wstring::npos) {
-        text.replace(at, 2, value);
-    }
-    return text;
 }
 
 std::wstring fileName(const std::wstring& path) {
@@ -71,8 +64,7 @@ void PluginMeasure::reportFileFailure(const std::string& key, const std::wstring
         return;
     }
     window->showMessageBox(Localization::getString("Measure/FileError"),
-                           filledIn(Localization::getString(key), fileName(path)), nullptr,
-                           nullptr);
+                           Localization::format(key, fileName(path)), nullptr, nullptr);
 }
 
 void PluginMeasure::writeFile(const std::wstring& caption, const std::wstring& filterSet,
@@ -90,10 +82,10 @@ void PluginMeasure::writeFile(const std::wstring& caption, const std::wstring& f
     bool replace = true;
     if (exists(file)) {
         const auto window = context ? context->mainView() : nullptr;
-        replace = window &&
-                  window->showMessageBoxYesNo(
-                      L"Warning",
-                      filledIn(L"'{}' already exists.Do you want to replace it?", fileName(file)));
+        replace =
+            window && window->showMessageBoxYesNo(
+                          L"Warning", fmt::format(L"'{}' already exists.Do you want to replace it?",
+                                                  fileName(file)));
     }
     if (replace && !write(file)) {
         reportFileFailure(failureKey, file);

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include <fmt/xchar.h>
 #include <spdlog/spdlog.h>
 
 #include "app/core/application_context.h"
@@ -25,16 +26,6 @@ const std::wstring codec_setting = L"codec";
 const std::wstring quality_setting = L"quality";
 const std::wstring hardware_setting = L"hardwareEncoding";
 const std::wstring directory_setting = L"directory";
-
-// The text with every "{0}" replaced.
-std::wstring fill(std::wstring pattern, const std::wstring& value, const wchar_t* mark = L"{0}") {
-    const std::wstring placeholder(mark);
-    for (auto at = pattern.find(placeholder); at != std::wstring::npos;
-         at = pattern.find(placeholder, at + value.size())) {
-        pattern.replace(at, placeholder.size(), value);
-    }
-    return pattern;
-}
 
 std::vector<std::wstring> codecNames() {
     std::vector<std::wstring> names;
@@ -266,9 +257,9 @@ void PluginAvi::startCapture() {
     written.replace_extension(".mp4");
     if (pathExists(written)) {
         const std::wstring question =
-            fill(L"The file {0} does already exist. Do you really want to overwrite this "
-                 L"previously recorded video?",
-                 helper::utf8_to_wstring(written.filename().string()));
+            fmt::format(L"The file {0} does already exist. Do you really want to overwrite this "
+                        L"previously recorded video?",
+                        helper::utf8_to_wstring(written.filename().string()));
         const auto window = context ? context->mainView() : nullptr;
         if (window && !window->showMessageBoxYesNo(L"Info", question)) {
             return;
@@ -502,8 +493,7 @@ void PluginAvi::reportFailure(const std::weak_ptr<AviWorkspace>& weak) {
         return;
     }
     const std::wstring message =
-        fill(fill(Localization::getString("AviCapture/RecordingStopped"), file),
-             helper::utf8_to_wstring(reason), L"{1}");
+        Localization::format("AviCapture/RecordingStopped", file, helper::utf8_to_wstring(reason));
     window->showMessageBox(L"Info", message, nullptr, nullptr);
 }
 

@@ -4,6 +4,9 @@
 
 #include <cstring>
 #include <fstream>
+#include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "app/core/localization.h"
 #include "helper/folders.h"
@@ -164,4 +167,39 @@ TEST_F(LocalizationTest, AMissingKeyIsLoggedOnceUntilTheTextsAreLoadedAgain) {
     Localization::setLanguage(L"en-US");
     Localization::getString("Menu/Items/Stop");
     EXPECT_EQ(log.lines().size(), 2u) << log.text();
+}
+
+// Texts are filled in by the formatting library; a text it refuses (a field it cannot read, more
+// fields than values) comes back as it stands, never as an exception, and is logged once.
+TEST_F(LocalizationTest, FormatFillsInTheTextOrGivesItAsItStands) {
+    struct Case {
+        const char* text;
+        const wchar_t* shown;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"The device {} was lost.", L"The device A {} (1) was lost.", false},
+        {"{0} for {0}", L"A {} (1) for A {} (1)", false},
+        {"{1}, {0}", L"x, A {} (1)", false},
+        {"Ohne Platzhalter", L"Ohne Platzhalter", false},
+        {"The device {1} was lost {:%Q}", L"The device {1} was lost {:%Q}", true},
+        {"{0:{1}}", L"{0:{1}}", true},
+        {"{} {} {}", L"{} {} {}", true},
+        {"unmatched {", L"unmatched {", true},
+        {"{2}", L"{2}", true},
+    };
+    int number = 0;
+    for (const auto& c : cases) {
+        const std::string key = "Test/Case" + std::to_string(++number);
+        write(folder.path() / "en-US.json",
+              nlohmann::json{{"Test", {{key.substr(5), c.text}}}}.dump());
+        Localization::setLanguage(L"en-US");
+        LogCapture log;
+        for (int shown = 0; shown < 2; ++shown) {
+            EXPECT_EQ(Localization::format(key, std::wstring(L"A {} (1)"), std::wstring(L"x")),
+                      c.shown)
+                << c.text;
+        }
+        EXPECT_EQ(log.lines().size(), c.refused ? 1u : 0u) << c.text << "\n" << log.text();
+    }
 }

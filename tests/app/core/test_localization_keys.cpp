@@ -34,8 +34,9 @@ struct Lookup {
 
 const std::vector<Lookup>& lookups() {
     static const std::vector<Lookup> all = {
-        // C++: Localization::getString("Menu/Items/Start"), getString2 alike.
-        {{".cpp", ".h", ".hpp"}, std::regex(R"(Localization::getString2?\(\s*"([^"\\]*)\")")},
+        // C++: Localization::getString("Menu/Items/Start"), getString2 and format alike.
+        {{".cpp", ".h", ".hpp"},
+         std::regex(R"(Localization::(?:getString2?|format)\(\s*"([^"\\]*)\")")},
         // Lua scripts shipped with the program: getString("Measure/Line").
         {{".lua"}, std::regex(R"(\bgetString\(\s*["']([^"'\\]*)["'])")},
     };
