@@ -1,6 +1,7 @@
 // The program's entry: folders, the logger and its start banner, then the whole Qt application
 // on the Qt application context.
 
+#include <chrono>
 #include <exception>
 #include <filesystem>
 #include <memory>
@@ -55,7 +56,11 @@ int main(int argc, char** argv) {
                                                                            5242880, 3, false);
         auto logger =
             std::make_shared<spdlog::logger>("Caliqo", spdlog::sinks_init_list{console, file});
+        // The file must hold the last lines before a crash or a kill: warnings and errors
+        // reach it at once, every other line within a second.
+        logger->flush_on(spdlog::level::warn);
         spdlog::set_default_logger(logger);
+        spdlog::flush_every(std::chrono::seconds(1));
         spdlog::info("################## new session ####################");
         spdlog::info("Version: {}", application::name());
         spdlog::info("###################################################");

@@ -76,4 +76,41 @@ TEST(ProgramStart, AStartWithoutAHomeFolderEndsWithStatus255AndTheReason) {
         << program.output();
 }
 
+// A program that is killed keeps its log: errors and warnings are in the file as soon as they
+// are logged, every other line within about a second. A window settings file that cannot be
+// read gives the error to look for.
+TEST(ProgramLog, AKilledProgramLeavesItsLastLinesInTheLogFile) {
+    TempFolder home;
+    const auto settings = settings_folder(home);
+    write_configuration(settings);
+    helper::save_text_file(settings / "window_settings.json", "{\"language\": ");
+    const auto log_file = settings / "log.txt";
+    const std::string error = "[Caliqo] [error] Failed to load file. what(): ";
+
+    {
+        // Killed as soon as the error is on the console, before anything else could flush.
+        ProgramProcess program(home.path(), home.path() / "first.txt");
+        ASSERT_TRUE(program.started());
+        ASSERT_TRUE(wait_for_text(home.path() / "first.txt", "Failed to load file.", 120s))
+            << program.output();
+        program.signal(SIGKILL);
+        program.wait(60s);
+        const std::string log = helper::load_text_file(log_file);
+        EXPECT_NE(log.find("[Caliqo] [info] ################## new session"), std::string::npos)
+            << log;
+        EXPECT_NE(log.find(error), std::string::npos) << log;
+    }
+    {
+        // The lines of a running program reach the file without an error after them.
+        ProgramProcess program(home.path(), home.path() / "second.txt");
+        ASSERT_TRUE(program.started());
+        ASSERT_TRUE(wait_for_text(home.path() / "second.txt", "Device opened: " + camera, 120s))
+            << program.output();
+        EXPECT_TRUE(wait_for_text(log_file, "Device opened: " + camera, 30s))
+            << helper::load_text_file(log_file);
+        program.signal(SIGKILL);
+        program.wait(60s);
+    }
+}
+
 } // namespace
