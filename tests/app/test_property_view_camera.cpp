@@ -153,7 +153,7 @@ TEST_F(PropertyViewCamera, UpdateShowsTheExposureTimeTheCamerasAutomaticChose) {
 // Every property and category that the stand-in's cameras and the stream element offer has its
 // texts in both language files: building the dock misses no key. Cameras with and without their
 // own automatics and lens, in colour and grey, give every name the two can offer.
-TEST(PropertyViewCamera, EveryNameTheCameraStackOffersHasItsTextsInBothLanguages) {
+TEST(CameraStackTexts, EveryNameTheCameraStackOffersHasItsTextsInBothLanguages) {
     camera_test::ensure_camera_lib();
     SKIP_WITHOUT_VARNIS();
     TempFolder home;
