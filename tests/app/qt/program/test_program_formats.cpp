@@ -41,14 +41,10 @@ struct FormatRow {
 };
 
 const FormatRow rows[] = {
-    {&colour_camera, image_type::RGB32, true},
-    {&colour_camera, image_type::RGB24, true},
-    {&colour_camera, image_type::RGB64, true},
-    {&colour_camera, image_type::BGGR8, true},
-    {&colour_camera, image_type::BGGR16, true},
-    {&colour_camera, image_type::YUV422, true},
-    {&mono_camera, image_type::MONO8, false},
-    {&mono_camera, image_type::MONO16, false},
+    {&colour_camera, image_type::RGB32, true},  {&colour_camera, image_type::RGB24, true},
+    {&colour_camera, image_type::RGB64, true},  {&colour_camera, image_type::BGGR8, true},
+    {&colour_camera, image_type::BGGR16, true}, {&colour_camera, image_type::YUV422, true},
+    {&mono_camera, image_type::MONO8, false},   {&mono_camera, image_type::MONO16, false},
 };
 
 struct Seen {

@@ -22,36 +22,19 @@
 #include "app/qt/QtMenuButton.h"
 #include "helper/text.h"
 #include "program_run.h"
+#include "program_window_support.h"
 #include "qt_event_pump.h"
 #include "temp_folder.h"
 
 namespace {
 
+using namespace program_test;
 using zor_imagesource::image_type;
 
 const std::wstring mono_camera = L"OVX-M1300 - gige (47110002)";
 
-app::QtMenuListButton* ribbonList(app::QtMainView* window, const char* key) {
-    return window->findChild<app::QtMenuListButton*>(
-        QString::fromStdWString(Localization::getString(key)));
-}
-
 std::vector<std::wstring> entries(app::QtMenuListButton* button) {
     return button ? button->items() : std::vector<std::wstring>{};
-}
-
-// Chooses the entry as a click in the open list does.
-bool choose(app::QtMenuListButton* button, const QString& text) {
-    if (!button) {
-        return false;
-    }
-    for (QAction* action : button->dropDown()->actions()) {
-        if (action->text() == text) {
-            action->trigger();
-            return true;
-        }
-    }
-    return false;
 }
 
 // The list opened under its button, the screen saved, the list closed again.
@@ -107,8 +90,8 @@ TEST(ProgramMonoCamera, SixteenBitAndBinningAreChosenOnTheRibbonAndStream) {
         QTimer::singleShot(0, window, [&, window] {
             live = pump_until([&] { return window->liveViewIDs().size() == 1 && last.frames > 0; },
                               20000);
-            auto* formats = ribbonList(window, "Menu/Items/Pixelformat");
-            auto* binning = ribbonList(window, "Menu/Items/BinningFactor");
+            auto* formats = list_button(window, "Menu/Items/Pixelformat");
+            auto* binning = list_button(window, "Menu/Items/BinningFactor");
             pixel_formats = entries(formats);
             binning_modes = entries(binning);
             if (!live || !formats || !binning) {
@@ -131,8 +114,8 @@ TEST(ProgramMonoCamera, SixteenBitAndBinningAreChosenOnTheRibbonAndStream) {
 
             choose(binning, QStringLiteral("Binning 2x"));
             binned_streams = streams(image_type::MONO16, 720);
-            binned_resolutions = entries(ribbonList(window, "Menu/Items/Resolution"));
-            savePictureWithListOpen(ribbonList(window, "Menu/Items/BinningFactor"),
+            binned_resolutions = entries(list_button(window, "Menu/Items/Resolution"));
+            savePictureWithListOpen(list_button(window, "Menu/Items/BinningFactor"),
                                     "mono_binning_list.png");
             window->close();
         });
