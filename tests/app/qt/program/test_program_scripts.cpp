@@ -136,4 +136,35 @@ TEST(ProgramScripts, AScriptThatHangsOrEndsTheProcessLeavesTheWindowDrawingAndCl
     }
 }
 
+// A script that does not compile and one that fails at every frame, beside one that draws: the
+// log names the broken script with the line of its fault, and an error that repeats at every
+// frame is logged once, not thirty times a second.
+TEST(ProgramScripts, AScriptErrorIsLoggedWithItsPlaceOnceNotAtEveryFrame) {
+    TempFolder home;
+    const auto settings = settings_folder(home);
+    write_configuration(settings);
+    install_scripts(settings, {{"counter", counting_script("counter", "")},
+                               {"broken", "function onRender()\n  local = 1\nend\n"},
+                               {"failing", "function onRender() error('the pen ran dry') end\n"}});
+    const auto output = home.path() / "output.txt";
+    ProgramProcess program(home.path(), output);
+    ASSERT_TRUE(program.started());
+
+    EXPECT_GE(run_until_frames(program, output, home.path() / "counter.frames", 30), 30)
+        << program.output();
+    program.signal(SIGTERM);
+    const std::optional<int> status = program.wait(60s);
+    ASSERT_TRUE(status.has_value()) << "ended by a signal or not at all\n" << program.output();
+    EXPECT_EQ(*status, 0) << program.output();
+    const std::string text = program.output();
+    EXPECT_EQ(occurrences(text, "LUA: cannot load script"), 1) << text;
+    const auto report = text.find("LUA: cannot load script 'broken.lua'");
+    ASSERT_NE(report, std::string::npos) << text;
+    const std::string line = text.substr(report, text.find('\n', report) - report);
+    EXPECT_NE(line.find("broken.lua\"]:2:"), std::string::npos)
+        << "the line of the fault: " << line;
+    EXPECT_EQ(occurrences(text, "the pen ran dry"), 1) << text;
+    EXPECT_LE(occurrences(text, "function 'onRender' is not implemenetd."), 1) << text;
+}
+
 } // namespace
