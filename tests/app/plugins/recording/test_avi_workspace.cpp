@@ -370,8 +370,11 @@ TEST_F(AviWorkspaceTest, RecordsWithoutApplicationContextButWithoutOverlays) {
 }
 
 // With the real writer: a 640 x 480 camera frame shown turned by 90 degrees records a 480 x 640
-// video, every frame in it, at the workspace's frame rate.
+// video, every frame in it, at the workspace's frame rate. The frames arrive at the camera's
+// rate, whatever time this machine takes to turn and encode them.
 TEST_F(AviWorkspaceTest, RealFileOfAViewTurnedBy90Degrees) {
+    std::chrono::milliseconds now{0};
+    workspace->clock = [&] { return std::chrono::nanoseconds(now); };
     workspace->createFile = &avi_writer::createAviFile;
     workspace->fps = 25.0f;
     liveView().setRotation(90.0f);
@@ -379,6 +382,7 @@ TEST_F(AviWorkspaceTest, RealFileOfAViewTurnedBy90Degrees) {
     arm();
     for (int i = 0; i < 3; ++i) {
         workspace->addFrame(frame.frame);
+        now += std::chrono::milliseconds(40);
     }
     stop();
     const VideoProbe probe = probeVideo(folder.path() / "clip.mp4");
