@@ -93,6 +93,25 @@ int run_until_frames(ProgramProcess& program, const std::filesystem::path& outpu
     return frames_in(counter);
 }
 
+// Starts the program in `home`, waits until the script counting into `<counter>.frames` has
+// drawn `frames` times, then ends the program as the desktop does at log-out (SIGTERM). `text`
+// gets what the program printed; fails where the window stopped drawing or the program did not
+// end with status 0.
+void run_and_terminate(const TempFolder& home, const std::string& counter, int frames,
+                       std::string& text) {
+    const auto output = home.path() / "output.txt";
+    ProgramProcess program(home.path(), output);
+    ASSERT_TRUE(program.started());
+    EXPECT_GE(run_until_frames(program, output, home.path() / (counter + ".frames"), frames),
+              frames)
+        << program.output();
+    program.signal(SIGTERM);
+    const std::optional<int> status = program.wait(60s);
+    text = program.output();
+    ASSERT_TRUE(status.has_value()) << "ended by a signal or not at all\n" << text;
+    EXPECT_EQ(*status, 0) << text;
+}
+
 TEST(ProgramScripts, AScriptThatHangsOrEndsTheProcessLeavesTheWindowDrawingAndClosingNormally) {
     struct Case {
         std::string render_body;
@@ -110,18 +129,9 @@ TEST(ProgramScripts, AScriptThatHangsOrEndsTheProcessLeavesTheWindowDrawingAndCl
         const auto settings = settings_folder(home);
         write_configuration(settings);
         install_scripts(settings, {{"script", counting_script("script", c.render_body)}});
-        const auto output = home.path() / "output.txt";
-        ProgramProcess program(home.path(), output);
-        ASSERT_TRUE(program.started());
-
         // The window goes on asking the script to draw, frame after frame.
-        EXPECT_GE(run_until_frames(program, output, home.path() / "script.frames", 10), 10)
-            << program.output();
-        program.signal(SIGTERM);
-        const std::optional<int> status = program.wait(60s);
-        ASSERT_TRUE(status.has_value()) << "ended by a signal or not at all\n" << program.output();
-        EXPECT_EQ(*status, 0) << program.output();
-        const std::string text = program.output();
+        std::string text;
+        ASSERT_NO_FATAL_FAILURE(run_and_terminate(home, "script", 10, text));
         EXPECT_FALSE(sanitizer_report(text)) << text;
         EXPECT_NE(text.find(c.logged), std::string::npos) << text;
         // Logged once per text, not at every frame: the time-out may name the line of the loop
@@ -146,17 +156,8 @@ TEST(ProgramScripts, AScriptErrorIsLoggedWithItsPlaceOnceNotAtEveryFrame) {
     install_scripts(settings, {{"counter", counting_script("counter", "")},
                                {"broken", "function onRender()\n  local = 1\nend\n"},
                                {"failing", "function onRender() error('the pen ran dry') end\n"}});
-    const auto output = home.path() / "output.txt";
-    ProgramProcess program(home.path(), output);
-    ASSERT_TRUE(program.started());
-
-    EXPECT_GE(run_until_frames(program, output, home.path() / "counter.frames", 30), 30)
-        << program.output();
-    program.signal(SIGTERM);
-    const std::optional<int> status = program.wait(60s);
-    ASSERT_TRUE(status.has_value()) << "ended by a signal or not at all\n" << program.output();
-    EXPECT_EQ(*status, 0) << program.output();
-    const std::string text = program.output();
+    std::string text;
+    ASSERT_NO_FATAL_FAILURE(run_and_terminate(home, "counter", 30, text));
     EXPECT_EQ(occurrences(text, "LUA: cannot load script"), 1) << text;
     const auto report = text.find("LUA: cannot load script 'broken.lua'");
     ASSERT_NE(report, std::string::npos) << text;
