@@ -20,7 +20,7 @@
 #include <string>
 
 #include <QApplication>
-#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTimer>
 
 #include <nlohmann/json.hpp>
@@ -69,12 +69,12 @@ double cpu_seconds() {
            usage.ru_stime.tv_usec / 1e6;
 }
 
+// Runs the event loop for a while. It sleeps between events, as the program's own loop does: a
+// loop that polls for events would spin a core and add it to the measured processor use.
 void pump(int milliseconds) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < milliseconds) {
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 struct Result {
