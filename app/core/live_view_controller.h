@@ -114,6 +114,11 @@ public:
     // pitch times height) with that many open devices: at least 16666 (60 frames per second),
     // more for large frames and several devices.
     static std::int64_t displayBudget(std::uint64_t frame_bytes, int num_cameras);
+    // Whether a frame that arrives at `now` (microseconds) is shown, given `slot`, the time
+    // slot of the last shown frame; moves `slot` on by the budget when it is. A frame may come
+    // up to half a budget early for its slot: a camera at exactly the display rate delivers
+    // its frames a little before or after their time and must not lose every other one.
+    static bool takeDisplaySlot(std::int64_t& slot, std::int64_t now, std::int64_t budget);
     // GUI thread: rebuilds the buffer pool for a format (nothing when it is the pool's format).
     void createBufferCollection(zor_imagesource::video_format format);
     // Streaming thread, under formatMutex: the plain-memory buffer for a format, reused or new.
@@ -171,7 +176,7 @@ private:
     void handOverDisplayBuffer();
 
     std::atomic<std::int32_t> numCameras{1};
-    std::atomic<std::int64_t> lastShownFrame{0}; // microseconds of `clock`
+    std::atomic<std::int64_t> lastShownFrame{0}; // slot of the last shown frame (`clock`)
     std::shared_ptr<ILiveView> liveView;
     float destZoom = 1.0f;
     zorgx::Vec2<float> zoomPivot;

@@ -64,6 +64,17 @@ std::int64_t LiveViewController::displayBudget(std::uint64_t frame_bytes, int nu
                                   static_cast<std::int64_t>(frame_bytes / share));
 }
 
+bool LiveViewController::takeDisplaySlot(std::int64_t& slot, std::int64_t now,
+                                         std::int64_t budget) {
+    if (now - slot < budget - budget / 2) {
+        return false;
+    }
+    // Slots are a budget apart, so early frames never raise the rate above one a budget; a
+    // frame later than its slot starts the schedule anew from its own time.
+    slot = std::max(now, slot + budget);
+    return true;
+}
+
 void LiveViewController::updateImage(const image_descriptor& frame, const video_format& format,
                                      bool trigger) {
     bool pool_may_take = false;
@@ -83,11 +94,11 @@ void LiveViewController::updateImage(const image_descriptor& frame, const video_
         const image_descriptor display = displayFormatFromVideoformat(format);
         const std::int64_t budget = displayBudget(
             static_cast<std::uint64_t>(display.pitch) * display.height, numCameras.load());
-        const std::int64_t now = clock();
-        if (now - lastShownFrame.load() < budget) {
+        std::int64_t slot = lastShownFrame.load();
+        if (!takeDisplaySlot(slot, clock(), budget)) {
             return;
         }
-        lastShownFrame = now;
+        lastShownFrame = slot;
     }
 
     try {

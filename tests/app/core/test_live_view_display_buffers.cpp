@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <numeric>
+#include <ostream>
 #include <vector>
 
 #include "app/core/application_context.h"
@@ -231,6 +232,50 @@ TEST_F(DisplayBufferTest, FirstFrameGoesThroughTheFallbackThenThePoolHandsFrames
     EXPECT_EQ(context->made.size(), 3u);
     EXPECT_EQ(content(1) + content(2), 27 + 28);
 }
+
+// A camera running for two seconds with a paint after every frame: how many of its frames
+// the paints show. Frame times alternate `jitter_us` early and late around the camera's rate.
+struct CameraRate {
+    std::int64_t interval_us;
+    std::int64_t jitter_us;
+    int least_shown;
+    int most_shown;
+};
+
+void PrintTo(const CameraRate& c, std::ostream* out) {
+    *out << "a frame every " << c.interval_us << " us +- " << c.jitter_us << " us";
+}
+
+class DisplayRateTest : public DisplayBufferTest,
+                        public ::testing::WithParamInterface<CameraRate> {};
+
+TEST_P(DisplayRateTest, ACameraAtTheDisplayRateIsShownFrameByFrameAndFasterOnesAtSixty) {
+    const CameraRate c = GetParam();
+    const std::int64_t start = now;
+    int shown = 0;
+    for (int n = 1; (n - 1) * c.interval_us < 2'000'000; ++n) {
+        const std::int64_t jitter = n % 2 == 0 ? c.jitter_us : -c.jitter_us;
+        const std::int64_t at = start + n * c.interval_us + jitter;
+        Frame f(image_type::RGB32, 4, 2, 16, static_cast<std::uint8_t>(n));
+        now = at;
+        controller->updateImage(f.descriptor, rgb32, false);
+        if (paint_upload() != -1) {
+            ++shown;
+        }
+    }
+    EXPECT_GE(shown, c.least_shown);
+    EXPECT_LE(shown, c.most_shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CameraRates, DisplayRateTest,
+    ::testing::Values(CameraRate{16667, 0, 118, 120},     // 60 fps, on time
+                      CameraRate{16667, 300, 118, 120},   // 60 fps, frames a little early or late
+                      CameraRate{16667, 4000, 118, 120},  // 60 fps, a loaded machine
+                      CameraRate{33333, 2000, 59, 60},    // 30 fps
+                      CameraRate{16000, 0, 100, 121},     // 62.5 fps: at most 60 a second
+                      CameraRate{8333, 0, 100, 121},      // 120 fps
+                      CameraRate{8333, 3000, 100, 121})); // 120 fps, irregular
 
 TEST_F(DisplayBufferTest, TriggerModeShowsEveryFrameThroughTheFallbackBuffer) {
     frame(1);
