@@ -5,7 +5,8 @@
 // controller, the OpenGL live view) under a private Xvfb with Mesa's software OpenGL, so the
 // figures include the drawing on the processor. Displayed frames are the display buffers the
 // live view hands over for upload, one per new frame it shows; processor use is this process's
-// user and system time over the wall time, in percent of one core.
+// user and system time over the wall time, in percent of one core, and per displayed frame.
+// The software renderer's threads count too: give LP_NUM_THREADS to bound them.
 //
 //   build/bench/bench_live_view_display [seconds]    (default 10 s per rate)
 
@@ -147,8 +148,10 @@ int run_one(int rate, int seconds) {
     helper::setup_directory_paths(build_data_folder(), build_data_folder() / "no-propstore");
     zorgx::set_resource_directory(build_data_folder());
     const Result r = measure(rate, seconds);
-    std::printf("1920x1080 Bayer @ %-4d %14.1f %16.1f %12.0f\n", rate, r.camera_fps,
-                r.displayed_fps, r.cpu_percent);
+    const double cpu_ms_per_frame =
+        r.displayed_fps > 0 ? 10.0 * r.cpu_percent / r.displayed_fps : 0.0;
+    std::printf("1920x1080 Bayer @ %-4d %14.1f %16.1f %12.0f %16.1f\n", rate, r.camera_fps,
+                r.displayed_fps, r.cpu_percent, cpu_ms_per_frame);
     std::fflush(stdout);
     return 0;
 }
@@ -165,7 +168,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_live_view_display: %s\n", xvfb.error().c_str());
         return 1;
     }
-    std::printf("%-22s %14s %16s %12s\n", "camera", "camera fps", "displayed fps", "CPU %");
+    std::printf("%-22s %14s %16s %12s %16s\n", "camera", "camera fps", "displayed fps", "CPU %",
+                "CPU ms a frame");
     std::fflush(stdout);
     for (const int rate : {30, 60}) {
         const pid_t child = ::fork();
