@@ -10,7 +10,7 @@ namespace Measure {
 namespace {
 
 // The single-precision constants the outline has always been drawn with.
-constexpr float twoPi = 6.283185f;
+constexpr float outlineTwoPi = 6.283185f;
 constexpr int fewestSegments = 12;
 constexpr int mostSegments = 1024;
 
@@ -33,8 +33,8 @@ void drawCircleOutline(ITransformContext* context, zorgx::Graphics* graphics,
             graphics, {centre.x + rx * std::cos(angle), centre.y - ry * std::sin(angle)});
     };
     for (int k = 0; k < n; ++k) {
-        const float from = (static_cast<float>(k) - 0.5f) * twoPi / static_cast<float>(n);
-        const float to = (static_cast<float>(k) + 0.5f) * twoPi / static_cast<float>(n);
+        const float from = (static_cast<float>(k) - 0.5f) * outlineTwoPi / static_cast<float>(n);
+        const float to = (static_cast<float>(k) + 0.5f) * outlineTwoPi / static_cast<float>(n);
         const auto a = at(from);
         const auto b = at(to);
         graphics->drawLine(a.x, a.y, b.x, b.y);

@@ -43,10 +43,6 @@ const std::wstring& entryOf(const std::vector<std::wstring>& table, const std::w
     return value;
 }
 
-int clampTo(int value, int minimum, int maximum) {
-    return std::min(std::max(value, minimum), maximum);
-}
-
 } // namespace
 
 bool isFilenameValid(const std::wstring& name) {
@@ -205,14 +201,14 @@ void QtSequenceSettingsView::buildRows() {
         });
     };
     jpgQuality_->eventValueChanged +=
-        [this](IViewBase*, int v) { edit([&] { data.jpgQuality = clampTo(v, 0, 100); }); };
+        [this](IViewBase*, int v) { edit([&] { data.jpgQuality = std::clamp(v, 0, 100); }); };
     hotkey_->eventValueChanged += [this](IViewBase*, std::wstring v) {
         edit([&] { data.hotkey = entryOf(hotKeys_, v, "Unknown Hotkey."); });
     };
     intervalMinutes_->eventValueChanged +=
-        [this](IViewBase*, int v) { edit([&] { data.intervallMinutes = clampTo(v, 0, 60); }); };
+        [this](IViewBase*, int v) { edit([&] { data.intervallMinutes = std::clamp(v, 0, 60); }); };
     intervalSeconds_->eventValueChanged +=
-        [this](IViewBase*, int v) { edit([&] { data.intervallSeconds = clampTo(v, 0, 60); }); };
+        [this](IViewBase*, int v) { edit([&] { data.intervallSeconds = std::clamp(v, 0, 60); }); };
     endAfterTime_->eventValueChanged += [this](IViewBase*, bool on) {
         edit([&] {
             endMinutes_->setEnabled(on);
@@ -221,9 +217,9 @@ void QtSequenceSettingsView::buildRows() {
         });
     };
     endMinutes_->eventValueChanged +=
-        [this](IViewBase*, int v) { edit([&] { data.endTimeMinutes = clampTo(v, 0, 60); }); };
+        [this](IViewBase*, int v) { edit([&] { data.endTimeMinutes = std::clamp(v, 0, 60); }); };
     endSeconds_->eventValueChanged +=
-        [this](IViewBase*, int v) { edit([&] { data.endTimeSeconds = clampTo(v, 0, 60); }); };
+        [this](IViewBase*, int v) { edit([&] { data.endTimeSeconds = std::clamp(v, 0, 60); }); };
     endAfterFrames_->eventValueChanged += [this](IViewBase*, bool on) {
         edit([&] {
             endFrames_->setEnabled(on);

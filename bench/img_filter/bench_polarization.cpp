@@ -31,7 +31,8 @@ struct image {
     img::img_descriptor desc{};
 };
 
-void run(benchmark::State& state, img::fourcc src_type, img::fourcc dst_type, bool simd) {
+void run_polarization(benchmark::State& state, img::fourcc src_type, img::fourcc dst_type,
+                      bool simd) {
     const image src(src_type, frame_w, frame_h);
     image dst(dst_type, frame_w / 2, frame_h / 2);
     const auto st = img::make_img_type(src_type, {frame_w, frame_h});
@@ -47,34 +48,34 @@ void run(benchmark::State& state, img::fourcc src_type, img::fourcc dst_type, bo
 }
 
 void BM_Pol_P180_ADI1_c(benchmark::State& s) {
-    run(s, img::fourcc::P180, img::fourcc::ADI1, false);
+    run_polarization(s, img::fourcc::P180, img::fourcc::ADI1, false);
 }
 void BM_Pol_P180_ADI1_sse41(benchmark::State& s) {
-    run(s, img::fourcc::P180, img::fourcc::ADI1, true);
+    run_polarization(s, img::fourcc::P180, img::fourcc::ADI1, true);
 }
 void BM_Pol_P180_ADp1_c(benchmark::State& s) {
-    run(s, img::fourcc::P180, img::fourcc::ADp1, false);
+    run_polarization(s, img::fourcc::P180, img::fourcc::ADp1, false);
 }
 void BM_Pol_P180_ADp1_sse41(benchmark::State& s) {
-    run(s, img::fourcc::P180, img::fourcc::ADp1, true);
+    run_polarization(s, img::fourcc::P180, img::fourcc::ADp1, true);
 }
 void BM_Pol_P180_PPM1_c(benchmark::State& s) {
-    run(s, img::fourcc::P180, img::fourcc::PPM1, false);
+    run_polarization(s, img::fourcc::P180, img::fourcc::PPM1, false);
 }
 void BM_Pol_P180_PPM1_sse41(benchmark::State& s) {
-    run(s, img::fourcc::P180, img::fourcc::PPM1, true);
+    run_polarization(s, img::fourcc::P180, img::fourcc::PPM1, true);
 }
 void BM_Pol_P116_ADI2_c(benchmark::State& s) {
-    run(s, img::fourcc::P116, img::fourcc::ADI2, false);
+    run_polarization(s, img::fourcc::P116, img::fourcc::ADI2, false);
 }
 void BM_Pol_P116_ADI2_sse41(benchmark::State& s) {
-    run(s, img::fourcc::P116, img::fourcc::ADI2, true);
+    run_polarization(s, img::fourcc::P116, img::fourcc::ADI2, true);
 }
 void BM_Pol_P116_PPM2_c(benchmark::State& s) {
-    run(s, img::fourcc::P116, img::fourcc::PPM2, false);
+    run_polarization(s, img::fourcc::P116, img::fourcc::PPM2, false);
 }
 void BM_Pol_P116_PPM2_sse41(benchmark::State& s) {
-    run(s, img::fourcc::P116, img::fourcc::PPM2, true);
+    run_polarization(s, img::fourcc::P116, img::fourcc::PPM2, true);
 }
 
 BENCHMARK(BM_Pol_P180_ADI1_c)->Unit(benchmark::kMillisecond);

@@ -27,7 +27,7 @@ struct frame {
     img::img_descriptor desc{};
 };
 
-void run(benchmark::State& state, img::fourcc type, bool simd) {
+void run_sharpness(benchmark::State& state, img::fourcc type, bool simd) {
     const frame src(type);
     frame dst(type);
     const img::img_type t = img::make_img_type(type, {frame_w, frame_h});
@@ -42,16 +42,16 @@ void run(benchmark::State& state, img::fourcc type, bool simd) {
 }
 
 void BM_SharpnessDenoise_Y800_c(benchmark::State& s) {
-    run(s, img::fourcc::Y800, false);
+    run_sharpness(s, img::fourcc::Y800, false);
 }
 void BM_SharpnessDenoise_Y800_sse41(benchmark::State& s) {
-    run(s, img::fourcc::Y800, true);
+    run_sharpness(s, img::fourcc::Y800, true);
 }
 void BM_SharpnessDenoise_Y16_c(benchmark::State& s) {
-    run(s, img::fourcc::Y16, false);
+    run_sharpness(s, img::fourcc::Y16, false);
 }
 void BM_SharpnessDenoise_Y16_sse41(benchmark::State& s) {
-    run(s, img::fourcc::Y16, true);
+    run_sharpness(s, img::fourcc::Y16, true);
 }
 
 BENCHMARK(BM_SharpnessDenoise_Y800_c)->Unit(benchmark::kMillisecond);

@@ -16,7 +16,7 @@ constexpr int frame_h = 1080;
 
 namespace tmap = img_filter::tonemapping;
 
-void run(benchmark::State& state, img::fourcc type, bool simd) {
+void run_tonemap(benchmark::State& state, img::fourcc type, bool simd) {
     const img::img_type t = img::make_img_type(type, {frame_w, frame_h});
     std::vector<uint8_t> pristine(t.buffer_length);
     std::mt19937 rng(3);
@@ -54,25 +54,25 @@ void run(benchmark::State& state, img::fourcc type, bool simd) {
 }
 
 void BM_Tonemap_BG16_c(benchmark::State& s) {
-    run(s, img::fourcc::BG16, false);
+    run_tonemap(s, img::fourcc::BG16, false);
 }
 void BM_Tonemap_BG16_sse41(benchmark::State& s) {
-    run(s, img::fourcc::BG16, true);
+    run_tonemap(s, img::fourcc::BG16, true);
 }
 void BM_Tonemap_BGf0_c(benchmark::State& s) {
-    run(s, img::fourcc::BGf0, false);
+    run_tonemap(s, img::fourcc::BGf0, false);
 }
 void BM_Tonemap_BGf0_sse41(benchmark::State& s) {
-    run(s, img::fourcc::BGf0, true);
+    run_tonemap(s, img::fourcc::BGf0, true);
 }
 void BM_Tonemap_BA81_c(benchmark::State& s) {
-    run(s, img::fourcc::BA81, false);
+    run_tonemap(s, img::fourcc::BA81, false);
 }
 void BM_Tonemap_Y800_c(benchmark::State& s) {
-    run(s, img::fourcc::Y800, false);
+    run_tonemap(s, img::fourcc::Y800, false);
 }
 void BM_Tonemap_Y16_c(benchmark::State& s) {
-    run(s, img::fourcc::Y16, false);
+    run_tonemap(s, img::fourcc::Y16, false);
 }
 
 BENCHMARK(BM_Tonemap_BG16_c)->Unit(benchmark::kMillisecond);

@@ -10,17 +10,17 @@
 
 namespace {
 
-std::int64_t now_ms = 0;
-std::int64_t test_clock() {
-    return now_ms;
+std::int64_t dock_now_ms = 0;
+std::int64_t dock_test_clock() {
+    return dock_now_ms;
 }
 
 // Puts the sequence on the test clock at 1,000,000 ms, writing into the folder, with the
 // settings as `edit` makes them; returns the settings stored.
 app::ImageSequenceSettings prepare(app::ImageSequence& sequence, const TempFolder& folder,
                                    const std::function<void(app::ImageSequenceSettings&)>& edit) {
-    sequence.clock = &test_clock;
-    now_ms = 1'000'000;
+    sequence.clock = &dock_test_clock;
+    dock_now_ms = 1'000'000;
     auto settings = sequence.getData();
     settings.targetDirectory = folder.path().wstring();
     edit(settings);
@@ -75,7 +75,7 @@ TEST(SequenceDockData, TheTimerShowsTheNextFileTheIntervalAndRoundedSecondsToThe
         std::uint32_t shown;
     };
     for (const Case c : {Case{1499, 1}, Case{1500, 2}, Case{90000, 90}, Case{0, 0}}) {
-        now_ms = sequence.last_image_time + sequence.sequenceSnapMillisecs() - c.left_ms;
+        dock_now_ms = sequence.last_image_time + sequence.sequenceSnapMillisecs() - c.left_ms;
         EXPECT_EQ(app::toSequenceTimerData(sequence).timeToNext, c.shown) << c.left_ms;
     }
     sequence.stopImageSequence();

@@ -1,5 +1,6 @@
 #include "auto_alg/auto_alg_pass_itf.h"
 #include "auto_alg/auto_pass_state.h"
+#include "pass_state_ptr.h"
 #include "test_image.h"
 
 #include <gtest/gtest.h>
@@ -14,14 +15,8 @@ using img::fourcc;
 
 namespace {
 
-struct state_deleter {
-    void operator()(detail::auto_pass_state* s) const { deallocate_auto_pass_state(s); }
-};
-using state_ptr = std::unique_ptr<detail::auto_pass_state, state_deleter>;
-
-state_ptr make_state() {
-    return state_ptr(allocate_auto_pass_state({2, 5, 100000}));
-}
+using auto_alg_test::make_state;
+using auto_alg_test::state_ptr;
 
 auto_pass_params auto_exposure_params() {
     auto_pass_params p;

@@ -1,5 +1,6 @@
 #include "auto_alg/auto_pass_state.h"
 #include "auto_alg/auto_whitebalance.h"
+#include "pass_state_ptr.h"
 
 #include <gtest/gtest.h>
 
@@ -265,16 +266,8 @@ TEST(Temperature, SensorTablesHoldTheCalibrationAnchors) {
 
 // --- outcome of the step ------------------------------------------------------------------
 
-namespace {
-
-struct state_deleter {
-    void operator()(detail::auto_pass_state* s) const { deallocate_auto_pass_state(s); }
-};
-
-} // namespace
-
 TEST(WhiteBalanceOutcome, TemperatureOnePushLastsFivePassesExceptTheFirstRun) {
-    std::unique_ptr<detail::auto_pass_state, state_deleter> s(allocate_auto_pass_state({}));
+    auto s = auto_alg_test::make_state();
     const auto t = steep_table();
     s->sampling.is_float = false;
     s->sampling.points.cnt = 20;
@@ -304,7 +297,7 @@ TEST(WhiteBalanceOutcome, TemperatureOnePushLastsFivePassesExceptTheFirstRun) {
 }
 
 TEST(WhiteBalanceOutcome, CameraGainsAreDividedOutForTheTemperatureSearch) {
-    std::unique_ptr<detail::auto_pass_state, state_deleter> s(allocate_auto_pass_state({}));
+    auto s = auto_alg_test::make_state();
     const auto t = steep_table();
     s->sampling.points.cnt = 20;
     for (int i = 0; i < 20; ++i) {
@@ -327,7 +320,7 @@ TEST(WhiteBalanceOutcome, CameraGainsAreDividedOutForTheTemperatureSearch) {
 }
 
 TEST(WhiteBalanceOutcome, StalledOnePushEnds) {
-    std::unique_ptr<detail::auto_pass_state, state_deleter> s(allocate_auto_pass_state({}));
+    auto s = auto_alg_test::make_state();
     s->sampling.points.cnt = 10;
     for (int i = 0; i < 10; ++i) {
         s->sampling.points.samples[i] = {100, 110, 120, 110};
@@ -345,7 +338,7 @@ TEST(WhiteBalanceOutcome, StalledOnePushEnds) {
 }
 
 TEST(WhiteBalanceOutcome, GreyWorldOnePushReportsChangedWhenFinished) {
-    std::unique_ptr<detail::auto_pass_state, state_deleter> s(allocate_auto_pass_state({}));
+    auto s = auto_alg_test::make_state();
     s->sampling.is_float = true;
     s->sampling.points_float.cnt = 1;
     s->sampling.points_float.samples[0] = {0.5f, 0.5f, 0.5f};

@@ -14,6 +14,10 @@ namespace filter_test {
 using zor_imagesource::image_descriptor;
 using zor_imagesource::image_type;
 
+// What a destination is filled with before a filter runs: a byte the filter did not write stays
+// this.
+constexpr std::uint8_t kFill = 0xAA;
+
 struct Frame {
     Frame(image_type type, std::uint32_t width, std::uint32_t height, std::uint32_t pitch = 0,
           std::uint8_t fill = 0) {

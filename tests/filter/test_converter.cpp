@@ -14,7 +14,7 @@ using filter_test::Frame;
 using zor_imagesource::image_type;
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr std::uint8_t kFill = 0xAA;
+using filter_test::kFill;
 
 // Converts a 1x1 frame holding `in` and returns the destination pixel's bytes.
 Bytes convert_pixel(image_type from, image_type to, const Bytes& in) {

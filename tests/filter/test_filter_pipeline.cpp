@@ -17,7 +17,7 @@ namespace {
 using filter_test::Frame;
 using zor_imagesource::image_type;
 
-constexpr std::uint8_t kFill = 0xAA;
+using filter_test::kFill;
 
 enum Index { Invert = 0, Sobel = 1, BrightnessContrast = 2, Perspective = 3, Vignetting = 4 };
 

@@ -12,7 +12,7 @@ namespace {
 using filter_test::Frame;
 using zor_imagesource::image_type;
 
-constexpr std::uint8_t kFill = 0xAA;
+using filter_test::kFill;
 
 // ---- Invert ----
 

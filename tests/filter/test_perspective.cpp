@@ -11,7 +11,7 @@ using filter::Perspective::PerspectiveFilter;
 using filter_test::Frame;
 using zor_imagesource::image_type;
 
-constexpr std::uint8_t kFill = 0xAA;
+using filter_test::kFill;
 
 // Runs one frame of a width x height RGB32 image through a filter with this strength.
 void run(PerspectiveFilter& f, Frame& src, Frame& dst) {

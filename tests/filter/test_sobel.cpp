@@ -12,7 +12,7 @@ namespace {
 using filter_test::Frame;
 using zor_imagesource::image_type;
 
-constexpr std::uint8_t kFill = 0xAA;
+using filter_test::kFill;
 
 TEST(FastSqrt, ApproximatesFromBelow) {
     EXPECT_NEAR(filter::fast_sqrt(4.0f), 1.9966f, 1e-4f);

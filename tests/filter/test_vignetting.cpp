@@ -11,7 +11,7 @@ using filter::Vignetting::VignettingFilter;
 using filter_test::Frame;
 using zor_imagesource::image_type;
 
-constexpr std::uint8_t kFill = 0xAA;
+using filter_test::kFill;
 
 TEST(VignettingFilter, ParametersAndKernels) {
     VignettingFilter f;

@@ -19,6 +19,11 @@ namespace demosaic_test {
 using test_images::plane_buffer;
 using test_images::sample_source;
 
+// The SSE4.1 kernels' tests run only where the processor has it.
+inline bool have_sse41() {
+    return __builtin_cpu_supports("sse4.1");
+}
+
 // Fills a w x h 8-bit plane: mostly random samples, with flat low-contrast stretches so that
 // smoothing tests and equal gradients both occur.
 inline void fill_bayer8(const plane_buffer& p, int w, int h, uint32_t seed) {

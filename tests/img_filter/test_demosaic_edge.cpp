@@ -21,11 +21,6 @@ using namespace demosaic_test;
 using namespace demosaic_test::edge_ref;
 using img::fourcc;
 using img_filter::transform::by_edge::options;
-using img_filter::transform::by_edge::transform_function;
-
-bool have_sse41() {
-    return __builtin_cpu_supports("sse4.1");
-}
 
 // ---------------------------------------------------------------------------------------------
 // Whole images against the reference

@@ -26,10 +26,6 @@ using img_filter::transform::by_matrix::transform_function;
 using img_filter::transform::by_matrix::impl::calc_by_mat_factors;
 using img_filter::transform::by_matrix::impl::mul_factors_for_by_arr;
 
-bool have_sse41() {
-    return __builtin_cpu_supports("sse4.1");
-}
-
 using getter_fn = transform_function (*)(img::img_type, img::img_type);
 
 // Converts with the kernel the getter returns and compares every channel: within `tolerance`

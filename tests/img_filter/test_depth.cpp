@@ -12,7 +12,7 @@ using img::fourcc;
 using namespace img_filter::transform;
 using image = test_images::owned_image;
 
-img::img_type t(fourcc f, int cx = 8, int cy = 2) {
+img::img_type depth_type(fourcc f, int cx = 8, int cy = 2) {
     return img::img_type{f, {cx, cy}, 0};
 }
 
@@ -25,18 +25,28 @@ TEST(Depth, GettersPairOnlyMatchingCodesOfEqualSize) {
                          {fourcc::BA81, fourcc::BG16}, {fourcc::GRBG, fourcc::BA16},
                          {fourcc::GBRG, fourcc::GB16}, {fourcc::RGGB, fourcc::RG16}};
     for (const auto& p : pairs) {
-        EXPECT_NE(get_transform_fcc8_to_fcc16_c(t(p.f16), t(p.f8)), nullptr);
-        EXPECT_NE(get_transform_fcc16_to_fcc8_c(t(p.f8), t(p.f16)), nullptr);
-        EXPECT_NE(get_transform_fcc8_to_fcc16_sse41(t(p.f16, 1), t(p.f8, 1)), nullptr);
-        EXPECT_NE(get_transform_fcc16_to_fcc8_sse41(t(p.f8, 1), t(p.f16, 1)), nullptr);
-        EXPECT_EQ(get_transform_fcc8_to_fcc16_c(t(p.f16, 8), t(p.f8, 9)), nullptr);
-        EXPECT_EQ(get_transform_fcc16_to_fcc8_sse41(t(p.f8, 8, 3), t(p.f16, 8, 2)), nullptr);
+        EXPECT_NE(get_transform_fcc8_to_fcc16_c(depth_type(p.f16), depth_type(p.f8)), nullptr);
+        EXPECT_NE(get_transform_fcc16_to_fcc8_c(depth_type(p.f8), depth_type(p.f16)), nullptr);
+        EXPECT_NE(get_transform_fcc8_to_fcc16_sse41(depth_type(p.f16, 1), depth_type(p.f8, 1)),
+                  nullptr);
+        EXPECT_NE(get_transform_fcc16_to_fcc8_sse41(depth_type(p.f8, 1), depth_type(p.f16, 1)),
+                  nullptr);
+        EXPECT_EQ(get_transform_fcc8_to_fcc16_c(depth_type(p.f16, 8), depth_type(p.f8, 9)),
+                  nullptr);
+        EXPECT_EQ(
+            get_transform_fcc16_to_fcc8_sse41(depth_type(p.f8, 8, 3), depth_type(p.f16, 8, 2)),
+            nullptr);
     }
-    EXPECT_NE(get_transform_fcc16_to_fcc8_c(t(fourcc::BA81), t(fourcc::BG16)), nullptr);
-    EXPECT_EQ(get_transform_fcc16_to_fcc8_c(t(fourcc::RGGB), t(fourcc::BG16)), nullptr);
-    EXPECT_EQ(get_transform_fcc8_to_fcc16_c(t(fourcc::Y16), t(fourcc::RAW1)), nullptr);
-    EXPECT_EQ(get_transform_fcc8_to_fcc16_sse41(t(fourcc::Y16), t(fourcc::RAW1)), nullptr);
-    EXPECT_EQ(get_transform_fcc8_to_fcc16_c(t(fourcc::Y800), t(fourcc::Y16)), nullptr);
+    EXPECT_NE(get_transform_fcc16_to_fcc8_c(depth_type(fourcc::BA81), depth_type(fourcc::BG16)),
+              nullptr);
+    EXPECT_EQ(get_transform_fcc16_to_fcc8_c(depth_type(fourcc::RGGB), depth_type(fourcc::BG16)),
+              nullptr);
+    EXPECT_EQ(get_transform_fcc8_to_fcc16_c(depth_type(fourcc::Y16), depth_type(fourcc::RAW1)),
+              nullptr);
+    EXPECT_EQ(get_transform_fcc8_to_fcc16_sse41(depth_type(fourcc::Y16), depth_type(fourcc::RAW1)),
+              nullptr);
+    EXPECT_EQ(get_transform_fcc8_to_fcc16_c(depth_type(fourcc::Y800), depth_type(fourcc::Y16)),
+              nullptr);
 }
 
 TEST(Depth, ListedValues) {

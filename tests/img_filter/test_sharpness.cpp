@@ -14,7 +14,7 @@ namespace sdd = img_filter::sharpness_denoise::detail;
 
 namespace {
 
-using kernel = sd::kernel_func;
+using sharpness_kernel = sd::kernel_func;
 
 template <typename T>
 void fill(test_image& im, int plane, T v) {
@@ -133,7 +133,7 @@ TEST(Sharpness, OutOfRangeValuesActAsLimits) {
         test_image src(f, 40, 12);
         src.fill_random_samples(11);
         for (auto get : {sd::get_sharpness_denoise_c, sd::get_sharpness_denoise_sse41}) {
-            const kernel k = get(src.type(), src.type());
+            const sharpness_kernel k = get(src.type(), src.type());
             ASSERT_NE(k, nullptr);
             test_image a(f, 40, 12), b(f, 40, 12);
             k(a.desc(), src.desc(), 3, 30);
@@ -279,7 +279,7 @@ TEST(Sharpness, SlicedRunEqualsWholeRun) {
         for (auto get : {sd::get_sharpness_denoise_c, sd::get_sharpness_denoise_sse41}) {
             test_image src(f, 37, 29, 2);
             src.fill_random_samples(21);
-            const kernel k = get(src.type(), src.type());
+            const sharpness_kernel k = get(src.type(), src.type());
             ASSERT_NE(k, nullptr);
             test_image whole(f, 37, 29);
             k(whole.desc(), src.desc(), 6, 13);

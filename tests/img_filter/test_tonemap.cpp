@@ -35,8 +35,8 @@ test_image bayer16(fourcc f, int w, int h, uint32_t seed = 1) {
     return im;
 }
 
-struct scratch {
-    explicit scratch(const img::img_type& t)
+struct tonemap_scratch {
+    explicit tonemap_scratch(const img::img_type& t)
         : size(tmap::get_scratch_space_size(t)), mem(size + 1) {}
     uint64_t size;
     std::vector<uint8_t> mem;
@@ -228,7 +228,7 @@ TEST(TonemapKernels, DerivedTablesFollowScaleAndOffset) {
         src.fill_random_samples(3);
         const tmap::tonemapping_factors f1 = factors(0.3f, 1.0f, 0.0f);
         const tmap::tonemapping_factors f2 = factors(0.3f, 1.6f, -0.2f);
-        scratch s(src.type());
+        tonemap_scratch s(src.type());
         test_image a = src;
         tmap::get_transform_function_c(a.type())(a.desc(), f1, *shared, s.ptr(), s.size);
         test_image b = src;
@@ -248,7 +248,7 @@ TEST(TonemapKernels, EightBitRange) {
     for (int y = 0; y < 8; ++y) {
         im.at(0, 0, y) = 0;
     }
-    scratch s(im.type());
+    tonemap_scratch s(im.type());
     tmd::apply_pix8_c_v0(im.desc(), factors(), *t, s.ptr(), s.size);
     // sample 0 maps to 0 with scale 1 and offset 0
     for (int y = 0; y < 8; ++y) {
@@ -288,7 +288,7 @@ TEST(TonemapKernels, Bayer16FollowsNeighbourRule) {
             const test_image before = im;
             auto t = make_table();
             const tmap::tonemapping_factors fac = factors(0.4f, 1.3f, -0.1f);
-            scratch s(im.type());
+            tonemap_scratch s(im.type());
             tmd::apply_pix16_c_v0(im.desc(), fac, *t, s.ptr(), s.size);
             const auto sums = neighbour_sums<uint16_t>(before, tmd::green_first_on_even_lines(f));
             for (int y = 0; y < h; ++y) {
@@ -331,7 +331,7 @@ TEST(TonemapKernels, FloatBayerStaysInUnitRange) {
             }
         }
         auto t = make_table();
-        scratch s(im.type());
+        tonemap_scratch s(im.type());
         get(im.type())(im.desc(), factors(0.6f, 7.0f, -2.5f), *t, s.ptr(), s.size);
         for (int y = 0; y < 5; ++y) {
             for (int x = 0; x < 19; ++x) {
@@ -349,7 +349,7 @@ TEST(TonemapKernels, Sse41CloseToPortable) {
         auto ta = make_table();
         auto tb = make_table();
         const tmap::tonemapping_factors fac = factors(0.35f, 1.2f, -0.05f);
-        scratch s(a.type());
+        tonemap_scratch s(a.type());
         tmap::get_transform_function_c(a.type())(a.desc(), fac, *ta, s.ptr(), s.size);
         tmap::get_transform_function_sse41_v0(b.type())(b.desc(), fac, *tb, s.ptr(), s.size);
         for (int y = 0; y < 6; ++y) {
@@ -365,7 +365,7 @@ TEST(TonemapKernels, Sse41CloseToPortable) {
             }
         }
         test_image fb = fa;
-        scratch sf(fa.type());
+        tonemap_scratch sf(fa.type());
         tmap::get_transform_function_c(fa.type())(fa.desc(), fac, *ta, sf.ptr(), sf.size);
         tmap::get_transform_function_sse41_v0(fb.type())(fb.desc(), fac, *tb, sf.ptr(), sf.size);
         for (int y = 0; y < 4; ++y) {
@@ -388,7 +388,7 @@ TEST(TonemapKernels, Sse41FollowsNeighbourRuleOnRandomData) {
             auto ta = make_table();
             auto tb = make_table();
             const tmap::tonemapping_factors fac = factors(0.35f, 1.2f, -0.05f);
-            scratch s(a.type());
+            tonemap_scratch s(a.type());
             tmd::apply_pix16_c_v0(a.desc(), fac, *ta, s.ptr(), s.size);
             tmd::apply_pix16_sse4_1_v0(b.desc(), fac, *tb, s.ptr(), s.size);
             for (int y = 0; y < 5; ++y) {
@@ -413,7 +413,7 @@ TEST(TonemapKernels, Sse41FollowsNeighbourRuleOnRandomData) {
             auto ta = make_table();
             auto tb = make_table();
             const tmap::tonemapping_factors fac = factors(0.35f, 1.2f, -0.05f);
-            scratch s(a.type());
+            tonemap_scratch s(a.type());
             tmd::apply_byfloat_c_v0(a.desc(), fac, *ta, s.ptr(), s.size);
             tmd::apply_byfloat_sse41_v0(b.desc(), fac, *tb, s.ptr(), s.size);
             for (int y = 0; y < 5; ++y) {
@@ -469,7 +469,7 @@ TEST(TonemapKernels, MonoAnySizeAndTooLittleScratch) {
 
     test_image im = bayer16(fourcc::BG16, 16, 4);
     const test_image before = im;
-    scratch s(im.type());
+    tonemap_scratch s(im.type());
     tmd::apply_pix16_c_v0(im.desc(), factors(), *tab, s.ptr(), s.size - 1);
     tmd::apply_pix16_sse4_1_v0(im.desc(), factors(), *tab, s.ptr(), s.size - 1);
     EXPECT_EQ(im.bytes(), before.bytes());

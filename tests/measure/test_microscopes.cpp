@@ -16,16 +16,8 @@ namespace {
 using namespace Measure;
 using measure_test::WorkspaceTest;
 
-std::string read(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-void write(const std::filesystem::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
+using measure_test::read;
+using measure_test::write;
 
 const char* const defaultFile = R"({
     "microscopes": [

@@ -59,16 +59,8 @@ const char* const knownText = R"({
     ]
 })";
 
-std::string read(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-void write(const std::filesystem::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
+using measure_test::read;
+using measure_test::write;
 
 class ObjectsFileTest : public WorkspaceTest {
 protected:

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
+#include <string>
 
 #include "fake_plugin_app.h"
 #include "measure/line_objects.h"
@@ -10,6 +14,19 @@
 #include "temp_folder.h"
 
 namespace measure_test {
+
+// A file's bytes as they are on disk ("" for a missing file).
+inline std::string read(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// Writes exactly these bytes, replacing the file.
+inline void write(const std::filesystem::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
 
 // A workspace that counts a given graphics as its live view's (the real one recognises the
 // OpenGL back end, which tests do not have).

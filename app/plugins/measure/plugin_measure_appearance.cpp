@@ -61,10 +61,6 @@ constexpr AppearanceRow appearanceRows[] = {
      Effect::Store},
 };
 
-std::wstring text(const char* key) {
-    return Localization::getString(key);
-}
-
 } // namespace
 
 void PluginMeasure::showAppearanceDialog() {
@@ -75,7 +71,7 @@ void PluginMeasure::showAppearanceDialog() {
     if (!context) {
         return;
     }
-    appearanceView = context->createPropertyView(text("Measure/Appearance"));
+    appearanceView = context->createPropertyView(Localization::getString("Measure/Appearance"));
     if (!appearanceView) {
         return;
     }
@@ -85,10 +81,10 @@ void PluginMeasure::showAppearanceDialog() {
     appearanceColors.clear();
 
     auto& appearance = Measure::MeasureAppearance::Instance();
-    const std::wstring page = text("Measure/Configuration");
+    const std::wstring page = Localization::getString("Measure/Configuration");
     for (const AppearanceRow& row : appearanceRows) {
-        const std::wstring group = text(row.group);
-        const std::wstring label = text(row.label);
+        const std::wstring group = Localization::getString(row.group);
+        const std::wstring label = Localization::getString(row.label);
         const std::wstring parameter = row.parameter;
         const Effect effect = row.effect;
         // Every edit is stored at once; some also refresh what is already drawn.

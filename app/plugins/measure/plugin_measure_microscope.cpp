@@ -22,10 +22,6 @@ namespace app {
 
 namespace {
 
-std::wstring text(const char* key) {
-    return Localization::getString(key);
-}
-
 // "%f": six decimals.
 std::wstring formatted(float value) {
     char buffer[64];
@@ -66,7 +62,7 @@ void PluginMeasure::createSettingsDialog() {
     const auto workspace = currentWorkspace<Measure::Workspace>();
     const auto microscope = selectedMicroscope();
     const auto config = selectedConfig();
-    microscopeView = context->createPropertyView(text("Measure/Microscope"));
+    microscopeView = context->createPropertyView(Localization::getString("Measure/Microscope"));
     if (!microscopeView) {
         return;
     }
@@ -76,7 +72,7 @@ void PluginMeasure::createSettingsDialog() {
     };
     addMicroscopeRows(workspace, microscope, config);
     // The section of the selected magnification opens expanded, in either language.
-    microscopeView->selectCategory(text("Measure/Microscope"));
+    microscopeView->selectCategory(Localization::getString("Measure/Microscope"));
     microscopeView->focus();
 }
 
@@ -84,7 +80,7 @@ void PluginMeasure::addMicroscopeRows(const std::shared_ptr<Measure::Workspace>&
                                       const std::shared_ptr<Measure::Microscope>& microscope,
                                       const std::shared_ptr<Measure::Configuration>& config) {
     const Raised filling(fillingRows);
-    const std::wstring page = text("Measure/Configuration");
+    const std::wstring page = Localization::getString("Measure/Configuration");
     const auto names = workspace ? workspace->microscopeNames() : std::vector<std::wstring>{};
     // The full name of the unit: a magnification that kept its first unit says "cm" in its
     // "Unit" text, which is no entry of the lists.
@@ -92,27 +88,35 @@ void PluginMeasure::addMicroscopeRows(const std::shared_ptr<Measure::Workspace>&
         config ? Measure::Units::LengthUnitString(config->unit) : std::wstring();
     const auto units = Measure::Units::unitNamesList();
 
-    microscopeList = microscopeView->addDynListProperty(
-        page, text("Measure/Microscopes"), text("Measure/Microscopes"), names,
-        microscope ? microscope->name : std::wstring());
+    microscopeList =
+        microscopeView->addDynListProperty(page, Localization::getString("Measure/Microscopes"),
+                                           Localization::getString("Measure/Microscopes"), names,
+                                           microscope ? microscope->name : std::wstring());
     magnificationList = microscopeView->addDynListProperty(
-        page, text("Measure/Microscope"), text("Measure/Magnification"),
+        page, Localization::getString("Measure/Microscope"),
+        Localization::getString("Measure/Magnification"),
         microscope ? microscope->configNames() : std::vector<std::wstring>{},
         config ? config->name->value : std::wstring());
-    calibrationUnitList = microscopeView->addListProperty(page, text("Measure/Calibration"),
-                                                          text("Measure/Unit"), units, unit);
-    calibrationButton = microscopeView->addPushProperty(page, text("Measure/Calibration"),
-                                                        text("Measure/Calibration"));
-    calibrationLengthRow = microscopeView->addStringProperty(page, text("Measure/Calibration"),
-                                                             text("Measure/Length"), L"");
-    dotsPerUnitRow = microscopeView->addStringProperty(
-        page, text("Measure/Calibration"), text("Measure/DotsPerUnit"),
-        config ? formatted(config->dotsPerUnit->value) : L"");
-    unitList = microscopeView->addListProperty(page, text("Measure/Microscope"),
-                                               text("Measure/Unit"), units, unit);
+    calibrationUnitList =
+        microscopeView->addListProperty(page, Localization::getString("Measure/Calibration"),
+                                        Localization::getString("Measure/Unit"), units, unit);
+    calibrationButton =
+        microscopeView->addPushProperty(page, Localization::getString("Measure/Calibration"),
+                                        Localization::getString("Measure/Calibration"));
+    calibrationLengthRow =
+        microscopeView->addStringProperty(page, Localization::getString("Measure/Calibration"),
+                                          Localization::getString("Measure/Length"), L"");
+    dotsPerUnitRow =
+        microscopeView->addStringProperty(page, Localization::getString("Measure/Calibration"),
+                                          Localization::getString("Measure/DotsPerUnit"),
+                                          config ? formatted(config->dotsPerUnit->value) : L"");
+    unitList =
+        microscopeView->addListProperty(page, Localization::getString("Measure/Microscope"),
+                                        Localization::getString("Measure/Unit"), units, unit);
     decimalPlacesRow = microscopeView->addRangeProperty(
-        page, text("Measure/Microscope"), text("Measure/DecimalPlaces"),
-        config ? config->decimalPlanes->value : 0, 0, Measure::Configuration::maxDecimalPlaces);
+        page, Localization::getString("Measure/Microscope"),
+        Localization::getString("Measure/DecimalPlaces"), config ? config->decimalPlanes->value : 0,
+        0, Measure::Configuration::maxDecimalPlaces);
     subscribeMicroscopeRows();
     if (calibrationButton) {
         calibrationButton->setButtonText(L"Start");

@@ -13,15 +13,12 @@ constexpr const wchar_t* dialogsGroup = L"dialogs";
 constexpr const wchar_t* filesGroup = L"test";
 constexpr const wchar_t* toolsGroup = L"Tools";
 
-std::wstring text(const char* key) {
-    return Localization::getString(key);
-}
-
 } // namespace
 
 template <class T>
 IMenuButton* PluginMeasure::CreateToolButton(const std::wstring& icon, const std::wstring& label) {
-    IMenuButton* button = context->addMenuButton(text("Measure/Measure"), toolsGroup, label);
+    IMenuButton* button =
+        context->addMenuButton(Localization::getString("Measure/Measure"), toolsGroup, label);
     if (button) {
         button->set_image(icon);
         button->set_checkable(true);
@@ -35,10 +32,10 @@ void PluginMeasure::initializeUI() {
     if (!context) {
         return;
     }
-    const std::wstring tab = text("Measure/Measure");
+    const std::wstring tab = Localization::getString("Measure/Measure");
     const auto command = [&](const wchar_t* group, const char* key, const wchar_t* icon,
                              void (PluginMeasure::*handler)()) {
-        IMenuButton* button = context->addMenuButton(tab, group, text(key));
+        IMenuButton* button = context->addMenuButton(tab, group, Localization::getString(key));
         if (button) {
             button->set_image(icon);
             button->onClick += [this, handler](IViewBase*) { (this->*handler)(); };
@@ -54,21 +51,24 @@ void PluginMeasure::initializeUI() {
     exportCsvButton =
         command(filesGroup, "Measure/ExportCSV", L"csv.png", &PluginMeasure::exportCsv);
 
-    CreateToolButton<Measure::SelectTool>(L"select.png", text("Measure/Select"));
-    CreateToolButton<Measure::LineTool>(L"ruler1.png", text("Measure/Line"));
-    CreateToolButton<Measure::MultilineTool>(L"kruler.png", text("Measure/Multiline"));
-    CreateToolButton<Measure::PolygonTool>(L"polygon.png", text("Measure/Polygon"));
-    CreateToolButton<Measure::RectangleTool>(L"rectangle.png", text("Measure/Rectangle"));
-    CreateToolButton<Measure::CircleTool>(L"circle.png", text("Measure/Circle"));
-    CreateToolButton<Measure::AngleTool>(L"angle.png", text("Measure/Angle"));
-    CreateToolButton<Measure::EraserTool>(L"eraser.png", text("Measure/Eraser"));
+    CreateToolButton<Measure::SelectTool>(L"select.png", Localization::getString("Measure/Select"));
+    CreateToolButton<Measure::LineTool>(L"ruler1.png", Localization::getString("Measure/Line"));
+    CreateToolButton<Measure::MultilineTool>(L"kruler.png",
+                                             Localization::getString("Measure/Multiline"));
+    CreateToolButton<Measure::PolygonTool>(L"polygon.png",
+                                           Localization::getString("Measure/Polygon"));
+    CreateToolButton<Measure::RectangleTool>(L"rectangle.png",
+                                             Localization::getString("Measure/Rectangle"));
+    CreateToolButton<Measure::CircleTool>(L"circle.png", Localization::getString("Measure/Circle"));
+    CreateToolButton<Measure::AngleTool>(L"angle.png", Localization::getString("Measure/Angle"));
+    CreateToolButton<Measure::EraserTool>(L"eraser.png", Localization::getString("Measure/Eraser"));
     selectToolType(Measure::Select);
 
-    redoButton = context->addQickAccessButton(text("Measure/Redo"), L"redo.png");
+    redoButton = context->addQickAccessButton(Localization::getString("Measure/Redo"), L"redo.png");
     if (redoButton) {
         redoButton->onClick += [this](IViewBase*) { redoStep(); };
     }
-    undoButton = context->addQickAccessButton(text("Measure/Undo"), L"undo.png");
+    undoButton = context->addQickAccessButton(Localization::getString("Measure/Undo"), L"undo.png");
     if (undoButton) {
         undoButton->onClick += [this](IViewBase*) { undoStep(); };
     }

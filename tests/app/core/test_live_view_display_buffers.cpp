@@ -54,9 +54,9 @@ public:
 };
 
 // Pixels of one frame, each byte the frame's number, kept alive with its descriptor.
-struct Frame {
-    Frame(image_type type, std::uint32_t width, std::uint32_t height, std::uint32_t pitch,
-          std::uint8_t value)
+struct NumberedFrame {
+    NumberedFrame(image_type type, std::uint32_t width, std::uint32_t height, std::uint32_t pitch,
+                  std::uint8_t value)
         : bytes(static_cast<std::size_t>(pitch) * height, value) {
         descriptor.type = type;
         descriptor.width = width;
@@ -94,7 +94,7 @@ protected:
     // One 4 x 2 RGB32 frame, every byte `value`, `after_ms` after the previous one.
     void frame(std::uint8_t value, int after_ms = 20, bool trigger = false) {
         now += after_ms * 1000;
-        Frame f(image_type::RGB32, 4, 2, 16, value);
+        NumberedFrame f(image_type::RGB32, 4, 2, 16, value);
         controller->updateImage(f.descriptor, rgb32, trigger);
     }
     void paint() {
@@ -256,7 +256,7 @@ TEST_P(DisplayRateTest, ACameraAtTheDisplayRateIsShownFrameByFrameAndFasterOnesA
     for (int n = 1; (n - 1) * c.interval_us < 2'000'000; ++n) {
         const std::int64_t jitter = n % 2 == 0 ? c.jitter_us : -c.jitter_us;
         const std::int64_t at = start + n * c.interval_us + jitter;
-        Frame f(image_type::RGB32, 4, 2, 16, static_cast<std::uint8_t>(n));
+        NumberedFrame f(image_type::RGB32, 4, 2, 16, static_cast<std::uint8_t>(n));
         now = at;
         controller->updateImage(f.descriptor, rgb32, false);
         if (paint_upload() != -1) {
@@ -304,7 +304,7 @@ TEST_F(DisplayBufferTest, ANewFormatRebuildsThePoolAndTheImages) {
     ASSERT_EQ(driver->images.size(), 2u);
 
     now += 20000;
-    Frame large(image_type::RGB32, 8, 4, 32, 7);
+    NumberedFrame large(image_type::RGB32, 8, 4, 32, 7);
     const video_format rgb32_large = format_of(image_type::RGB32, 8, 4, 4);
     controller->updateImage(large.descriptor, rgb32_large, false);
     paint();

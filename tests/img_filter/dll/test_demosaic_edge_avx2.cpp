@@ -19,13 +19,13 @@ using namespace demosaic_test;
 using namespace demosaic_test::edge_ref;
 using namespace kernel_library_test;
 
-getter_fn avx2_getter() {
+getter_fn demosaic_edge_avx2_getter() {
     return avx2_library().list.get_transform_by8_to_dst;
 }
 
 TEST(DemosaicEdgeAvx2, MatchesRoundingReferenceByteForByte) {
     SKIP_WITHOUT_AVX2();
-    check_against_reference(avx2_getter(), true,
+    check_against_reference(demosaic_edge_avx2_getter(), true,
                             {{34, 2},
                              {34, 4},
                              {36, 6},
@@ -44,7 +44,7 @@ TEST(DemosaicEdgeAvx2, MatchesRoundingReferenceByteForByte) {
 TEST(DemosaicEdgeAvx2, FoldedWhiteBalanceEqualsBalanceThenDemosaic) {
     SKIP_WITHOUT_AVX2();
     check_whitebalance_folded(
-        avx2_getter(),
+        demosaic_edge_avx2_getter(),
         {{34, 2}, {36, 8}, {98, 12}, {img_filter::transform::by_edge::max_stack_wb_width + 2, 4}});
 }
 
@@ -57,7 +57,7 @@ TEST(DemosaicEdgeAvx1Library, FoldedWhiteBalanceEqualsBalanceThenDemosaic) {
 // Without the colour matrix every byte equals the portable one or exceeds it by 1.
 TEST(DemosaicEdgeAvx2, IsPortableOrOneMore) {
     SKIP_WITHOUT_AVX2();
-    check_portable_or_one_more(avx2_getter(), {34, 66, 100});
+    check_portable_or_one_more(demosaic_edge_avx2_getter(), {34, 66, 100});
 }
 
 // A w x 4 image, zero but for the samples a case sets; line 2 has the source's first pattern and
@@ -73,8 +73,8 @@ struct probe {
     uint8_t* b() { return src.line(3); }
     std::array<int, 3> run(int x, const options& o = options{}, fourcc type = fourcc::BA81) {
         plane_buffer dst(w * 3, 4);
-        const auto kernel = avx2_getter()(img::make_img_type(fourcc::BGR3, {w, 4}),
-                                          img::make_img_type(type, {w, 4}));
+        const auto kernel = demosaic_edge_avx2_getter()(img::make_img_type(fourcc::BGR3, {w, 4}),
+                                                        img::make_img_type(type, {w, 4}));
         kernel(make_desc(fourcc::BGR3, w, 4, dst.data(), dst.pitch(), 4),
                make_desc(type, w, 4, src.data(), w), o);
         const uint8_t* p = dst.line(2) + 3 * x;
@@ -197,8 +197,8 @@ TEST(DemosaicEdgeAvx2, FlatSourceStaysFlat) {
              {option_case{"plain", false, false, {0}}, option_case{"smoothing", false, true, {0}},
               option_case{"identity", true, true, {64, 0, 0, 0, 64, 0, 0, 0, 64}}}) {
             plane_buffer dst(w * 4, h);
-            avx2_getter()(img::make_img_type(fourcc::BGR4, {w, h}),
-                          img::make_img_type(fourcc::GBRG, {w, h}))(
+            demosaic_edge_avx2_getter()(img::make_img_type(fourcc::BGR4, {w, h}),
+                                        img::make_img_type(fourcc::GBRG, {w, h}))(
                 make_desc(fourcc::BGR4, w, h, dst.data(), dst.pitch()),
                 make_desc(fourcc::GBRG, w, h, src.data(), w), make_options(oc));
             for (int y = 0; y < h; ++y) {
@@ -220,8 +220,8 @@ TEST(DemosaicEdgeAvx2, SmallestImageMirrorsItsTwoLines) {
     plane_buffer src(w, h);
     fill_bayer8(src, w, h, 3);
     plane_buffer dst(w * 3, h);
-    avx2_getter()(img::make_img_type(fourcc::BGR3, {w, h}),
-                  img::make_img_type(fourcc::RGGB, {w, h}))(
+    demosaic_edge_avx2_getter()(img::make_img_type(fourcc::BGR3, {w, h}),
+                                img::make_img_type(fourcc::RGGB, {w, h}))(
         make_desc(fourcc::BGR3, w, h, dst.data(), dst.pitch(), 0),
         make_desc(fourcc::RGGB, w, h, src.data(), w), options{});
     const ref_config cfg = make_config(option_case{"plain", false, false, {0}}, true);
@@ -247,8 +247,8 @@ TEST(DemosaicEdgeAvx2, SlicedRunEqualsWholeRun) {
         const int w = 70, h = 28;
         plane_buffer src(w, h);
         fill_bayer8(src, w, h, 17);
-        const auto kernel = avx2_getter()(img::make_img_type(dst_type, {w, h}),
-                                          img::make_img_type(fourcc::RGGB, {w, h}));
+        const auto kernel = demosaic_edge_avx2_getter()(img::make_img_type(dst_type, {w, h}),
+                                                        img::make_img_type(fourcc::RGGB, {w, h}));
         ASSERT_NE(kernel, nullptr);
         options o{};
         o.use_green_smoothing = true;
@@ -290,8 +290,8 @@ TEST(DemosaicEdgeAvx2, AlignedAndUnalignedLinesAgree) {
         const int w = 98, h = 6;
         plane_buffer src(w, h);
         fill_bayer8(src, w, h, 9);
-        const auto kernel = avx2_getter()(img::make_img_type(dst_type, {w, h}),
-                                          img::make_img_type(fourcc::BA81, {w, h}));
+        const auto kernel = demosaic_edge_avx2_getter()(img::make_img_type(dst_type, {w, h}),
+                                                        img::make_img_type(fourcc::BA81, {w, h}));
         const auto s = make_desc(fourcc::BA81, w, h, src.data(), w);
         plane_buffer aligned(w * bpp, h, 416, 0); // every line on a 32-byte boundary
         plane_buffer shifted(w * bpp, h, 417, 1); // none
@@ -317,8 +317,8 @@ TEST(DemosaicEdgeAvx2, EveryAcceptedSmallSizeStaysInsideTheImages) {
         for (const int h : {2, 4}) {
             for (const fourcc dst_type : {fourcc::BGR3, fourcc::BGR4}) {
                 const int bpp = dst_type == fourcc::BGR4 ? 4 : 3;
-                const auto kernel = avx2_getter()(img::make_img_type(dst_type, {w, h}),
-                                                  img::make_img_type(fourcc::RGGB, {w, h}));
+                const auto kernel = demosaic_edge_avx2_getter()(
+                    img::make_img_type(dst_type, {w, h}), img::make_img_type(fourcc::RGGB, {w, h}));
                 ASSERT_NE(kernel, nullptr) << w << "x" << h;
                 plane_buffer src(w, h);
                 fill_bayer8(src, w, h, uint32_t(w * h));
@@ -359,15 +359,15 @@ TEST(DemosaicEdgeAvx2, GetterAcceptanceTable) {
         {fourcc::BGR3, fourcc::BA81, -64, 2, -64, 2, false},
     };
     for (const auto& gc : cases) {
-        EXPECT_EQ(avx2_getter()(img::make_img_type(gc.dst, {gc.dst_w, gc.dst_h}),
-                                img::make_img_type(gc.src, {gc.w, gc.h})) != nullptr,
+        EXPECT_EQ(demosaic_edge_avx2_getter()(img::make_img_type(gc.dst, {gc.dst_w, gc.dst_h}),
+                                              img::make_img_type(gc.src, {gc.w, gc.h})) != nullptr,
                   gc.served)
             << img::fcc_to_string(gc.src) << " to " << img::fcc_to_string(gc.dst) << " " << gc.w
             << "x" << gc.h;
     }
     const auto s = img::make_img_type(fourcc::BA81, {64, 4});
-    EXPECT_NE(avx2_getter()(img::make_img_type(fourcc::BGR3, {64, 4}), s),
-              avx2_getter()(img::make_img_type(fourcc::BGR4, {64, 4}), s));
+    EXPECT_NE(demosaic_edge_avx2_getter()(img::make_img_type(fourcc::BGR3, {64, 4}), s),
+              demosaic_edge_avx2_getter()(img::make_img_type(fourcc::BGR4, {64, 4}), s));
 }
 
 } // namespace

@@ -17,8 +17,8 @@ using test_image = test_images::owned_image;
 using img::fourcc;
 using namespace kernel_library_test;
 
-img_filter::polarization::transform_func avx2_getter(const img::img_type& dst,
-                                                     const img::img_type& src) {
+img_filter::polarization::transform_func polarization_avx2_getter(const img::img_type& dst,
+                                                                  const img::img_type& src) {
     return avx2_library().list.get_image_transform_func(dst, src);
 }
 
@@ -38,7 +38,7 @@ TEST(PolarizationAvx2, MatchesThePortablePacking) {
                 test_image src(p.src, w, h);
                 src.fill_random_samples(uint32_t(w + h));
                 test_image a(p.dst, w / 2, h / 2), c(p.dst, w / 2, h / 2);
-                avx2_getter(a.type(), src.type())(a.desc(), src.desc());
+                polarization_avx2_getter(a.type(), src.type())(a.desc(), src.desc());
                 img_filter::polarization::get_transform_func_c(c.type(), src.type())(c.desc(),
                                                                                      src.desc());
                 ASSERT_EQ(a.bytes(), c.bytes())
@@ -56,7 +56,7 @@ TEST(PolarizationAvx2, ChannelOrder) {
         src.at(0, x, 0) = uint8_t(x);
         src.at(0, x, 1) = uint8_t(100 + x);
     }
-    avx2_getter(dst.type(), src.type())(dst.desc(), src.desc());
+    polarization_avx2_getter(dst.type(), src.type())(dst.desc(), src.desc());
     for (int k = 0; k < 16; ++k) {
         EXPECT_EQ(dst.at(0, 4 * k + 0, 0), 100 + 2 * k + 1);
         EXPECT_EQ(dst.at(0, 4 * k + 1, 0), 2 * k + 1);
@@ -75,7 +75,7 @@ TEST(PolarizationAvx2, RefusalsWriteNothing) {
         odd.fill_random_samples(1);
         test_image dst(p.dst, 20, 2);
         std::fill(dst.bytes().begin(), dst.bytes().end(), 0xAB);
-        const auto kernel = avx2_getter(dst.type(), odd.type());
+        const auto kernel = polarization_avx2_getter(dst.type(), odd.type());
         ASSERT_NE(kernel, nullptr);
         kernel(dst.desc(), odd.desc());
         EXPECT_TRUE(std::all_of(dst.bytes().begin(), dst.bytes().end(),
@@ -112,8 +112,8 @@ TEST(PolarizationAvx2, GetterAcceptanceTable) {
         {fourcc::P180, fourcc::PPM1, 64, 4, 31, 2, false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(avx2_getter(img::make_img_type(c.dst, {c.dw, c.dh}),
-                              img::make_img_type(c.src, {c.w, c.h})) != nullptr,
+        EXPECT_EQ(polarization_avx2_getter(img::make_img_type(c.dst, {c.dw, c.dh}),
+                                           img::make_img_type(c.src, {c.w, c.h})) != nullptr,
                   c.served)
             << img::fcc_to_string(c.src) << " to " << img::fcc_to_string(c.dst) << " " << c.w << "x"
             << c.h;

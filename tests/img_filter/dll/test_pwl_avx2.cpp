@@ -20,7 +20,7 @@ using img::fourcc;
 using namespace kernel_library_test;
 namespace pwl = img_filter::transform::pwl;
 
-pwl::fccfloat_to_fcc8_func avx2_getter(const img::img_type& dst, const img::img_type& src) {
+pwl::fccfloat_to_fcc8_func pwl_avx2_getter(const img::img_type& dst, const img::img_type& src) {
     return avx2_library().list.get_transform_fccfloat_to_fcc8(dst, src);
 }
 
@@ -32,7 +32,7 @@ std::vector<int> convert(const std::vector<float>& samples, float gain_db, fourc
     std::memcpy(src.bytes().data(), samples.data(), samples.size() * sizeof(float));
     img::pwl_transform_params p;
     p.gain_db = gain_db;
-    avx2_getter(dst.type(), src.type())(dst.desc(), src.desc(), p);
+    pwl_avx2_getter(dst.type(), src.type())(dst.desc(), src.desc(), p);
     return std::vector<int>(dst.bytes().begin(), dst.bytes().begin() + w);
 }
 
@@ -90,13 +90,13 @@ TEST(FloatTo8Avx2, GetterAcceptanceTable) {
         {fourcc::MONf, fourcc::Y16, 64, false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(avx2_getter(img::make_img_type(c.dst, {c.w, 4}),
-                              img::make_img_type(c.src, {c.w, 4})) != nullptr,
+        EXPECT_EQ(pwl_avx2_getter(img::make_img_type(c.dst, {c.w, 4}),
+                                  img::make_img_type(c.src, {c.w, 4})) != nullptr,
                   c.served)
             << img::fcc_to_string(c.src) << " to " << img::fcc_to_string(c.dst) << " " << c.w;
     }
-    EXPECT_EQ(avx2_getter(img::make_img_type(fourcc::Y800, {64, 4}),
-                          img::make_img_type(fourcc::MONf, {64, 5})),
+    EXPECT_EQ(pwl_avx2_getter(img::make_img_type(fourcc::Y800, {64, 4}),
+                              img::make_img_type(fourcc::MONf, {64, 5})),
               nullptr);
 }
 

@@ -23,12 +23,12 @@ using namespace kernel_library_test;
 namespace sd = img_filter::sharpness_denoise;
 namespace sdd = img_filter::sharpness_denoise::detail;
 
-sd::kernel_func avx2_getter(const img::img_type& dst, const img::img_type& src) {
+sd::kernel_func sharpness_avx2_getter(const img::img_type& dst, const img::img_type& src) {
     return avx2_library().list.get_sharpness_denoise(dst, src);
 }
 
 void run_avx2(const test_image& dst, const test_image& src, int sharpness, int denoise) {
-    avx2_getter(src.type(), src.type())(dst.desc(), src.desc(), sharpness, denoise);
+    sharpness_avx2_getter(src.type(), src.type())(dst.desc(), src.desc(), sharpness, denoise);
 }
 
 // One luma sample by the kernel's arithmetic: c the centre, s the 5x5 sum, e2 the clamped
@@ -228,7 +228,7 @@ TEST(SharpnessAvx2, SlicedRunEqualsWholeRun) {
         run_avx2(whole, src, lv[0], lv[1]);
         const auto d = test_images::slice(sliced.desc(), 3);
         const auto s = test_images::slice(src.desc(), 3);
-        const auto kernel = avx2_getter(src.type(), src.type());
+        const auto kernel = sharpness_avx2_getter(src.type(), src.type());
         for (std::size_t i = 0; i < d.size(); ++i) {
             kernel(d[i], s[i], lv[0], lv[1]);
         }
@@ -256,8 +256,8 @@ TEST(SharpnessAvx2, GetterAcceptanceTable) {
         {fourcc::Y16, fourcc::Y16, 640, 480, 642, 480, false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(avx2_getter(img::make_img_type(c.dst, {c.dw, c.dh}),
-                              img::make_img_type(c.src, {c.w, c.h})) != nullptr,
+        EXPECT_EQ(sharpness_avx2_getter(img::make_img_type(c.dst, {c.dw, c.dh}),
+                                        img::make_img_type(c.src, {c.w, c.h})) != nullptr,
                   c.served)
             << img::fcc_to_string(c.src) << " " << c.w << "x" << c.h;
     }

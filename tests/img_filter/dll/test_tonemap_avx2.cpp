@@ -26,7 +26,7 @@ using namespace kernel_library_test;
 namespace tmap = img_filter::tonemapping;
 namespace tmd = img_filter::tonemapping::detail;
 
-tmd::kernel_func avx2_getter(const img::img_type& t) {
+tmd::kernel_func tonemap_avx2_getter(const img::img_type& t) {
     return avx2_library().list.get_tonemapping_function(t);
 }
 
@@ -115,7 +115,7 @@ TEST(TonemapAvx2, MatchesItsModelBitForBit) {
             auto table = std::make_unique<tmd::pow_lookup_table>();
             const auto fac = factors();
             scratch s(im.type());
-            avx2_getter(im.type())(im.desc(), fac, *table, s.mem.data(), s.size);
+            tonemap_avx2_getter(im.type())(im.desc(), fac, *table, s.mem.data(), s.size);
             ASSERT_TRUE(table->table_built) << "the kernel builds the power table";
             ASSERT_EQ(read(im), model_image(before, *table, fac))
                 << img::fcc_to_string(f) << " " << w << "x" << h;
@@ -132,7 +132,7 @@ TEST(TonemapAvx2, StaysCloseToThePortableKernel) {
     auto ta = std::make_unique<tmd::pow_lookup_table>();
     auto tc = std::make_unique<tmd::pow_lookup_table>();
     scratch sa(a.type()), sc(c.type());
-    avx2_getter(a.type())(a.desc(), factors(), *ta, sa.mem.data(), sa.size);
+    tonemap_avx2_getter(a.type())(a.desc(), factors(), *ta, sa.mem.data(), sa.size);
     tmd::apply_pix16_c_v0(c.desc(), factors(), *tc, sc.mem.data(), sc.size);
     const auto va = read(a), vc = read(c);
     for (std::size_t i = 0; i < va.size(); ++i) {
@@ -153,7 +153,7 @@ TEST(TonemapAvx2, ListedResults) {
     EXPECT_EQ((3u * 65535u * 2730u) >> 13, 65519u);
     auto table = std::make_unique<tmd::pow_lookup_table>();
     scratch s(full.type());
-    avx2_getter(full.type())(full.desc(), fac, *table, s.mem.data(), s.size);
+    tonemap_avx2_getter(full.type())(full.desc(), fac, *table, s.mem.data(), s.size);
     const int expected = model_sample(65535, 3 * 65535, table->table, 1.0f, 0.0f);
     for (int y = 0; y < 2; ++y) {
         for (int x = 0; x < 16; ++x) {
@@ -164,8 +164,9 @@ TEST(TonemapAvx2, ListedResults) {
 
     // Scale and offset 0: every sample becomes 0.
     test_image im = bayer16(fourcc::RG16, 24, 4, 9);
-    avx2_getter(im.type())(im.desc(), factors(0.0f, 0.0f), *table, scratch(im.type()).mem.data(),
-                           tmap::get_scratch_space_size(im.type()));
+    tonemap_avx2_getter(im.type())(im.desc(), factors(0.0f, 0.0f), *table,
+                                   scratch(im.type()).mem.data(),
+                                   tmap::get_scratch_space_size(im.type()));
     for (const int v : read(im)) {
         ASSERT_EQ(v, 0);
     }
@@ -177,7 +178,7 @@ TEST(TonemapAvx2, TooLittleScratchLeavesTheImage) {
     const test_image before = im;
     auto table = std::make_unique<tmd::pow_lookup_table>();
     scratch s(im.type(), 1);
-    avx2_getter(im.type())(im.desc(), factors(), *table, s.mem.data(), s.size);
+    tonemap_avx2_getter(im.type())(im.desc(), factors(), *table, s.mem.data(), s.size);
     EXPECT_EQ(im.bytes(), before.bytes());
 }
 
@@ -195,7 +196,7 @@ TEST(TonemapAvx2, GetterAcceptanceTable) {
         {fourcc::BGf0, 640, 480, false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(avx2_getter(img::make_img_type(c.f, {c.w, c.h})) != nullptr, c.served)
+        EXPECT_EQ(tonemap_avx2_getter(img::make_img_type(c.f, {c.w, c.h})) != nullptr, c.served)
             << img::fcc_to_string(c.f) << " " << c.w << "x" << c.h;
     }
 }

@@ -22,12 +22,12 @@ using img::fourcc;
 using namespace kernel_library_test;
 namespace yuv = img_filter::transform::yuv;
 
-yuv::yuv_transform_func avx2_getter(const img::img_type& dst, const img::img_type& src) {
+yuv::yuv_transform_func yuv_avx2_getter(const img::img_type& dst, const img::img_type& src) {
     return avx2_library().list.get_image_transform_func(dst, src);
 }
 
 void run_avx2(const img::img_descriptor& dst, const test_image& src) {
-    avx2_getter(dst.get_type(), src.type())(dst, src.desc());
+    yuv_avx2_getter(dst.get_type(), src.type())(dst, src.desc());
 }
 
 int to_u16(float v) {
@@ -222,8 +222,8 @@ TEST(YuvConvertAvx2, GetterAcceptanceTable) {
         {fourcc::RGB6, fourcc::YU8p, 64, 64, 4, false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(avx2_getter(img::make_img_type(c.dst, {c.dw, c.dh}),
-                              img::make_img_type(c.src, {c.w, 4})) != nullptr,
+        EXPECT_EQ(yuv_avx2_getter(img::make_img_type(c.dst, {c.dw, c.dh}),
+                                  img::make_img_type(c.src, {c.w, 4})) != nullptr,
                   c.served)
             << img::fcc_to_string(c.src) << " to " << img::fcc_to_string(c.dst) << " " << c.w;
     }

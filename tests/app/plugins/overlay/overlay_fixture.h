@@ -32,6 +32,9 @@
 
 namespace overlay_test {
 
+// The device every test's camera is: a name the tests' data folder files are named after.
+inline const zor_imagesource::DeviceID cam{L"Cam", L""};
+
 // The scripts every test sees, in the scripts folder of the process's HOME.
 //   params:   one parameter of each kind a script can declare;
 //   recorder: appends "<callback> <device name>" to calls.txt of the HOME folder;

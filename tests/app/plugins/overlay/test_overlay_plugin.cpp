@@ -14,7 +14,7 @@ namespace {
 
 using overlay_test::OverlayTest;
 
-const zor_imagesource::DeviceID cam{L"Cam", L""};
+using overlay_test::cam;
 const zor_imagesource::DeviceID other{L"Other", L""};
 
 class OverlayPluginTest : public OverlayTest {

@@ -10,14 +10,13 @@ namespace {
 
 using overlay_test::OverlayTest;
 
-const zor_imagesource::DeviceID camera{L"Cam", L""};
-
 class OverlaySettingsTest : public OverlayTest {
 protected:
     OverlaySettingsTest() { context.add(L"Cam"); }
     // The file name the plug-in context gives the device, plus the suffix.
     static std::string fileOf(const std::string& suffix) {
-        return helper::wstring_to_utf8(app::Plugin::PluginContext::getDeviceFilename(camera)) +
+        return helper::wstring_to_utf8(
+                   app::Plugin::PluginContext::getDeviceFilename(overlay_test::cam)) +
                suffix;
     }
     std::string listText() { return helper::load_text_file(dataFile(fileOf("_overlays.json"))); }
@@ -32,7 +31,7 @@ protected:
 };
 
 TEST_F(OverlaySettingsTest, ClosingWritesTheListWithSortedKeysAndTheParametersOfScriptObjects) {
-    plugin->deviceOpened(camera);
+    plugin->deviceOpened(overlay_test::cam);
     plugin->setScriptEnabled(L"params", true);
     plugin->getScript(L"params")->parameters.setValue(L"Size", 42);
     plugin->setScriptEnabled(L"recorder", true);
@@ -40,7 +39,7 @@ TEST_F(OverlaySettingsTest, ClosingWritesTheListWithSortedKeysAndTheParametersOf
     const std::string paramsText = manager().serialize("params");
     const std::string recorderText = manager().serialize("recorder");
 
-    plugin->deviceClosed(camera);
+    plugin->deviceClosed(overlay_test::cam);
 
     EXPECT_EQ(listText(), "{\n"
                           "    \"overlays\": {\n"
@@ -72,15 +71,15 @@ TEST_F(OverlaySettingsTest, ClosingWritesTheListWithSortedKeysAndTheParametersOf
 }
 
 TEST_F(OverlaySettingsTest, OpeningRestoresEnabledScriptsAndValuesAndClosesStoredDisabledOnes) {
-    plugin->deviceOpened(camera);
+    plugin->deviceOpened(overlay_test::cam);
     plugin->setScriptEnabled(L"params", true);
     plugin->getScript(L"params")->parameters.setValue(L"Size", 42);
     plugin->setScriptEnabled(L"recorder", true);
     plugin->setScriptEnabled(L"recorder", false);
-    plugin->deviceClosed(camera);
+    plugin->deviceClosed(overlay_test::cam);
     takeCalls();
 
-    plugin->deviceOpened(camera);
+    plugin->deviceOpened(overlay_test::cam);
     EXPECT_TRUE(manager().getEnabled("params"));
     EXPECT_EQ(size(), 42);
     // Loaded, initialised and closed again; its values can still be shown and saved.
@@ -93,12 +92,12 @@ TEST_F(OverlaySettingsTest, OpeningRestoresEnabledScriptsAndValuesAndClosesStore
 
     // Every open applies the file again.
     manager().getScript("params")->parameters.setValue(L"Size", 7);
-    plugin->deviceUpdated(camera);
+    plugin->deviceUpdated(overlay_test::cam);
     EXPECT_EQ(size(), 42);
 }
 
 TEST_F(OverlaySettingsTest, ADeviceSeenForTheFirstTimeHasEveryScriptDisabled) {
-    plugin->deviceOpened(camera);
+    plugin->deviceOpened(overlay_test::cam);
     for (const auto& item : manager().items()) {
         EXPECT_FALSE(item.enabled);
         EXPECT_EQ(item.script, nullptr);
@@ -137,7 +136,7 @@ TEST_F(OverlaySettingsTest, ListFilesThatCannotBeAppliedLeaveScriptsAsTheyAre) {
         writeList(c.text);
         LogCapture caseLog;
         app::ScriptManager& fresh = manager(); // a new device: all disabled
-        plugin->loadOverlay(&fresh, camera);
+        plugin->loadOverlay(&fresh, overlay_test::cam);
         EXPECT_EQ(fresh.getEnabled("params"), c.paramsEnabled);
         EXPECT_EQ(fresh.getEnabled("recorder"), c.recorderEnabled);
         if (*c.logged) {
@@ -154,27 +153,27 @@ TEST_F(OverlaySettingsTest, ListFilesThatCannotBeAppliedLeaveScriptsAsTheyAre) {
 TEST_F(OverlaySettingsTest, ClosingADeviceWhoseSettingsWereNotLoadedKeepsItsStoredList) {
     const std::string stored = R"({"overlays": {"params": {"enabled": true}}})";
     writeList(stored);
-    plugin->deviceClosed(camera); // no workspace
+    plugin->deviceClosed(overlay_test::cam); // no workspace
     EXPECT_EQ(listText(), stored);
     plugin->getScriptManager(); // a workspace made by a dock refresh, not by the open
-    plugin->deviceClosed(camera);
+    plugin->deviceClosed(overlay_test::cam);
     EXPECT_EQ(listText(), stored);
     EXPECT_EQ(workspaces(), 0u);
 }
 
 TEST_F(OverlaySettingsTest, AnUnwritableDataFolderIsLoggedAndNothingIsWritten) {
-    plugin->deviceOpened(camera);
+    plugin->deviceOpened(overlay_test::cam);
     plugin->setScriptEnabled(L"params", true);
     // A folder where the list file should be.
     std::filesystem::create_directories(dataFile(fileOf("_overlays.json")) / "x");
-    plugin->deviceClosed(camera);
+    plugin->deviceClosed(overlay_test::cam);
     EXPECT_TRUE(log.contains("error|Failed DeviceInstance::saveOverlay(). what(): ")) << log.text();
     EXPECT_FALSE(std::filesystem::exists(dataFile(fileOf("_overlay_params.json"))));
     std::filesystem::remove_all(dataFile(fileOf("_overlays.json")));
 }
 
 TEST_F(OverlaySettingsTest, OneScriptsParameterFileOfTheSelectedDevice) {
-    plugin->deviceOpened(camera);
+    plugin->deviceOpened(overlay_test::cam);
     plugin->setScriptEnabled(L"params", true);
     plugin->getScript(L"params")->parameters.setValue(L"Size", 33);
     plugin->serializeScript("params");

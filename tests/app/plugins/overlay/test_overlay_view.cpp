@@ -9,7 +9,7 @@ namespace {
 using overlay_test::OverlayDock;
 using overlay_test::OverlayTest;
 
-const zor_imagesource::DeviceID cam{L"Cam", L""};
+using overlay_test::cam;
 
 class OverlayViewTest : public OverlayTest {
 protected:

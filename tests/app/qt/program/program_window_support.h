@@ -26,6 +26,10 @@
 
 namespace program_test {
 
+// The camera-stack stand-in's simulated cameras, as the device list names them.
+inline const std::wstring colour_camera = L"OVX-Z2000C - usb (47110001)";
+inline const std::wstring mono_camera = L"OVX-M1300 - gige (47110002)";
+
 // Opens the camera through the open-device dialog (modal: the choice is made from inside its
 // loop); true once its live view is there.
 inline bool open_camera(app::QtMainView* window, const std::wstring& camera) {

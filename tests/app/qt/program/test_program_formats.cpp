@@ -31,9 +31,6 @@ namespace {
 using namespace program_test;
 using zor_imagesource::image_type;
 
-const std::wstring colour_camera = L"OVX-Z2000C - usb (47110001)";
-const std::wstring mono_camera = L"OVX-M1300 - gige (47110002)";
-
 struct FormatRow {
     const std::wstring* camera;
     image_type type;

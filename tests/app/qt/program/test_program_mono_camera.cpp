@@ -31,8 +31,6 @@ namespace {
 using namespace program_test;
 using zor_imagesource::image_type;
 
-const std::wstring mono_camera = L"OVX-M1300 - gige (47110002)";
-
 std::vector<std::wstring> entries(app::QtMenuListButton* button) {
     return button ? button->items() : std::vector<std::wstring>{};
 }

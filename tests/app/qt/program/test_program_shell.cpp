@@ -32,6 +32,7 @@
 #include "helper/folders.h"
 #include "helper/text.h"
 #include "log_capture.h"
+#include "program_process.h"
 #include "program_run.h"
 #include "qt_event_pump.h"
 #include "temp_folder.h"
@@ -40,7 +41,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string camera = "OVX-Z2000C - usb (47110001)";
+using program_test::camera;
 
 // Answers the program's modal dialogs as they come up, in order: an answer is offered the
 // active modal dialog and returns true once it has dealt with it. A dialog that no answer takes

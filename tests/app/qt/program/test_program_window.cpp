@@ -43,8 +43,6 @@ namespace {
 
 using namespace program_test;
 
-const std::wstring camera = L"OVX-Z2000C - usb (47110001)";
-
 TEST(ProgramWindow, StartsShowsACameraLiveAndSavesItsSettingsAtClose) {
     TempFolder home;
     ScopedEnv home_env{"HOME", home.path().string()};
@@ -79,24 +77,24 @@ TEST(ProgramWindow, StartsShowsACameraLiveAndSavesItsSettingsAtClose) {
             views_after_restore = window->liveViewIDs().size();
             first_geometry = window->geometry();
 
-            camera_opened = open_camera(window, camera);
+            camera_opened = open_camera(window, colour_camera);
             // Filled to the view's width (its size is known once it was laid out): the whole
             // width of the newly opened, selected camera's picture, which the disc crosses.
             pump_until(
                 [&] {
-                    auto* view = live_view(window, camera);
+                    auto* view = live_view(window, colour_camera);
                     return view && view->displaySize().y > 0.0f;
                 },
                 15000);
             window->onZoomFill(window);
             pump(2000);
-            const QImage first = grab_live_view(window, camera);
+            const QImage first = grab_live_view(window, colour_camera);
             // The disc moves with the camera's clock: wait for a frame that shows it elsewhere
             // (a loaded machine may deliver few frames).
             QImage second;
             pump_until(
                 [&] {
-                    second = grab_live_view(window, camera);
+                    second = grab_live_view(window, colour_camera);
                     moving = changed_pixels(first, second);
                     return moving > 50;
                 },
@@ -164,11 +162,11 @@ TEST(ProgramWindow, ACameraOpenedAfterTheMinimiseButtonShowsItsPicture) {
                     window->showNormal();
                     pump(500);
                 }
-                camera_opened = open_camera(window, camera);
+                camera_opened = open_camera(window, colour_camera);
                 QImage shown;
                 pump_until(
                     [&] {
-                        shown = grab_live_view(window, camera);
+                        shown = grab_live_view(window, colour_camera);
                         picture = picture_pixels(shown);
                         return picture > 100000;
                     },
