@@ -8,6 +8,12 @@ endif()
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
 # Results of float and matrix kernels must not depend on FMA contraction.
 add_compile_options(-ffp-contract=off)
+# Without debug information a build takes a fifth less compile time and a tenth of the disk
+# (5 GB with it); the test command needs none, a developer's build keeps it. -g0 comes after the
+# build type's -g on the command line, so it wins.
+if(NOT CALIQO_DEBUG_INFO)
+  add_compile_options(-g0)
+endif()
 
 if(CALIQO_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)

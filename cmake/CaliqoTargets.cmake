@@ -18,6 +18,25 @@ function(caliqo_isa_sources isa)
     PROPERTIES COMPILE_OPTIONS "${flags}")
 endfunction()
 
+# caliqo_batch_sources(<target>)
+# Compiles a target's sources in batches of eight, one translation unit per batch: Qt,
+# GoogleTest, the JSON library and the project's own headers are then parsed, and their templates
+# instantiated, once per batch instead of once per file, which takes the compile time of these
+# targets to about a third. Used for the tests, the benchmarks and the application's libraries,
+# whose sources read the heaviest headers. Files of one target therefore share a namespace: a
+# helper in a file's anonymous namespace needs a name of its own (or one shared home), and a file
+# whose flags or headers differ (instruction-set files, Xlib) is compiled alone.
+# CALIQO_BATCH_SOURCES=OFF compiles every file alone, to check that each includes what it uses.
+function(caliqo_batch_sources target)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ${CALIQO_BATCH_SOURCES}
+    UNITY_BUILD_BATCH_SIZE 8)
+  if(CALIQO_BATCH_SOURCES)
+    # A type in a file's anonymous namespace is a header's type once the file is part of a batch,
+    # and GCC then warns about every class derived from it (each TEST_F of a fixture).
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
+endfunction()
+
 # caliqo_add_test_suite(NAME n LIBS targets... [LABEL label] [SOURCES files...] [TIMEOUT s]
 #                       [ONE_PROCESS])
 # One GoogleTest executable per library, every test registered with CTest. With ONE_PROCESS the
@@ -50,6 +69,11 @@ function(caliqo_add_test_suite)
   target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests/common)
   target_compile_definitions(${T_NAME} PRIVATE
     CALIQO_SOURCE_DIR="${PROJECT_SOURCE_DIR}" CALIQO_BUILD_DIR="${CMAKE_BINARY_DIR}")
+  caliqo_batch_sources(${T_NAME})
+  # The environment files are shared by every suite: compiled alone, they stay one cached object.
+  set_source_files_properties(${PROJECT_SOURCE_DIR}/tests/common/test_environment.cpp
+    ${PROJECT_SOURCE_DIR}/tests/common/sanitizer_defaults.cpp
+    DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   if(T_ONE_PROCESS)
     add_test(NAME ${T_NAME} COMMAND ${T_NAME})
     set_tests_properties(${T_NAME} PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT})
@@ -87,6 +111,7 @@ function(caliqo_add_benchmark)
   add_executable(${B_NAME} ${B_SOURCES})
   target_link_libraries(${B_NAME} PRIVATE ${B_LIBS} benchmark::benchmark Threads::Threads)
   set_target_properties(${B_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+  caliqo_batch_sources(${B_NAME})
   if(OpenCV_FOUND)
     target_compile_definitions(${B_NAME} PRIVATE CALIQO_HAVE_OPENCV=1)
     target_link_libraries(${B_NAME} PRIVATE ${OpenCV_LIBS})
