@@ -1,8 +1,10 @@
 // The application settings file ("configuration.json"): any text restored by a model whose
 // cameras are fake sources ("A (1)", "B (2)", "Ä (3)") and whose image files are fake sources
-// too, so that a name naming an existing path ("/", say) takes the image-file way without a
-// file being read. Only cameras and existing paths are opened; a text folder is taken over; and
-// what was restored is written, restored by another model and written again unchanged.
+// too, so that a name naming an existing path takes the image-file way without a file being read.
+// Only paths inside the target's own folder open (its "still.png", say): a still image's filter
+// files are written beside it, and nothing may be written beside "/" or "/etc/passwd". Only
+// cameras and those paths are opened; a text folder is taken over; and what was restored is
+// written, restored by another model and written again unchanged.
 
 #include "app/core/application_paths.h"
 #include "app/main_model.h"
@@ -27,6 +29,35 @@ namespace {
 
 const std::vector<zor_imagesource::DeviceID> cameras = {{L"A", L"1"}, {L"B", L"2"}, {L"Ä", L"3"}};
 
+// The target's home, also its working folder, with an image file "still.png" that relative
+// names reach.
+const std::filesystem::path& home_folder() {
+    static caliqo_fuzz::TemporaryHome home;
+    static const std::filesystem::path folder = [] {
+        const auto canonical = std::filesystem::canonical(home.folder.path());
+        std::filesystem::current_path(canonical);
+        helper::save_text_file(canonical / "still.png", "");
+        return canonical;
+    }();
+    return folder;
+}
+
+// An existing path inside the home folder (relative names count from it).
+bool inside_home(const std::wstring& name) {
+    std::error_code error;
+    const std::filesystem::path path(helper::wstring_to_utf8(name));
+    if (path.empty() || !std::filesystem::exists(path, error)) {
+        return false;
+    }
+    const auto full = std::filesystem::weakly_canonical(std::filesystem::absolute(path), error);
+    if (error) {
+        return false;
+    }
+    const auto [end, ignored] =
+        std::mismatch(home_folder().begin(), home_folder().end(), full.begin(), full.end());
+    return end == home_folder().end() && full != home_folder();
+}
+
 // A model over fake sources that keeps one live view per opened device, as the window does.
 std::unique_ptr<app::MainModel> make_model() {
     auto model = std::make_unique<app::MainModel>();
@@ -38,6 +69,8 @@ std::unique_ptr<app::MainModel> make_model() {
         if (still || open == std::wstring::npos || name.back() != L')') {
             source->device_name = name;
             source->serial.clear();
+            // An image elsewhere cannot be read here, as "/" could not be anywhere.
+            source->fail_open = still && !inside_home(name);
         } else {
             source->device_name = name.substr(0, open);
             source->serial = helper::wstring_to_utf8(name.substr(open + 2, name.size() - open - 3));
@@ -75,14 +108,13 @@ bool openable(const std::wstring& name) {
             return true;
         }
     }
-    std::error_code ignored;
-    return std::filesystem::exists(std::filesystem::path(helper::wstring_to_utf8(name)), ignored);
+    return inside_home(name);
 }
 
 } // namespace
 
 int caliqo_fuzz::test_one_input(const std::uint8_t* data, std::size_t size) {
-    static caliqo_fuzz::TemporaryHome home;
+    home_folder();
     caliqo_fuzz::quiet_logger();
 
     // Every input starts from an empty data folder (devices leave their filter files there).
