@@ -129,8 +129,11 @@ std::vector<const char*> img_pipe_module_list::module_file_names() const {
 namespace modules {
 
 img_pipe_module_list& loaded_modules() {
-    static img_pipe_module_list list;
-    return list;
+    // Never destroyed: the destructors of static objects run at exit() while the work pool's
+    // threads and the streaming threads may still be inside a kernel library, and closing the
+    // libraries under them crashes the process. The libraries go with the process.
+    static auto* list = new img_pipe_module_list;
+    return *list;
 }
 
 void load(unsigned features, const char* folder) {

@@ -6,6 +6,7 @@
 
 #include <dlfcn.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include <string>
@@ -205,6 +206,28 @@ img::dll_export::func_list make_list(std::uint32_t mask,
     list.cpu_mask = mask;
     list.get_image_transform_func = getter;
     return list;
+}
+
+// Checked by an exit handler registered before the process's list is made, so it runs after
+// the list's own destructor would have.
+void exit_unless_the_kernel_library_is_loaded() {
+    const auto path = good_dir + "/libvarnis_img_filter_dll_avx2.so";
+    if (dlopen(path.c_str(), RTLD_LAZY | RTLD_NOLOAD) == nullptr) {
+        std::_Exit(3);
+    }
+}
+
+// exit() runs the destructors of static objects while the work pool's threads and the
+// streaming threads may still run kernels: the process's libraries stay loaded through it.
+TEST(ModuleList, TheProcessListKeepsItsLibrariesLoadedThroughExit) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::atexit(&exit_unless_the_kernel_library_is_loaded);
+            img_pipe::modules::load(avx2_cpu, good_dir.c_str());
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(DispatchTable, PicksModuleByFeatureMask) {
