@@ -8,6 +8,7 @@
 
 #include "helper/text.h"
 #include "imagedecode/image_decode.h"
+#include "imagesource/source_registry.h"
 
 namespace ZOR {
 
@@ -22,9 +23,12 @@ constexpr const char* not_valid_text = "device not valid.";
 
 } // namespace
 
-bitmap_imagesource::bitmap_imagesource() = default;
+bitmap_imagesource::bitmap_imagesource() {
+    zor_imagesource::register_source(this);
+}
 
 bitmap_imagesource::~bitmap_imagesource() {
+    zor_imagesource::unregister_source(this);
     if (running) {
         {
             std::lock_guard lock(mutex);

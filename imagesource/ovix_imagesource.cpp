@@ -13,6 +13,7 @@
 #include "imagesource/media_type_info.h"
 #include "imagesource/ovix_property.h"
 #include "imagesource/ovix_src_fmt.h"
+#include "imagesource/source_registry.h"
 
 namespace zor_imagesource {
 
@@ -200,9 +201,11 @@ ovix_imagesource::ovix_imagesource() {
     if (!gst_is_initialized()) {
         throw std::runtime_error("gstreamer is not initialized!");
     }
+    register_source(this);
 }
 
 ovix_imagesource::~ovix_imagesource() {
+    unregister_source(this);
     try {
         if (opened) {
             close();

@@ -24,6 +24,7 @@
 #include "app/qt/QtProgramFont.h"
 #include "app/qt/QtQuitSignals.h"
 #include "app/qt/QtSplash.h"
+#include "app/session_exit_guard.h"
 #include "app/window_settings.h"
 #include "helper/folders.h"
 #include "imagesource/ovix_imagesource.h"
@@ -169,6 +170,9 @@ void qt_context::run(int argc, char** argv) {
     if (quit_requested) {
         spdlog::info("The program was asked to end during its start.");
     } else if (main_window_factory) {
+        // From here until the session's objects are gone, an exit() from elsewhere stops the
+        // cameras before the process ends.
+        const app::SessionExitGuard exit_guard;
         const zorgx::Rect& r = settings.rect;
         main_window = main_window_factory(r.left, r.top, r.right - r.left, r.bottom - r.top);
         controller.reset();

@@ -1,5 +1,6 @@
 // The program as a process on the stand-in's camera: overlay scripts that would hang the window or
-// end the process.
+// end the process, and the end of the process through exit() from a library (Qt losing its X
+// server) while the camera streams.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include "helper/folders.h"
 #include "program_process.h"
 #include "temp_folder.h"
+#include "xvfb_server.h"
 
 namespace {
 
@@ -166,6 +168,37 @@ TEST(ProgramScripts, AScriptErrorIsLoggedWithItsPlaceOnceNotAtEveryFrame) {
         << "the line of the fault: " << line;
     EXPECT_EQ(occurrences(text, "the pen ran dry"), 1) << text;
     EXPECT_LE(occurrences(text, "function 'onRender' is not implemenetd."), 1) << text;
+}
+
+// When the X server goes away, Qt and Xlib end the process with exit(1), on different threads and
+// at the same time, while the camera streams into the window: the camera stops first and the
+// process ends with that status, not by a signal.
+TEST(ProgramExit, AnExitFromALibraryWhileTheCameraStreamsStopsTheCameraFirst) {
+    TempFolder home;
+    const auto settings = settings_folder(home);
+    write_configuration(settings);
+    install_scripts(settings, {{"frames", counting_script("frames", "")}});
+
+    // An X server of its own, which the test takes away.
+    std::optional<XvfbServer> display(std::in_place, "1280x800x24");
+    ASSERT_TRUE(display->running()) << display->error();
+    const auto output = home.path() / "output.txt";
+    ProgramProcess program(home.path(), output);
+    ASSERT_TRUE(program.started());
+    ASSERT_GE(run_until_frames(program, output, home.path() / "frames.frames", 10), 10)
+        << program.output();
+    display.reset(); // ends the server; DISPLAY is the suite's again
+
+    const std::optional<int> status = program.wait(60s);
+    const std::string text = program.output();
+    ASSERT_TRUE(status.has_value()) << "ended by a signal or not at all\n" << text;
+    EXPECT_EQ(*status, 1) << text;
+    EXPECT_FALSE(sanitizer_report(text)) << text;
+    EXPECT_NE(text.find("The process is ending with status 1 while the program runs: stopping "
+                        "the image sources first."),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("did not stop"), std::string::npos) << text;
 }
 
 } // namespace
