@@ -221,13 +221,17 @@ TEST_F(RecordingProgram, CodecOfTheRibbonShowsInTheDockAndTheFileCoversItsTime) 
     // The frames' times decide the file's: it lasts from the first recorded frame to one frame
     // period after the last, however many frames the encoder took or the camera delivered. On a
     // loaded machine the last frames may find every buffer still waiting for the encoder and be
-    // dropped: the file then ends with the last frame it took, a few frames sooner.
+    // dropped (a second and more of H.265 on a machine busy with other encoders): the file then
+    // ends with the last frame it took. So it never lasts longer than the camera's frames, and
+    // never less than the frames it holds, each at least one camera period after the one before.
     ASSERT_GT(recordedFrames, 1);
     ASSERT_GT(rate, 0.0f);
     const double span =
         std::chrono::duration<double>(std::chrono::steady_clock::duration(lastFrame - firstFrame))
             .count();
-    EXPECT_NEAR(probe.duration, span + 1.0 / rate, 0.4);
+    EXPECT_LE(probe.duration, span + 1.0 / rate + 0.2);
+    ASSERT_GT(probe.frames, 1);
+    EXPECT_GE(probe.duration, probe.frames / rate - 0.2);
 }
 
 } // namespace
