@@ -65,7 +65,10 @@ void img_pipe_module_list::load_shared_modules(unsigned features, const char* fo
             directory += '/';
         }
     } else {
-        directory = get_directory_of_dlmodule_by_symbol_address(this);
+        // The address of code in this file, not of the list: the list lives on the heap, where
+        // the loader knows no file.
+        directory = get_directory_of_dlmodule_by_symbol_address(
+            reinterpret_cast<const void*>(&get_directory_of_dlmodule_by_symbol_address));
     }
 
     // Libraries come only from a known folder: an empty one would let the loader search its

@@ -67,7 +67,7 @@ public:
     img_pipe_module_list& operator=(const img_pipe_module_list&) = delete;
 
     // Loads once: the libraries whose features are all in features, from folder (or, when
-    // folder is null or empty, from the folder of the file that holds this list; when that
+    // folder is null or empty, from the folder of the file that holds this code; when that
     // cannot be found no library is loaded), then the SSE4.1 and the portable module. Later
     // calls change nothing.
     void load_shared_modules(unsigned features, const char* folder);

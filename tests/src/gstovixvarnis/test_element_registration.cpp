@@ -3,6 +3,8 @@
 
 #include "tests/src/gstovixvarnis/element_test_support.h"
 
+#include <fstream>
+#include <iterator>
 #include <regex>
 
 using namespace element_test;
@@ -90,4 +92,55 @@ TEST(Registration, CameraPipelineRunsOnTheCommandLine) {
                        out, env),
               0)
         << out;
+}
+
+// The built plug-in opens the kernel libraries its processor can run from its own folder. The
+// loader's own trace (LD_DEBUG) names every file a program opens and who opened it, so the test
+// needs nothing from the element beyond a frame to transform.
+TEST(Registration, ThePluginOpensItsKernelLibrariesFromItsOwnFolder) {
+    SKIP_UNDER_SANITIZER();
+    if (!__builtin_cpu_supports("avx")) {
+        GTEST_SKIP() << "this processor runs neither kernel library";
+    }
+    const auto dir = build_dir();
+    const auto trace = temp_dir() / "loader-trace";
+    const std::vector<std::string> env = {
+        "GST_PLUGIN_PATH=" + (dir / "lib" / "gstreamer-1.0").string() + ":" +
+            (dir / "lib" / "camera_stack").string(),
+        "GST_REGISTRY=" + (temp_dir() / "inspect-registry.bin").string(),
+        "LD_DEBUG=files",
+        "LD_DEBUG_OUTPUT=" + trace.string(),
+    };
+    std::string out;
+    ASSERT_EQ(run_tool({"gst-launch-1.0", "-q", "ovixsrc", "serial=47110001", "sim-free-run=true",
+                        "!", "video/x-bayer,width=640,height=480", "!", "ovixvarnis", "!",
+                        "video/x-raw,format=BGRx", "!", "fakesink", "num-buffers=2"},
+                       out, env),
+              0)
+        << out;
+    // The trace goes to "<trace>.<pid>" files, one per process the tool started.
+    std::string opened;
+    for (const auto& entry : std::filesystem::directory_iterator(temp_dir())) {
+        if (entry.path().filename().string().starts_with("loader-trace.")) {
+            std::ifstream in(entry.path());
+            opened.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            std::filesystem::remove(entry.path());
+        }
+    }
+    const auto folder = dir / "lib" / "gstreamer-1.0";
+    const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    const struct {
+        const char* file;
+        bool expected;
+    } libraries[] = {{"libvarnis_img_filter_dll_avx2.so", avx2},
+                     {"libvarnis_img_filter_dll_avx1.so", true}};
+    for (const auto& library : libraries) {
+        // Opened by the plug-in itself: registry scans open every file of the folder too.
+        const std::string line = "file=" + (folder / library.file).string() +
+                                 " [0];  dynamically loaded by " +
+                                 (folder / "libgstovixvarnis.so").string();
+        EXPECT_EQ(opened.find(line) != std::string::npos, library.expected)
+            << library.file << " in the loader's trace:\n"
+            << opened.substr(0, 4000);
+    }
 }
