@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -49,6 +50,30 @@ enum {
 
 guint signals[LAST_SIGNAL];
 
+// A playback file up to this size is read into memory when the stream starts, and its frames go
+// out as read-only views of that copy, as a camera hands out the frames its DMA wrote: a frame
+// costs no processor copy. Larger files are read frame by frame.
+constexpr std::size_t playback_in_memory_limit = std::size_t{64} << 20;
+
+// The file's frames in memory, 64-byte aligned like a camera's DMA buffers. Every buffer handed
+// out holds a reference, so the copy outlives a stream that ends while frames are still in use.
+class playback_copy {
+public:
+    explicit playback_copy(std::size_t size)
+        : size_(size), data_(static_cast<guint8*>(std::aligned_alloc(64, (size + 63) / 64 * 64))) {}
+    ~playback_copy() { std::free(data_); }
+    playback_copy(const playback_copy&) = delete;
+    playback_copy& operator=(const playback_copy&) = delete;
+
+    bool valid() const noexcept { return data_ != nullptr; }
+    guint8* data() const noexcept { return data_; }
+    std::size_t size() const noexcept { return size_; }
+
+private:
+    std::size_t size_;
+    guint8* data_;
+};
+
 // Per-instance state that is not GObject-managed.
 struct main_src_state {
     // Guards every field below (taken without holding the stream lock across waits).
@@ -64,12 +89,13 @@ struct main_src_state {
 
     // Stream state, used by the streaming thread only (set_caps, create, stop).
     ovix_sim::scene_renderer renderer;
-    // Playback reads each frame with pread: a file cut while it plays ends the stream with an
-    // error instead of handing out pages that no longer exist.
+    // Playback reads the file with pread, never through a mapping of it: a file cut while it plays
+    // ends the stream with an error instead of handing out pages that no longer exist.
     int playback_fd = -1;
     std::string playback_path;
     std::size_t frame_size = 0;
     std::size_t playback_frames = 0;
+    std::shared_ptr<const playback_copy> playback_memory; // the whole file, when it is small
     double fps = 30.0;
     std::uint64_t frame_index = 0; // frames delivered in this stream
     // Paced streaming: frame n is due at paced_start + n frame times and carries the running time
@@ -185,6 +211,7 @@ void close_playback(main_src_state* st) {
     }
     st->playback_fd = -1;
     st->playback_path.clear();
+    st->playback_memory.reset();
 }
 
 // Reads all of [offset, offset + size) of the file; false when it ends before (or fails).
@@ -215,10 +242,27 @@ bool read_frame(int fd, guint8* data, std::size_t size, off_t offset) {
     return fstat(fd, &info) == 0 && info.st_size >= offset + static_cast<off_t>(size);
 }
 
-// The next frame of the playback file in a buffer of its own. A file that was cut while it plays
-// is measured again; when not even one frame is left the stream ends with an element error.
+// The next frame of the playback file: a view of the file's copy in memory, or read into a buffer
+// of its own. A file that was cut while it plays is measured again; when not even one frame is
+// left the stream ends with an element error.
 GstBuffer* read_playback_frame(GstOvixMainSrc* self) {
     auto* st = self->state;
+    if (st->playback_memory) {
+        // The copy is handed out only while the file still holds the frame, so a cut file ends
+        // the stream as it does when frames are read one by one (below).
+        const std::size_t n = st->frame_index % st->playback_frames;
+        struct stat info {};
+        if (fstat(st->playback_fd, &info) == 0 &&
+            static_cast<std::size_t>(info.st_size) >= (n + 1) * st->frame_size) {
+            auto* holder = new std::shared_ptr<const playback_copy>(st->playback_memory);
+            return gst_buffer_new_wrapped_full(
+                GST_MEMORY_FLAG_READONLY, (*holder)->data(), (*holder)->size(), n * st->frame_size,
+                st->frame_size, holder, [](gpointer data) {
+                    delete static_cast<std::shared_ptr<const playback_copy>*>(data);
+                });
+        }
+        st->playback_memory.reset();
+    }
     GstBuffer* buffer = gst_buffer_new_allocate(nullptr, st->frame_size, nullptr);
     GstMapInfo map;
     if (!gst_buffer_map(buffer, &map, GST_MAP_WRITE)) {
@@ -635,6 +679,14 @@ static gboolean gst_ovix_main_src_set_caps(GstBaseSrc* src, GstCaps* caps) {
             return FALSE;
         }
         st->playback_frames = length / st->frame_size;
+        const std::size_t frames_length = st->playback_frames * st->frame_size;
+        if (frames_length <= playback_in_memory_limit) {
+            auto copy = std::make_shared<playback_copy>(frames_length);
+            // A file cut meanwhile is read frame by frame, which finds out how much is left.
+            if (copy->valid() && read_frame(st->playback_fd, copy->data(), frames_length, 0)) {
+                st->playback_memory = std::move(copy);
+            }
+        }
         GST_INFO_OBJECT(self, "playing %" G_GSIZE_FORMAT " frames of '%s'", st->playback_frames,
                         sim_file.c_str());
     } else if (!st->renderer.configure(format, width, height, device->desc().color)) {

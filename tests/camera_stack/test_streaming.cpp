@@ -36,6 +36,9 @@ protected:
         }
     }
     OvixPropertyProvider* camera() { return provider_of(by_name(pipeline_.get(), "source")); }
+    // Plays the file of identical frames, cuts it, and expects the frames up to the cut, then the
+    // error.
+    void expect_cut_ends_the_stream(const std::string& path, const std::vector<guint8>& frame);
     std::string temp_file() {
         gchar* name = nullptr;
         int fd = g_file_open_tmp("ovixsim-XXXXXX.raw", &name, nullptr);
@@ -234,16 +237,68 @@ TEST_F(Streaming, FileShorterThanOneFrameIsRefused) {
 
 // A file cut while it plays: the frames already handed out stay readable (they are copies, not
 // pages of the file, which would raise SIGBUS), and the stream ends with an error once not even
-// one frame is left.
+// one frame is left. A small file plays from a copy in memory, a large one (above 64 MB) is read
+// frame by frame: both end the same way.
 TEST_F(Streaming, FileCutWhilePlayingEndsTheStreamWithAnError) {
+    for (const int frames_in_file : {4, 23000}) {
+        SCOPED_TRACE(frames_in_file);
+        TearDown();
+        const std::string path = temp_file();
+        const std::vector<guint8> frame(64 * 48, 77);
+        {
+            std::ofstream out(path, std::ios::binary);
+            for (int k = 0; k < frames_in_file; ++k) {
+                out.write(reinterpret_cast<const char*>(frame.data()), frame.size());
+            }
+        }
+        expect_cut_ends_the_stream(path, frame);
+    }
+}
+
+// The frames of a file in memory are views of one copy: an element that writes into the first
+// frame it gets (here a probe on the source's pad, holding the only reference) writes into a copy
+// of its own, and the later views of the same part of the file are unchanged.
+TEST_F(Streaming, AnElementWritingIntoAPlaybackFrameChangesNoLaterFrame) {
     const std::string path = temp_file();
-    const std::vector<guint8> frame(64 * 48, 77);
+    std::vector<std::vector<guint8>> frames(2, std::vector<guint8>(64 * 48));
     {
         std::ofstream out(path, std::ios::binary);
-        for (int k = 0; k < 4; ++k) {
-            out.write(reinterpret_cast<const char*>(frame.data()), frame.size());
+        for (size_t k = 0; k < frames.size(); ++k) {
+            std::fill(frames[k].begin(), frames[k].end(), static_cast<guint8>(10 + k));
+            out.write(reinterpret_cast<const char*>(frames[k].data()), frames[k].size());
         }
     }
+    start("ovixsrc serial=9001 sim-free-run=true sim-file=" + path,
+          "video/x-bayer,format=bggr,width=64,height=48", false);
+    GstPad* pad = gst_element_get_static_pad(by_name(pipeline_.get(), "source"), "src");
+    // The probe's flag lives as long as the probe: the stream runs on until TearDown.
+    gst_pad_add_probe(
+        pad, GST_PAD_PROBE_TYPE_BUFFER,
+        [](GstPad*, GstPadProbeInfo* info, gpointer data) {
+            auto* done = static_cast<bool*>(data);
+            if (!*done) {
+                *done = true;
+                GstBuffer* buffer = gst_buffer_make_writable(GST_PAD_PROBE_INFO_BUFFER(info));
+                GST_PAD_PROBE_INFO_DATA(info) = buffer;
+                GstMapInfo map;
+                if (gst_buffer_map(buffer, &map, GST_MAP_WRITE)) {
+                    std::fill(map.data, map.data + map.size, guint8{0});
+                    gst_buffer_unmap(buffer, &map);
+                }
+            }
+            return GST_PAD_PROBE_OK;
+        },
+        new bool(false), [](gpointer data) { delete static_cast<bool*>(data); });
+    gst_object_unref(pad);
+    ASSERT_NE(gst_element_set_state(pipeline_.get(), GST_STATE_PLAYING), GST_STATE_CHANGE_FAILURE);
+    EXPECT_EQ(pull(pipeline_.get()), std::vector<guint8>(64 * 48, 0)); // the element's own copy
+    for (int i = 1; i < 7; ++i) {
+        EXPECT_EQ(pull(pipeline_.get()), frames[i % 2]) << i;
+    }
+}
+
+void Streaming::expect_cut_ends_the_stream(const std::string& path,
+                                           const std::vector<guint8>& frame) {
     start("ovixsrc serial=9001 sim-free-run=true sim-file=" + path,
           "video/x-bayer,format=bggr,width=64,height=48");
     EXPECT_EQ(pull(pipeline_.get()), frame);
