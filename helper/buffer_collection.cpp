@@ -1,3 +1,6 @@
+// BufferCollection: the three-buffer display pool that hands frames from a device's frame thread
+// to the GUI thread, dropping a frame rather than waiting when no buffer is free.
+
 #include "helper/buffer_collection.h"
 
 #include <stdexcept>

@@ -1,5 +1,8 @@
 #pragma once
 
+// BufferCollection: the pool of three display buffers between a device's frame thread and the GUI
+// thread that uploads and shows them.
+
 #include <cstdint>
 #include <deque>
 #include <functional>

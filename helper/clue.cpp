@@ -1,3 +1,6 @@
+// Command-line option values read by type from the argument vector, with their error messages,
+// and the word-wrapping text buffer help texts are written into.
+
 #include "helper/clue.h"
 
 #include <cerrno>

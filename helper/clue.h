@@ -1,5 +1,8 @@
 #pragma once
 
+// Command-line option parsing: typed values read from the argument vector, and a growing text
+// buffer that wraps help texts at 80 columns.
+
 #include <cstdarg>
 #include <optional>
 #include <string>

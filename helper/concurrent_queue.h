@@ -1,5 +1,8 @@
 #pragma once
 
+// concurrent_queue: a small FIFO under one lock; the display buffer pool keeps its free buffers
+// in one.
+
 #include <deque>
 #include <mutex>
 

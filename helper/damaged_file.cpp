@@ -1,3 +1,5 @@
+// Keeps an unreadable settings file by renaming it to the first free "<file>.unreadable" name.
+
 #include "helper/damaged_file.h"
 
 #include <string>

@@ -1,5 +1,7 @@
 #pragma once
 
+// Moving an unreadable settings file aside, so that writing a new one loses nothing the user had.
+
 #include <filesystem>
 #include <optional>
 

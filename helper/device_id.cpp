@@ -1,3 +1,5 @@
+// DeviceID's unique name ("name (serial)") and its ordering.
+
 #include "helper/device_id.h"
 
 namespace zor_imagesource {

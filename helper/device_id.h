@@ -1,5 +1,7 @@
 #pragma once
 
+// DeviceID: the name and serial that identify one image source, the key of all per-device state.
+
 #include <string>
 
 namespace zor_imagesource {

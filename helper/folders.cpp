@@ -1,3 +1,6 @@
+// The program's folders (well-known, resource and property-store) and whole-file reads, safe
+// replacing writes and removals that remount a read-only file system when needed.
+
 #include "helper/folders.h"
 
 #include "zorgx/utils.h"

@@ -1,5 +1,8 @@
 #pragma once
 
+// Where the program's files live: well-known folders, the resource and property-store folders,
+// the start folder of file dialogs, and whole-file load, save and remove.
+
 #include <filesystem>
 #include <string>
 

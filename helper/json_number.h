@@ -1,5 +1,8 @@
 #pragma once
 
+// json_whole_number: a JSON number read as a small integer type, refused with std::out_of_range
+// when it does not fit instead of being wrapped around.
+
 #include <cstdint>
 #include <limits>
 #include <stdexcept>

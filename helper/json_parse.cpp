@@ -1,3 +1,6 @@
+// parse_json: the JSON reader every file of the program goes through, stopping documents nested
+// deeper than max_json_depth.
+
 #include "helper/json_parse.h"
 
 #include <string>

@@ -1,5 +1,8 @@
 #pragma once
 
+// parse_json: one JSON reader for every file the program reads, with a nesting limit so that a
+// damaged file cannot exhaust the stack.
+
 #include <string_view>
 
 #include <nlohmann/json.hpp>

@@ -1,3 +1,6 @@
+// The typed parameters (clamped and checked setters that notify their store) and
+// ParameterContainer's declarations, lookups and JSON form.
+
 #include "helper/parameter_container.h"
 
 #include <cmath>

@@ -1,5 +1,8 @@
 #pragma once
 
+// ParameterContainer: an ordered set of named, typed parameters (int, float, bool, list, string,
+// colour) with change notification and a JSON text form.
+
 #include <functional>
 #include <map>
 #include <memory>

@@ -1,3 +1,6 @@
+// polling_thread: the loop that calls one function every period on its own thread until it is
+// done or stopped.
+
 #include "helper/polling_thread.h"
 
 namespace helper {

@@ -1,5 +1,8 @@
 #pragma once
 
+// polling_thread: runs one function periodically on a thread of its own, at most one such thread
+// per object.
+
 #include <chrono>
 #include <condition_variable>
 #include <functional>

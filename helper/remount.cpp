@@ -1,3 +1,6 @@
+// Runs programs without a shell, and remounts "/" or "/boot" read-write around a write on systems
+// whose root file system is mounted read-only.
+
 #include "helper/remount.h"
 
 #include <atomic>

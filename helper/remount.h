@@ -1,5 +1,8 @@
 #pragma once
 
+// Remount helpers: running a program without a shell, and keeping "/" or "/boot" writable while
+// a file is written on a read-only installation.
+
 #include <functional>
 #include <string>
 #include <string_view>

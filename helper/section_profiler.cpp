@@ -1,3 +1,6 @@
+// The process-wide table of named section timings and the scope timer that adds to it, with the
+// nesting kept per thread.
+
 #include "helper/section_profiler.h"
 
 #include <chrono>

@@ -1,5 +1,8 @@
 #pragma once
 
+// accu_section_profiler: times named, nested scopes into one process-wide table shared by all
+// threads.
+
 #include <array>
 #include <cstddef>
 #include <cstdint>

@@ -1,3 +1,6 @@
+// The foundation's text helpers: UTF-8 and path conversions, plain file names, splitting, float
+// text and the frames-per-second meter.
+
 #include "helper/text.h"
 
 #include "zorgx/utils.h"

@@ -1,5 +1,8 @@
 #pragma once
 
+// Text helpers of the foundation: UTF-8 and wide text, paths from and to wide text, plain file
+// names, splitting, float formatting and a frames-per-second meter.
+
 #include <cstdint>
 #include <filesystem>
 #include <string>

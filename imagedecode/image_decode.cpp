@@ -1,3 +1,6 @@
+// Picks a still-image decoder by the file's first bytes and reads files whole into memory for it;
+// also the size limit check and the user's error texts shared by the decoders.
+
 #include "imagedecode/image_decode.h"
 
 #include "imagedecode/decoders.h"

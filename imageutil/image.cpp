@@ -1,3 +1,6 @@
+// ImageUtil::Image's size-checked allocation and descriptor, the image type to pixel format
+// mapping, and the single YUV sample conversion.
+
 #include "imageutil/image.h"
 
 #include "imageutil/yuv_inline.h"

@@ -1,5 +1,8 @@
 #pragma once
 
+// ImageUtil::Image, an owning image of any image type, with bytes per pixel, the image type to
+// pixel format mapping and a YUV sample conversion.
+
 #include <cstdint>
 #include <vector>
 

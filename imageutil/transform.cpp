@@ -1,3 +1,6 @@
+// transformImage: any frame flipped and turned by quarter turns into an RGB32 image, one
+// converter per image type and angle, with YUV through lookup tables.
+
 #include "imageutil/transform.h"
 
 #include "imageutil/yuv_inline.h"

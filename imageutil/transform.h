@@ -1,5 +1,8 @@
 #pragma once
 
+// transformImage: a frame of any image type turned into a flipped and rotated RGB32 image, reused
+// in place through a cache slot.
+
 #include <memory>
 
 #include "imagesource/image_descriptor.h"

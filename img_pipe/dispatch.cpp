@@ -1,3 +1,6 @@
+// Builds the dispatch table once per process: loads the kernel modules for this processor and
+// files each module's getters under their processing step, in module order.
+
 #include "img_pipe/dispatch.h"
 
 #include "img_pipe/modules.h"

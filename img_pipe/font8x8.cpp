@@ -1,3 +1,5 @@
+// The 8 x 8 bitmap font of the text overlay: 256 glyphs, eight bytes each.
+
 #include "img_pipe/text_overlay.h"
 
 namespace img_lib::overlay {

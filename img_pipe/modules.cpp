@@ -1,3 +1,6 @@
+// Loading the kernel libraries from the plug-in's own folder, looking up their function lists,
+// and the process-wide module list that is never unloaded under a running kernel.
+
 #include "img_pipe/modules.h"
 
 #include <dlfcn.h>

@@ -1,3 +1,6 @@
+// The work pool's threads (spin, then sleep on a futex), the shared reference-counted pool, and
+// the dispatcher that cuts an image pair into slices and waits for them.
+
 #include "img_pipe/parallel_varni.h"
 
 #include <linux/futex.h>

@@ -1,3 +1,6 @@
+// The pipeline's profiler: per-stream instances, the streaming thread's current one, and the dump
+// of its timings as entries and text lines.
+
 #include "img_pipe/profiler.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// The stage functions the transform paths call: each finds its kernel, opens a profiler scope,
+// orients the destination and runs the kernel once or in slices on the work pool.
+
 #include "img_pipe/stage_functions.h"
 
 #include "img/img_helper.h"

@@ -1,3 +1,6 @@
+// Draws a line of 8 x 8 bitmap text, framed and scaled, into images of every format the overlay
+// supports, without writing past a line's own bytes.
+
 #include "img_pipe/text_overlay.h"
 
 #include "img/img_helper.h"

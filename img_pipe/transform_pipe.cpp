@@ -1,3 +1,6 @@
+// The constant path table (which formats convert into which, through which path), built at
+// compile time, and the pipeline's entry points over it.
+
 #include "img_pipe/transform_pipe.h"
 
 #include "img/img_helper.h"

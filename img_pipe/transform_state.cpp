@@ -1,3 +1,6 @@
+// The per-stream transform state: scratch memory made resident only as used, path selection for a
+// format pair, and the gamma table and PWL map caches.
+
 #include "img_pipe/transform_state.h"
 
 #include "img/cpu_features.h"

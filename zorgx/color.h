@@ -1,5 +1,8 @@
 #pragma once
 
+// Color, the four-byte colour of the drawing layer with its 0xAARRGGBB integer form, and the
+// conversions of float alpha and channel values to bytes.
+
 #include <cstdint>
 
 namespace zorgx {

@@ -1,5 +1,7 @@
 #pragma once
 
+// The blend and texture filter modes of drawing, with the fixed numbers callers and drivers pass.
+
 namespace zorgx {
 
 // How drawing combines with the target. Callers and drivers pass these as integers, so the

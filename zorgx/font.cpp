@@ -1,3 +1,6 @@
+// Bitmap fonts: the process-wide font loader, glyph pages rasterised once per file and size and
+// shared by every font, and text measuring and line wrapping.
+
 #include "zorgx/font.h"
 
 #include <algorithm>

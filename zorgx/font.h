@@ -1,5 +1,8 @@
 #pragma once
 
+// ImageFont, a bitmap font at one pixel size whose glyph pages are images of a driver, and the
+// process-wide loader that opens font files.
+
 #include <array>
 #include <memory>
 #include <mutex>

@@ -1,3 +1,6 @@
+// Graphics: the drawing state, the calls passed on to the driver, texts drawn glyph by glyph, and
+// the fonts and images it loads.
+
 #include "zorgx/graphics.h"
 
 #include <algorithm>

@@ -1,5 +1,8 @@
 #pragma once
 
+// Graphics, the one drawing interface every view, overlay, tool and script draws through, over a
+// driver and a context.
+
 #include <cstdint>
 #include <deque>
 #include <functional>

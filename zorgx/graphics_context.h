@@ -1,5 +1,8 @@
 #pragma once
 
+// graphics_context: the target a Graphics draws into, with its size, mouse and key input and the
+// window-system hooks.
+
 #include <cstdint>
 #include <functional>
 #include <string>

@@ -1,5 +1,7 @@
 #pragma once
 
+// GraphicsDriver: the back end (OpenGL or QPainter) a Graphics turns its drawing calls into.
+
 #include <memory>
 #include <string>
 

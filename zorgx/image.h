@@ -1,5 +1,7 @@
 #pragma once
 
+// Image, a drawable image of one driver, and the flags a driver creates it with.
+
 #include "zorgx/image_buffer.h"
 #include "zorgx/pixel_format.h"
 #include "zorgx/vec2.h"

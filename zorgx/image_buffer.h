@@ -1,5 +1,8 @@
 #pragma once
 
+// IImageBuffer: a lockable pixel buffer that frames are written into and images are updated
+// from.
+
 #include <cstdint>
 
 #include "zorgx/pixel_format.h"

@@ -1,3 +1,5 @@
+// Reads an image file through the still-image decoder and reorders its pixels to blue first.
+
 #include "zorgx/image_file.h"
 
 #include <utility>

@@ -1,5 +1,7 @@
 #pragma once
 
+// decode_image_file_bgra: an image file decoded into blue-first pixels for the drawing layer.
+
 #include <cstdint>
 #include <filesystem>
 #include <vector>

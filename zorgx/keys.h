@@ -1,5 +1,8 @@
 #pragma once
 
+// Input of a drawing target: the key codes (the Linux input-event numbers), the key-state
+// queries IKeys and the mouse snapshot MouseState.
+
 #include <cstdint>
 
 namespace zorgx {

@@ -1,5 +1,8 @@
 #pragma once
 
+// PixelFormat: the pixel formats of images and pixel buffers, numbered like the image types of
+// frames.
+
 namespace zorgx {
 
 // Pixel formats of images and pixel buffers. 1 to 14 carry the same numbers, names and

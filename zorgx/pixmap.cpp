@@ -1,3 +1,5 @@
+// Pixmap's zero-filled allocation, with a negative size taken as an empty buffer.
+
 #include "zorgx/pixmap.h"
 
 #include <cstddef>

@@ -1,5 +1,7 @@
 #pragma once
 
+// Pixmap, a pixel buffer in ordinary memory, for buffers that need no graphics memory.
+
 #include <cstdint>
 #include <vector>
 

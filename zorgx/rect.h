@@ -1,5 +1,7 @@
 #pragma once
 
+// Rect, an integer rectangle by its edges, with overlap and intersection.
+
 #include <algorithm>
 #include <cstdint>
 

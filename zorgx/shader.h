@@ -1,5 +1,7 @@
 #pragma once
 
+// Shader programs of a back end and their parameters, with the vector and matrix types they take.
+
 #include <array>
 #include <string>
 

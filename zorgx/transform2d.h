@@ -1,5 +1,8 @@
 #pragma once
 
+// Transform2d, the 2-D affine transform of drawing: translate, rotate and scale composed on the
+// right, and point mapping.
+
 #include <cmath>
 
 namespace zorgx {

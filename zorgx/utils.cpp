@@ -1,3 +1,6 @@
+// The drawing layer's shared helpers: the checked UTF-8 codec, the millisecond clock, the
+// resource folder and text-file reads.
+
 #include "zorgx/utils.h"
 
 #include <chrono>

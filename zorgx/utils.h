@@ -1,5 +1,8 @@
 #pragma once
 
+// Shared helpers of the drawing layer and the widget toolkit: time base, resource folder, the
+// UTF-8 codec and text files.
+
 #include <cstdint>
 #include <filesystem>
 #include <string>

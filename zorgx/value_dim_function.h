@@ -1,5 +1,8 @@
 #pragma once
 
+// ValueDimFunction: whether a float slider maps its value onto positions linearly or
+// logarithmically.
+
 namespace zorgx {
 
 // How a float slider maps its value onto its positions: linearly, or along the logarithm of the

@@ -1,5 +1,7 @@
 #pragma once
 
+// Vec2, a pair of coordinates or sizes.
+
 namespace zorgx {
 
 // A pair of coordinates or sizes (x = horizontal, y = vertical).

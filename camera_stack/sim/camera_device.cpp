@@ -1,3 +1,6 @@
+// One opened simulated camera: the properties it offers with their checks and side effects, its
+// camera-side automatics, and the waits for the next frame, trigger, flush or loss.
+
 #include "camera_stack/sim/camera_device.h"
 
 #include <algorithm>

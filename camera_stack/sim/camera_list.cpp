@@ -1,3 +1,6 @@
+// The simulated cameras: the built-in pair, or the list read from the environment, parsed into
+// models, serials and stream modes with an error per bad entry.
+
 #include "camera_stack/sim/camera_list.h"
 
 #include <charconv>

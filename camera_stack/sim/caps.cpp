@@ -1,3 +1,6 @@
+// Builds a simulated camera's caps: one structure per stream mode, with its formats, size,
+// binning or skipping, and frame rates.
+
 #include "camera_stack/sim/caps.h"
 
 namespace ovix_sim {

@@ -1,3 +1,6 @@
+// The "Video/Source/ovix" device provider: one device per simulated camera, each creating an
+// "ovixsrc" for its serial.
+
 #include "camera_stack/sim/gstovixdeviceprovider.h"
 
 #include "camera_stack/sim/camera_list.h"

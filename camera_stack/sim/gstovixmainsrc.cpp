@@ -1,3 +1,6 @@
+// "ovixmainsrc": opens a simulated camera by serial, serves its properties, negotiates a mode and
+// streams rendered or played-back frames, paced, triggered or free-running.
+
 #include "camera_stack/sim/gstovixmainsrc.h"
 
 #include "camera_stack/sim/camera_device.h"

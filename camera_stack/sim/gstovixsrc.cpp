@@ -1,3 +1,6 @@
+// "ovixsrc" and "ovixbin": bins that wrap one "ovixmainsrc" and forward its properties, property
+// provider and device signals.
+
 #include "camera_stack/sim/gstovixsrc.h"
 
 #include "camera_stack/sim/gstovixmainsrc.h"

@@ -1,3 +1,6 @@
+// The GObject property types (boolean, integer, float, enumeration, command, string) over one
+// property of a simulated camera.
+
 #include "camera_stack/sim/property_objects.h"
 
 namespace ovix_sim {

@@ -1,3 +1,6 @@
+// Renders the simulated camera's picture: a test scene with a colour chart and a moving disc,
+// written as Bayer, grey or YUY2 rows with exposure, gain, white balance and lens blur applied.
+
 #include "camera_stack/sim/scene.h"
 
 #include <algorithm>

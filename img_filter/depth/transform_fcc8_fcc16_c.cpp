@@ -1,3 +1,6 @@
+// Portable kernels between 8-bit and 16-bit samples of the same mono or Bayer format, and the
+// table that pairs each 8-bit fourcc with its 16-bit partner.
+
 #include "img_filter/depth/transform_fcc8_fcc16.h"
 
 #include "img_filter/fmt_common/fcc_code.h"

@@ -1,3 +1,6 @@
+// SSE4.1 kernels between 8-bit and 16-bit samples of the same mono or Bayer format, 16 samples a
+// step, with aligned and unaligned line variants.
+
 #include "img_filter/depth/transform_fcc8_fcc16.h"
 
 #include "img_filter/fmt_common/fcc_code.h"

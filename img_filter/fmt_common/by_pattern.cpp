@@ -1,3 +1,6 @@
+// The Bayer pattern (BG, GB, GR, RG) of every Bayer fourcc, whatever its depth or packing, and the
+// pattern of the next line.
+
 #include "img_filter/fmt_common/by_pattern.h"
 
 namespace img_filter::transform {

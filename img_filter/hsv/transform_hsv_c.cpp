@@ -1,3 +1,5 @@
+// Portable HSV to BGRA conversion of 24- and 32-bit HSV images in 15-bit fixed point.
+
 #include "img_filter/hsv/transform_hsv.h"
 
 #include "img_filter/fmt_common/fcc_code.h"

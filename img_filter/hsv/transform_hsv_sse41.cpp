@@ -1,3 +1,5 @@
+// SSE4.1 conversion of 32-bit HSV images to BGRA, eight pixels a step.
+
 #include "img_filter/hsv/transform_hsv.h"
 
 #include "img_filter/fmt_common/fcc_code.h"

@@ -1,3 +1,6 @@
+// The gamma tables (8- and 16-bit halves, exponent clamped to the property's range) and their
+// in-place application to mono and planar YUV luma.
+
 #include "img_filter/lut/lut.h"
 
 #include <cmath>

@@ -1,5 +1,8 @@
 #pragma once
 
+// Gamma: building a stream's look-up table for an exponent and applying it in place to 8- and
+// 16-bit luma.
+
 #include "img/img_type.h"
 #include "img_filter/lut/single_channel_lut.h"
 

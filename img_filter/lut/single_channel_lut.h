@@ -1,5 +1,8 @@
 #pragma once
 
+// single_channel_lut: a one-channel look-up table with an 8-bit and a 16-bit half, the gamma table
+// a stream keeps.
+
 #include <cstdint>
 
 namespace img {

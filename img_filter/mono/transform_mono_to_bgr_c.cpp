@@ -1,3 +1,6 @@
+// Portable kernels from 8- and 16-bit mono to BGR24, BGRA32 and BGRA64, with the destination's
+// optional flip.
+
 #include "img_filter/mono/transform_mono_to_bgr.h"
 
 #include "img_filter/fmt_common/fcc_code.h"

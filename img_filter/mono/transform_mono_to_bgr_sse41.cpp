@@ -1,3 +1,5 @@
+// SSE4.1 kernels from 8- and 16-bit mono to BGR and BGRA, with a scalar tail per line.
+
 #include "img_filter/mono/transform_mono_to_bgr.h"
 
 #include "img_filter/fmt_common/fcc_code.h"

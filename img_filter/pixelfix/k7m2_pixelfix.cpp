@@ -1,3 +1,6 @@
+// Portable pixel-pattern fix: measures blocks by brightness class, builds the gain table per
+// class and corrects the image in place; also the state setup the SSE4.1 kernel shares.
+
 #include "img_filter/pixelfix/k7m2_pixelfix.h"
 
 #include <algorithm>

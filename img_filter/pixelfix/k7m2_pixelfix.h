@@ -1,5 +1,8 @@
 #pragma once
 
+// Pixel-pattern fix for mono sensors whose gains repeat every 2 columns and 4 lines: the portable
+// and SSE4.1 kernels and their shared measurement state.
+
 #include "img/img_type.h"
 
 #include <cstdint>

@@ -1,5 +1,8 @@
 #pragma once
 
+// Polarization kernels: one 2x2 cell of polariser samples to one pixel of angles, degree of
+// polarisation or intensity, with their look-up tables, size checks and kernel getters.
+
 #include "img/img_type.h"
 #include "img/transform_params.h"
 

@@ -1,3 +1,6 @@
+// The polarization look-up tables (angle and linearity, linearity division), built when the
+// library loads, with the per-pixel value functions and the size checks of every kernel.
+
 #include "img_filter/polarization/polarization.h"
 
 #include <algorithm>

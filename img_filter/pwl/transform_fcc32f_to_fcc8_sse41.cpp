@@ -1,3 +1,5 @@
+// SSE4.1 kernel from float Bayer images to 8 bits with a gain in dB, 16 samples a step.
+
 #include "img_filter/pwl/transform_pwl.h"
 
 #include "img_filter/fmt_common/fcc_code.h"

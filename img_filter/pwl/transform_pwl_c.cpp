@@ -1,3 +1,6 @@
+// Portable kernels for piecewise-linear companded 12-bit Bayer data: decompanding to float (with
+// or without white balance) or to 8 bits through maps, and float to 8 bits.
+
 #include "img_filter/pwl/transform_pwl.h"
 
 #include "img_filter/fmt_common/fcc_code.h"

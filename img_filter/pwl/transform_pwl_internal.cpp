@@ -1,3 +1,6 @@
+// The decompanding curve of piecewise-linear 12-bit data: its ten knees, the value of one code and
+// the per-process table of all 4096 codes.
+
 #include "img_filter/pwl/transform_pwl.h"
 
 namespace transform_pwl_internal {

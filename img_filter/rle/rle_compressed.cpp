@@ -1,3 +1,6 @@
+// Decoder of run-length compressed 8-bit Bayer frames, sequential and per-line arrangements, that
+// never reads past the stream.
+
 #include "img_filter/rle/rle_compressed.h"
 
 #include "img_filter/fmt_common/fcc_code.h"

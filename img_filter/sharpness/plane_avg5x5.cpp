@@ -1,3 +1,6 @@
+// Portable 5x5 box mean of one plane or of the chroma planes of planar YUV, used by denoise, and
+// the copy for images too narrow to filter.
+
 #include "img_filter/sharpness/sharpness_denoise.h"
 
 #include "img/img_helper.h"

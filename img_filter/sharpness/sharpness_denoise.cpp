@@ -1,3 +1,6 @@
+// Portable 5x5 edge-adaptive sharpness and denoise: the parameter tables, the window rules for
+// slices and borders, and the 8- and 16-bit kernels with their getter.
+
 #include "img_filter/sharpness/sharpness_denoise.h"
 
 #include "img_filter/sharpness/window_rows.h"

@@ -1,5 +1,8 @@
 #pragma once
 
+// Sharpness and denoise: 5x5 edge-adaptive kernels for mono and planar YUV luma, portable, SSE4.1
+// and AVX2, with the 5x5 chroma mean.
+
 #include "img/img_type.h"
 
 // 5x5 edge-adaptive sharpness and denoise for "Y800", "Y16 " and the Y plane of "YU8p",

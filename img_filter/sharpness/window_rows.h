@@ -1,5 +1,8 @@
 #pragma once
 
+// The line and column ranges of the 5x5 window kernels: which lines a slice may filter and which
+// borders are copied.
+
 #include "img/img_type.h"
 
 #include <cstdint>

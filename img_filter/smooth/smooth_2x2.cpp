@@ -1,3 +1,5 @@
+// Portable in-place 2x2 box smoothing of 8-bit mono images.
+
 #include "img_filter/smooth/smooth_2x2.h"
 
 namespace img_filter::smooth_2x2 {

@@ -1,5 +1,7 @@
 #pragma once
 
+// 2x2 box smoothing of 8-bit mono images in place, portable and SSSE3.
+
 #include "img/img_type.h"
 
 // In-place 2x2 box smoothing of 8-bit mono images: every sample but those of the last line

@@ -1,5 +1,8 @@
 #pragma once
 
+// Tone mapping: the per-frame factors smoothed across frames, the power tables built from them
+// and the kernels that apply them in place to mono and Bayer images.
+
 #include "img/img_type.h"
 
 #include <cstdint>

@@ -1,3 +1,6 @@
+// Portable unpacking of 10- and 12-bit packed mono and Bayer formats (in 16-bit words, MIPI,
+// packed and s-packed) to 16 or 8 bits, with the table of each fourcc's layout.
+
 #include "img_filter/fmt_common/packed_samples.h"
 #include "img_filter/unpack/fcc1x_packed.h"
 

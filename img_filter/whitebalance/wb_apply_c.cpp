@@ -1,3 +1,6 @@
+// Portable white balance of 8-bit, 16-bit and float Bayer images in place: one gain per position
+// of the 2x2 cell.
+
 #include "img_filter/whitebalance/wb_order.h"
 #include "img_filter/whitebalance/whitebalance.h"
 

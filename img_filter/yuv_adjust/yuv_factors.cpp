@@ -1,3 +1,6 @@
+// Brightness, contrast, saturation and hue as luma and chroma weights, the one mapping shared by
+// the planar YUV kernels and the matrix demosaic.
+
 #include "img_filter/yuv_adjust/yuv_factors.h"
 
 #include <cmath>

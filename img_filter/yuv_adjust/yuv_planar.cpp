@@ -1,3 +1,6 @@
+// Portable brightness/contrast and saturation/hue kernels for planar YUV and mono luma in fixed
+// point, the kernel getters, and the copy of the chroma planes.
+
 #include "img_filter/yuv_adjust/yuv_planar.h"
 
 #include <algorithm>

@@ -1,5 +1,8 @@
 #pragma once
 
+// In-place colour adjustment of planar YUV: brightness and contrast on luma, saturation and hue on
+// chroma, portable and SSE4.1.
+
 #include "img/img_type.h"
 #include "img_filter/yuv_adjust/yuv_factors.h"
 

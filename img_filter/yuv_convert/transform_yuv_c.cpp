@@ -1,3 +1,6 @@
+// Portable YUV conversions: packed (Y411, YUY2) to and from planar, planar 8- and 16-bit to RGB,
+// and planar to YV12.
+
 #include "img_filter/yuv_convert/transform_yuv.h"
 
 #include "img/img_helper.h"

@@ -1,3 +1,6 @@
+// Accordion and AccordionPage: page layout, collapsing and expanding, the scroll bar for pages
+// taller than the accordion, and their drawing.
+
 #include "zorgx/gui/accordion.h"
 
 #include <algorithm>

@@ -1,5 +1,8 @@
 #pragma once
 
+// Accordion: collapsible pages stacked in a scrolling panel, and AccordionPage, one page with its
+// header strip and content panel.
+
 #include <vector>
 
 #include "zorgx/gui/panel.h"

@@ -1,3 +1,6 @@
+// Button: size limits, mouse and Enter handling with the click event, and drawing in the state's
+// sub-style with an optional image.
+
 #include "zorgx/gui/button.h"
 
 #include <algorithm>

@@ -1,5 +1,8 @@
 #pragma once
 
+// Button, the toolkit's push button with an optional toggled state and image; the base of combo
+// boxes, splitters and tool items.
+
 #include <string>
 
 #include "zorgx/gui/control.h"

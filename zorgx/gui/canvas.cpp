@@ -1,3 +1,5 @@
+// Canvas: drawing handed to the owner's callback.
+
 #include "zorgx/gui/canvas.h"
 
 #include "zorgx/graphics.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// Canvas, a control whose look its owner draws through a callback.
+
 #include <functional>
 
 #include "zorgx/gui/control.h"

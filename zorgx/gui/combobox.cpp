@@ -1,3 +1,6 @@
+// Combobox: its items, the drop-down list it opens and closes, the selection it copies back, and
+// its drawing with the chevron.
+
 #include "zorgx/gui/combobox.h"
 
 #include <algorithm>

@@ -1,5 +1,7 @@
 #pragma once
 
+// Combobox, a drop-down selection: a one-line button that opens a list box of rows.
+
 #include <vector>
 
 #include "zorgx/gui/button.h"

@@ -1,3 +1,6 @@
+// Control, the base of every widget: the control tree, geometry, focus, text and style, the
+// one-shot timer, hit testing, message dispatch to the event lists, and drawing of the tree.
+
 #include "zorgx/gui/control.h"
 
 #include <algorithm>

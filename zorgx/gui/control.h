@@ -1,5 +1,8 @@
 #pragma once
 
+// Control, the base of every widget of the toolkit, with content alignment and anchors, and the
+// event lists handlers attach to.
+
 #include <atomic>
 #include <cstdint>
 #include <list>

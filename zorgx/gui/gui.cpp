@@ -1,3 +1,6 @@
+// The toolkit's runtime: reading the style sheet, turning the surface's mouse and key state into
+// messages once a frame, the queue of messages from other threads, modal windows and drawing.
+
 #include "zorgx/gui/gui.h"
 
 #include <algorithm>

@@ -1,5 +1,8 @@
 #pragma once
 
+// gui, the widget toolkit's runtime for one drawing surface: root control, style sheet, default
+// font, cursor and the per-frame message loop.
+
 #include <array>
 #include <map>
 #include <memory>

@@ -1,3 +1,6 @@
+// Label: one-line and wrapped or line-broken text in nine alignments, fitting to its text, and
+// dragging with the mouse.
+
 #include "zorgx/gui/label.h"
 
 #include <vector>

@@ -1,5 +1,8 @@
 #pragma once
 
+// Label, a text in a styled frame, one line or several, which can size itself to its text and be
+// dragged.
+
 #include <atomic>
 
 #include "zorgx/gui/control.h"

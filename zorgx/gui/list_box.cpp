@@ -1,3 +1,6 @@
+// ListBox: its rows, selection by mouse and keys, the hover highlight, the scroll bar that keeps
+// the caret row in view, and drawing.
+
 #include "zorgx/gui/list_box.h"
 
 #include <algorithm>

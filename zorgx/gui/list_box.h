@@ -1,5 +1,7 @@
 #pragma once
 
+// ListBox, a vertical list of selectable rows with text and icons, and list_item, one such row.
+
 #include <string>
 #include <vector>
 

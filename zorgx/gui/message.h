@@ -1,5 +1,8 @@
 #pragma once
 
+// The toolkit's messages: their types, the Message sent to one control, and the argument records
+// of the event lists.
+
 #include <cstddef>
 #include <functional>
 #include <memory>

@@ -1,5 +1,8 @@
 #pragma once
 
+// Number helpers of the widgets: a checked float to int, a safe fraction, and bounded_int, the
+// clamped value of sliders and spin boxes.
+
 #include <cmath>
 #include <optional>
 

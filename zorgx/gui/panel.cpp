@@ -1,3 +1,5 @@
+// Panel: made with the "panel" style and drawn as its frame.
+
 #include "zorgx/gui/panel.h"
 
 namespace zorgx {

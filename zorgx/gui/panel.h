@@ -1,5 +1,7 @@
 #pragma once
 
+// Panel, a container drawn as a styled frame.
+
 #include "zorgx/gui/control.h"
 
 namespace zorgx {

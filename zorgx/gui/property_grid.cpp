@@ -1,3 +1,6 @@
+// PropertyGrid: builds its caption and editor rows (sliders, combo boxes, switches, buttons, text
+// and info labels) and connects each editor to its callback.
+
 #include "zorgx/gui/property_grid.h"
 
 #include "zorgx/gui/button.h"

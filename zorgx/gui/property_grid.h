@@ -1,5 +1,8 @@
 #pragma once
 
+// PropertyGrid, a two-column settings table of captions and editors, and the row records it
+// hands back.
+
 #include <functional>
 #include <string>
 #include <vector>

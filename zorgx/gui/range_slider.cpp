@@ -1,3 +1,6 @@
+// The integer and float slider-with-spin-box pairs: bounds, spin box texts, and the float slider's
+// linear or logarithmic mapping onto positions.
+
 #include "zorgx/gui/range_slider.h"
 
 #include <algorithm>

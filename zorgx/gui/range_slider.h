@@ -1,5 +1,8 @@
 #pragma once
 
+// range_slider: a slider and a spin box that edit one value together, as int_slider and
+// abs_slider (a float, linear or logarithmic).
+
 #include <string>
 
 #include "zorgx/gui/control.h"

@@ -1,3 +1,6 @@
+// VerticalScrollBar: value and range, the arrow boxes and the dragged thumb, and drawing of its
+// parts.
+
 #include "zorgx/gui/scroll_bar.h"
 
 #include <algorithm>

@@ -1,5 +1,7 @@
 #pragma once
 
+// VerticalScrollBar, the toolkit's vertical scroll bar with arrow boxes and a thumb.
+
 #include <string>
 
 #include "zorgx/gui/control.h"

@@ -1,3 +1,5 @@
+// Slider: value and range, dragging and the wheel, and drawing of track and fader.
+
 #include "zorgx/gui/slider.h"
 
 #include <algorithm>

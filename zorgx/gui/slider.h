@@ -1,5 +1,7 @@
 #pragma once
 
+// Slider, a horizontal slider over an integer range.
+
 #include <string>
 
 #include "zorgx/gui/control.h"

@@ -1,3 +1,5 @@
+// Spinner: value and range, the arrow buttons that step it, its height rule and drawing.
+
 #include "zorgx/gui/spinner.h"
 
 #include <algorithm>

@@ -1,5 +1,7 @@
 #pragma once
 
+// Spinner, a number field with two arrow buttons that step the value.
+
 #include <string>
 
 #include "zorgx/gui/control.h"

@@ -1,3 +1,6 @@
+// SplitContainer: panel layout in either orientation, the splitter kept between both minimum
+// sizes, and the splitter's dragging.
+
 #include "zorgx/gui/split_container.h"
 
 #include <algorithm>

@@ -1,5 +1,7 @@
 #pragma once
 
+// SplitContainer, two panels divided by a draggable Splitter, side by side or stacked.
+
 #include "zorgx/gui/button.h"
 #include "zorgx/gui/panel.h"
 

@@ -1,3 +1,5 @@
+// Style: copies, named state styles, and drawing a control's frame rings in the style's colours.
+
 #include "zorgx/gui/style.h"
 
 #include "zorgx/graphics.h"

@@ -1,5 +1,8 @@
 #pragma once
 
+// Style, how a control looks: margin, border and padding rings, colours, font and state styles
+// from the style sheet.
+
 #include <map>
 #include <memory>
 #include <string>

@@ -1,3 +1,5 @@
+// TabControl and TabPage: adding pages and showing the selected one.
+
 #include "zorgx/gui/tab_control.h"
 
 namespace zorgx {

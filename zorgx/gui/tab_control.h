@@ -1,5 +1,7 @@
 #pragma once
 
+// TabControl, pages of which one is shown at a time, and TabPage, one such page.
+
 #include <vector>
 
 #include "zorgx/gui/panel.h"

@@ -1,3 +1,6 @@
+// TableLayoutPanel: rows, cells and column widths, placing each cell's control, and drawing of the
+// cells' controls.
+
 #include "zorgx/gui/table_layout_panel.h"
 
 #include "zorgx/graphics.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// TableLayoutPanel, a grid container of rows and pixel or percentage columns.
+
 #include <vector>
 
 #include "zorgx/gui/control.h"

@@ -1,3 +1,6 @@
+// Toolbar, its separators and drop-down tool buttons, and the ribbon groups and tabs: layout of
+// the items and their drawing.
+
 #include "zorgx/gui/toolbar.h"
 
 #include <algorithm>

@@ -1,5 +1,8 @@
 #pragma once
 
+// Toolbar, a horizontal strip of tool buttons, separators and drop-down buttons, and the ribbon
+// groups and tabs built from toolbars.
+
 #include <vector>
 
 #include "zorgx/gui/combobox.h"

@@ -1,3 +1,6 @@
+// Window: modality, closing, the title band and close box, dragging, and drawing with the veil
+// of a modal window.
+
 #include "zorgx/gui/window.h"
 
 #include "zorgx/font.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// Window, a framed top-level group of controls with a title band and a close box, modal or not.
+
 #include <string>
 
 #include "zorgx/gui/control.h"

@@ -1,3 +1,5 @@
+// GL_ERROR: drains the GL error queue, one printed line per error.
+
 #include "zorgx/opengl/gl_error.h"
 
 #include <cstdio>

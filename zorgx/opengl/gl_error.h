@@ -1,5 +1,7 @@
 #pragma once
 
+// The GL error check of the OpenGL back end, compiled out of release builds.
+
 namespace zorgx::OpenGL {
 
 // Reads every pending GL error and prints one line per error to standard output

@@ -1,3 +1,6 @@
+// glGraphics: quad batching into one vertex array, lazily applied GL state, targets and clears,
+// programs, and the texture program's pixel format, Bayer phase and image size per batch.
+
 #include "zorgx/opengl/gl_graphics.h"
 
 #include <algorithm>

@@ -1,5 +1,8 @@
 #pragma once
 
+// glGraphics, the OpenGL drawing back end of the live view, which batches quads into indexed draw
+// calls.
+
 #include <array>
 #include <cstdint>
 #include <memory>

@@ -1,3 +1,6 @@
+// glImage: the texture layout of each pixel format, texture and framebuffer creation, and uploads
+// from memory, Pixmaps and pixel buffers.
+
 #include "zorgx/opengl/gl_image.h"
 
 #include <stdexcept>

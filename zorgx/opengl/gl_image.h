@@ -1,5 +1,8 @@
 #pragma once
 
+// glImage, an image of the OpenGL back end (a texture, and a framebuffer for render targets), and
+// the texture layout of each pixel format.
+
 #include <array>
 #include <vector>
 

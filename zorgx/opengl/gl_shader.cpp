@@ -1,3 +1,6 @@
+// glShader and glShaderParam: compiling and linking programs with their error logs, uniform
+// upload, and the cache of shader files read from the resource folder.
+
 #include "zorgx/opengl/gl_shader.h"
 
 #include <algorithm>

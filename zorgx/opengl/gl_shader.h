@@ -1,5 +1,8 @@
 #pragma once
 
+// glShader, a GL program with its active uniforms (glShaderParam), and the cached reading of
+// shader files.
+
 #include <memory>
 #include <string>
 #include <vector>

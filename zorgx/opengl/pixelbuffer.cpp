@@ -1,3 +1,5 @@
+// Pixelbuffer: allocation, mapping for writing and unmapping of a GL pixel-unpack buffer.
+
 #include "zorgx/opengl/pixelbuffer.h"
 
 #include <algorithm>

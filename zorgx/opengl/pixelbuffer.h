@@ -1,5 +1,8 @@
 #pragma once
 
+// Pixelbuffer, a pixel buffer in graphics memory that a camera thread fills while it is mapped
+// and a glImage uploads from without a client copy.
+
 #include <cstdint>
 
 #include "zorgx/image_buffer.h"

@@ -1,3 +1,6 @@
+// The stateless GObject, GValue and pipeline helpers: upstream walks, plug-in version, string
+// properties, and conversions between string lists and GLib lists and values.
+
 #include "lib/gst-helper/src/gst-helper/gst_helper.h"
 
 #include <cstring>

@@ -1,3 +1,6 @@
+// Wrappers that present an upstream element's camera properties as ovixprop1 interfaces,
+// translating the library's GErrors into ovixprop1 status codes.
+
 #include "lib/gst-helper/src/gst-helper/ovixprop1_consumer.h"
 
 #include "lib/gst-helper/src/gst-helper/gst_helper.h"

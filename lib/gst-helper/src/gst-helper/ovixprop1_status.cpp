@@ -1,3 +1,5 @@
+// The texts of the ovixprop1 status codes and their std::error_category.
+
 #include "lib/gst-helper/src/gst-helper/ovixprop1_status.h"
 
 #include <cerrno>

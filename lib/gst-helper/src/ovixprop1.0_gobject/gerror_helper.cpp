@@ -1,3 +1,6 @@
+// Turns ovixprop1 statuses and error codes into GErrors of the OvixError domain, with a table of
+// translators for error codes of other categories.
+
 #include "lib/gst-helper/src/ovixprop1.0_gobject/gerror_helper.h"
 
 #include <array>

@@ -1,3 +1,6 @@
+// The guard state of a published property list: held shared by every call that reaches the
+// list, taken exclusively and closed when the list is withdrawn.
+
 #include "lib/gst-helper/src/ovixprop1.0_gobject/guard_state.h"
 
 namespace ovixprop1_gobj::impl {

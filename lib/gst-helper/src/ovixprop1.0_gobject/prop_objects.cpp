@@ -1,3 +1,6 @@
+// The GObject property types (boolean, integer, float, enumeration, command, string) that present
+// ovixprop1 properties, each call running inside the list's guard state.
+
 #include "lib/gst-helper/src/ovixprop1.0_gobject/prop_objects.h"
 
 #include "lib/gst-helper/src/gst-helper/gst_helper.h"

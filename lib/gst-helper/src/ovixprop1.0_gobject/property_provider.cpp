@@ -1,3 +1,6 @@
+// ovix_property_provider: publishes and withdraws an element's ovixprop1 property list and serves
+// the OvixPropertyProvider calls, creating property objects on first request.
+
 #include "lib/gst-helper/src/ovixprop1.0_gobject/property_provider.h"
 
 #include "lib/gst-helper/src/gst-helper/gst_helper.h"

@@ -1,3 +1,6 @@
+// Writes a GstStructure of property values into a provider (retrying locked or unavailable
+// properties after the others) and reads the provider's values back into one.
+
 #include "lib/gst-helper/src/ovixprop1.0_gobject/property_serialize.h"
 
 #include "lib/gst-helper/src/gst-helper/gobject_ptr.h"
