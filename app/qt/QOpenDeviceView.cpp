@@ -1,3 +1,6 @@
+// The open-device dialog: its list and buttons, refreshing the list, and what OK, a double-click
+// and Cancel report.
+
 #include "app/qt/QOpenDeviceView.h"
 
 #include <QDialogButtonBox>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The open-device dialog, in which the user picks one of the device names offered.
+
 #include <string>
 #include <vector>
 

@@ -1,3 +1,6 @@
+// The main window's title bar: its layout and look, the quick-access buttons on either side, and
+// moving, maximising and restoring the window with the mouse.
+
 #include "app/qt/QTitleBar.h"
 
 #include <cmath>

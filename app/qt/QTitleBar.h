@@ -1,5 +1,8 @@
 #pragma once
 
+// The title bar of the frameless main window: icon, quick-access buttons, title and the window
+// buttons; dragging it moves the window.
+
 #include <string>
 #include <vector>
 

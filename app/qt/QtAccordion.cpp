@@ -1,3 +1,6 @@
+// The accordion's header buttons, pages and page list: opening and closing pages and sizing
+// their content rows.
+
 #include "app/qt/QtAccordion.h"
 
 #include <QFrame>

@@ -1,5 +1,8 @@
 #pragma once
 
+// The accordion the docks are built from: titled pages that open and close by their header, each
+// with a content frame for the property grids.
+
 #include <string>
 #include <vector>
 

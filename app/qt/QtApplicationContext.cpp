@@ -1,3 +1,6 @@
+// The Qt application context: the run (splash while the camera library starts, window settings,
+// model, main window, controller, event loop, restart) and the services it offers.
+
 #include "app/qt/QtApplicationContext.h"
 
 #include <chrono>

@@ -1,5 +1,8 @@
 #pragma once
 
+// The application context over Qt: the program's run from the splash to the exit, and the
+// services that need Qt (dialogs, pixel buffers, drawing into memory, pictures).
+
 #include <functional>
 #include <map>
 #include <memory>

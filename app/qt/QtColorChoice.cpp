@@ -1,3 +1,5 @@
+// The colour dialog, colours to and from the settings' integers, and colour buttons.
+
 #include "app/qt/QtColorChoice.h"
 
 #include <QColorDialog>

@@ -1,5 +1,8 @@
 #pragma once
 
+// Colours in the Qt views: the colour dialog (replaced in tests), the settings' 0xAARRGGBB form
+// of a colour, and buttons that show a colour.
+
 #include <functional>
 
 #include <QColor>

@@ -1,3 +1,6 @@
+// The exposure-time field: what may be typed, a width that fits the owner's texts, and the report
+// of typed text on Return, Enter or leaving the field.
+
 #include "app/qt/QtDecimalSpinner.h"
 
 #include <algorithm>

@@ -1,5 +1,8 @@
 #pragma once
 
+// The number field of the exposure-time row: it shows the texts its owner gives ("1/500") and
+// hands typed text back to the owner to parse.
+
 #include <string>
 #include <vector>
 

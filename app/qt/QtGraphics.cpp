@@ -1,3 +1,6 @@
+// The QPainter drawing back end: pixel-format mapping, QImage-backed images and the driver's
+// drawing operations, with a few tinted copies of images kept for coloured labels.
+
 #include "app/qt/QtGraphics.h"
 
 #include <algorithm>

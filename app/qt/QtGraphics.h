@@ -1,5 +1,8 @@
 #pragma once
 
+// Drawing with QPainter: the QImage format of each pixel format, images held in a QImage, and the
+// graphics driver that paints on a widget or on an image in memory.
+
 #include <cstdint>
 #include <deque>
 #include <memory>

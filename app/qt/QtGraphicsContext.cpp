@@ -1,3 +1,6 @@
+// The Qt graphics context: the key table, painting into a widget or into memory, the size in
+// device pixels, and the keys, mouse and wheel state fed in by the views.
+
 #include "app/qt/QtGraphicsContext.h"
 
 #include <algorithm>

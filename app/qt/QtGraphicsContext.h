@@ -1,5 +1,8 @@
 #pragma once
 
+// The graphics context of the Qt views, over a widget on screen or over caller memory, and the
+// table from Qt keys to the drawing layer's key codes.
+
 #include <array>
 #include <cstdint>
 #include <functional>

@@ -1,3 +1,6 @@
+// The histogram dock: its two pages, the channel choices for colour and grey formats, and the
+// redraw of the histogram picture.
+
 #include "app/qt/QtHistogramSettingsView.h"
 
 #include <algorithm>

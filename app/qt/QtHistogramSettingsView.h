@@ -1,5 +1,8 @@
 #pragma once
 
+// The histogram dock: its settings page (zeros, display mode, channels) and the picture the
+// controller draws the histogram into.
+
 #include <string>
 
 #include <QDockWidget>

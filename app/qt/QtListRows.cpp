@@ -1,3 +1,6 @@
+// The list rows of the property grid: choosing an entry, and adding, renaming and removing
+// entries while their names stay unique.
+
 #include "app/qt/QtListRows.h"
 
 #include <algorithm>

@@ -1,5 +1,8 @@
 #pragma once
 
+// The list rows of the property grid: a combo box of fixed entries, and an editable list of
+// uniquely named entries with "Add" and "Remove".
+
 #include <string>
 #include <vector>
 

@@ -1,3 +1,6 @@
+// The OpenGL live-view widget: its drawing objects, the paint with its border, and mouse, wheel
+// and key events in physical pixels.
+
 #include "app/qt/QtLiveView.h"
 
 #include <cmath>

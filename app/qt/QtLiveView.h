@@ -1,5 +1,8 @@
 #pragma once
 
+// The OpenGL widget that shows one device's live image and turns Qt's mouse, wheel, key and
+// resize events into live-view events.
+
 #include <array>
 #include <functional>
 #include <memory>

@@ -1,3 +1,6 @@
+// The ribbon and quick-access buttons, their list entries and check marks, and the grey form of
+// an icon that disabled buttons show.
+
 #include "app/qt/QtMenuButton.h"
 
 #include <QAction>

@@ -1,5 +1,8 @@
 #pragma once
 
+// The buttons of the ribbon and the quick-access area: a plain button and a button with a
+// drop-down list of checkable entries.
+
 #include <string>
 #include <vector>
 

@@ -1,3 +1,6 @@
+// The numeric rows of the property grid: slider positions for values (linear or logarithmic), the
+// standard shutter times, and reading typed numbers whatever the locale.
+
 #include "app/qt/QtNumericRows.h"
 
 #include <charconv>

@@ -1,5 +1,8 @@
 #pragma once
 
+// The numeric rows of the property grid: an integer, a float and an exposure time, each a slider
+// beside a number field.
+
 #include <string>
 
 #include <QWidget>

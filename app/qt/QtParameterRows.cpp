@@ -1,3 +1,6 @@
+// Makes a grid on an accordion page and the row of a parameter by its kind, wired to the
+// parameter's setter.
+
 #include "app/qt/QtParameterRows.h"
 
 #include <QVBoxLayout>

@@ -1,5 +1,7 @@
 #pragma once
 
+// Property-grid rows for a parameter container's parameters, one row by each parameter's kind.
+
 #include <memory>
 
 class QWidget;

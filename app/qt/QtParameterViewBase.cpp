@@ -1,3 +1,6 @@
+// The item-parameter dock: its "General" and "Parameters" pages, the item list, the enabled
+// switch, the parameter rows and "Reset".
+
 #include "app/qt/QtParameterViewBase.h"
 
 #include <QCloseEvent>

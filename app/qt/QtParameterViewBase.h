@@ -1,5 +1,8 @@
 #pragma once
 
+// The dock that edits the parameters of one item chosen from a list, and the "Filter" dock built
+// on it.
+
 #include <map>
 #include <memory>
 #include <string>

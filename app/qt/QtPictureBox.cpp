@@ -1,3 +1,5 @@
+// The picture box's paint: a QPainter graphics object over the widget, handed to the callback.
+
 #include "app/qt/QtPictureBox.h"
 
 #include <QPainter>

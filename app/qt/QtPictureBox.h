@@ -1,5 +1,8 @@
 #pragma once
 
+// A widget that paints itself through a callback on a graphics object, such as the histogram's
+// picture.
+
 #include <functional>
 #include <memory>
 

@@ -1,3 +1,5 @@
+// The views' picture lookup through the application context.
+
 #include "app/qt/QtPixmaps.h"
 
 #include "app/core/application_context.h"

@@ -1,5 +1,8 @@
 #pragma once
 
+// The program's pictures as Qt pixmaps: the interface the Qt application context offers them
+// through, and the lookup the views use.
+
 #include <string>
 
 #include <QPixmap>

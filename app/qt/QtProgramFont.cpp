@@ -1,3 +1,5 @@
+// Registers the font shipped in the resource folder with Qt and makes it the widgets' font.
+
 #include "app/qt/QtProgramFont.h"
 
 #include <spdlog/spdlog.h>

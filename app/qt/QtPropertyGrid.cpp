@@ -1,3 +1,5 @@
+// The property grid's columns and rows, and one add operation per row kind.
+
 #include "app/qt/QtPropertyGrid.h"
 
 #include <QGridLayout>

@@ -1,5 +1,8 @@
 #pragma once
 
+// The property grid every settings dock is built from: rows of a label and an editor in a
+// two-column grid.
+
 #include <string>
 #include <utility>
 #include <vector>

@@ -1,3 +1,6 @@
+// The property docks: pages and groups made on demand, one row per property kind, colour rows
+// with the colour dialog, and the "Update" and "Reset" buttons.
+
 #include "app/qt/QtPropertyView.h"
 
 #include <QCloseEvent>

@@ -1,5 +1,8 @@
 #pragma once
 
+// A dock of property rows on accordion pages: the camera's "Properties" dock and the plug-ins'
+// docks.
+
 #include <map>
 #include <string>
 #include <vector>

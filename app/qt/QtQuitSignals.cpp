@@ -1,3 +1,5 @@
+// The quit signals: a handler that writes into a pipe, and its read in the event loop.
+
 #include "app/qt/QtQuitSignals.h"
 
 #include <array>

@@ -1,5 +1,8 @@
 #pragma once
 
+// Ctrl+C and the end of the desktop session close the program as its close button does: SIGINT
+// and SIGTERM become a call on the GUI thread.
+
 #include <functional>
 #include <memory>
 

@@ -1,3 +1,6 @@
+// The ribbon's button groups, tab pages and tabs: adding, finding and removing buttons, groups
+// and tabs.
+
 #include "app/qt/QtRibbon.h"
 
 #include <QCoreApplication>

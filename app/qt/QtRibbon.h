@@ -1,5 +1,8 @@
 #pragma once
 
+// The main window's ribbon: tabs of button groups, found by name without regard to letter case,
+// made on first use and removed with their last button.
+
 #include <QTabWidget>
 #include <QWidget>
 

@@ -1,3 +1,6 @@
+// The sequence settings dock: its five pages of rows, the file-name check, and each edit taken
+// into the dock's record and reported.
+
 #include "app/qt/QtSequenceSettingsView.h"
 
 #include <algorithm>

@@ -1,5 +1,8 @@
 #pragma once
 
+// The sequence settings dock (target folder, file name, file type, hot key, interval, end) and
+// the check of a file name's first part.
+
 #include <string>
 #include <vector>
 

@@ -1,3 +1,5 @@
+// The sequence timer dock: its rows and buttons, and the record it shows.
+
 #include "app/qt/QtSequenceTimerView.h"
 
 #include <QCloseEvent>

@@ -1,5 +1,8 @@
 #pragma once
 
+// The sequence timer dock: the next file, the end, the interval, the time to the next image,
+// and the Start, Stop and Settings buttons.
+
 #include <string>
 
 #include <QDockWidget>

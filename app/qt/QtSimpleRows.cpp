@@ -1,3 +1,5 @@
+// The simple rows of the property grid and the events they raise.
+
 #include "app/qt/QtSimpleRows.h"
 
 #include <QCoreApplication>

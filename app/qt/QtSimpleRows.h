@@ -1,5 +1,8 @@
 #pragma once
 
+// The simple rows of the property grid: check box, push button, text, file name and read-only
+// information.
+
 #include <string>
 
 #include <QCheckBox>

@@ -1,5 +1,8 @@
 #pragma once
 
+// Runs the views' slots, event handlers and timers so that what they throw is logged and does
+// not end the program.
+
 #include <concepts>
 #include <exception>
 #include <utility>

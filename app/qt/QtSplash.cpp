@@ -1,3 +1,5 @@
+// The splash screen's paint: the version text and the turning ring of dots.
+
 #include "app/qt/QtSplash.h"
 
 #include <cmath>

@@ -1,5 +1,8 @@
 #pragma once
 
+// The splash screen shown while the camera library starts: the picture, the version and a
+// turning ring of dots.
+
 #include <QSplashScreen>
 #include <QTimer>
 

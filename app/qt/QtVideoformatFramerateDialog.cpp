@@ -1,3 +1,6 @@
+// The video-format dialog: the cascade from pixel format to resolutions to frame rates, and the
+// one report of OK or Cancel.
+
 #include "app/qt/QtVideoformatFramerateDialog.h"
 
 #include <cstdio>

@@ -1,5 +1,8 @@
 #pragma once
 
+// The dialog for pixel format, resolution and frame rate of a camera that failed to start with
+// its stored format.
+
 #include <memory>
 #include <string>
 #include <vector>

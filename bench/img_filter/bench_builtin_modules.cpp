@@ -1,3 +1,5 @@
+// The cost of one lookup in the portable module's conversion getters ("Y16 " to "BGR4").
+
 #include "img/dll_export.h"
 
 #include <benchmark/benchmark.h>

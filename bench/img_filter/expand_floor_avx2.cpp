@@ -1,3 +1,6 @@
+// The AVX2 line expansion behind the demosaic benchmark's memory floor: each byte written as a
+// 4-byte pixel (v, v, v, 255), with plain or cache-bypassing stores.
+
 #include "bench/img_filter/expand_floor.h"
 
 #include <immintrin.h>

@@ -1,3 +1,5 @@
+// Drawing the statistics line into a 1920 x 1080 frame, in "Y800", "BGR4" and "Y16 ".
+
 #include "img/img_helper.h"
 #include "img_pipe/text_overlay.h"
 

@@ -1,3 +1,6 @@
+// The automatic pass as the element runs it: exposure, focus, iris and HDR gain steps, regions,
+// profiling, and a closed loop with a simulated camera that must reach neutral grey.
+
 #include "auto_alg/auto_alg_pass_itf.h"
 #include "auto_alg/auto_pass_state.h"
 #include "pass_state_ptr.h"

@@ -1,3 +1,6 @@
+// Exposure, gain and iris steps against listed results, highlight reduction, the PID controller
+// and the PWM iris.
+
 #include "auto_alg/auto_exposure.h"
 
 #include <gtest/gtest.h>

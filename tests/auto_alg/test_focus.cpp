@@ -1,3 +1,6 @@
+// Auto focus: the contrast measure (against a plain reading of the band rule), probes, waits,
+// regions and the search over synthetic contrast curves.
+
 #include "auto_alg/auto_focus.h"
 #include "test_image.h"
 

@@ -1,3 +1,5 @@
+// The automatic HDR gain against listed results, and the per-cell gains of mono sensors.
+
 #include "auto_alg/auto_hdr_gain.h"
 #include "auto_alg/empia_fix.h"
 #include "test_image.h"

@@ -1,3 +1,6 @@
+// The automatic pass state: its allocation, the rule that makes a frame due, reset, and a
+// running focus.
+
 #include "auto_alg/auto_alg_pass_itf.h"
 #include "auto_alg/auto_pass_state.h"
 #include "pass_state_ptr.h"

@@ -1,3 +1,6 @@
+// Image sampling for the automatic algorithms: grid, Bayer order, deep, packed, float and PWL
+// sources, the brightness of the points and their colour corrections.
+
 #include "auto_alg/image_sampling.h"
 #include "test_image.h"
 

@@ -1,3 +1,6 @@
+// Auto white balance: float and Q6 grey world, the camera's own gains, colour temperature tables
+// and the outcome of a step (one-push runs, stalls, changes reported).
+
 #include "auto_alg/auto_pass_state.h"
 #include "auto_alg/auto_whitebalance.h"
 #include "pass_state_ptr.h"

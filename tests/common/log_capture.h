@@ -1,5 +1,7 @@
 #pragma once
 
+// Captures the default logger's lines in memory, for tests that check what was logged.
+
 #include <memory>
 #include <mutex>
 #include <string>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The build's resource folder, and a guard that points the graphics layer at it for one test.
+
 #include <filesystem>
 
 #include "zorgx/utils.h"

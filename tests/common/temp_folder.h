@@ -1,5 +1,8 @@
 #pragma once
 
+// A temporary folder removed with its content at the end, and an environment variable set for
+// the lifetime of a guard.
+
 #include <cstdlib>
 #include <filesystem>
 #include <optional>

@@ -1,3 +1,6 @@
+// The test GObject class that implements the property-provider interface over an embedded
+// provider.
+
 #include "test_provider_object.h"
 
 namespace {

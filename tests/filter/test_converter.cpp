@@ -1,3 +1,6 @@
+// The live filters' converter: one pixel of every offered pair, the pairs it registers, pitches
+// and bottom-up frames, and Bayer decoding and encoding.
+
 #include <algorithm>
 #include <set>
 #include <utility>

@@ -1,3 +1,6 @@
+// What every live filter shares: the enabled state, kernel selection by type pair and the
+// error of a filter without a kernel.
+
 #include <stdexcept>
 #include <string>
 

@@ -1,3 +1,6 @@
+// The live filter chain: its five filters, the conversions between them, the chain kept or
+// rebuilt as types and filters change, failed builds and padded frames.
+
 #include <algorithm>
 #include <string>
 

@@ -1,3 +1,6 @@
+// The invert and brightness/contrast filters: their types and kernels, sample values in 8 and
+// 16 bits, alpha and padding.
+
 #include <algorithm>
 #include <string>
 

@@ -1,3 +1,6 @@
+// The perspective filter: its parameters, the remap table of a 640 x 480 frame, edges, pixels
+// without a source, rebuilds and loaded settings.
+
 #include <algorithm>
 
 #include <gtest/gtest.h>

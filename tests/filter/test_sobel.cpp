@@ -1,3 +1,6 @@
+// The Sobel edge filter and its fast square root: kernels, borders, edges, 16-bit sums, grey
+// colour frames and padded lines.
+
 #include <algorithm>
 #include <cmath>
 

@@ -1,3 +1,6 @@
+// The vignetting filter: its parameters and kernels, the gain table, colour and padded frames,
+// rebuilds and loaded settings.
+
 #include <cmath>
 
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// The buffer pool between the streaming and the display side: the hand-over table, fallback to
+// memory buffers, re-initialising, two threads at once, and the concurrent queue.
+
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// Typed parsing of command-line option values and the growing help-text buffer with its line
+// wrapping.
+
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,3 +1,5 @@
+// Device identities: the unique name, equality and order by it, and copies.
+
 #include <gtest/gtest.h>
 
 #include <map>

@@ -1,3 +1,6 @@
+// The program's folders under the home folder, where dialogs start, and loading, saving and
+// removing text files without losing the previous file.
+
 #include <gtest/gtest.h>
 
 #include <csignal>

@@ -1,3 +1,5 @@
+// The checked conversion of JSON numbers to 32-bit values and its errors.
+
 #include "helper/json_number.h"
 
 #include <cstdint>

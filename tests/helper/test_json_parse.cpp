@@ -1,3 +1,6 @@
+// JSON parsing with a nesting limit: documents up to the limit are read, deeper ones refused
+// with the reason.
+
 #include "helper/json_parse.h"
 
 #include <string>

@@ -1,3 +1,6 @@
+// The parameter store: declaring parameters of each kind, clamping, getters and setters of the
+// wrong kind, list values, order, notifications and copies.
+
 #include <gtest/gtest.h>
 
 #include <cmath>

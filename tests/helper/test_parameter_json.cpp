@@ -1,3 +1,6 @@
+// The parameter store's JSON text: layout, round trips, values of the wrong type or out of
+// range, extra and missing parameters, and damaged text.
+
 #include <gtest/gtest.h>
 
 #include <algorithm>

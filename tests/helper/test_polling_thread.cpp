@@ -1,3 +1,6 @@
+// The polling thread: its loop, restarts while waiting or calling, stops from outside and from
+// inside, and where the polled function is destroyed.
+
 #include <gtest/gtest.h>
 
 #include <atomic>

@@ -1,3 +1,6 @@
+// Remounting a read-only root or boot file system around a file operation, through a command
+// runner the tests replace; nothing is ever remounted.
+
 #include <gtest/gtest.h>
 
 #include <cerrno>

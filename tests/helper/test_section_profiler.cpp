@@ -1,3 +1,6 @@
+// The section profiler: records per name and depth, nesting, a full table, threads and the
+// process-wide table.
+
 #include <gtest/gtest.h>
 
 #include <string>

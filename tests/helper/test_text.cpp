@@ -1,3 +1,6 @@
+// Text helpers: UTF-8 decoding and encoding, splitting, file-name and number checks, number
+// texts, the millisecond clock, the frame counter and non-ASCII paths.
+
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,3 +1,6 @@
+// The still-image source: opening pictures of each kind, broken and missing files, delivery
+// about ten times a second, pause, stop and close, and its device state.
+
 #include <gtest/gtest.h>
 
 #include <atomic>

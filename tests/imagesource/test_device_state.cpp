@@ -1,3 +1,6 @@
+// A device's saved state: properties, format and binning written as JSON, and loaded back in
+// order, with bad, malformed or out-of-range values refused.
+
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,3 +1,6 @@
+// Names of image types, video formats and binning, the media-type table and the camera format
+// table.
+
 #include <gtest/gtest.h>
 
 #include <cstdint>

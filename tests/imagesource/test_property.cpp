@@ -1,3 +1,6 @@
+// The property model of image sources: names, element order, step sizes, the property tree and
+// finding interfaces.
+
 #include <gtest/gtest.h>
 
 #include <memory>

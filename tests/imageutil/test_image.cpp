@@ -1,3 +1,6 @@
+// Images of the image utilities: bytes per pixel, allocation and its size limit, pixel-format
+// mapping and YUV values.
+
 #include <gtest/gtest.h>
 
 #include <array>

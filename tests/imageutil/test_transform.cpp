@@ -1,3 +1,6 @@
+// Turning and flipping frames into RGB32: every image type against a reference, bottom-up
+// frames, the cache slot, and broken or oversize frames.
+
 #include <gtest/gtest.h>
 
 #include <array>

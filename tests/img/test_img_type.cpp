@@ -1,3 +1,6 @@
+// Image types and descriptors: fourcc codes, buffer lengths, plane layout, copying, filling,
+// views, clipping and vertical flips, and the CPU feature names.
+
 #include "img/cpu_features.h"
 #include "img/img_helper.h"
 #include "img/img_type.h"

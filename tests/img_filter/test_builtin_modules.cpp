@@ -1,3 +1,6 @@
+// The built-in portable and SSE4.1 modules: their entry points, feature masks, the slots they
+// serve themselves, and a conversion pair they do not know.
+
 #include "img/dll_export.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// 8-bit to 16-bit sample depth and back: the code pairs the getters accept, listed values, and
+// the vector kernels against the portable ones.
+
 #include "img_filter/depth/transform_fcc8_fcc16.h"
 
 #include "test_image.h"

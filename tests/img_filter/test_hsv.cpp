@@ -1,3 +1,6 @@
+// HSV to "BGR4": listed hues, getters, three- and four-byte sources, the vector kernel against the
+// portable one, and a tail that stays inside the line.
+
 #include "img_filter/hsv/transform_hsv.h"
 
 #include "test_image.h"

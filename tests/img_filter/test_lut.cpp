@@ -1,3 +1,5 @@
+// The gamma table and its use on 8-bit, 16-bit and planar luma, padding left untouched.
+
 #include "img_filter/lut/lut.h"
 
 #include "test_image.h"

@@ -1,3 +1,6 @@
+// Mono to BGR: listed pixels, the orientation flag, getters, and the vector kernel against the
+// portable one.
+
 #include "img_filter/mono/transform_mono_to_bgr.h"
 
 #include "test_image.h"

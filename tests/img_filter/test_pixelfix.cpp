@@ -1,3 +1,6 @@
+// The in-place fix of mono images whose pixel gains repeat every 2 columns and 4 lines: scratch
+// size, size rules, unchanged cases and the gains of each brightness class.
+
 #include "img_filter/pixelfix/k7m2_pixelfix.h"
 
 #include "test_image.h"

@@ -1,3 +1,6 @@
+// Polarization mosaics: ADI cells in 8 and 16 bits, four angles, planar layout, the display
+// modes, colour assembly, tables, and the SSE4.1 kernels against the portable ones.
+
 #include "img_filter/polarization/polarization.h"
 
 #include "test_image.h"

@@ -1,3 +1,6 @@
+// Piecewise-linear companded data: listed codes, the shared table, the three layouts, float and
+// 8-bit kernels with white balance, and float-to-8-bit rounding.
+
 #include "img_filter/pwl/transform_pwl.h"
 
 #include "test_image.h"

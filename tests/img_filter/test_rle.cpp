@@ -1,3 +1,6 @@
+// Run-length compressed Bayer frames: listed tokens, escapes and malformed tokens, short streams,
+// both line arrangements and the line decoder.
+
 #include "img_filter/rle/rle_compressed.h"
 
 #include "test_image.h"

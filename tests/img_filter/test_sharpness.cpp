@@ -1,3 +1,6 @@
+// Sharpness and denoise: the parameter tables, listed results in 8 and 16 bits, borders, slices,
+// planar chroma, the 5x5 plane mean, and the SSE4.1 kernels against the portable ones.
+
 #include "img_filter/sharpness/sharpness_denoise.h"
 
 #include "test_image.h"

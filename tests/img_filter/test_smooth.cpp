@@ -1,3 +1,6 @@
+// The 2x2 box smoothing of 8-bit mono images, portable against its definition and the vector
+// kernel against the portable one.
+
 #include "img_filter/smooth/smooth_2x2.h"
 
 #include "test_image.h"

@@ -1,3 +1,6 @@
+// Tone mapping: the factors and their smoothing, the power table, the 8-bit tables, the
+// neighbour rule on Bayer and float frames, and the SSE4.1 kernels.
+
 #include "img_filter/tonemap/tonemapping.h"
 
 #include "test_image.h"

@@ -1,3 +1,6 @@
+// Unpacking 10- and 12-bit packed samples: listed byte groups, the bit rule, getters, partial
+// last groups, and the vector kernels against the portable ones.
+
 #include "img_filter/fmt_common/packed_samples.h"
 #include "img_filter/unpack/fcc1x_packed.h"
 

@@ -1,3 +1,6 @@
+// White balance of Bayer images: gain bytes, listed samples, colour orders with odd sizes,
+// getters, and the vector kernel against the portable one.
+
 #include "img_filter/whitebalance/whitebalance.h"
 
 #include "test_image.h"

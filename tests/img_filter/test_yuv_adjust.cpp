@@ -1,3 +1,6 @@
+// Brightness, contrast, saturation and hue on planar YUV: the factor tables, listed results in 8
+// and 16 bits, neutral values, getters and the SSE4.1 kernels.
+
 #include "img_filter/yuv_adjust/yuv_factors.h"
 #include "img_filter/yuv_adjust/yuv_planar.h"
 

@@ -1,3 +1,6 @@
+// YUV conversions: planar 8- and 16-bit and float to RGB, packed round trips, "YV12" subsampling,
+// and the vector kernels against the portable ones or their own matrix.
+
 #include "img_filter/yuv_convert/transform_yuv.h"
 
 #include "test_image.h"

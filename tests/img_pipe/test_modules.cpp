@@ -1,3 +1,6 @@
+// Kernel modules: loading the kernel libraries from a folder, their entry points, the dispatch
+// table's choice of module, and the libraries kept loaded through exit().
+
 #include "img/img_helper.h"
 #include "img_pipe/dispatch.h"
 #include "img_pipe/modules.h"

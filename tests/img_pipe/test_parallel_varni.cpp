@@ -1,3 +1,6 @@
+// The work pool and slice dispatcher: the slice rule, sliced descriptors, queue-and-wait with
+// and without workers, job order, the shared pool's life and the concurrency limits.
+
 #include "img/img_helper.h"
 #include "img_pipe/parallel_varni.h"
 

@@ -1,3 +1,6 @@
+// The scope profiler (nesting, reuse, limits, threads) and the pipeline profiler's dump and
+// text lines.
+
 #include "img/scope_profiler.h"
 #include "img_pipe/profiler.h"
 

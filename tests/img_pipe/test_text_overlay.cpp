@@ -1,3 +1,6 @@
+// The text overlay drawn into frames: box and glyphs, centring, transparent colours, 16-bit,
+// bottom-up and packed formats, and arguments that draw nothing.
+
 #include "test_image.h"
 
 #include "img/img_helper.h"

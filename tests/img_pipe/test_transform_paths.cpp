@@ -1,3 +1,6 @@
+// The transform paths frame by frame: 8-bit and deeper Bayer with white balance, colour matrix,
+// gamma, sharpness and tone mapping, and the mono, YUV, BGR, PWL and polarization paths.
+
 #include "transform_test_util.h"
 
 #include "img_filter/pixelfix/k7m2_pixelfix.h"

@@ -1,3 +1,6 @@
+// The transform state: path selection per type pair and size, scratch memory that reads zero
+// without being resident, allocation failures, and no allocation per frame.
+
 #include "transform_test_util.h"
 
 #include "img/cpu_features.h"

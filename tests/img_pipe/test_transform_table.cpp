@@ -1,3 +1,6 @@
+// The table of transform paths: row selection, source and destination lists, supported
+// adjustments, scratch sizes, format predicates and parameter rules.
+
 #include "img_pipe/transform_paths.h"
 #include "img_pipe/transform_pipe.h"
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// A guard that restores the process-wide measurement appearance after a test that changes it.
+
 #include <string>
 
 #include "measure/measure_appearance.h"

@@ -1,5 +1,8 @@
 #pragma once
 
+// Drawing measurement objects in tests: a Graphics over the recording driver, read back call by
+// call, and a toolkit instance without controls for drawings without labels.
+
 #include <cstddef>
 #include <memory>
 #include <sstream>

@@ -1,5 +1,8 @@
 #pragma once
 
+// A transform context for measurement objects and tools without a workspace, with a plain
+// mapping of data to window points.
+
 #include <algorithm>
 #include <cstdio>
 #include <memory>

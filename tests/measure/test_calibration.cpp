@@ -1,3 +1,6 @@
+// Calibration by a line on the image: where the line starts, saving it as dots per unit, lengths
+// that give no calibration, and cancelling.
+
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,3 +1,6 @@
+// The workspace's undo history: undo and redo, the dropped redo tail, the limit of 200 snapshots,
+// restored objects and the calibration line.
+
 #include <gtest/gtest.h>
 
 #include "measure/circle_object.h"

@@ -1,3 +1,6 @@
+// The labels of measurement objects: their text with units, made once and reused, placed at the
+// anchor, hidden, dragged, kept inside the view and destroyed with their object.
+
 #include <gtest/gtest.h>
 
 #include <functional>

@@ -1,3 +1,5 @@
+// Length units: names, texts and factors, unknown values, conversions and dots per unit.
+
 #include <gtest/gtest.h>
 
 #include "measure/length_unit.h"

@@ -1,3 +1,6 @@
+// Line-segment detection for edge snapping: one segment on a step edge, none without gradients,
+// the region size, the region output and the nearest point on a segment.
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>

@@ -1,3 +1,6 @@
+// What every measurement object shares: ids, the base's type, hits and notifications, the DPI
+// asked of the context, appearance updates, and labels kept inside the view.
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>

@@ -1,3 +1,6 @@
+// The microscopes file of a device: the default microscope, saving and reading names, selections,
+// units and places, and unusable files kept aside instead of overwritten.
+
 #include <gtest/gtest.h>
 
 #include <filesystem>

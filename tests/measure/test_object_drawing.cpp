@@ -1,3 +1,6 @@
+// How measurement objects draw: lines and markers in window points, selection colours, line
+// widths, and each kind's lines, polygons, circles and angle arcs.
+
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,3 +1,6 @@
+// The measurands of every object kind in calibrated units, kinds and closed shapes, circle rims,
+// and dragging a rectangle's corners.
+
 #include <gtest/gtest.h>
 
 #include <functional>

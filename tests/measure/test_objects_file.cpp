@@ -1,3 +1,6 @@
+// A workspace's objects file and CSV export: the exact text written, reading back at another size,
+// skipped kinds, damaged and missing files, failed saves and undo after loading.
+
 #include <gtest/gtest.h>
 
 #include <cstdio>

@@ -1,3 +1,6 @@
+// The measurement overlay's renderer: the scale bar's ladder, text and place, labels with and
+// without a view, and styles and fonts never shared across threads.
+
 #include <gtest/gtest.h>
 
 #include <cmath>

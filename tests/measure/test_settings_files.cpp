@@ -1,3 +1,6 @@
+// The measurement settings files: defaults of every appearance setting, loading with clamping,
+// saving, damaged files and failed writes, and where the files live.
+
 #include <gtest/gtest.h>
 
 #include <fstream>

@@ -1,3 +1,6 @@
+// The measurement tools: names, point counts, the objects they make, and their previews while
+// points are collected.
+
 #include <gtest/gtest.h>
 
 #include <cmath>

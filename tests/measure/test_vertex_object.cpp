@@ -1,3 +1,6 @@
+// Objects made of vertices: vertex and edge hits, dragging and moving, relative positions,
+// rotations and flips, and their JSON.
+
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>

@@ -1,3 +1,6 @@
+// The measurement workspace: one per device, adding, removing and picking objects, values and
+// labels in the magnification's unit, mapping through the device's view, turns and flips.
+
 #include <gtest/gtest.h>
 
 #include <cmath>

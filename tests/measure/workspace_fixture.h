@@ -1,5 +1,8 @@
 #pragma once
 
+// The measurement workspace tests' fixture: a temporary home, one open device with a live view,
+// and workspaces made the way the plug-in makes them.
+
 #include <gtest/gtest.h>
 
 #include <filesystem>

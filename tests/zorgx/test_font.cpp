@@ -1,3 +1,6 @@
+// Fonts of the drawing layer: loader errors, metrics, glyph pages, text width, measuring and
+// wrapping.
+
 #include "zorgx/font.h"
 
 #include <cwchar>

@@ -1,3 +1,6 @@
+// The Graphics object over the recording driver: state, colours, transforms, images and their
+// handles, render targets, loaded images, and text with the font cache.
+
 #include "zorgx/graphics.h"
 
 #include <cmath>

@@ -1,3 +1,5 @@
+// Pixel formats and pixmaps: numbering, zero-filled memory, locking and empty buffers.
+
 #include <gtest/gtest.h>
 
 #include <algorithm>

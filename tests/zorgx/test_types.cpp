@@ -1,3 +1,6 @@
+// The drawing layer's small types: rectangles, colours, key numbers, mouse state, transforms and
+// texture flags.
+
 #include <gtest/gtest.h>
 
 #include "zorgx/color.h"

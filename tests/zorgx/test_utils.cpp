@@ -1,3 +1,5 @@
+// The drawing layer's utilities: UTF-8 conversion, resource files, number texts and the clock.
+
 #include "zorgx/utils.h"
 
 #include <fstream>

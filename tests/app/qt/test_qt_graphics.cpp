@@ -1,3 +1,6 @@
+// The QPainter back end: the pixel-format rule, images, the driver's clear, lines, alpha,
+// transforms, scissor and tint cache, text on several threads, and a test card.
+
 #include "app/qt/QtGraphics.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// The Qt graphics context: Qt keys to key codes, key, mouse and wheel state, the widget size in
+// device pixels, resizes, and the off-screen forms and their failures.
+
 #include "app/qt/QtGraphicsContext.h"
 
 #include <stdexcept>

@@ -1,3 +1,6 @@
+// The property consumer: type numbers, errors as status, the properties a provider publishes,
+// and a simulated camera's properties read and written.
+
 #include "lib/gst-helper/src/gst-helper/ovixprop1_consumer.h"
 #include "test_provider_object.h"
 #include "tests/lib/gst-helper/fake_property_list.h"

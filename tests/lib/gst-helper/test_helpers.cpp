@@ -1,3 +1,6 @@
+// The GObject and pipeline helpers: the walk upstream, plug-in version, object properties, and
+// text, list and array values.
+
 #include "lib/gst-helper/src/gst-helper/gst_helper.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// The property provider: names in list order, fetch errors, the object cache, typed calls, a
+// withdrawn or republished list, and calls while the list is replaced.
+
 #include "lib/gst-helper/src/ovixprop1.0_gobject/prop_objects.h"
 #include "lib/gst-helper/src/ovixprop1.0_gobject/property_provider.h"
 #include "test_provider_object.h"

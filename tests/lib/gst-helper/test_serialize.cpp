@@ -1,3 +1,6 @@
+// Property values to and from a structure of fields: every kind, locked and unavailable fields
+// retried or reported, wrong names and types, and the round trip.
+
 #include "lib/gst-helper/src/ovixprop1.0_gobject/property_serialize.h"
 #include "test_provider_object.h"
 #include "tests/lib/gst-helper/fake_property_list.h"

@@ -1,3 +1,6 @@
+// Property status codes and their texts, their translation into GError, and the guard state of
+// a published list.
+
 #include "lib/gst-helper/src/gst-helper/ovixprop1_status.h"
 #include "lib/gst-helper/src/ovixprop1.0_gobject/gerror_helper.h"
 #include "lib/gst-helper/src/ovixprop1.0_gobject/guard_state.h"

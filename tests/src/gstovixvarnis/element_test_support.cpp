@@ -1,3 +1,6 @@
+// The element tests' environment (the stand-in's cameras, the element registered from the test
+// binary) and their helpers for pipelines, samples, raw files, tools and properties.
+
 #include "tests/src/gstovixvarnis/element_test_support.h"
 
 #include <glib.h>

@@ -1,3 +1,6 @@
+// The element's property table: names, types, ranges and defaults on a fully offered camera, the
+// rows and their identifiers, and doubles that saturate.
+
 #include "src/gstovixvarnis/varnis_prop.h"
 #include "tests/src/gstovixvarnis/varnis_test_support.h"
 

@@ -1,3 +1,6 @@
+// The element's own properties through the property library: values read back, clamping and
+// refusals, availability, held objects after a close, serialising, concurrent clients.
+
 #include "lib/gst-helper/src/ovixprop1.0_gobject/property_serialize.h"
 #include "tests/src/gstovixvarnis/varnis_test_support.h"
 

@@ -1,5 +1,8 @@
 #pragma once
 
+// The OpenGL back end's test support: its log, one GL context per process, target images read
+// back, and a fixture with a Graphics over a fresh back end.
+
 #include <cstdint>
 #include <memory>
 #include <sstream>

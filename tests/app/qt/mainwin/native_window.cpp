@@ -1,3 +1,5 @@
+// Unmapping and mapping a window over a connection of its own to the tests' X server.
+
 #include "native_window.h"
 
 #include <X11/Xlib.h>
