@@ -209,7 +209,7 @@ TEST_F(WorkspaceTest, WithoutALiveViewPointsMapToTheOrigin) {
     EXPECT_EQ(workspace->viewRectangle(), (zorgx::Rect{0, 0, 0, 0}));
 }
 
-// updateLayout: the turns and flips of the Part's examples.
+// updateLayout: objects follow every turn and flip of the view.
 TEST_F(WorkspaceTest, ObjectsTurnAndFlipWithTheView) {
     struct Case {
         const char* name;
