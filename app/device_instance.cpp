@@ -1,3 +1,6 @@
+// DeviceInstance: per-device file names and paths, and reading and writing the device's histogram
+// and sequence settings files.
+
 #include "app/device_instance.h"
 
 #include <spdlog/spdlog.h>

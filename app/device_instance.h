@@ -1,5 +1,8 @@
 #pragma once
 
+// DeviceInstance, what the model keeps for one open device: its controller, histogram and image
+// sequence, and the paths of its per-device files.
+
 #include <filesystem>
 #include <functional>
 #include <memory>

@@ -1,3 +1,6 @@
+// ImageSequence: settings, file names, the overwrite question, starting and ending a run, and
+// picking the due frames on the streaming thread.
+
 #include "app/image_sequence.h"
 
 #include <algorithm>

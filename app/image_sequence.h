@@ -1,5 +1,8 @@
 #pragma once
 
+// ImageSequence, a device's timed image sequence with its settings record, and the settings
+// themselves.
+
 #include <atomic>
 #include <cstdint>
 #include <ctime>

@@ -1,3 +1,6 @@
+// MainModel: opening, selecting and closing devices, stream and format commands, the frame path on
+// the streaming thread and the GUI tick.
+
 #include "app/main_model.h"
 
 #include <spdlog/spdlog.h>

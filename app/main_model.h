@@ -1,5 +1,8 @@
 #pragma once
 
+// MainModel, the model of all open devices: the selection, stream commands, the frame fan-out, the
+// colour picker, image saving and the settings file.
+
 #include <atomic>
 #include <filesystem>
 #include <functional>

@@ -1,3 +1,6 @@
+// What ApplicationPluginContext hands the plug-ins: devices, docks, the main window, live views and
+// histograms.
+
 #include "app/plugin_context.h"
 
 #include <map>

@@ -1,5 +1,8 @@
 #pragma once
 
+// ApplicationPluginContext, the application's side of the plug-in context, forwarding to the
+// model, the main window and the live views.
+
 #include <functional>
 #include <memory>
 #include <string>

@@ -1,3 +1,5 @@
+// The plug-in list and the fan-outs that call each plug-in's slot in registration order.
+
 #include "app/plugin_manager.h"
 
 namespace app::PluginManager {

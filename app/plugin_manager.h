@@ -1,5 +1,8 @@
 #pragma once
 
+// PluginManager, the process-wide list of plug-ins and the fan-out of every application event to
+// them.
+
 #include <memory>
 #include <vector>
 

@@ -1,5 +1,8 @@
 #pragma once
 
+// PropertyViewController, which fills the camera's "Properties" dock from a device's property tree
+// and writes the user's edits back to the camera.
+
 #include <map>
 #include <memory>
 #include <mutex>

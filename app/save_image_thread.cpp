@@ -1,3 +1,5 @@
+// The image writer's queue and thread, and writing one image by its file's extension.
+
 #include "app/save_image_thread.h"
 
 #include <algorithm>

@@ -1,5 +1,8 @@
 #pragma once
 
+// save_image_thread, the model's image writer, which encodes and writes images on a thread of its
+// own.
+
 #include <atomic>
 #include <condition_variable>
 #include <deque>

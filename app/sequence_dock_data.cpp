@@ -1,3 +1,6 @@
+// The records of the sequence docks made from the image sequence and back, and the overwrite
+// question's text.
+
 #include "app/sequence_dock_data.h"
 
 #include <filesystem>

@@ -1,5 +1,7 @@
 #pragma once
 
+// Turning a device's image sequence into the records the sequence docks show, and back.
+
 #include <string>
 
 #include "app/core/sequence_view_data.h"

@@ -1,3 +1,5 @@
+// Deciding whether a file name is one that a sequence run with these settings could write.
+
 #include "app/sequence_file_names.h"
 
 #include <vector>

@@ -1,5 +1,8 @@
 #pragma once
 
+// SequenceFileNames, the names a sequence run can give its images, used to find the files it could
+// overwrite.
+
 #include <cstdint>
 #include <ctime>
 #include <optional>

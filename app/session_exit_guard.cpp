@@ -1,3 +1,6 @@
+// The exit handlers of SessionExitGuard: stopping the sources, logging, and holding back a second
+// thread that calls exit() at the same time.
+
 #include "app/session_exit_guard.h"
 
 #include <atomic>

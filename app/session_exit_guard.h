@@ -1,5 +1,8 @@
 #pragma once
 
+// SessionExitGuard, which makes an exit() from a library while the session runs stop the image
+// sources and end the process at once.
+
 #include <chrono>
 
 namespace app {

@@ -1,3 +1,5 @@
+// Reading and writing "window_settings.json".
+
 #include "app/window_settings.h"
 
 #include <cstdint>

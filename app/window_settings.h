@@ -1,5 +1,7 @@
 #pragma once
 
+// The main window's language and rectangle, kept from one run to the next in the data folder.
+
 #include <filesystem>
 #include <string>
 

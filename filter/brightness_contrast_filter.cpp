@@ -1,3 +1,6 @@
+// Kernels of the "BrightnessContrast" filter: a lookup table for 8-bit samples, the rule per
+// sample for 16-bit ones, on mono, Bayer, RGB32 and RGB64 frames.
+
 #include "filter/brightness_contrast_filter.h"
 
 #include <array>

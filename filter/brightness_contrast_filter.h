@@ -1,5 +1,7 @@
 #pragma once
 
+// The "BrightnessContrast" live filter and the per-sample gain-and-offset rule its kernels share.
+
 #include "filter/filter_base.h"
 
 namespace filter {

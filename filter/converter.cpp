@@ -1,3 +1,6 @@
+// Registers the Converter's kernels, one per pair of image types; the kernels themselves live in
+// converter_kernels.h.
+
 #include "filter/converter.h"
 
 #include "filter/converter_kernels.h"

@@ -1,5 +1,8 @@
 #pragma once
 
+// The Converter filter that turns a frame of one image type into another, which the filter
+// pipeline inserts between filters whose types do not match; also the shared gray weighting.
+
 #include "filter/filter_base.h"
 
 namespace filter {

@@ -1,5 +1,7 @@
 #pragma once
 
+// The approximate square root the Sobel and Vignetting kernels use in their pixel loops.
+
 #include <bit>
 #include <cstdint>
 

@@ -1,3 +1,5 @@
+// FilterBase's kernel selection and dispatch, and the pixel size and colour checks of image types.
+
 #include "filter/filter_base.h"
 
 #include <algorithm>

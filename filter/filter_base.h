@@ -1,5 +1,8 @@
 #pragma once
 
+// FilterBase, the named whole-frame image operation with its parameters and its kernels chosen by
+// image type, and FilterKernel, the pixel loop for one input and one output type.
+
 #include <functional>
 #include <memory>
 #include <string>

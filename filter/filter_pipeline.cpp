@@ -1,3 +1,6 @@
+// Building, caching and running the live filter chain of FilterPipeline, and its temporary
+// buffers.
+
 #include "filter/filter_pipeline.h"
 
 #include <algorithm>

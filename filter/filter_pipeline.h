@@ -1,5 +1,8 @@
 #pragma once
 
+// FilterPipeline, which runs a device's enabled live filters on every frame, with converters put
+// in wherever two steps disagree on the image type.
+
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -1,3 +1,6 @@
+// Kernels of the "Invert" filter: one byte loop per image type over the bytes each pixel
+// complements.
+
 #include "filter/invert_filter.h"
 
 #include <cstdint>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The "Invert" live filter, which turns every frame into its negative.
+
 #include "filter/filter_base.h"
 
 namespace filter {

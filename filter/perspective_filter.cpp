@@ -1,3 +1,6 @@
+// Table building for the fisheye and pincushion corrections of PerspectiveFilter and its RGB32
+// kernel, which resamples each frame through the tables.
+
 #include "filter/perspective_filter.h"
 
 #include <algorithm>

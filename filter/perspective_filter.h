@@ -1,5 +1,8 @@
 #pragma once
 
+// The "Perspective Correction" live filter, which corrects fisheye and pincushion lens distortion
+// of RGB32 frames through a remap table and a table of bilinear weights.
+
 #include <atomic>
 #include <cstdint>
 #include <vector>

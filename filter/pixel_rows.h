@@ -1,5 +1,7 @@
 #pragma once
 
+// Line addressing and 16-bit sample access shared by the kernels of the live filters.
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>

@@ -1,3 +1,5 @@
+// Kernels of the "Sobel" filter: the 3x3 gradient magnitude per line, for 8- and 16-bit samples.
+
 #include "filter/sobel_filter.h"
 
 #include <algorithm>

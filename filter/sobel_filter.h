@@ -1,5 +1,7 @@
 #pragma once
 
+// The "Sobel" live filter, which turns MONO8, MONO16 and RGB32 frames into edge images.
+
 #include <array>
 #include <cstdint>
 

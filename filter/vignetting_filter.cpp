@@ -1,3 +1,6 @@
+// Gain map and power table of the "Vignetting" filter, and its kernels for mono, Bayer, RGB24 and
+// RGB32 frames.
+
 #include "filter/vignetting_filter.h"
 
 #include <array>

@@ -1,5 +1,8 @@
 #pragma once
 
+// The "Vignetting" live filter, which brightens darkened corners through a radial gain map, and
+// the power table the map is built from.
+
 #include <atomic>
 #include <cstdint>
 #include <vector>

@@ -1,3 +1,6 @@
+// The picture-file source: decoding the file into an RGB32 picture, the delivery thread, and the
+// fixed answers it gives to the camera operations.
+
 #include "imagesource/bitmap_imagesource.h"
 
 #include <limits>

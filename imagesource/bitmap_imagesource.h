@@ -1,5 +1,8 @@
 #pragma once
 
+// The picture-file source: a still picture replayed like a camera, ten times a second, so that
+// every view and tool that takes camera frames also works on a file.
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>

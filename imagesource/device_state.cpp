@@ -1,3 +1,6 @@
+// Writing and reading the JSON device state; settings are checked before any of them is applied,
+// so that a bad file leaves the source as it was.
+
 #include "imagesource/device_state.h"
 
 #include <algorithm>

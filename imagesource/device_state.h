@@ -1,5 +1,7 @@
 #pragma once
 
+// Saving and restoring a source's video settings and property values as the JSON device state.
+
 #include <string>
 
 #include "imagesource/imagesource_base.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// image_descriptor, the non-owning view of one frame that sources hand to their consumers.
+
 #include <cstdint>
 
 #include "imagesource/image_type.h"

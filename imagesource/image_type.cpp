@@ -1,3 +1,6 @@
+// Names of image types and video formats, the text of binning modes, and how each image type is
+// described in caps.
+
 #include "imagesource/image_type.h"
 
 #include <array>

@@ -1,5 +1,7 @@
 #pragma once
 
+// image_type, the pixel layouts a frame can have, and their names.
+
 #include <cstdint>
 #include <string>
 

@@ -1,3 +1,6 @@
+// The property-tree helpers of imagesource_base: building the tree on first use, and connecting
+// its interfaces to the source's change callbacks.
+
 #include "imagesource/imagesource_base.h"
 
 namespace zor_imagesource {

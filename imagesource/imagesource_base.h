@@ -1,5 +1,8 @@
 #pragma once
 
+// imagesource_base, the interface every frame source implements (camera or picture file): life
+// cycle, video settings, property tree and the frame and device-loss callbacks.
+
 #include <functional>
 #include <memory>
 #include <string>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The table that describes each image type in caps (media type, format, pixel size).
+
 #include <cstdint>
 #include <map>
 #include <string>

@@ -1,3 +1,6 @@
+// Reading the camera's caps into video formats and frame-rate steps, and the typed writes and
+// list reads of camera properties through the camera stack's property library.
+
 #include "imagesource/ovix_helper.h"
 
 #include <cmath>

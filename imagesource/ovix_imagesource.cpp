@@ -1,3 +1,6 @@
+// The camera source: camera discovery, its pipeline and bus, opening and closing a camera, live
+// start, pause and stop, video settings and the frames taken from the pipeline's end.
+
 #include "imagesource/ovix_imagesource.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// Camera properties: the table that places camera property names in the property tree, and the
+// typed range, value, switch, list and command interfaces with their caches and refresh threads.
+
 #include "imagesource/ovix_property.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The table of image types the camera source offers for each caps format string.
+
 #include "imagesource/ovix_src_fmt.h"
 
 namespace zor_imagesource {

@@ -1,3 +1,5 @@
+// Names of property items and elements, and lookups and ordering within the property tree.
+
 #include "imagesource/property.h"
 
 #include <algorithm>

@@ -1,5 +1,8 @@
 #pragma once
 
+// The property tree of a source: features (items), their aspects (elements) and the typed
+// interfaces through which views and saved states read and change them.
+
 #include <cstdint>
 #include <functional>
 #include <memory>

@@ -1,3 +1,6 @@
+// The registry of live image sources and stop_all_sources, which stops them on a thread of its own
+// within a time limit.
+
 #include "imagesource/source_registry.h"
 
 #include <condition_variable>

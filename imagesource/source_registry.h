@@ -1,5 +1,8 @@
 #pragma once
 
+// The registry of the process's image sources, so that an unexpected end of the process can stop
+// every frame delivery first.
+
 #include <chrono>
 
 namespace zor_imagesource {

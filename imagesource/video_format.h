@@ -1,5 +1,7 @@
 #pragma once
 
+// video_format, one format a source offers, and BinningSkippingDesc, one binning or skipping mode.
+
 #include <cstdint>
 #include <string>
 

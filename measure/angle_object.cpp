@@ -1,3 +1,5 @@
+// AngleObject: the angle between its legs, and its drawing with the arc along the smaller angle.
+
 #include "measure/angle_object.h"
 
 #include <cmath>

@@ -1,5 +1,7 @@
 #pragma once
 
+// AngleObject, the measurement of the angle between two legs that meet in a vertex.
+
 #include "measure/measurands.h"
 #include "measure/vertex_object.h"
 

@@ -1,3 +1,5 @@
+// Starting, saving and cancelling a calibration with its line in the workspace.
+
 #include "measure/calibration.h"
 
 #include <cmath>

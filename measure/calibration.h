@@ -1,5 +1,8 @@
 #pragma once
 
+// Calibration, one calibration in progress: a line of known length that sets the dots per unit of
+// the selected magnification.
+
 #include <memory>
 
 namespace Measure {

@@ -1,3 +1,5 @@
+// CircleObject: radius, diameter, perimeter and area, the hit test on its rim, and its drawing.
+
 #include "measure/circle_object.h"
 
 #include <cmath>

@@ -1,5 +1,7 @@
 #pragma once
 
+// CircleObject, the measurement of a circle given by its centre and a point on its rim.
+
 #include "measure/measurands.h"
 #include "measure/vertex_object.h"
 

@@ -1,3 +1,5 @@
+// The circle outline: how many segments an ellipse is drawn with, and the drawing itself.
+
 #include "measure/circle_outline.h"
 
 #include <cmath>

@@ -1,5 +1,8 @@
 #pragma once
 
+// Drawing a circle or ellipse outline as a polygon, shared by the circle object and the circle
+// tool's preview.
+
 #include "zorgx/vec2.h"
 
 namespace zorgx {

@@ -1,5 +1,7 @@
 #pragma once
 
+// Point arithmetic of the measurement objects, in single precision like every measured value.
+
 #include <cmath>
 
 #include "zorgx/vec2.h"

@@ -1,3 +1,5 @@
+// The parameter and the process-wide instance of the measurement plug-in's general settings.
+
 #include "measure/global_settings.h"
 
 #include "helper/folders.h"

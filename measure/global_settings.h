@@ -1,5 +1,7 @@
 #pragma once
 
+// GlobalSettings, the measurement plug-in's general settings (the folder its file dialogs open in).
+
 #include "helper/parameter_container.h"
 
 namespace app {

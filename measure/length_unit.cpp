@@ -1,3 +1,5 @@
+// Names, short texts and metre factors of the length units, and the conversions of Length.
+
 #include "measure/length_unit.h"
 
 #include <array>

@@ -1,5 +1,8 @@
 #pragma once
 
+// The length units a magnification can be calibrated in, their names, and Length, which converts a
+// length between any two of them.
+
 #include <string>
 #include <vector>
 

@@ -1,3 +1,5 @@
+// Lengths and drawing of the line, polyline and calibration line objects.
+
 #include "measure/line_objects.h"
 
 #include "measure/geometry.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The line measurements: a straight line, an open polyline and the calibration line.
+
 #include "measure/measurands.h"
 #include "measure/vertex_object.h"
 

@@ -1,3 +1,6 @@
+// The straight-edge detector: level-line angles, region growing and rectangle fitting, with the
+// fast angle and root approximations it runs on.
+
 #include "measure/line_segments.h"
 
 #include <algorithm>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The straight-edge detector behind snapping a measurement point to an edge in the image.
+
 #include <vector>
 
 #include "zorgx/vec2.h"

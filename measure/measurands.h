@@ -1,5 +1,8 @@
 #pragma once
 
+// The interfaces through which a measurement object reports what it measures (length, area,
+// perimeter, diameter, radius, width and height, angle).
+
 namespace Measure {
 
 // What a measurement object measures. Each value is in the calibrated unit of the object's

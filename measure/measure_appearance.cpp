@@ -1,3 +1,6 @@
+// Every drawing setting of the measurement objects with its range and default, and the
+// process-wide instance.
+
 #include "measure/measure_appearance.h"
 
 #include <limits>

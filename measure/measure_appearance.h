@@ -1,5 +1,7 @@
 #pragma once
 
+// MeasureAppearance, the process-wide drawing settings of every measurement workspace.
+
 #include "helper/parameter_container.h"
 
 namespace Measure {

@@ -1,3 +1,6 @@
+// MeasureObject: object IDs, appearance values, and making, filling, placing and drawing the label
+// that lists an object's measured values.
+
 #include "measure/measure_object.h"
 
 #include <cstdint>

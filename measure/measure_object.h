@@ -1,5 +1,8 @@
 #pragma once
 
+// IMeasureObject, the interface through which a workspace drives its measurement objects, and
+// MeasureObject, their common base with identity, appearance and label placement.
+
 #include <atomic>
 #include <functional>
 #include <memory>

@@ -1,3 +1,6 @@
+// Magnifications and microscopes to and from the JSON of the microscope file, with every value
+// checked before it is taken.
+
 #include "measure/microscope.h"
 
 #include <algorithm>

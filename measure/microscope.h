@@ -1,5 +1,8 @@
 #pragma once
 
+// Microscopes and their magnifications (the calibrations measured values are reported in), and
+// reading and writing a device's microscope file.
+
 #include <memory>
 #include <string>
 #include <vector>

@@ -1,3 +1,5 @@
+// PolygonObject: its area by the shoelace formula, its perimeter and its drawing.
+
 #include "measure/polygon_object.h"
 
 #include <cmath>

@@ -1,5 +1,7 @@
 #pragma once
 
+// PolygonObject, the measurement of a closed polygon's perimeter and area.
+
 #include "measure/measurands.h"
 #include "measure/vertex_object.h"
 

@@ -1,3 +1,6 @@
+// RectangleObject: making its corners, dragging a corner with the opposite one fixed, its size
+// and area, and its drawing.
+
 #include "measure/rectangle_object.h"
 
 #include "measure/geometry.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// RectangleObject, the measurement of a rectangle that may be turned with the view.
+
 #include "measure/measurands.h"
 #include "measure/vertex_object.h"
 

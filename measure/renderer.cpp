@@ -1,3 +1,6 @@
+// The label style, calibration hint and scale bar of a workspace, drawn in the live view or, on
+// another thread, into a saved image or a recorded frame.
+
 #include "measure/renderer.h"
 
 #include <clocale>

@@ -1,5 +1,8 @@
 #pragma once
 
+// Renderer, which draws a workspace's on-image elements that belong to no single object: label
+// style, calibration hint and scale bar.
+
 #include <memory>
 #include <string>
 

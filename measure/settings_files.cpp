@@ -1,3 +1,6 @@
+// Loading and saving "measure-settings.json" and "measure-appearance.json", keeping a damaged
+// appearance file until the user changes a setting.
+
 #include "measure/settings_files.h"
 
 #include <stdexcept>

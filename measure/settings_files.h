@@ -1,5 +1,8 @@
 #pragma once
 
+// SettingsFiles, which loads and saves the measurement settings and appearance files in the data
+// folder.
+
 #include <filesystem>
 #include <optional>
 #include <string>

@@ -1,3 +1,5 @@
+// The English names of the measurement tool types.
+
 #include "measure/tool_type.h"
 
 #include <array>

@@ -1,5 +1,7 @@
 #pragma once
 
+// ToolType, which names both the measurement tools and the kinds of object they make.
+
 #include <string>
 
 namespace Measure {

@@ -1,3 +1,5 @@
+// What each measurement tool makes from its points, and its preview while the points are clicked.
+
 #include "measure/tools.h"
 
 #include "measure/angle_object.h"

@@ -1,5 +1,8 @@
 #pragma once
 
+// The measurement tools, which turn the points the user clicks into measurement objects and
+// preview them while the user clicks.
+
 #include <memory>
 #include <vector>
 

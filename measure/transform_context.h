@@ -1,5 +1,8 @@
 #pragma once
 
+// ITransformContext, everything measurement objects and tools need from their workspace: point
+// mapping between image and window, calibration, selection and label style.
+
 #include <memory>
 #include <string>
 #include <vector>

@@ -1,3 +1,6 @@
+// VertexObject: hit tests, dragging, following rotations and flips, relative positions, the
+// object's JSON and the drawing of its lines and vertex markers.
+
 #include "measure/vertex_object.h"
 
 #include <algorithm>

@@ -1,5 +1,7 @@
 #pragma once
 
+// VertexObject, the base of the measurement objects made of a list of vertices.
+
 #include <vector>
 
 #include "measure/measure_object.h"

@@ -1,5 +1,8 @@
 #pragma once
 
+// Workspace, the measurement state of one device: objects, selection, microscopes, undo history
+// and the live-view transform its points follow.
+
 #include <atomic>
 #include <filesystem>
 #include <memory>

@@ -1,5 +1,8 @@
 #pragma once
 
+// IAppInterface, what the overlay scripts of one device may ask of the application: the device,
+// its live view, the mouse over the view and the histogram.
+
 #include <string>
 
 #include "zorgx/keys.h"

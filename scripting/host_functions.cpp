@@ -1,3 +1,5 @@
+// The table of host functions a script state gets, each under the name of its Lua global.
+
 #include "scripting/lua_api.h"
 
 namespace LuaApi {

@@ -1,3 +1,6 @@
+// Replacing "os.exit" and "debug.sethook" in a script's state by functions that refuse with a Lua
+// error.
+
 #include "scripting/host_guards.h"
 
 namespace LuaContext {

@@ -1,5 +1,7 @@
 #pragma once
 
+// guardHostControls, which keeps scripts from ending the process or removing the script time-out.
+
 #include <lua.hpp>
 
 namespace LuaContext {

@@ -1,5 +1,8 @@
 #pragma once
 
+// The host functions overlay scripts call (drawing, device, parameters, keys) and the helpers they
+// share.
+
 #include <string>
 #include <vector>
 

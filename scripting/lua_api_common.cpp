@@ -1,3 +1,6 @@
+// What the host functions share: the bound script state, the drawing-mode check, host failures and
+// the lenient reading of arguments.
+
 #include <stdexcept>
 
 #include <fmt/format.h>

@@ -1,3 +1,5 @@
+// The "KEY_..." globals that give scripts the key codes.
+
 #include <array>
 
 #include "scripting/lua_api.h"

@@ -1,5 +1,8 @@
 #pragma once
 
+// The process-wide set-up and tear-down of the scripting context, kept for the overlay plug-in's
+// start and close.
+
 namespace LuaContext {
 
 // Process-wide set-up and tear-down of the scripting context, called when the overlay plug-in

@@ -1,3 +1,6 @@
+// LuaScript: building a script's Lua state, binding its state record, and running its callbacks
+// in protected mode under the time-out with their errors logged.
+
 #include "scripting/lua_script.h"
 
 #include <exception>

@@ -1,5 +1,8 @@
 #pragma once
 
+// LuaScript, one overlay script with a Lua state of its own, its callbacks and the parameters it
+// declares.
+
 #include <memory>
 #include <string>
 

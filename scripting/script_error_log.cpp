@@ -1,3 +1,5 @@
+// Logging a script callback's error once per different text, up to a limit.
+
 #include "scripting/script_error_log.h"
 
 #include <spdlog/spdlog.h>

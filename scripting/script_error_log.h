@@ -1,5 +1,7 @@
 #pragma once
 
+// ScriptErrorLog, which keeps an error that repeats at every frame from filling the log.
+
 #include <cstddef>
 #include <map>
 #include <set>

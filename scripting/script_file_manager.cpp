@@ -1,3 +1,6 @@
+// The scripts folder: filling it with the examples, listing its scripts, and the watcher thread
+// that has script managers rebuild changed scripts.
+
 #include "scripting/script_file_manager.h"
 
 #include <algorithm>

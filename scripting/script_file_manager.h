@@ -1,5 +1,8 @@
 #pragma once
 
+// ScriptFileManager, the process's scripts folder with its list of scripts and the thread that
+// watches it for changed files.
+
 #include <atomic>
 #include <condition_variable>
 #include <filesystem>

@@ -1,3 +1,6 @@
+// ScriptManager: enabling, initialising, drawing, rebuilding, saving and restoring the scripts of
+// one device under its lock.
+
 #include "scripting/script_manager.h"
 
 #include <algorithm>

@@ -1,5 +1,8 @@
 #pragma once
 
+// ScriptManager, the Lua scripts of one device with their enabled flags, script objects and the
+// state record every callback gets.
+
 #include <filesystem>
 #include <functional>
 #include <memory>

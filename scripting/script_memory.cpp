@@ -1,3 +1,5 @@
+// The limited allocator of a script's Lua state, and the panic handler that reports a host fault.
+
 #include "scripting/script_memory.h"
 
 #include <cstdlib>

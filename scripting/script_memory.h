@@ -1,5 +1,7 @@
 #pragma once
 
+// ScriptMemory, the memory of one script's Lua state with a limit the script cannot exceed.
+
 #include <cstddef>
 
 #include <lua.hpp>

@@ -1,5 +1,8 @@
 #pragma once
 
+// ScriptState, the record through which a device's host functions reach the drawing target, the
+// application and the running script's parameters.
+
 #include <cstddef>
 #include <cstdint>
 

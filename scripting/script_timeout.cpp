@@ -1,3 +1,6 @@
+// The script time-out: the count hook that tests the thread's processor time and raises the
+// time-out error.
+
 #include "scripting/script_timeout.h"
 
 #include <ctime>

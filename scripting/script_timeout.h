@@ -1,5 +1,7 @@
 #pragma once
 
+// ScriptTimeout, which stops a call into a script that runs too long.
+
 #include <cstdint>
 
 #include <lua.hpp>

@@ -1,3 +1,5 @@
+// The process-wide application context, and running and ending the program on it.
+
 #include "app/core/application_context.h"
 
 namespace application {

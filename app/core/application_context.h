@@ -1,5 +1,8 @@
 #pragma once
 
+// IApplicationContext, the windowing side of the process as the program reaches it, and the
+// process-wide context with which the program runs and ends.
+
 #include <memory>
 #include <string>
 #include <utility>

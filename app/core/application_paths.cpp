@@ -1,3 +1,6 @@
+// The program's version texts and name, and finding or making its data folder and the folder of
+// its executable.
+
 #include "app/core/application_paths.h"
 
 #include <system_error>

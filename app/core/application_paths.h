@@ -1,5 +1,7 @@
 #pragma once
 
+// The program's version and name, its data folder and the folder of its executable.
+
 #include <filesystem>
 #include <string>
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// The steady clock the application times its work, display rate, zoom animation and messages by.
+
 #include <chrono>
 #include <cstdint>
 

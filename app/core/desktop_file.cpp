@@ -1,3 +1,6 @@
+// Opening a file with the desktop's program through the application context, and the error box
+// when that fails.
+
 #include "app/core/desktop_file.h"
 
 #include <fmt/format.h>

@@ -1,5 +1,7 @@
 #pragma once
 
+// openWithDesktop, which opens a local file with the desktop's default program for its type.
+
 #include <filesystem>
 #include <memory>
 

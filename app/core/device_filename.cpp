@@ -1,3 +1,5 @@
+// Making a device's identity into a file name or a path element, refusing "." and "..".
+
 #include "app/core/device_filename.h"
 
 #include <stdexcept>

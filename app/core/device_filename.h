@@ -1,5 +1,7 @@
 #pragma once
 
+// Per-device file names made from a device's identity, safe to use as one element of a path.
+
 #include <string>
 
 #include "helper/device_id.h"

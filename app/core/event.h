@@ -1,5 +1,8 @@
 #pragma once
 
+// IViewBase, the root of every view interface, and Event, the ordered list of handlers through
+// which views and controllers report what happened.
+
 #include <cstddef>
 #include <functional>
 #include <memory>

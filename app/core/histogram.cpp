@@ -1,3 +1,6 @@
+// Counting sampled pixels of every image type into the histogram planes, handing the newest
+// counts to the GUI thread, and drawing them.
+
 #include "app/core/histogram.h"
 
 #include <algorithm>

@@ -1,5 +1,8 @@
 #pragma once
 
+// The histogram of one device: counting a frame's samples into planes on the streaming thread,
+// and its display settings and drawing on the GUI thread.
+
 #include <array>
 #include <atomic>
 #include <cstdint>

@@ -1,5 +1,7 @@
 #pragma once
 
+// IHistogramSettingsView, the histogram dock as the main view controller drives it.
+
 #include <string>
 
 #include "app/core/event.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// ILiveView, the view that shows one device's live image and reports mouse and wheel input.
+
 #include <memory>
 #include <stdexcept>
 

@@ -1,5 +1,8 @@
 #pragma once
 
+// live_view_transform, the zoom, rotation and flips with which a device's live view shows its
+// image.
+
 namespace app {
 
 // How one device's live view shows its image; saved images and recordings use the same

@@ -1,3 +1,6 @@
+// Loading a language file from the resource folder and looking up texts by key, with each missing
+// text logged once.
+
 #include "app/core/localization.h"
 
 #include <deque>

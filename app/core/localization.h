@@ -1,5 +1,7 @@
 #pragma once
 
+// Localization, the texts of the user interface in the current language, looked up by key.
+
 #include <string>
 
 #include <fmt/xchar.h>

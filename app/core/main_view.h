@@ -1,5 +1,8 @@
 #pragma once
 
+// IMainView, the main window as the main view controller and the plug-in context see it, and the
+// device information its status bar shows.
+
 #include <cstdint>
 #include <functional>
 #include <memory>

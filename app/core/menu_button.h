@@ -1,5 +1,8 @@
 #pragma once
 
+// IMenuButton and IMenuListButton, the ribbon and quick-access buttons as controllers and
+// plug-ins see them.
+
 #include <stdexcept>
 #include <string>
 #include <vector>

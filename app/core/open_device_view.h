@@ -1,5 +1,7 @@
 #pragma once
 
+// IOpenDeviceView, the dialog in which the user picks the device to open.
+
 #include <string>
 #include <vector>
 

@@ -1,5 +1,8 @@
 #pragma once
 
+// IParameterView, the dock that edits the parameters of one item chosen from a list (the filter
+// dock).
+
 #include <memory>
 #include <string>
 #include <vector>

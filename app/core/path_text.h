@@ -1,5 +1,7 @@
 #pragma once
 
+// The path and text conversions the application's code uses, taken over from helper.
+
 #include "helper/text.h"
 
 namespace app {

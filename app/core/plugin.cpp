@@ -1,3 +1,6 @@
+// PluginContext's lookups of a device and the selected live view, and the point mapping of
+// PluginContext and TransformHelper.
+
 #include "app/core/plugin.h"
 
 #include <stdexcept>

@@ -1,5 +1,8 @@
 #pragma once
 
+// The plug-in interface: what the application offers its plug-ins (PluginContext), a plug-in's
+// state per device (IWorkspace) and the plug-in base class.
+
 #include <functional>
 #include <map>
 #include <memory>

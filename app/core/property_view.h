@@ -1,5 +1,8 @@
 #pragma once
 
+// IPropertyView, a property dock as controllers and plug-ins fill it, and the handles of its rows
+// through which they change a row and hear the user's edits.
+
 #include <functional>
 #include <memory>
 #include <stdexcept>

@@ -1,5 +1,7 @@
 #pragma once
 
+// ISequenceSettingsView, the image-sequence settings dock as the main view controller drives it.
+
 #include <string>
 
 #include "app/core/event.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// ISequenceTimerView, the dock that shows what the running image sequence does next.
+
 #include "app/core/event.h"
 #include "app/core/sequence_view_data.h"
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// The records the image-sequence docks show: the sequence settings and the timer's state.
+
 #include <cstdint>
 #include <string>
 

@@ -1,3 +1,6 @@
+// Adding timed entries and posted jobs from any thread, and running those that are due on the GUI
+// thread.
+
 #include "app/core/timeout_controller.h"
 
 #include <algorithm>

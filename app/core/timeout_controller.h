@@ -1,5 +1,7 @@
 #pragma once
 
+// TimeoutController, the timed entries and posted jobs that the GUI thread runs once per tick.
+
 #include <cstdint>
 #include <functional>
 #include <mutex>

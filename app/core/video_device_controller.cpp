@@ -1,3 +1,6 @@
+// VideoDeviceController: opening and running a source, handling each frame on the streaming
+// thread, snapshots, and saving and loading the device state.
+
 #include "app/core/video_device_controller.h"
 
 #include <algorithm>

@@ -1,5 +1,8 @@
 #pragma once
 
+// VideoDeviceController, the application's handle on one opened image source and the work it
+// does on every frame the source delivers.
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>

@@ -1,5 +1,8 @@
 #pragma once
 
+// IVideoformatFramerateDialog, the dialog in which the user chooses a camera's format and frame
+// rate when its stored format fails to start.
+
 #include <memory>
 #include <string>
 #include <vector>

@@ -1,3 +1,5 @@
+// Counting the presses of the watched keys that the live view reported only as releases.
+
 #include "app/plugins/measure/key_taps.h"
 
 #include <algorithm>

@@ -1,5 +1,8 @@
 #pragma once
 
+// KeyTaps, which finds the presses of a few keys that happened between two paints of the live
+// view, so that the measurement plug-in's shortcuts never miss a quick tap.
+
 #include <map>
 #include <vector>
 

@@ -1,3 +1,6 @@
+// PluginOverlay: loading and closing, following devices as they open, change and close, and
+// enabling and initialising a device's scripts.
+
 #include "app/plugins/overlay/plugin_overlay.h"
 
 #include <exception>

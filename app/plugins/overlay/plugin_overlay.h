@@ -1,5 +1,8 @@
 #pragma once
 
+// PluginOverlay, the built-in plug-in that draws the Lua overlay scripts over each device's image,
+// and OverlayWorkspace, one device's scripts.
+
 #include <memory>
 #include <mutex>
 #include <string>

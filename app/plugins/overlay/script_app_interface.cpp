@@ -1,3 +1,6 @@
+// Refilling ScriptAppInterface from the device and its live view, and the neutral answers once
+// either is gone.
+
 #include "app/plugins/overlay/script_app_interface.h"
 
 #include <exception>

@@ -1,5 +1,8 @@
 #pragma once
 
+// ScriptAppInterface, the overlay plug-in's answers to what a device's scripts ask about the
+// device, its live view, the mouse and the keys.
+
 #include <memory>
 #include <string>
 

@@ -1,3 +1,6 @@
+// AviWorkspace: the default recording folder, and each frame's way into the video file with its
+// overlays, its time and the pauses cut out.
+
 #include "app/plugins/recording/avi_workspace.h"
 
 #include <algorithm>

@@ -1,5 +1,7 @@
 #pragma once
 
+// AviWorkspace, the recording state of one device, and the folder recordings go to by default.
+
 #include <chrono>
 #include <filesystem>
 #include <functional>

@@ -1,5 +1,8 @@
 #pragma once
 
+// The recording's video file interface: the codec description, the open file that takes frames,
+// and the write error that ends a recording.
+
 #include <chrono>
 #include <cstdint>
 #include <filesystem>

@@ -1,3 +1,6 @@
+// BackgroundAviFile: the frame buffers, the encoding thread, dropping frames when every buffer is
+// waiting, and passing on the file's failures.
+
 #include "app/plugins/recording/background_avi_file.h"
 
 #include <algorithm>

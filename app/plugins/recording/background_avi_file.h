@@ -1,5 +1,8 @@
 #pragma once
 
+// BackgroundAviFile, a video file that encodes on a thread of its own, so that a camera's
+// streaming thread never waits for the encoder.
+
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>

@@ -1,3 +1,6 @@
+// The offered codecs, choosing an encoder and its bit rate, and the MP4 file: opening, colour
+// conversion, encoding each frame at its time, and closing.
+
 #include "app/plugins/recording/ffmpeg_avi_file.h"
 
 #include <algorithm>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The MP4 video file with H.264 or H.265 encoding behind the recording's file interface.
+
 #include <chrono>
 #include <cstdint>
 #include <filesystem>

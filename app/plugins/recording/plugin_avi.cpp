@@ -1,3 +1,6 @@
+// PluginAvi: its ribbon and settings dock, starting, pausing and stopping recordings, following
+// devices, and reporting failed recordings.
+
 #include "app/plugins/recording/plugin_avi.h"
 
 #include <exception>

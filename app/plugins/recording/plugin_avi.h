@@ -1,5 +1,8 @@
 #pragma once
 
+// PluginAvi, the built-in plug-in that records devices into MP4 files, with its ribbon tab,
+// settings dock and settings file.
+
 #include <filesystem>
 #include <memory>
 #include <mutex>
