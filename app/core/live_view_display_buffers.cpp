@@ -264,7 +264,7 @@ void LiveViewController::updateImageInternal(std::shared_ptr<zorgx::IImageBuffer
     if (!buffer) {
         return;
     }
-    if (!(buffer->sizeF() == imageSize) || buffer->format() != imageFormat) {
+    if (!(buffer->sizeF() == geometry.imageSize()) || buffer->format() != imageFormat) {
         displayImages = {};
         imageIndex = 0;
     }
@@ -282,7 +282,7 @@ void LiveViewController::updateImageInternal(std::shared_ptr<zorgx::IImageBuffer
         image->setHandle(static_cast<float>(buffer->width()) / 2.0f,
                          static_cast<float>(buffer->height()) / 2.0f);
         const zorgx::Vec2<int> size = image->size();
-        imageSize = {static_cast<float>(size.x), static_cast<float>(size.y)};
+        geometry.setImageSize({static_cast<float>(size.x), static_cast<float>(size.y)});
         imageFormat = buffer->format();
     }
     image->updateContent(*buffer, 0);
