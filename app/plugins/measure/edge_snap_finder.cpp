@@ -1,14 +1,17 @@
-// Edge snapping: while left Shift is held, straight edges near the cursor are looked for in the
-// selected device's frames, and the point of the nearest one is offered as the snap point.
+// Finding the straight edge nearest to a point of a device frame as the user sees it: the frame
+// turned like the view, a window about the point in grey, its segments and the nearest point.
+
+#include "app/plugins/measure/edge_snap_finder.h"
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
+#include <exception>
+#include <utility>
 
 #include <spdlog/spdlog.h>
 
-#include "app/plugins/measure/plugin_measure.h"
 #include "filter/converter.h"
+#include "imageutil/image.h"
 #include "imageutil/transform.h"
 
 namespace app {
@@ -18,34 +21,29 @@ namespace {
 // Half the side of the analysed window, image pixels; the window's reference point.
 constexpr int halfWindow = 128;
 constexpr float noSegment = 1e8f;
-// At most one analysis in this many milliseconds.
-constexpr std::int64_t analysisInterval = 100;
+
+bool quarterTurn(int rotation) {
+    return rotation == 90 || rotation == 270;
+}
 
 } // namespace
 
-void PluginMeasure::deviceImageReady(const zor_imagesource::DeviceID& id,
-                                     const zor_imagesource::image_descriptor& frame) {
-    std::lock_guard lock(snapMutex);
-    if (!(id == selectedDeviceId) || !shiftDown || !snapView.available) {
-        return;
-    }
-
-    // The image as the user sees it: turned by a quarter, its width and height swap.
-    const int rotation = snapView.rotation;
-    const bool quarter = rotation == 90 || rotation == 270;
+bool EdgeSnapFinder::covers(const zor_imagesource::image_descriptor& frame, int rotation,
+                            zorgx::Vec2<float> p) {
+    const bool quarter = quarterTurn(rotation);
     const int width = static_cast<int>(quarter ? frame.height : frame.width);
     const int height = static_cast<int>(quarter ? frame.width : frame.height);
-    const zorgx::Vec2<float> p = snapView.cursorDataPoint;
-    if (!(p.x >= 0.0f && p.x < static_cast<float>(width) && p.y >= 0.0f &&
-          p.y < static_cast<float>(height))) {
-        return;
-    }
+    return p.x >= 0.0f && p.x < static_cast<float>(width) && p.y >= 0.0f &&
+           p.y < static_cast<float>(height);
+}
 
-    const std::int64_t now = clock ? clock() : 0;
-    if (!(static_cast<std::uint64_t>(now - lastSnapTime) > analysisInterval)) {
-        return;
-    }
-    lastSnapTime = now;
+std::optional<EdgeSnapResult> EdgeSnapFinder::find(const zor_imagesource::image_descriptor& frame,
+                                                   ShownOrientation orientation,
+                                                   zorgx::Vec2<float> p) {
+    // The image as the user sees it: turned by a quarter, its width and height swap.
+    const bool quarter = quarterTurn(orientation.rotation);
+    const int width = static_cast<int>(quarter ? frame.height : frame.width);
+    const int height = static_cast<int>(quarter ? frame.width : frame.height);
 
     const int px = static_cast<int>(p.x);
     const int py = static_cast<int>(p.y);
@@ -54,15 +52,16 @@ void PluginMeasure::deviceImageReady(const zor_imagesource::DeviceID& id,
     const int w = std::min(px + halfWindow, width - 1) - x0;
     const int h = std::min(py + halfWindow, height - 1) - y0;
     if (w <= 0 || h <= 0) {
-        return;
+        return std::nullopt;
     }
 
     try {
-        const auto turned = ImageUtil::transformImage(frame, rotation, snapView.verticalFlip,
-                                                      snapView.horizontalFlip, snapFrame);
+        const auto turned =
+            ImageUtil::transformImage(frame, orientation.rotation, orientation.verticalFlip,
+                                      orientation.horizontalFlip, turnedFrame);
         if (!turned || static_cast<int>(turned->width) < x0 + w ||
             static_cast<int>(turned->height) < y0 + h) {
-            return;
+            return std::nullopt;
         }
         zor_imagesource::image_descriptor window = turned->getDescriptor();
         window.width = static_cast<std::uint32_t>(w);
@@ -82,24 +81,24 @@ void PluginMeasure::deviceImageReady(const zor_imagesource::DeviceID& id,
                                    zor_imagesource::image_type::MONO8);
         converter.transform(window, greyImage);
 
-        auto segments = detect_lines(grey.data(), w, h);
+        EdgeSnapResult result;
+        result.lines = detect_lines(grey.data(), w, h);
         float best = noSegment;
-        zorgx::Vec2<float> nearest{-1.0f, -1.0f};
         const zorgx::Vec2<float> reference{static_cast<float>(halfWindow),
                                            static_cast<float>(halfWindow)};
-        for (const auto& segment : segments) {
+        for (const auto& segment : result.lines) {
             const auto q = segment.linePointIntersection(reference);
             const float d = std::hypot(q.x - reference.x, q.y - reference.y);
             if (d < best) {
                 best = d;
-                nearest = q;
+                result.point = q;
             }
         }
-        detectedLines = std::move(segments);
-        snapPoint = nearest;
-        snapOrigin = {static_cast<float>(x0), static_cast<float>(y0)};
+        result.origin = {static_cast<float>(x0), static_cast<float>(y0)};
+        return result;
     } catch (const std::exception& e) {
         spdlog::warn("PluginMeasure::deviceImageReady: the frame cannot be analysed: {}", e.what());
+        return std::nullopt;
     }
 }
 
