@@ -1,5 +1,5 @@
-// The live view's controller: the view's events, and the transform operations forwarded to
-// its LiveViewGeometry with the transform callback.
+// The live view's controller: the view's events, and the operations forwarded to its geometry
+// (with the transform callback) and its display buffers.
 
 #include "app/core/live_view_controller.h"
 
@@ -9,7 +9,6 @@
 
 #include "app/core/clock.h"
 #include "app/core/live_view.h"
-#include "helper/buffer_collection.h"
 #include "zorgx/graphics.h"
 #include "zorgx/gui/label.h"
 
@@ -45,13 +44,7 @@ LiveViewController::~LiveViewController() {
         std::lock_guard lock(link->mutex);
         link->controller = nullptr;
     }
-    {
-        std::lock_guard lock(formatMutex);
-        if (bufferPool) {
-            bufferPool->release();
-        }
-        bufferPool.reset();
-    }
+    displayBuffers.release();
     liveView.reset();
     clear();
     zoomLabel.reset();
@@ -202,7 +195,34 @@ void LiveViewController::setImageSize(int width, int height) {
 }
 
 void LiveViewController::setNumCameras(int count) {
-    numCameras = count;
+    displayBuffers.setNumCameras(count);
+}
+
+void LiveViewController::updateImage(const zor_imagesource::image_descriptor& frame,
+                                     const zor_imagesource::video_format& format, bool trigger) {
+    displayBuffers.updateImage(frame, format, trigger);
+}
+
+void LiveViewController::createBufferCollection(zor_imagesource::video_format format) {
+    displayBuffers.createBufferCollection(format);
+}
+
+std::shared_ptr<zorgx::IImageBuffer>
+LiveViewController::createFallbackBuffer(zor_imagesource::video_format format) {
+    return displayBuffers.createFallbackBuffer(format);
+}
+
+void LiveViewController::updateBufferInternal(std::shared_ptr<zorgx::IImageBuffer> buffer,
+                                              const zor_imagesource::image_descriptor& frame) {
+    displayBuffers.updateBufferInternal(std::move(buffer), frame);
+}
+
+bool LiveViewController::getDisplayBuffer(std::shared_ptr<zorgx::IImageBuffer>& out) {
+    return displayBuffers.getDisplayBuffer(out);
+}
+
+void LiveViewController::releaseDisplayBuffer(std::shared_ptr<zorgx::IImageBuffer> buffer) {
+    displayBuffers.releaseDisplayBuffer(std::move(buffer));
 }
 
 zorgx::Vec2<float> LiveViewController::dataSize() const {

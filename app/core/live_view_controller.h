@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "app/core/live_view_display_buffers.h"
 #include "app/core/live_view_geometry.h"
 #include "app/core/live_view_messages.h"
-#include "filter/converter.h"
 #include "imagesource/image_descriptor.h"
 #include "imagesource/video_format.h"
 #include "zorgx/image.h"
@@ -30,7 +30,6 @@ class Label;
 
 namespace app {
 
-class BufferCollection;
 class ILiveView;
 
 // The controller of one device's live view.
@@ -174,28 +173,15 @@ private:
     void paintZoomLabel(zorgx::Graphics& g, std::int64_t dt);
     void paintMessages(zorgx::Graphics& g);
     void makeLabels(zorgx::Graphics& g);
-    void createBufferCollectionLocked(const zor_imagesource::video_format& format);
-    bool getDisplayBufferLocked(std::shared_ptr<zorgx::IImageBuffer>& out);
-    void handOverDisplayBuffer();
 
-    std::atomic<std::int32_t> numCameras{1};
-    std::atomic<std::int64_t> lastShownFrame{0}; // slot of the last shown frame (`clock`)
     std::shared_ptr<ILiveView> liveView;
     LiveViewGeometry geometry;
     std::shared_ptr<zorgx::Label> zoomLabel;
     zorgx::ImageFont* zoomLabelFont = nullptr; // owned by the view's Graphics
     std::int64_t lastOverlayPaint = 0;         // milliseconds of `clock`
 
-    // Guards bufferPool, poolFormat, pendingFormat, formatPending and the fallback buffer (slot
-    // and contents): frame intake on the streaming thread against the pool rebuild and the
-    // hand-over on the GUI thread.
-    std::mutex formatMutex;
-    std::shared_ptr<BufferCollection> bufferPool;
-    zor_imagesource::video_format poolFormat;
-    zor_imagesource::video_format pendingFormat;
-    bool formatPending = false;
-    std::shared_ptr<zorgx::IImageBuffer> fallbackBuffer;
-    filter::Converter converter; // used by the streaming thread only
+    // Frame intake on the streaming thread and the hand-over to the paint.
+    LiveViewDisplayBuffers displayBuffers{clock};
 
     std::array<std::shared_ptr<zorgx::Image>, 2> displayImages;
     std::weak_ptr<zorgx::Image> shownImage;

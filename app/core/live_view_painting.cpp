@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include <spdlog/spdlog.h>
 
@@ -57,7 +58,9 @@ void LiveViewController::onLiveImagePaint(zorgx::Graphics& g) {
     if (!liveView) {
         return;
     }
-    handOverDisplayBuffer();
+    displayBuffers.handOver([this](std::shared_ptr<zorgx::IImageBuffer> buffer) {
+        updateImageInternal(std::move(buffer));
+    });
 
     const std::shared_ptr<zorgx::Image> image = shownImage.lock();
     if (!image) {
