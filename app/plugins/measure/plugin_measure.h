@@ -15,9 +15,9 @@
 #include "app/core/plugin.h"
 #include "app/plugins/measure/appearance_dock.h"
 #include "app/plugins/measure/edge_snap_finder.h"
-#include "app/plugins/measure/key_taps.h"
 #include "app/plugins/measure/measure_file_commands.h"
 #include "app/plugins/measure/microscope_dock.h"
+#include "app/plugins/measure/undo_redo_keys.h"
 #include "imagesource/video_format.h"
 #include "imageutil/image.h"
 #include "measure/calibration.h"
@@ -172,13 +172,9 @@ public:
     bool dragged = false;
     std::array<int, 4> selectionRect{}; // x0, y0, x1, y1
     bool rubberBand = false;
-    bool controlDown = false;
     bool shiftDown = false; // written under snapMutex
-    // Z and Y as the last key report found them.
-    bool zHeld = false;
-    bool yHeld = false;
-    // Undo and redo presses too quick for a key-down report.
-    KeyTaps keyTaps{{zorgx::KEY_Z, zorgx::KEY_Y}};
+    // Control+Z and Control+Y.
+    UndoRedoKeys undoRedoKeys{[this](bool back) { historyStep(back); }};
 
     // Edge snapping (all under snapMutex).
     EdgeSnapFinder edgeFinder;
