@@ -1,5 +1,5 @@
-// The measurement plug-in: the host's slots, the Measure ribbon's commands and the state the
-// tools, the overlay and the edge snapping share; the docks and file commands are collaborators.
+// The measurement plug-in: the host's slots, the Measure ribbon's commands and the tool state;
+// the docks, file commands, edge finder and undo keys are collaborators it forwards to.
 #pragma once
 
 #include <array>
