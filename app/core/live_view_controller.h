@@ -1,3 +1,5 @@
+// The controller of one device's live view: the view's events, the transform's operations,
+// frame intake into display buffers and the paint.
 #pragma once
 
 #include <array>
@@ -9,7 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "filter/converter.h"
+#include "app/core/live_view_display_buffers.h"
+#include "app/core/live_view_geometry.h"
+#include "app/core/live_view_messages.h"
 #include "imagesource/image_descriptor.h"
 #include "imagesource/video_format.h"
 #include "zorgx/image.h"
@@ -26,13 +30,12 @@ class Label;
 
 namespace app {
 
-class BufferCollection;
 class ILiveView;
 
 // The controller of one device's live view.
 //
-// It owns the view's transform (zoom, rotation, flips, pan), maps points between the view and
-// the image, zooms smoothly along a ladder of zoom steps, pans with the right mouse button and
+// It keeps the view's transform (a LiveViewGeometry: zoom, rotation, flips, pan, point
+// mapping), zooms smoothly along a ladder of zoom steps, pans with the right mouse button and
 // reports the image pixel under the cursor. It takes the device's frames from the streaming
 // thread into display buffers and paints the newest one with the transform, then the plug-in
 // overlays, a zoom label and timed messages.
@@ -46,10 +49,7 @@ class ILiveView;
 // Once it is gone the view's events no longer reach it.
 class LiveViewController {
 public:
-    struct Message {
-        std::wstring text; // may hold line breaks
-        std::int64_t time; // milliseconds of `clock` from which the message fades
-    };
+    using Message = LiveViewMessages::Message; // `time` in milliseconds of `clock`
 
     // Subscribes to the view's resize, wheel, right-drag, draw and mouse-move events.
     explicit LiveViewController(std::shared_ptr<ILiveView> view);
@@ -85,14 +85,14 @@ public:
     // The number of open devices; scales the display-rate budget.
     void setNumCameras(int count);
 
-    float zoomValue() const { return destZoom; }
-    float rotationValue() const { return rotation; }
-    bool verticalFlipValue() const { return verticalFlipped; }
-    bool horizontalFlipValue() const { return horizontalFlipped; }
+    float zoomValue() const { return geometry.targetZoom(); }
+    float rotationValue() const { return geometry.rotation(); }
+    bool verticalFlipValue() const { return geometry.verticalFlipped(); }
+    bool horizontalFlipValue() const { return geometry.horizontalFlipped(); }
     // The zoom shown now (follows the target through the animation).
-    float shownZoomValue() const { return shownZoom; }
+    float shownZoomValue() const { return geometry.shownZoom(); }
     // Offset of the image centre from the view centre, window pixels.
-    zorgx::Vec2<float> panValue() const { return pan; }
+    zorgx::Vec2<float> panValue() const { return geometry.pan(); }
     std::shared_ptr<ILiveView> view() const { return liveView; }
     // The size of the image as shown: width and height swapped at 90 and 270 degrees.
     zorgx::Vec2<float> dataSize() const;
@@ -157,12 +157,14 @@ public:
     // The time base, microseconds of a steady clock; tests replace it before the first frame.
     std::function<std::int64_t()> clock;
 
-    static constexpr int maxMessages = 6;
+    static constexpr int maxMessages = LiveViewMessages::maxMessages;
 
 private:
     struct ViewLink;
 
     std::int64_t nowMillis() const { return clock() / 1000; }
+    // The view's size in physical pixels; none without a view.
+    zorgx::Vec2<float> viewSize() const;
     void subscribe();
     float zoomStepAboutCentre(float factor);
     void fireTransformChanged();
@@ -171,48 +173,24 @@ private:
     void paintZoomLabel(zorgx::Graphics& g, std::int64_t dt);
     void paintMessages(zorgx::Graphics& g);
     void makeLabels(zorgx::Graphics& g);
-    void createBufferCollectionLocked(const zor_imagesource::video_format& format);
-    bool getDisplayBufferLocked(std::shared_ptr<zorgx::IImageBuffer>& out);
-    void handOverDisplayBuffer();
 
-    std::atomic<std::int32_t> numCameras{1};
-    std::atomic<std::int64_t> lastShownFrame{0}; // slot of the last shown frame (`clock`)
     std::shared_ptr<ILiveView> liveView;
-    float destZoom = 1.0f;
-    zorgx::Vec2<float> zoomPivot;
+    LiveViewGeometry geometry;
     std::shared_ptr<zorgx::Label> zoomLabel;
     zorgx::ImageFont* zoomLabelFont = nullptr; // owned by the view's Graphics
     std::int64_t lastOverlayPaint = 0;         // milliseconds of `clock`
-    float rotation = 0.0f;
-    bool verticalFlipped = false;
-    bool horizontalFlipped = false;
-    zorgx::Vec2<float> pan;
-    float shownZoom = 1.0f;
 
-    // Guards bufferPool, poolFormat, pendingFormat, formatPending and the fallback buffer (slot
-    // and contents): frame intake on the streaming thread against the pool rebuild and the
-    // hand-over on the GUI thread.
-    std::mutex formatMutex;
-    std::shared_ptr<BufferCollection> bufferPool;
-    zor_imagesource::video_format poolFormat;
-    zor_imagesource::video_format pendingFormat;
-    bool formatPending = false;
-    std::shared_ptr<zorgx::IImageBuffer> fallbackBuffer;
-    filter::Converter converter; // used by the streaming thread only
+    // Frame intake on the streaming thread and the hand-over to the paint.
+    LiveViewDisplayBuffers displayBuffers{clock};
 
     std::array<std::shared_ptr<zorgx::Image>, 2> displayImages;
     std::weak_ptr<zorgx::Image> shownImage;
-    zorgx::Vec2<float> imageSize;
     std::int32_t imageIndex = 0;
     zorgx::PixelFormat imageFormat = zorgx::PixelFormat::RGB32;
 
-    std::int32_t messageMargin = 8;
-    std::int64_t messageDuration = 2500;
-    float messageOffset = 0.0f;
-    zorgx::ImageFont* messageFont = nullptr;
-    std::mutex messageMutex; // guards messages
+    LiveViewMessages messages;
+    zorgx::ImageFont* messageFont = nullptr; // owned by the view's Graphics
     std::shared_ptr<zorgx::Label> messageLabel;
-    std::vector<Message> messages;
 
     // Shared with the view's handlers; cut by the destructor.
     std::shared_ptr<ViewLink> link;

@@ -1,4 +1,5 @@
-// Frames from the streaming thread into display buffers, and the hand-over to the GUI thread.
+// Frames from the streaming thread into display buffers, the hand-over to the GUI thread and the
+// upload into the images the paint draws.
 
 #include <algorithm>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include "app/core/application_context.h"
 #include "app/core/live_view.h"
 #include "app/core/live_view_controller.h"
+#include "app/core/live_view_display_buffers.h"
 #include "helper/buffer_collection.h"
 #include "imageutil/image.h"
 #include "zorgx/graphics.h"
@@ -39,6 +41,21 @@ std::shared_ptr<zorgx::IImageBuffer> create_pixel_buffer(int width, int height, 
 }
 
 } // namespace
+
+LiveViewDisplayBuffers::LiveViewDisplayBuffers(const std::function<std::int64_t()>& clock_)
+    : clock(clock_) {}
+
+LiveViewDisplayBuffers::~LiveViewDisplayBuffers() {
+    release();
+}
+
+void LiveViewDisplayBuffers::release() {
+    std::lock_guard lock(formatMutex);
+    if (bufferPool) {
+        bufferPool->release();
+    }
+    bufferPool.reset();
+}
 
 image_descriptor LiveViewController::displayFormatFromVideoformat(video_format format) {
     // Every frame type is shown as it arrives: the texture program turns Bayer mosaics, 16-bit
@@ -75,8 +92,8 @@ bool LiveViewController::takeDisplaySlot(std::int64_t& slot, std::int64_t now,
     return true;
 }
 
-void LiveViewController::updateImage(const image_descriptor& frame, const video_format& format,
-                                     bool trigger) {
+void LiveViewDisplayBuffers::updateImage(const image_descriptor& frame, const video_format& format,
+                                         bool trigger) {
     bool pool_may_take = false;
     std::shared_ptr<BufferCollection> pool;
     {
@@ -91,11 +108,11 @@ void LiveViewController::updateImage(const image_descriptor& frame, const video_
     }
 
     if (!trigger) {
-        const image_descriptor display = displayFormatFromVideoformat(format);
-        const std::int64_t budget = displayBudget(
+        const image_descriptor display = LiveViewController::displayFormatFromVideoformat(format);
+        const std::int64_t budget = LiveViewController::displayBudget(
             static_cast<std::uint64_t>(display.pitch) * display.height, numCameras.load());
         std::int64_t slot = lastShownFrame.load();
-        if (!takeDisplaySlot(slot, clock(), budget)) {
+        if (!LiveViewController::takeDisplaySlot(slot, clock(), budget)) {
             return;
         }
         lastShownFrame = slot;
@@ -131,8 +148,9 @@ void LiveViewController::updateImage(const image_descriptor& frame, const video_
     }
 }
 
-std::shared_ptr<zorgx::IImageBuffer> LiveViewController::createFallbackBuffer(video_format format) {
-    const image_descriptor display = displayFormatFromVideoformat(format);
+std::shared_ptr<zorgx::IImageBuffer>
+LiveViewDisplayBuffers::createFallbackBuffer(video_format format) {
+    const image_descriptor display = LiveViewController::displayFormatFromVideoformat(format);
     const zorgx::PixelFormat pixel_format = ImageUtil::image_type_to_pixel_format(display.type);
     if (fallbackBuffer && fallbackBuffer->width() == static_cast<int>(display.width) &&
         fallbackBuffer->height() == static_cast<int>(display.height) &&
@@ -145,8 +163,8 @@ std::shared_ptr<zorgx::IImageBuffer> LiveViewController::createFallbackBuffer(vi
     return fallbackBuffer;
 }
 
-void LiveViewController::updateBufferInternal(std::shared_ptr<zorgx::IImageBuffer> buffer,
-                                              const image_descriptor& frame) {
+void LiveViewDisplayBuffers::updateBufferInternal(std::shared_ptr<zorgx::IImageBuffer> buffer,
+                                                  const image_descriptor& frame) {
     if (!buffer) {
         return;
     }
@@ -192,12 +210,12 @@ void LiveViewController::updateBufferInternal(std::shared_ptr<zorgx::IImageBuffe
     }
 }
 
-void LiveViewController::createBufferCollection(video_format format) {
+void LiveViewDisplayBuffers::createBufferCollection(video_format format) {
     std::lock_guard lock(formatMutex);
     createBufferCollectionLocked(format);
 }
 
-void LiveViewController::createBufferCollectionLocked(const video_format& format) {
+void LiveViewDisplayBuffers::createBufferCollectionLocked(const video_format& format) {
     if (same_format(format, poolFormat)) {
         return;
     }
@@ -205,7 +223,7 @@ void LiveViewController::createBufferCollectionLocked(const video_format& format
         bufferPool->release();
     }
     bufferPool = std::make_shared<BufferCollection>(&create_pixel_buffer);
-    const image_descriptor display = displayFormatFromVideoformat(format);
+    const image_descriptor display = LiveViewController::displayFormatFromVideoformat(format);
     // The pool's format is taken over even when its pixel format is unknown, so a frame type
     // nobody can show is not rebuilt for at every paint.
     poolFormat = format;
@@ -213,11 +231,11 @@ void LiveViewController::createBufferCollectionLocked(const video_format& format
                            ImageUtil::image_type_to_pixel_format(display.type));
 }
 
-bool LiveViewController::getDisplayBuffer(std::shared_ptr<zorgx::IImageBuffer>& out) {
+bool LiveViewDisplayBuffers::getDisplayBuffer(std::shared_ptr<zorgx::IImageBuffer>& out) {
     return getDisplayBufferLocked(out);
 }
 
-bool LiveViewController::getDisplayBufferLocked(std::shared_ptr<zorgx::IImageBuffer>& out) {
+bool LiveViewDisplayBuffers::getDisplayBufferLocked(std::shared_ptr<zorgx::IImageBuffer>& out) {
     if (fallbackBuffer) {
         out = fallbackBuffer;
         return true;
@@ -225,7 +243,7 @@ bool LiveViewController::getDisplayBufferLocked(std::shared_ptr<zorgx::IImageBuf
     return bufferPool && bufferPool->getDisplayBuffer(out);
 }
 
-void LiveViewController::releaseDisplayBuffer(std::shared_ptr<zorgx::IImageBuffer> buffer) {
+void LiveViewDisplayBuffers::releaseDisplayBuffer(std::shared_ptr<zorgx::IImageBuffer> buffer) {
     std::shared_ptr<BufferCollection> pool;
     {
         std::lock_guard lock(formatMutex);
@@ -236,7 +254,8 @@ void LiveViewController::releaseDisplayBuffer(std::shared_ptr<zorgx::IImageBuffe
     }
 }
 
-void LiveViewController::handOverDisplayBuffer() {
+void LiveViewDisplayBuffers::handOver(
+    const std::function<void(std::shared_ptr<zorgx::IImageBuffer>)>& upload) {
     std::unique_lock lock(formatMutex);
     if (formatPending) {
         formatPending = false;
@@ -249,13 +268,13 @@ void LiveViewController::handOverDisplayBuffer() {
     if (buffer == fallbackBuffer) {
         // Uploaded under the lock: the streaming thread writes into this buffer under it too.
         buffer->unlock();
-        updateImageInternal(buffer);
+        upload(buffer);
         buffer->lock();
         return;
     }
     lock.unlock();
     buffer->unlock();
-    updateImageInternal(buffer);
+    upload(buffer);
     buffer->lock();
     releaseDisplayBuffer(std::move(buffer));
 }
@@ -264,7 +283,7 @@ void LiveViewController::updateImageInternal(std::shared_ptr<zorgx::IImageBuffer
     if (!buffer) {
         return;
     }
-    if (!(buffer->sizeF() == imageSize) || buffer->format() != imageFormat) {
+    if (!(buffer->sizeF() == geometry.imageSize()) || buffer->format() != imageFormat) {
         displayImages = {};
         imageIndex = 0;
     }
@@ -282,7 +301,7 @@ void LiveViewController::updateImageInternal(std::shared_ptr<zorgx::IImageBuffer
         image->setHandle(static_cast<float>(buffer->width()) / 2.0f,
                          static_cast<float>(buffer->height()) / 2.0f);
         const zorgx::Vec2<int> size = image->size();
-        imageSize = {static_cast<float>(size.x), static_cast<float>(size.y)};
+        geometry.setImageSize({static_cast<float>(size.x), static_cast<float>(size.y)});
         imageFormat = buffer->format();
     }
     image->updateContent(*buffer, 0);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include <spdlog/spdlog.h>
 
@@ -21,7 +22,6 @@ namespace {
 constexpr const char* label_font_file = "OpenSans-Regular.ttf";
 constexpr unsigned zoom_label_font_size = 20;
 constexpr unsigned message_font_size = 14;
-constexpr int message_label_width = 256;
 // The animation covers dt / 112 of the remaining way per paint.
 constexpr float zoom_animation_ms = 112.0f;
 
@@ -58,21 +58,26 @@ void LiveViewController::onLiveImagePaint(zorgx::Graphics& g) {
     if (!liveView) {
         return;
     }
-    handOverDisplayBuffer();
+    displayBuffers.handOver([this](std::shared_ptr<zorgx::IImageBuffer> buffer) {
+        updateImageInternal(std::move(buffer));
+    });
 
     const std::shared_ptr<zorgx::Image> image = shownImage.lock();
     if (!image) {
         return;
     }
+    const float shownZoom = geometry.shownZoom();
     const bool nearest = always_nearest(image->getFormat()) || shownZoom >= 2.0f;
     g.setFilter(nearest ? zorgx::FILTER_NEAREST : zorgx::FILTER_LINEAR);
     g.setBlend(zorgx::BLEND_NONE);
     const SavedTransform saved(g);
+    const zorgx::Vec2<float> pan = geometry.pan();
     g.translate(pan.x, pan.y);
     const zorgx::Vec2<float> s = liveView->displaySize();
     // Mirrored by the scale first, then turned clockwise about the image centre (its handle).
-    g.drawImage(*image, s.x / 2.0f, s.y / 2.0f, horizontalFlipped ? -shownZoom : shownZoom,
-                verticalFlipped ? -shownZoom : shownZoom, rotation);
+    g.drawImage(*image, s.x / 2.0f, s.y / 2.0f,
+                geometry.horizontalFlipped() ? -shownZoom : shownZoom,
+                geometry.verticalFlipped() ? -shownZoom : shownZoom, geometry.rotation());
     g.flush();
 }
 
@@ -97,14 +102,15 @@ void LiveViewController::onOverlayPaint(zorgx::Graphics& g) {
 }
 
 void LiveViewController::zoomAnimationStep(std::int64_t dt) {
-    if (shownZoom == destZoom) {
+    const float target = geometry.targetZoom();
+    if (geometry.shownZoom() == target) {
         return;
     }
     const float elapsed = static_cast<float>(dt);
     const float divisor = std::max(zoom_animation_ms / elapsed, 1.0f);
-    zoom(shownZoom + (destZoom - shownZoom) / divisor, zoomPivot);
-    if (std::fabs(destZoom - shownZoom) < 0.0001f) {
-        zoom(destZoom, zoomPivot);
+    zoom(geometry.shownZoom() + (target - geometry.shownZoom()) / divisor, geometry.pivot());
+    if (std::fabs(target - geometry.shownZoom()) < 0.0001f) {
+        zoom(target, geometry.pivot());
     }
 }
 
@@ -129,8 +135,8 @@ void LiveViewController::makeLabels(zorgx::Graphics& g) {
     if (!messageLabel) {
         messageFont =
             g.createFont(label_font_file, static_cast<unsigned>(message_font_size * scale));
-        messageLabel = zorgx::Control::create_new<zorgx::Label>(*ui, 0, 0, message_label_width, 50,
-                                                                std::wstring(L"100%"), nullptr);
+        messageLabel = zorgx::Control::create_new<zorgx::Label>(
+            *ui, 0, 0, LiveViewMessages::labelWidth, 50, std::wstring(L"100%"), nullptr);
         messageLabel->set_visible(false);
         messageLabel->multiline = true;
         messageLabel->set_text_align(zorgx::ContentAlignment::BottomRight);
@@ -150,7 +156,7 @@ void LiveViewController::paintZoomLabel(zorgx::Graphics& g, std::int64_t dt) {
         return;
     }
     style.alpha = alpha;
-    const int percent = static_cast<int>((destZoom + 0.0005f) * 100.0f);
+    const int percent = static_cast<int>((geometry.targetZoom() + 0.0005f) * 100.0f);
     zoomLabel->set_text(std::to_wstring(percent) + L"%");
     const zorgx::Vec2<float> s = liveView->displaySize();
     const zorgx::Vec2<int> size = zoomLabel->size();
@@ -160,88 +166,18 @@ void LiveViewController::paintZoomLabel(zorgx::Graphics& g, std::int64_t dt) {
 }
 
 void LiveViewController::paintMessages(zorgx::Graphics& g) {
-    if (!messageLabel || !messageLabel->style() || !messageFont) {
+    if (!messageLabel || !messageFont) {
         return;
     }
-    std::vector<Message> shown;
-    {
-        std::lock_guard lock(messageMutex);
-        shown = messages;
-    }
-    if (shown.empty()) {
-        return;
-    }
-
-    zorgx::Style& style = *messageLabel->style();
-    const zorgx::Rect insets = style.content_offsets();
-    const int horizontal = insets.right - insets.left;
-    const int vertical = insets.bottom - insets.top;
-    const zorgx::Vec2<float> s = liveView->displaySize();
-    const std::int64_t now = nowMillis();
-
-    std::vector<Message> expired;
-    // Each message sits below the one before it, whatever their line counts.
-    float stacked = 0.0f;
-    for (const Message& message : shown) {
-        std::vector<std::wstring> lines;
-        const zorgx::Vec2<float> text = messageFont->measureText(
-            g.driver().get(), message.text, message_label_width - horizontal,
-            zorgx::HorizontalTextAlignment::Right, zorgx::VerticalTextAlignment::Top, lines);
-        const float w = text.x + static_cast<float>(horizontal);
-        const float h = text.y + static_cast<float>(vertical);
-        const std::int64_t age = now - message.time;
-        if (age > messageDuration) {
-            // The messages below slide up into its place over the next paints.
-            messageOffset = static_cast<float>(messageMargin) + h;
-            expired.push_back(message);
-            continue;
-        }
-        const float alpha =
-            age <= 0 ? 1.0f : 1.0f - static_cast<float>(age) / static_cast<float>(messageDuration);
-        if (alpha > 0.0f) {
-            messageLabel->set_text(message.text);
-            style.alpha = alpha;
-            messageLabel->set_size({static_cast<int>(w), static_cast<int>(h)});
-            const float margin = static_cast<float>(messageMargin);
-            messageLabel->set_position(static_cast<int>(s.x - (w + margin)),
-                                       static_cast<int>(margin + messageOffset + stacked));
-            messageLabel->render_control(g);
-        }
-        stacked += h + static_cast<float>(messageMargin);
-    }
-    if (messageOffset > 0.0f) {
-        messageOffset /= 1.5f;
-    }
-
-    if (expired.empty()) {
-        return;
-    }
-    // Only the messages found expired go; messages added meanwhile stay.
-    std::lock_guard lock(messageMutex);
-    for (const Message& gone : expired) {
-        const auto found = std::find_if(messages.begin(), messages.end(), [&](const Message& m) {
-            return m.time == gone.time && m.text == gone.text;
-        });
-        if (found != messages.end()) {
-            messages.erase(found);
-        }
-    }
+    messages.paint(g, *messageLabel, *messageFont, liveView->displaySize().x, nowMillis());
 }
 
 void LiveViewController::addMessage(const std::wstring& text) {
-    const std::int64_t now = nowMillis();
-    std::lock_guard lock(messageMutex);
-    const std::int64_t count = static_cast<std::int64_t>(messages.size());
-    const std::int64_t time = count == 0 ? now + 500 : now + 500 * count;
-    if (count >= maxMessages) {
-        messages.erase(messages.begin());
-    }
-    messages.push_back({text, time});
+    messages.add(text, nowMillis());
 }
 
 std::vector<LiveViewController::Message> LiveViewController::pendingMessages() {
-    std::lock_guard lock(messageMutex);
-    return messages;
+    return messages.pending();
 }
 
 } // namespace app

@@ -7,6 +7,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "app/core/main_view.h"
 #include "app/core/menu_button.h"
 #include "app/core/property_view.h"
 #include "app/core/video_device_controller.h"
@@ -33,7 +34,21 @@ void setEnabled(IMenuButton* button, bool enabled) {
 } // namespace
 
 PluginMeasure::PluginMeasure(Plugin::PluginContext* context_)
-    : Plugin::PluginBase(context_), clock(&helper::millisecs) {}
+    : Plugin::PluginBase(context_),
+      microscopeDock(calibration,
+                     {[this] { return currentWorkspace<Measure::Workspace>(); },
+                      [this] {
+                          const auto device = context ? context->device() : nullptr;
+                          return device ? device->videoformatCurrent()
+                                        : zor_imagesource::video_format{};
+                      },
+                      [this] { selectToolType(Measure::Select); },
+                      [this](const std::wstring& title) { return createPropertyView(title); }}),
+      appearanceDock([this] { return workspaces<Measure::Workspace>(); },
+                     [this](const std::wstring& title) { return createPropertyView(title); }),
+      clock(&helper::millisecs),
+      fileCommands([this] { return currentWorkspace<Measure::Workspace>(); },
+                   [this] { return context ? context->mainView() : nullptr; }) {}
 
 PluginMeasure::~PluginMeasure() = default;
 
@@ -178,22 +193,43 @@ void PluginMeasure::updateUi() {
 }
 
 std::shared_ptr<Measure::Microscope> PluginMeasure::selectedMicroscope() {
-    const auto workspace = currentWorkspace<Measure::Workspace>();
-    if (!workspace || !workspace->selectedMicroscope) {
-        spdlog::error("PluginMeasure::selectedMicroscope: No Microscope selected.");
-        return nullptr;
-    }
-    return workspace->selectedMicroscope;
+    return microscopeDock.selectedMicroscope();
 }
 
 std::shared_ptr<Measure::Configuration> PluginMeasure::selectedConfig() {
-    const auto workspace = currentWorkspace<Measure::Workspace>();
-    const auto microscope = workspace ? workspace->selectedMicroscope : nullptr;
-    if (!microscope || !microscope->selectedMagnification) {
-        spdlog::error("PluginMeasure::selectedConfig: No Microscope magnification selected.");
-        return nullptr;
-    }
-    return microscope->selectedMagnification;
+    return microscopeDock.selectedConfig();
+}
+
+void PluginMeasure::createSettingsDialog() {
+    microscopeDock.open();
+}
+
+void PluginMeasure::updateSettingsDialog() {
+    microscopeDock.update();
+}
+
+void PluginMeasure::cancelCalibration() {
+    microscopeDock.cancelCalibration();
+}
+
+void PluginMeasure::showAppearanceDialog() {
+    appearanceDock.open();
+}
+
+IPropertyView* PluginMeasure::createPropertyView(const std::wstring& title) {
+    return context ? context->createPropertyView(title) : nullptr;
+}
+
+void PluginMeasure::saveObjects() {
+    fileCommands.saveObjects();
+}
+
+void PluginMeasure::loadObjects() {
+    fileCommands.loadObjects();
+}
+
+void PluginMeasure::exportCsv() {
+    fileCommands.exportCsv();
 }
 
 } // namespace app

@@ -1,3 +1,5 @@
+// The measurement plug-in: the host's slots, the Measure ribbon's commands and the tool state;
+// the docks, file commands, edge finder and undo keys are collaborators it forwards to.
 #pragma once
 
 #include <array>
@@ -11,7 +13,11 @@
 
 #include "app/core/application_context.h"
 #include "app/core/plugin.h"
-#include "app/plugins/measure/key_taps.h"
+#include "app/plugins/measure/appearance_dock.h"
+#include "app/plugins/measure/edge_snap_finder.h"
+#include "app/plugins/measure/measure_file_commands.h"
+#include "app/plugins/measure/microscope_dock.h"
+#include "app/plugins/measure/undo_redo_keys.h"
 #include "imagesource/video_format.h"
 #include "imageutil/image.h"
 #include "measure/calibration.h"
@@ -34,13 +40,6 @@ class IViewBase;
 class ILiveView;
 class IMenuButton;
 class IPropertyView;
-class IPropertyViewColorParameter;
-class IPropertyViewDynListParameter;
-class IPropertyViewListParameter;
-class IPropertyViewPushParamater;
-class IPropertyViewRangeParameter;
-class IPropertyViewStringParameter;
-class IPropertyViewSwitchParamater;
 
 // The built-in measurement plug-in: puts the measurement model on the live views, the ribbon and
 // two docks. It keeps one Measure::Workspace per device (the base's workspace map); the mouse and
@@ -155,20 +154,13 @@ public:
     IMenuButton* loadButton = nullptr;
     IMenuButton* exportCsvButton = nullptr;
 
-    IPropertyView* microscopeView = nullptr;
-    std::shared_ptr<IPropertyViewDynListParameter> microscopeList;
-    std::shared_ptr<IPropertyViewDynListParameter> magnificationList;
-    std::shared_ptr<IPropertyViewListParameter> calibrationUnitList;
-    std::shared_ptr<IPropertyViewPushParamater> calibrationButton;
-    std::shared_ptr<IPropertyViewStringParameter> calibrationLengthRow;
-    std::shared_ptr<IPropertyViewStringParameter> dotsPerUnitRow;
-    std::shared_ptr<IPropertyViewListParameter> unitList;
-    std::shared_ptr<IPropertyViewRangeParameter> decimalPlacesRow;
+    // The microscope dock with its rows and the calibration's; microscopeView is its open dock.
+    MicroscopeDock microscopeDock;
+    IPropertyView* const& microscopeView = microscopeDock.view;
 
-    IPropertyView* appearanceView = nullptr;
-    std::vector<std::shared_ptr<IPropertyViewSwitchParamater>> appearanceSwitches;
-    std::vector<std::shared_ptr<IPropertyViewRangeParameter>> appearanceRanges;
-    std::vector<std::shared_ptr<IPropertyViewColorParameter>> appearanceColors;
+    // The appearance dock; appearanceView is its open dock.
+    AppearanceDock appearanceDock;
+    IPropertyView* const& appearanceView = appearanceDock.view;
 
     // Tool interaction.
     bool leftButtonDown = false;
@@ -180,16 +172,12 @@ public:
     bool dragged = false;
     std::array<int, 4> selectionRect{}; // x0, y0, x1, y1
     bool rubberBand = false;
-    bool controlDown = false;
     bool shiftDown = false; // written under snapMutex
-    // Z and Y as the last key report found them.
-    bool zHeld = false;
-    bool yHeld = false;
-    // Undo and redo presses too quick for a key-down report.
-    KeyTaps keyTaps{{zorgx::KEY_Z, zorgx::KEY_Y}};
+    // Control+Z and Control+Y.
+    UndoRedoKeys undoRedoKeys{[this](bool back) { historyStep(back); }};
 
     // Edge snapping (all under snapMutex).
-    std::shared_ptr<ImageUtil::Image> snapFrame;
+    EdgeSnapFinder edgeFinder;
     zorgx::Vec2<float> snapOrigin;
     zorgx::Vec2<float> snapPoint{-1.0f, -1.0f};
     std::vector<app::Line> detectedLines;
@@ -221,34 +209,11 @@ private:
     void drawToolFeedback(zorgx::Graphics* graphics, Measure::Workspace& workspace);
     void drawSnappingAids(zorgx::Graphics* graphics, float zoom);
 
-    void addMicroscopeRows(const std::shared_ptr<Measure::Workspace>& workspace,
-                           const std::shared_ptr<Measure::Microscope>& microscope,
-                           const std::shared_ptr<Measure::Configuration>& config);
-    void subscribeMicroscopeRows();
-    void fillMagnificationRows(const std::shared_ptr<Measure::Microscope>& microscope);
-    // The unit, decimal places and dots-per-unit rows of a magnification.
-    void fillConfigurationRows(const Measure::Configuration& config);
-    void onMicroscopeRemoved(const std::wstring& name);
-    void onMagnificationRemoved(const std::wstring& name);
-    void onUnitChanged(const std::wstring& text);
-    void onDotsPerUnitChanged(const std::wstring& text);
-    void onCalibrationButton();
-    void onCalibrationLength(const std::wstring& text);
-    void showCalibrationState(bool active);
-    void endCalibrationWithoutSaving();
+    // A new dock of the main window; none without a context.
+    IPropertyView* createPropertyView(const std::wstring& title);
 
-    // Tells the user that a file command failed.
-    void reportFileFailure(const std::string& key, const std::wstring& path);
-    // Save and Export CSV: the save dialog in the remembered folder, the question before an
-    // existing file is replaced, the writing, and the folder remembered.
-    void writeFile(const std::wstring& caption, const std::wstring& filterSet,
-                   const application::FileFilters& filters,
-                   const std::function<bool(const std::wstring&)>& write,
-                   const std::string& failureKey);
-
-    // Set while the plug-in fills the dock's rows itself: the rows report those values like
-    // edits, which must not reach the model.
-    bool fillingRows = false;
+    // The objects file and CSV commands on the selected device's workspace.
+    MeasureFileCommands fileCommands;
 };
 
 } // namespace app

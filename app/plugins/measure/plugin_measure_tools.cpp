@@ -1,5 +1,5 @@
 // Tool interaction: mouse and keys on the live views, tool selection, dragging, the rubber band
-// and the undo and redo steps.
+// and the undo and redo steps (their shortcut keys are UndoRedoKeys').
 
 #include <algorithm>
 #include <exception>
@@ -267,20 +267,8 @@ void PluginMeasure::mouseUp(ILiveView*, zorgx::MouseState state) {
 }
 
 void PluginMeasure::keyHit(ILiveView*, zorgx::IKeys* keys) {
-    // After a paint the view sends one key-hit event per release, each with the same state:
-    // the releases of a paint are handled once.
-    if (!keys || !keyTaps.firstHitOfPaint(*keys)) {
+    if (!keys || !undoRedoKeys.keyHit(*keys)) {
         return;
-    }
-    // Z or Y pressed and released between two paints, while left Control was held or let go in
-    // that time: no key-down event showed them, so they step here.
-    if (keys->keyDown(zorgx::KEY_LEFTCTRL) || keys->keyHit(zorgx::KEY_LEFTCTRL) > 0) {
-        for (int i = keyTaps.unseenPresses(zorgx::KEY_Z); i > 0; --i) {
-            historyStep(true);
-        }
-        for (int i = keyTaps.unseenPresses(zorgx::KEY_Y); i > 0; --i) {
-            historyStep(false);
-        }
     }
     if (keys->keyHit(zorgx::KEY_BACKSPACE) == 0 && keys->keyHit(zorgx::KEY_DELETE_) == 0) {
         return;
@@ -306,28 +294,10 @@ void PluginMeasure::keyDown(ILiveView*, zorgx::IKeys* keys) {
     if (!keys) {
         return;
     }
-    keyTaps.noteHeld(*keys);
-    if (!currentWorkspace<Measure::Workspace>()) {
+    const bool active = currentWorkspace<Measure::Workspace>() != nullptr;
+    undoRedoKeys.keyDown(*keys, active);
+    if (!active) {
         return;
-    }
-    controlDown = keys->keyDown(zorgx::KEY_LEFTCTRL);
-    // The view reports one key-down per key that went down since its last repaint, each with
-    // the whole key state: Control and Z pressed within one repaint give two reports. Z and Y
-    // count only when they went down since the last report, so each press steps once.
-    const bool z = keys->keyDown(zorgx::KEY_Z);
-    const bool y = keys->keyDown(zorgx::KEY_Y);
-    const bool newZ = z && !zHeld;
-    const bool newY = y && !yHeld;
-    zHeld = z;
-    yHeld = y;
-    if (controlDown) {
-        if (z) {
-            if (newZ) {
-                historyStep(true);
-            }
-        } else if (y && newY) {
-            historyStep(false);
-        }
     }
     {
         std::lock_guard lock(snapMutex);
@@ -340,10 +310,7 @@ void PluginMeasure::keyUp(ILiveView*, zorgx::IKeys* keys) {
     if (!keys) {
         return;
     }
-    keyTaps.noteHeld(*keys);
-    controlDown = keys->keyDown(zorgx::KEY_LEFTCTRL);
-    zHeld = keys->keyDown(zorgx::KEY_Z);
-    yHeld = keys->keyDown(zorgx::KEY_Y);
+    undoRedoKeys.keyUp(*keys);
     std::lock_guard lock(snapMutex);
     shiftDown = keys->keyDown(zorgx::KEY_LEFTSHIFT);
 }

@@ -1,9 +1,13 @@
-// Saving and loading the objects file and exporting the measured values as CSV.
+// The measurement's file commands: saving and loading the objects file and exporting the
+// measured values as CSV.
+
+#include "app/plugins/measure/measure_file_commands.h"
 
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include <fmt/xchar.h>
 #include <spdlog/spdlog.h>
@@ -12,7 +16,6 @@
 #include "app/core/localization.h"
 #include "app/core/main_view.h"
 #include "app/core/path_text.h"
-#include "app/plugins/measure/plugin_measure.h"
 #include "helper/folders.h"
 #include "helper/text.h"
 #include "measure/global_settings.h"
@@ -58,8 +61,11 @@ bool exists(const std::wstring& path) {
 
 } // namespace
 
-void PluginMeasure::reportFileFailure(const std::string& key, const std::wstring& path) {
-    const auto window = context ? context->mainView() : nullptr;
+MeasureFileCommands::MeasureFileCommands(WorkspaceSource workspace, WindowSource window)
+    : workspace_(std::move(workspace)), window_(std::move(window)) {}
+
+void MeasureFileCommands::reportFailure(const std::string& key, const std::wstring& path) {
+    const auto window = window_ ? window_() : nullptr;
     if (!window) {
         return;
     }
@@ -67,10 +73,10 @@ void PluginMeasure::reportFileFailure(const std::string& key, const std::wstring
                            Localization::format(key, fileName(path)), nullptr, nullptr);
 }
 
-void PluginMeasure::writeFile(const std::wstring& caption, const std::wstring& filterSet,
-                              const application::FileFilters& filters,
-                              const std::function<bool(const std::wstring&)>& write,
-                              const std::string& failureKey) {
+void MeasureFileCommands::writeFile(const std::wstring& caption, const std::wstring& filterSet,
+                                    const application::FileFilters& filters,
+                                    const std::function<bool(const std::wstring&)>& write,
+                                    const std::string& failureKey) {
     auto& settings = GlobalSettings::Instance();
     std::wstring folder = dialogFolder();
     std::wstring file;
@@ -81,24 +87,24 @@ void PluginMeasure::writeFile(const std::wstring& caption, const std::wstring& f
 
     bool replace = true;
     if (exists(file)) {
-        const auto window = context ? context->mainView() : nullptr;
+        const auto window = window_ ? window_() : nullptr;
         replace =
             window && window->showMessageBoxYesNo(
                           L"Warning", fmt::format(L"'{}' already exists.Do you want to replace it?",
                                                   fileName(file)));
     }
     if (replace && !write(file)) {
-        reportFileFailure(failureKey, file);
+        reportFailure(failureKey, file);
     }
     // The chosen folder is remembered also when nothing was written.
     settings.setStringValue(lastDirectory, folder);
 }
 
-void PluginMeasure::saveObjects() {
+void MeasureFileCommands::saveObjects() {
     writeFile(
         L"Save Objects...", Localization::getString("Measure/CaliqoObjectsFiles"), objectsFilters(),
         [this](const std::wstring& file) {
-            const auto workspace = currentWorkspace<Measure::Workspace>();
+            const auto workspace = workspace_ ? workspace_() : nullptr;
             try {
                 // The text is complete before the file is touched, and it replaces the
                 // file only once it was written whole.
@@ -111,18 +117,18 @@ void PluginMeasure::saveObjects() {
         "Measure/SaveObjectsFailed");
 }
 
-void PluginMeasure::exportCsv() {
+void MeasureFileCommands::exportCsv() {
     writeFile(
         Localization::getString("Measure/ExportCSV") + L"...", L"CSV Files",
         {{L"Text CSV", L".csv"}},
         [this](const std::wstring& file) {
-            const auto workspace = currentWorkspace<Measure::Workspace>();
+            const auto workspace = workspace_ ? workspace_() : nullptr;
             return workspace && workspace->saveCSV(file);
         },
         "Measure/ExportCSVFailed");
 }
 
-void PluginMeasure::loadObjects() {
+void MeasureFileCommands::loadObjects() {
     // The folder is only read: a load does not move where the next dialog opens.
     std::wstring folder = dialogFolder();
     std::wstring file;
@@ -132,7 +138,7 @@ void PluginMeasure::loadObjects() {
                                              objectsFilters(), file, folder)) {
         return;
     }
-    const auto workspace = currentWorkspace<Measure::Workspace>();
+    const auto workspace = workspace_ ? workspace_() : nullptr;
     bool loaded = false;
     try {
         // The file is read whole before the objects shown are replaced.
@@ -141,7 +147,7 @@ void PluginMeasure::loadObjects() {
         spdlog::error("Failed to load measure objects. what(): {}", e.what());
     }
     if (!loaded) {
-        reportFileFailure("Measure/LoadObjectsFailed", file);
+        reportFailure("Measure/LoadObjectsFailed", file);
     }
 }
 

@@ -1,17 +1,18 @@
-// The microscope dock: microscopes and magnifications of the selected device, the unit, decimal
-// places and dots per unit of the selected magnification, and the calibration rows.
+// The microscope dock's rows: microscopes and magnifications of the selected device, the unit,
+// decimal places and dots per unit of the selected magnification, and the calibration rows.
+
+#include "app/plugins/measure/microscope_dock.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <string>
+#include <utility>
 
 #include <spdlog/spdlog.h>
 
 #include "app/core/localization.h"
 #include "app/core/property_view.h"
-#include "app/core/video_device_controller.h"
-#include "app/plugins/measure/plugin_measure.h"
 #include "helper/text.h"
 #include "measure/length_unit.h"
 #include "measure/line_objects.h"
@@ -50,35 +51,54 @@ std::shared_ptr<Item> findByName(const std::vector<std::shared_ptr<Item>>& items
 
 } // namespace
 
-void PluginMeasure::createSettingsDialog() {
-    if (microscopeView) {
-        updateSettingsDialog();
-        microscopeView->focus();
-        return;
+MicroscopeDock::MicroscopeDock(Measure::Calibration& calibration_, Host host_)
+    : calibration(calibration_), host(std::move(host_)) {}
+
+std::shared_ptr<Measure::Microscope> MicroscopeDock::selectedMicroscope() {
+    const auto workspace = host.workspace();
+    if (!workspace || !workspace->selectedMicroscope) {
+        spdlog::error("PluginMeasure::selectedMicroscope: No Microscope selected.");
+        return nullptr;
     }
-    if (!context) {
-        return;
-    }
-    const auto workspace = currentWorkspace<Measure::Workspace>();
-    const auto microscope = selectedMicroscope();
-    const auto config = selectedConfig();
-    microscopeView = context->createPropertyView(Localization::getString("Measure/Microscope"));
-    if (!microscopeView) {
-        return;
-    }
-    microscopeView->onClose += [this](IViewBase*) {
-        endCalibrationWithoutSaving();
-        microscopeView = nullptr;
-    };
-    addMicroscopeRows(workspace, microscope, config);
-    // The section of the selected magnification opens expanded, in either language.
-    microscopeView->selectCategory(Localization::getString("Measure/Microscope"));
-    microscopeView->focus();
+    return workspace->selectedMicroscope;
 }
 
-void PluginMeasure::addMicroscopeRows(const std::shared_ptr<Measure::Workspace>& workspace,
-                                      const std::shared_ptr<Measure::Microscope>& microscope,
-                                      const std::shared_ptr<Measure::Configuration>& config) {
+std::shared_ptr<Measure::Configuration> MicroscopeDock::selectedConfig() {
+    const auto workspace = host.workspace();
+    const auto microscope = workspace ? workspace->selectedMicroscope : nullptr;
+    if (!microscope || !microscope->selectedMagnification) {
+        spdlog::error("PluginMeasure::selectedConfig: No Microscope magnification selected.");
+        return nullptr;
+    }
+    return microscope->selectedMagnification;
+}
+
+void MicroscopeDock::open() {
+    if (view) {
+        update();
+        view->focus();
+        return;
+    }
+    const auto workspace = host.workspace();
+    const auto microscope = selectedMicroscope();
+    const auto config = selectedConfig();
+    view = host.createView(Localization::getString("Measure/Microscope"));
+    if (!view) {
+        return;
+    }
+    view->onClose += [this](IViewBase*) {
+        endCalibrationWithoutSaving();
+        view = nullptr;
+    };
+    addRows(workspace, microscope, config);
+    // The section of the selected magnification opens expanded, in either language.
+    view->selectCategory(Localization::getString("Measure/Microscope"));
+    view->focus();
+}
+
+void MicroscopeDock::addRows(const std::shared_ptr<Measure::Workspace>& workspace,
+                             const std::shared_ptr<Measure::Microscope>& microscope,
+                             const std::shared_ptr<Measure::Configuration>& config) {
     const Raised filling(fillingRows);
     const std::wstring page = Localization::getString("Measure/Configuration");
     const auto names = workspace ? workspace->microscopeNames() : std::vector<std::wstring>{};
@@ -88,36 +108,32 @@ void PluginMeasure::addMicroscopeRows(const std::shared_ptr<Measure::Workspace>&
         config ? Measure::Units::LengthUnitString(config->unit) : std::wstring();
     const auto units = Measure::Units::unitNamesList();
 
-    microscopeList =
-        microscopeView->addDynListProperty(page, Localization::getString("Measure/Microscopes"),
-                                           Localization::getString("Measure/Microscopes"), names,
-                                           microscope ? microscope->name : std::wstring());
-    magnificationList = microscopeView->addDynListProperty(
+    microscopeList = view->addDynListProperty(page, Localization::getString("Measure/Microscopes"),
+                                              Localization::getString("Measure/Microscopes"), names,
+                                              microscope ? microscope->name : std::wstring());
+    magnificationList = view->addDynListProperty(
         page, Localization::getString("Measure/Microscope"),
         Localization::getString("Measure/Magnification"),
         microscope ? microscope->configNames() : std::vector<std::wstring>{},
         config ? config->name->value : std::wstring());
     calibrationUnitList =
-        microscopeView->addListProperty(page, Localization::getString("Measure/Calibration"),
-                                        Localization::getString("Measure/Unit"), units, unit);
-    calibrationButton =
-        microscopeView->addPushProperty(page, Localization::getString("Measure/Calibration"),
-                                        Localization::getString("Measure/Calibration"));
+        view->addListProperty(page, Localization::getString("Measure/Calibration"),
+                              Localization::getString("Measure/Unit"), units, unit);
+    calibrationButton = view->addPushProperty(page, Localization::getString("Measure/Calibration"),
+                                              Localization::getString("Measure/Calibration"));
     calibrationLengthRow =
-        microscopeView->addStringProperty(page, Localization::getString("Measure/Calibration"),
-                                          Localization::getString("Measure/Length"), L"");
-    dotsPerUnitRow =
-        microscopeView->addStringProperty(page, Localization::getString("Measure/Calibration"),
-                                          Localization::getString("Measure/DotsPerUnit"),
-                                          config ? formatted(config->dotsPerUnit->value) : L"");
-    unitList =
-        microscopeView->addListProperty(page, Localization::getString("Measure/Microscope"),
-                                        Localization::getString("Measure/Unit"), units, unit);
-    decimalPlacesRow = microscopeView->addRangeProperty(
-        page, Localization::getString("Measure/Microscope"),
-        Localization::getString("Measure/DecimalPlaces"), config ? config->decimalPlanes->value : 0,
-        0, Measure::Configuration::maxDecimalPlaces);
-    subscribeMicroscopeRows();
+        view->addStringProperty(page, Localization::getString("Measure/Calibration"),
+                                Localization::getString("Measure/Length"), L"");
+    dotsPerUnitRow = view->addStringProperty(page, Localization::getString("Measure/Calibration"),
+                                             Localization::getString("Measure/DotsPerUnit"),
+                                             config ? formatted(config->dotsPerUnit->value) : L"");
+    unitList = view->addListProperty(page, Localization::getString("Measure/Microscope"),
+                                     Localization::getString("Measure/Unit"), units, unit);
+    decimalPlacesRow = view->addRangeProperty(page, Localization::getString("Measure/Microscope"),
+                                              Localization::getString("Measure/DecimalPlaces"),
+                                              config ? config->decimalPlanes->value : 0, 0,
+                                              Measure::Configuration::maxDecimalPlaces);
+    subscribeRows();
     if (calibrationButton) {
         calibrationButton->setButtonText(L"Start");
     }
@@ -127,10 +143,10 @@ void PluginMeasure::addMicroscopeRows(const std::shared_ptr<Measure::Workspace>&
     }
 }
 
-void PluginMeasure::subscribeMicroscopeRows() {
+void MicroscopeDock::subscribeRows() {
     if (microscopeList) {
         microscopeList->onSelectionChanged += [this](IViewBase*, std::wstring name) {
-            const auto workspace = currentWorkspace<Measure::Workspace>();
+            const auto workspace = host.workspace();
             if (fillingRows || !workspace) {
                 return;
             }
@@ -141,7 +157,7 @@ void PluginMeasure::subscribeMicroscopeRows() {
             fillMagnificationRows(workspace->selectedMicroscope);
         };
         microscopeList->onItemAdded += [this](IViewBase*, std::wstring name) {
-            const auto workspace = currentWorkspace<Measure::Workspace>();
+            const auto workspace = host.workspace();
             if (fillingRows || !workspace) {
                 return;
             }
@@ -153,7 +169,7 @@ void PluginMeasure::subscribeMicroscopeRows() {
             }
         };
         microscopeList->onItemRenamed += [this](IViewBase*, std::wstring name) {
-            const auto workspace = currentWorkspace<Measure::Workspace>();
+            const auto workspace = host.workspace();
             if (fillingRows || !workspace || !workspace->selectedMicroscope) {
                 return;
             }
@@ -162,7 +178,7 @@ void PluginMeasure::subscribeMicroscopeRows() {
     }
     if (magnificationList) {
         magnificationList->onSelectionChanged += [this](IViewBase*, std::wstring name) {
-            const auto workspace = currentWorkspace<Measure::Workspace>();
+            const auto workspace = host.workspace();
             const auto microscope = workspace ? workspace->selectedMicroscope : nullptr;
             if (fillingRows || !microscope) {
                 return;
@@ -177,7 +193,7 @@ void PluginMeasure::subscribeMicroscopeRows() {
             }
         };
         magnificationList->onItemAdded += [this](IViewBase*, std::wstring name) {
-            const auto workspace = currentWorkspace<Measure::Workspace>();
+            const auto workspace = host.workspace();
             if (fillingRows || !workspace || !workspace->selectedMicroscope) {
                 return;
             }
@@ -237,23 +253,23 @@ void PluginMeasure::subscribeMicroscopeRows() {
     }
 }
 
-void PluginMeasure::updateSettingsDialog() {
-    if (!microscopeView) {
+void MicroscopeDock::update() {
+    if (!view) {
         return;
     }
-    const auto workspace = currentWorkspace<Measure::Workspace>();
+    const auto workspace = host.workspace();
     if (!workspace) {
-        spdlog::warn("PluginMeasure::updateSettingsDialog: No Workspace selected.");
+        spdlog::warn("MicroscopeDock::updateSettingsDialog: No Workspace selected.");
         return;
     }
     const auto microscope = workspace->selectedMicroscope;
     if (!microscope) {
-        spdlog::warn("PluginMeasure::updateSettingsDialog: No Microscope selected.");
+        spdlog::warn("MicroscopeDock::updateSettingsDialog: No Microscope selected.");
         return;
     }
     const auto config = microscope->selectedMagnification;
     if (!config) {
-        spdlog::warn("PluginMeasure::updateSettingsDialog: No Magnification-config selected.");
+        spdlog::warn("MicroscopeDock::updateSettingsDialog: No Magnification-config selected.");
         return;
     }
     cancelCalibration();
@@ -269,7 +285,7 @@ void PluginMeasure::updateSettingsDialog() {
     fillConfigurationRows(*config);
 }
 
-void PluginMeasure::fillMagnificationRows(const std::shared_ptr<Measure::Microscope>& microscope) {
+void MicroscopeDock::fillMagnificationRows(const std::shared_ptr<Measure::Microscope>& microscope) {
     if (!microscope || !magnificationList) {
         return;
     }
@@ -283,7 +299,7 @@ void PluginMeasure::fillMagnificationRows(const std::shared_ptr<Measure::Microsc
     fillConfigurationRows(*config);
 }
 
-void PluginMeasure::fillConfigurationRows(const Measure::Configuration& config) {
+void MicroscopeDock::fillConfigurationRows(const Measure::Configuration& config) {
     const Raised filling(fillingRows);
     if (unitList) {
         unitList->setValue(Measure::Units::LengthUnitString(config.unit));
@@ -299,8 +315,8 @@ void PluginMeasure::fillConfigurationRows(const Measure::Configuration& config) 
     }
 }
 
-void PluginMeasure::onMicroscopeRemoved(const std::wstring& name) {
-    const auto workspace = currentWorkspace<Measure::Workspace>();
+void MicroscopeDock::onMicroscopeRemoved(const std::wstring& name) {
+    const auto workspace = host.workspace();
     if (!workspace) {
         return;
     }
@@ -335,8 +351,8 @@ void PluginMeasure::onMicroscopeRemoved(const std::wstring& name) {
     fillMagnificationRows(list.front());
 }
 
-void PluginMeasure::onMagnificationRemoved(const std::wstring& name) {
-    const auto workspace = currentWorkspace<Measure::Workspace>();
+void MicroscopeDock::onMagnificationRemoved(const std::wstring& name) {
+    const auto workspace = host.workspace();
     const auto microscope = workspace ? workspace->selectedMicroscope : nullptr;
     if (!microscope) {
         return;
@@ -361,7 +377,7 @@ void PluginMeasure::onMagnificationRemoved(const std::wstring& name) {
     fillMagnificationRows(microscope);
 }
 
-void PluginMeasure::onUnitChanged(const std::wstring& unit) {
+void MicroscopeDock::onUnitChanged(const std::wstring& unit) {
     const auto config = selectedConfig();
     if (!config) {
         return;
@@ -382,7 +398,7 @@ void PluginMeasure::onUnitChanged(const std::wstring& unit) {
     }
 }
 
-void PluginMeasure::onDotsPerUnitChanged(const std::wstring& value) {
+void MicroscopeDock::onDotsPerUnitChanged(const std::wstring& value) {
     const auto config = selectedConfig();
     if (!config) {
         return;
@@ -409,15 +425,14 @@ void PluginMeasure::onDotsPerUnitChanged(const std::wstring& value) {
 
 // --- calibration ---------------------------------------------------------------------------------
 
-void PluginMeasure::onCalibrationButton() {
-    const auto workspace = currentWorkspace<Measure::Workspace>();
+void MicroscopeDock::onCalibrationButton() {
+    const auto workspace = host.workspace();
     if (!workspace) {
-        selectToolType(Measure::Select);
+        host.selectTool();
         return;
     }
     if (!calibration.active) {
-        const auto device = context ? context->device() : nullptr;
-        const auto format = device ? device->videoformatCurrent() : zor_imagesource::video_format{};
+        const auto format = host.videoFormat();
         calibration.start(workspace, static_cast<int>(format.width),
                           static_cast<int>(format.height));
         if (calibrationButton) {
@@ -437,10 +452,10 @@ void PluginMeasure::onCalibrationButton() {
         }
     }
     showCalibrationState(calibration.active);
-    selectToolType(Measure::Select);
+    host.selectTool();
 }
 
-void PluginMeasure::showCalibrationState(bool active) {
+void MicroscopeDock::showCalibrationState(bool active) {
     if (calibrationLengthRow) {
         calibrationLengthRow->setEnabled(active);
         calibrationLengthRow->setReadOnly(!active);
@@ -456,7 +471,7 @@ void PluginMeasure::showCalibrationState(bool active) {
     }
 }
 
-void PluginMeasure::onCalibrationLength(const std::wstring& value) {
+void MicroscopeDock::onCalibrationLength(const std::wstring& value) {
     bool valid = false;
     try {
         const std::string number = helper::wstring_to_utf8(value);
@@ -474,15 +489,15 @@ void PluginMeasure::onCalibrationLength(const std::wstring& value) {
     }
 }
 
-void PluginMeasure::endCalibrationWithoutSaving() {
+void MicroscopeDock::endCalibrationWithoutSaving() {
     if (calibration.active) {
         calibration.cancel();
     }
 }
 
-void PluginMeasure::cancelCalibration() {
+void MicroscopeDock::cancelCalibration() {
     endCalibrationWithoutSaving();
-    if (!microscopeView) {
+    if (!view) {
         return;
     }
     if (calibrationButton) {

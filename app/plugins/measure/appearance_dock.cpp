@@ -1,10 +1,12 @@
 // The appearance dock: the drawing settings every workspace shares, edited in place.
 
+#include "app/plugins/measure/appearance_dock.h"
+
 #include <mutex>
+#include <utility>
 
 #include "app/core/localization.h"
 #include "app/core/property_view.h"
-#include "app/plugins/measure/plugin_measure.h"
 #include "measure/measure_appearance.h"
 #include "measure/workspace.h"
 
@@ -63,22 +65,25 @@ constexpr AppearanceRow appearanceRows[] = {
 
 } // namespace
 
-void PluginMeasure::showAppearanceDialog() {
-    if (appearanceView) {
-        appearanceView->focus();
+AppearanceDock::AppearanceDock(WorkspacesSource workspaces, ViewFactory createView)
+    : workspaces_(std::move(workspaces)), createView_(std::move(createView)) {}
+
+void AppearanceDock::open() {
+    if (view) {
+        view->focus();
         return;
     }
-    if (!context) {
+    if (!createView_) {
         return;
     }
-    appearanceView = context->createPropertyView(Localization::getString("Measure/Appearance"));
-    if (!appearanceView) {
+    view = createView_(Localization::getString("Measure/Appearance"));
+    if (!view) {
         return;
     }
-    appearanceView->onClose += [this](IViewBase*) { appearanceView = nullptr; };
-    appearanceSwitches.clear();
-    appearanceRanges.clear();
-    appearanceColors.clear();
+    view->onClose += [this](IViewBase*) { view = nullptr; };
+    switches.clear();
+    ranges.clear();
+    colors.clear();
 
     auto& appearance = Measure::MeasureAppearance::Instance();
     const std::wstring page = Localization::getString("Measure/Configuration");
@@ -94,7 +99,7 @@ void PluginMeasure::showAppearanceDialog() {
             if (effect == Effect::Store) {
                 return;
             }
-            for (const auto& workspace : workspaces<Measure::Workspace>()) {
+            for (const auto& workspace : workspaces_()) {
                 if (!workspace) {
                     continue;
                 }
@@ -111,37 +116,37 @@ void PluginMeasure::showAppearanceDialog() {
         };
         switch (row.kind) {
         case RowKind::Switch: {
-            auto handle = appearanceView->addSwitchProperty(page, group, label,
-                                                            appearance.getBoolValue(parameter));
+            auto handle =
+                view->addSwitchProperty(page, group, label, appearance.getBoolValue(parameter));
             if (handle) {
                 handle->onValueChanged += [store](IViewBase*, bool on) { store(on); };
             }
-            appearanceSwitches.push_back(handle);
+            switches.push_back(handle);
             break;
         }
         case RowKind::Range: {
-            auto handle = appearanceView->addRangeProperty(
+            auto handle = view->addRangeProperty(
                 page, group, label, appearance.getIntValue(parameter), row.minimum, row.maximum);
             if (handle) {
                 handle->onValueChanged += [store](IViewBase*, int value) { store(value); };
             }
-            appearanceRanges.push_back(handle);
+            ranges.push_back(handle);
             break;
         }
         case RowKind::Color: {
-            auto handle = appearanceView->addColorProperty(page, group, label,
-                                                           appearance.getIntValue(parameter));
+            auto handle =
+                view->addColorProperty(page, group, label, appearance.getIntValue(parameter));
             if (handle) {
                 handle->onColorChanged += [store](IViewBase*, int color) { store(color); };
             }
-            appearanceColors.push_back(handle);
+            colors.push_back(handle);
             break;
         }
         }
     }
-    appearanceView->expandAll();
-    appearanceView->updateLayout();
-    appearanceView->focus();
+    view->expandAll();
+    view->updateLayout();
+    view->focus();
 }
 
 } // namespace app

@@ -1,0 +1,48 @@
+// The measurement's file commands: Save Objects, Load Objects and Export CSV with their dialogs,
+// the question before a file is replaced, the failure messages and the remembered folder.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/core/application_context.h"
+
+namespace Measure {
+class Workspace;
+}
+
+namespace app {
+
+class IMainView;
+
+// Acts on the workspace `workspace` returns when a command runs (the selected device's; none
+// makes every command a failure), and asks and reports through the window `window` returns
+// (none: no question is asked and a file that exists is kept). The dialogs come from the
+// application context.
+class MeasureFileCommands {
+public:
+    using WorkspaceSource = std::function<std::shared_ptr<Measure::Workspace>()>;
+    using WindowSource = std::function<std::shared_ptr<IMainView>()>;
+
+    MeasureFileCommands(WorkspaceSource workspace, WindowSource window);
+
+    void saveObjects();
+    void loadObjects();
+    void exportCsv();
+
+private:
+    // Tells the user that a file command failed.
+    void reportFailure(const std::string& key, const std::wstring& path);
+    // Save and Export CSV: the save dialog in the remembered folder, the question before an
+    // existing file is replaced, the writing, and the folder remembered.
+    void writeFile(const std::wstring& caption, const std::wstring& filterSet,
+                   const application::FileFilters& filters,
+                   const std::function<bool(const std::wstring&)>& write,
+                   const std::string& failureKey);
+
+    WorkspaceSource workspace_;
+    WindowSource window_;
+};
+
+} // namespace app
