@@ -1,3 +1,6 @@
+// One pass of the auto algorithms per due frame: sampling, then exposure, gain, iris, white
+// balance, HDR gain and focus.
+
 #include "auto_alg/auto_alg_pass_itf.h"
 
 #include "auto_alg/auto_exposure.h"
@@ -32,14 +35,9 @@ bool is_frame_due(const auto_pass_state& state, uint64_t frame, uint64_t time_us
 namespace {
 
 using detail::auto_pass_state;
-using img::fourcc;
 
 void take_timing(auto_pass_state& state, const timing_params& timing) noexcept {
     state.timing = {timing.min_frames, timing.frame_distance, timing.time_distance_us};
-}
-
-bool is_pwl(fourcc fcc) noexcept {
-    return fcc == fourcc::PWL1 || fcc == fourcc::PWL2 || fcc == fourcc::PWL3;
 }
 
 bool any_auto(const auto_pass_params& p) noexcept {
@@ -66,7 +64,7 @@ color_measurement exec_color_image_auto(auto_pass_state& state, const img::img_d
         out.wb.factors = params.wb_factors;
     }
 
-    const bool hdr = is_pwl(image.type) && params.hdr_gain.enabled;
+    const bool hdr = img::is_pwl_bayer(image.type) && params.hdr_gain.enabled;
     if (!(any_auto(params) || hdr)) {
         return out;
     }
@@ -143,7 +141,7 @@ auto_pass_results auto_pass(detail::auto_pass_state& state, const img::img_descr
 
     const bool automatic = any_auto(params);
     const bool wb_requested = params.wb_continuous || params.wb_one_push;
-    const bool hdr_requested = is_pwl(src.type) && params.hdr_gain.enabled;
+    const bool hdr_requested = img::is_pwl_bayer(src.type) && params.hdr_gain.enabled;
     if (!automatic && !wb_requested && !hdr_requested) {
         return res;
     }
@@ -172,7 +170,7 @@ auto_pass_results auto_pass(detail::auto_pass_state& state, const img::img_descr
         if (automatic) {
             brightness = impl::auto_sample_mono_img(image);
         }
-    } else if (is_pwl(image.type)) {
+    } else if (img::is_pwl_bayer(image.type)) {
         if (wb_requested || hdr_requested || automatic) {
             const color_measurement m = measure_colour();
             if (m.hdr.changed) {

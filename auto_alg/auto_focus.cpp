@@ -1,3 +1,6 @@
+// The one-shot focus search: contrast of the measured region per frame and the interval
+// search over the lens positions.
+
 #include "auto_alg/auto_focus.h"
 
 #include "img/img_helper.h"
@@ -10,32 +13,6 @@
 namespace auto_alg::impl {
 
 namespace {
-
-using img::fourcc;
-
-bool has_16bit_samples(fourcc fcc) noexcept {
-    switch (fcc) {
-    case fourcc::Y16:
-    case fourcc::BA16:
-    case fourcc::GB16:
-    case fourcc::BG16:
-    case fourcc::RG16:
-    // 10 and 12 bits in 16-bit words: their samples are words as well.
-    case fourcc::Y10:
-    case fourcc::BA10:
-    case fourcc::GB10:
-    case fourcc::BG10:
-    case fourcc::RG10:
-    case fourcc::Y12:
-    case fourcc::BA12:
-    case fourcc::GB12:
-    case fourcc::BG12:
-    case fourcc::RG12:
-        return true;
-    default:
-        return false;
-    }
-}
 
 template <typename T>
 int read_sample(const uint8_t* line, int x) noexcept {
@@ -113,8 +90,8 @@ int autofocus_get_contrast(const img::img_descriptor& frame, const RegionInfo& r
     if (region.cx <= 0 || region.cy <= 0 || frame.planes[0].data == nullptr) {
         return 0;
     }
-    return has_16bit_samples(frame.type) ? contrast_of<uint16_t>(frame, region)
-                                         : contrast_of<uint8_t>(frame, region);
+    return img::has_16bit_word_samples(frame.type) ? contrast_of<uint16_t>(frame, region)
+                                                   : contrast_of<uint8_t>(frame, region);
 }
 
 bool auto_focus::is_valid_run(const auto_focus_params::run_cmd_param_struct& run) noexcept {

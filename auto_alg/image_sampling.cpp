@@ -1,3 +1,6 @@
+// Sampling an image on a sparse grid for the auto algorithms: one sampler per source layout,
+// and the colour corrections and brightness figures of the samples.
+
 #include "auto_alg/image_sampling.h"
 
 #include "auto_alg/profiler_scope.h"
@@ -304,122 +307,51 @@ img::dim calc_image_sample_step_dim(const img::img_type& image) noexcept {
 }
 
 bool can_auto_sample_by_imgu8(img::fourcc fcc) noexcept {
-    switch (fcc) {
-    case fourcc::BA81:
-    case fourcc::GRBG:
-    case fourcc::GBRG:
-    case fourcc::RGGB:
-    case fourcc::BA10:
-    case fourcc::GB10:
-    case fourcc::BG10:
-    case fourcc::RG10:
-    case fourcc::BA12:
-    case fourcc::GB12:
-    case fourcc::BG12:
-    case fourcc::RG12:
-    case fourcc::BA16:
-    case fourcc::GB16:
-    case fourcc::BG16:
-    case fourcc::RG16:
-    case fourcc::GBAP:
-    case fourcc::BGAP:
-    case fourcc::RGAP:
-    case fourcc::GRAP:
-    case fourcc::GBCP:
-    case fourcc::BGCP:
-    case fourcc::RGCP:
-    case fourcc::GRCP:
-    case fourcc::GBDP:
-    case fourcc::BGDP:
-    case fourcc::RGDP:
-    case fourcc::GRDP:
-    case fourcc::GBAp:
-    case fourcc::BGAp:
-    case fourcc::RGAp:
-    case fourcc::GRAp:
-    case fourcc::GBCp:
-    case fourcc::BGCp:
-    case fourcc::RGCp:
-    case fourcc::GRCp:
-    case fourcc::BGR3:
-    case fourcc::BGR4:
-        return true;
-    default:
-        return false;
-    }
+    return (img::is_bayer_fcc(fcc) && !img::is_bayer_float(fcc)) || fcc == fourcc::BGR3 ||
+           fcc == fourcc::BGR4;
 }
 
 bool can_auto_sample_by_img(img::fourcc fcc) noexcept {
-    switch (fcc) {
-    case fourcc::BAf0:
-    case fourcc::GBf0:
-    case fourcc::BGf0:
-    case fourcc::RGf0:
-    case fourcc::PWL1:
-    case fourcc::PWL2:
-    case fourcc::PWL3:
-        return true;
-    default:
-        return can_auto_sample_by_imgu8(fcc);
-    }
+    return img::is_bayer_float(fcc) || img::is_pwl_bayer(fcc) || can_auto_sample_by_imgu8(fcc);
 }
 
 void auto_sample_by_imgu8(const img::img_descriptor& image, auto_sample_points& points) noexcept {
     const int w = image.dim.cx;
-    switch (image.type) {
-    case fourcc::BA81:
-    case fourcc::GRBG:
-    case fourcc::GBRG:
-    case fourcc::RGGB:
+    const fourcc t = image.type;
+    if (img::is_bayer8(t)) {
         return sample_bayer(image, points, read_u8{});
-    case fourcc::BA10:
-    case fourcc::GB10:
-    case fourcc::BG10:
-    case fourcc::RG10:
-        return sample_bayer(image, points, make_packed_reader<packed_layout::p10_in16>(w));
-    case fourcc::BA12:
-    case fourcc::GB12:
-    case fourcc::BG12:
-    case fourcc::RG12:
-        return sample_bayer(image, points, make_packed_reader<packed_layout::p12_in16>(w));
-    case fourcc::BA16:
-    case fourcc::GB16:
-    case fourcc::BG16:
-    case fourcc::RG16:
-        return sample_bayer(image, points, read_u16_high{});
-    case fourcc::GBAP:
-    case fourcc::BGAP:
-    case fourcc::RGAP:
-    case fourcc::GRAP:
-        return sample_bayer(image, points, make_packed_reader<packed_layout::p10_mipi>(w));
-    case fourcc::GBCP:
-    case fourcc::BGCP:
-    case fourcc::RGCP:
-    case fourcc::GRCP:
-        return sample_bayer(image, points, make_packed_reader<packed_layout::p12_packed>(w));
-    case fourcc::GBDP:
-    case fourcc::BGDP:
-    case fourcc::RGDP:
-    case fourcc::GRDP:
-        return sample_bayer(image, points, make_packed_reader<packed_layout::p12_mipi>(w));
-    case fourcc::GBAp:
-    case fourcc::BGAp:
-    case fourcc::RGAp:
-    case fourcc::GRAp:
-        return sample_bayer(image, points, make_packed_reader<packed_layout::p10_stream>(w));
-    case fourcc::GBCp:
-    case fourcc::BGCp:
-    case fourcc::RGCp:
-    case fourcc::GRCp:
-        return sample_bayer(image, points, make_packed_reader<packed_layout::p12_stream>(w));
-    case fourcc::BGR3:
-        return sample_bgr_u8<3>(image, points);
-    case fourcc::BGR4:
-        return sample_bgr_u8<4>(image, points);
-    default:
-        points.cnt = 0;
-        return;
     }
+    if (img::is_bayer10(t)) {
+        return sample_bayer(image, points, make_packed_reader<packed_layout::p10_in16>(w));
+    }
+    if (img::is_bayer12(t)) {
+        return sample_bayer(image, points, make_packed_reader<packed_layout::p12_in16>(w));
+    }
+    if (img::is_bayer16(t)) {
+        return sample_bayer(image, points, read_u16_high{});
+    }
+    if (img::is_bayer10_mipi_packed(t)) {
+        return sample_bayer(image, points, make_packed_reader<packed_layout::p10_mipi>(w));
+    }
+    if (img::is_bayer12_packed(t)) {
+        return sample_bayer(image, points, make_packed_reader<packed_layout::p12_packed>(w));
+    }
+    if (img::is_bayer12_mipi_packed(t)) {
+        return sample_bayer(image, points, make_packed_reader<packed_layout::p12_mipi>(w));
+    }
+    if (img::is_bayer10_spacked(t)) {
+        return sample_bayer(image, points, make_packed_reader<packed_layout::p10_stream>(w));
+    }
+    if (img::is_bayer12_spacked(t)) {
+        return sample_bayer(image, points, make_packed_reader<packed_layout::p12_stream>(w));
+    }
+    if (t == fourcc::BGR3) {
+        return sample_bgr_u8<3>(image, points);
+    }
+    if (t == fourcc::BGR4) {
+        return sample_bgr_u8<4>(image, points);
+    }
+    points.cnt = 0;
 }
 
 void auto_sample_byfloat(const img::img_descriptor& image,
@@ -450,25 +382,19 @@ void auto_sample_pwl_bayer(const img::img_descriptor& image,
 
 bool auto_sample_by_img(const img::img_descriptor& image, image_sampling_data& data) noexcept {
     profiler_scope scope("auto_sample_by_img");
-    switch (image.type) {
-    case fourcc::BAf0:
-    case fourcc::GBf0:
-    case fourcc::BGf0:
-    case fourcc::RGf0:
+    if (img::is_bayer_float(image.type)) {
         data.is_float = true;
         auto_sample_byfloat(image, data.points_float);
         return data.points_float.cnt > 0;
-    case fourcc::PWL1:
-    case fourcc::PWL2:
-    case fourcc::PWL3:
+    }
+    if (img::is_pwl_bayer(image.type)) {
         data.is_float = true;
         auto_sample_pwl_bayer(image, data.points_float);
         return data.points_float.cnt > 0;
-    default:
-        data.is_float = false;
-        auto_sample_by_imgu8(image, data.points);
-        return data.points.cnt > 0;
     }
+    data.is_float = false;
+    auto_sample_by_imgu8(image, data.points);
+    return data.points.cnt > 0;
 }
 
 brightness_params auto_sample_mono_imgu8(const img::img_descriptor& image) noexcept {

@@ -347,16 +347,74 @@ constexpr std::int64_t calc_plane_lines(const plane_info& plane,
     return plane.used() ? image_height / plane.vdiv : 0;
 }
 
+// Bayer codes by sample layout; each group holds the four colour orders.
+
+// One byte per sample.
 constexpr bool is_bayer8(fourcc fcc) noexcept {
     return fcc == fourcc::BA81 || fcc == fourcc::RGGB || fcc == fourcc::GRBG || fcc == fourcc::GBRG;
 }
 
+// 10 bits in the low bits of a 16-bit word.
+constexpr bool is_bayer10(fourcc fcc) noexcept {
+    return fcc == fourcc::BA10 || fcc == fourcc::RG10 || fcc == fourcc::GB10 || fcc == fourcc::BG10;
+}
+
+// 12 bits in the low bits of a 16-bit word.
+constexpr bool is_bayer12(fourcc fcc) noexcept {
+    return fcc == fourcc::BA12 || fcc == fourcc::RG12 || fcc == fourcc::GB12 || fcc == fourcc::BG12;
+}
+
+// One 16-bit word per sample.
 constexpr bool is_bayer16(fourcc fcc) noexcept {
     return fcc == fourcc::BA16 || fcc == fourcc::RG16 || fcc == fourcc::GB16 || fcc == fourcc::BG16;
 }
 
+// One float per sample.
 constexpr bool is_bayer_float(fourcc fcc) noexcept {
     return fcc == fourcc::BAf0 || fcc == fourcc::RGf0 || fcc == fourcc::GBf0 || fcc == fourcc::BGf0;
+}
+
+// 10 bits, MIPI packed: four samples in five bytes.
+constexpr bool is_bayer10_mipi_packed(fourcc fcc) noexcept {
+    return fcc == fourcc::RGAP || fcc == fourcc::GRAP || fcc == fourcc::GBAP || fcc == fourcc::BGAP;
+}
+
+// 10 bits, packed as a bit stream.
+constexpr bool is_bayer10_spacked(fourcc fcc) noexcept {
+    return fcc == fourcc::RGAp || fcc == fourcc::GRAp || fcc == fourcc::GBAp || fcc == fourcc::BGAp;
+}
+
+// 12 bits, two samples in three bytes.
+constexpr bool is_bayer12_packed(fourcc fcc) noexcept {
+    return fcc == fourcc::RGCP || fcc == fourcc::GRCP || fcc == fourcc::GBCP || fcc == fourcc::BGCP;
+}
+
+// 12 bits, MIPI packed.
+constexpr bool is_bayer12_mipi_packed(fourcc fcc) noexcept {
+    return fcc == fourcc::RGDP || fcc == fourcc::GRDP || fcc == fourcc::GBDP || fcc == fourcc::BGDP;
+}
+
+// 12 bits, packed as a bit stream.
+constexpr bool is_bayer12_spacked(fourcc fcc) noexcept {
+    return fcc == fourcc::RGCp || fcc == fourcc::GRCp || fcc == fourcc::GBCp || fcc == fourcc::BGCp;
+}
+
+// The 20 packed Bayer codes (10 and 12 bit, every packing).
+constexpr bool is_bayer_packed(fourcc fcc) noexcept {
+    return is_bayer10_mipi_packed(fcc) || is_bayer10_spacked(fcc) || is_bayer12_packed(fcc) ||
+           is_bayer12_mipi_packed(fcc) || is_bayer12_spacked(fcc);
+}
+
+// The three piecewise-linear compressed RGGB codes "PWL1", "PWL2", "PWL3".
+constexpr bool is_pwl_bayer(fourcc fcc) noexcept {
+    return fcc == fourcc::PWL1 || fcc == fourcc::PWL2 || fcc == fourcc::PWL3;
+}
+
+// Codes with one little-endian 16-bit word per sample, mono or Bayer, whatever the number of
+// significant bits (10, 12 or 16).
+constexpr bool has_16bit_word_samples(fourcc fcc) noexcept {
+    return fcc == fourcc::Y10 || fcc == fourcc::Y12 || fcc == fourcc::Y16 || is_bayer10(fcc) ||
+           is_bayer12(fcc) || is_bayer16(fcc);
 }
 
 // The bottom-up addressed RGB display formats.
@@ -402,51 +460,8 @@ constexpr bool is_polarization_cam_format(fourcc fcc) noexcept {
 
 // The 40 Bayer codes (8, 10, 12, 16 bit, float and packed; not the PWL codes).
 constexpr bool is_bayer_fcc(fourcc fcc) noexcept {
-    switch (fcc) {
-    case fourcc::BA81:
-    case fourcc::RGGB:
-    case fourcc::GRBG:
-    case fourcc::GBRG:
-    case fourcc::BA10:
-    case fourcc::GB10:
-    case fourcc::BG10:
-    case fourcc::RG10:
-    case fourcc::BA12:
-    case fourcc::GB12:
-    case fourcc::BG12:
-    case fourcc::RG12:
-    case fourcc::BA16:
-    case fourcc::GB16:
-    case fourcc::BG16:
-    case fourcc::RG16:
-    case fourcc::BAf0:
-    case fourcc::GBf0:
-    case fourcc::BGf0:
-    case fourcc::RGf0:
-    case fourcc::GBAP:
-    case fourcc::BGAP:
-    case fourcc::RGAP:
-    case fourcc::GRAP:
-    case fourcc::GBCP:
-    case fourcc::BGCP:
-    case fourcc::RGCP:
-    case fourcc::GRCP:
-    case fourcc::GBDP:
-    case fourcc::BGDP:
-    case fourcc::RGDP:
-    case fourcc::GRDP:
-    case fourcc::GBAp:
-    case fourcc::BGAp:
-    case fourcc::RGAp:
-    case fourcc::GRAp:
-    case fourcc::GBCp:
-    case fourcc::BGCp:
-    case fourcc::RGCp:
-    case fourcc::GRCp:
-        return true;
-    default:
-        return false;
-    }
+    return is_bayer8(fcc) || is_bayer10(fcc) || is_bayer12(fcc) || is_bayer16(fcc) ||
+           is_bayer_float(fcc) || is_bayer_packed(fcc);
 }
 
 } // namespace img

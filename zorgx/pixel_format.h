@@ -1,7 +1,6 @@
 #pragma once
 
-// PixelFormat: the pixel formats of images and pixel buffers, numbered like the image types of
-// frames.
+// The pixel formats of images and pixel buffers, and the checks that group them.
 
 namespace zorgx {
 
@@ -24,5 +23,21 @@ enum class PixelFormat : int {
     BGGR16 = 13,
     YUV422 = 14, // packed Y0 U Y1 V
 };
+
+// Bayer tiles of 8 or 16 bits per sample.
+constexpr bool is_bayer(PixelFormat format) noexcept {
+    const int value = static_cast<int>(format);
+    return (value >= static_cast<int>(PixelFormat::RGGB8) &&
+            value <= static_cast<int>(PixelFormat::BGGR8)) ||
+           (value >= static_cast<int>(PixelFormat::RGGB16) &&
+            value <= static_cast<int>(PixelFormat::BGGR16));
+}
+
+// Formats whose texture holds raw samples that the texture program turns into colour from
+// neighbouring texels (Bayer tiles, packed YUV). Filtering between texels would mix unrelated
+// samples, so they are always drawn with nearest filtering.
+constexpr bool is_decoded_by_texture_program(PixelFormat format) noexcept {
+    return is_bayer(format) || format == PixelFormat::YUV422;
+}
 
 } // namespace zorgx

@@ -14,6 +14,7 @@
 #include "zorgx/graphics.h"
 #include "zorgx/gui/gui.h"
 #include "zorgx/gui/label.h"
+#include "zorgx/pixel_format.h"
 
 namespace app {
 
@@ -38,8 +39,7 @@ private:
 };
 
 bool always_nearest(zorgx::PixelFormat format) {
-    const int value = static_cast<int>(format);
-    return (value >= 5 && value <= 8) || (value >= 10 && value <= 14);
+    return zorgx::is_decoded_by_texture_program(format);
 }
 
 // The label's private style: a copy of its sheet style with a frame in the selection colour.

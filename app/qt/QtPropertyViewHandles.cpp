@@ -1,3 +1,6 @@
+// The row handles of the property dock: each passes its operations to its row's editor and
+// the editor's events to its own.
+
 #include "app/qt/QtPropertyViewHandles.h"
 
 #include <stdexcept>
@@ -22,22 +25,9 @@ void forward(Event<Args...>& rowEvent, const std::shared_ptr<Handle>& handle, Me
     };
 }
 
-template <typename Row>
-void enable(QLabel* label, Row* row, bool enabled) {
-    if (label) {
-        label->setEnabled(enabled);
-    }
-    if (row) {
-        row->setEnabled(enabled);
-    }
-}
-
 } // namespace
 
 // --- range ----------------------------------------------------------------------------------
-
-QtPropertyViewRangeParameter::QtPropertyViewRangeParameter(QLabel* label, IntParameter* row)
-    : label_(label), row_(row) {}
 
 std::shared_ptr<QtPropertyViewRangeParameter>
 QtPropertyViewRangeParameter::create(QLabel* label, IntParameter* row) {
@@ -45,10 +35,6 @@ QtPropertyViewRangeParameter::create(QLabel* label, IntParameter* row) {
         new QtPropertyViewRangeParameter(label, row));
     forward(row->eventValueChanged, handle, &QtPropertyViewRangeParameter::onValueChanged);
     return handle;
-}
-
-void QtPropertyViewRangeParameter::setEnabled(bool enabled) {
-    enable(label_.data(), row_.data(), enabled);
 }
 
 void QtPropertyViewRangeParameter::setMinimum(int) {
@@ -67,18 +53,11 @@ void QtPropertyViewRangeParameter::setValue(int value) {
 
 // --- abs ------------------------------------------------------------------------------------
 
-QtPropertyViewAbsParameter::QtPropertyViewAbsParameter(QLabel* label, FloatParameter* row)
-    : label_(label), row_(row) {}
-
 std::shared_ptr<QtPropertyViewAbsParameter>
 QtPropertyViewAbsParameter::create(QLabel* label, FloatParameter* row) {
     std::shared_ptr<QtPropertyViewAbsParameter> handle(new QtPropertyViewAbsParameter(label, row));
     forward(row->eventValueChanged, handle, &QtPropertyViewAbsParameter::onValueChanged);
     return handle;
-}
-
-void QtPropertyViewAbsParameter::setEnabled(bool enabled) {
-    enable(label_.data(), row_.data(), enabled);
 }
 
 void QtPropertyViewAbsParameter::setMinimum(float) {}
@@ -105,20 +84,12 @@ void QtPropertyViewAbsParameter::setSuffix(const std::wstring& suffix) {
 
 // --- exposure -------------------------------------------------------------------------------
 
-QtPropertyViewExposureParameter::QtPropertyViewExposureParameter(QLabel* label,
-                                                                 ExposureParameter* row)
-    : label_(label), row_(row) {}
-
 std::shared_ptr<QtPropertyViewExposureParameter>
 QtPropertyViewExposureParameter::create(QLabel* label, ExposureParameter* row) {
     std::shared_ptr<QtPropertyViewExposureParameter> handle(
         new QtPropertyViewExposureParameter(label, row));
     forward(row->eventValueChanged, handle, &QtPropertyViewExposureParameter::onValueChanged);
     return handle;
-}
-
-void QtPropertyViewExposureParameter::setEnabled(bool enabled) {
-    enable(label_.data(), row_.data(), enabled);
 }
 
 void QtPropertyViewExposureParameter::setMinimum(float) {}
@@ -145,19 +116,12 @@ void QtPropertyViewExposureParameter::update() {
 
 // --- list -----------------------------------------------------------------------------------
 
-QtPropertyViewListParameter::QtPropertyViewListParameter(QLabel* label, ListParameter* row)
-    : label_(label), row_(row) {}
-
 std::shared_ptr<QtPropertyViewListParameter>
 QtPropertyViewListParameter::create(QLabel* label, ListParameter* row) {
     std::shared_ptr<QtPropertyViewListParameter> handle(
         new QtPropertyViewListParameter(label, row));
     forward(row->eventValueChanged, handle, &QtPropertyViewListParameter::onValueChanged);
     return handle;
-}
-
-void QtPropertyViewListParameter::setEnabled(bool enabled) {
-    enable(label_.data(), row_.data(), enabled);
 }
 
 void QtPropertyViewListParameter::setValues(const std::vector<std::wstring>& values) {
@@ -178,19 +142,12 @@ std::wstring QtPropertyViewListParameter::value() {
 
 // --- switch ---------------------------------------------------------------------------------
 
-QtPropertyViewSwitchParamater::QtPropertyViewSwitchParamater(QLabel* label, BoolParamater* row)
-    : label_(label), row_(row) {}
-
 std::shared_ptr<QtPropertyViewSwitchParamater>
 QtPropertyViewSwitchParamater::create(QLabel* label, BoolParamater* row) {
     std::shared_ptr<QtPropertyViewSwitchParamater> handle(
         new QtPropertyViewSwitchParamater(label, row));
     forward(row->eventValueChanged, handle, &QtPropertyViewSwitchParamater::onValueChanged);
     return handle;
-}
-
-void QtPropertyViewSwitchParamater::setEnabled(bool enabled) {
-    enable(label_.data(), row_.data(), enabled);
 }
 
 void QtPropertyViewSwitchParamater::setValue(bool value) {
@@ -203,7 +160,7 @@ void QtPropertyViewSwitchParamater::setValue(bool value) {
 
 QtPropertyViewColorParameter::QtPropertyViewColorParameter(QLabel* label, PushParameter* row,
                                                            int color)
-    : label_(label), row_(row), color_(color) {
+    : QtRowHandle(label, row), color_(color) {
     paintColorButton(row, colorFromInt(color));
 }
 
@@ -218,10 +175,6 @@ QtPropertyViewColorParameter::create(QLabel* label, PushParameter* row, int colo
         }
     };
     return handle;
-}
-
-void QtPropertyViewColorParameter::setEnabled(bool enabled) {
-    enable(label_.data(), row_.data(), enabled);
 }
 
 void QtPropertyViewColorParameter::setValue(int color) {
@@ -243,19 +196,12 @@ void QtPropertyViewColorParameter::chooseColor() {
 
 // --- string ---------------------------------------------------------------------------------
 
-QtPropertyViewStringParamater::QtPropertyViewStringParamater(QLabel* label, StringParameter* row)
-    : label_(label), row_(row) {}
-
 std::shared_ptr<QtPropertyViewStringParamater>
 QtPropertyViewStringParamater::create(QLabel* label, StringParameter* row) {
     std::shared_ptr<QtPropertyViewStringParamater> handle(
         new QtPropertyViewStringParamater(label, row));
     forward(row->eventValueChanged, handle, &QtPropertyViewStringParamater::onValueChanged);
     return handle;
-}
-
-void QtPropertyViewStringParamater::setEnabled(bool enabled) {
-    enable(label_.data(), row_.data(), enabled);
 }
 
 void QtPropertyViewStringParamater::setValue(const std::wstring& value) {
@@ -282,9 +228,6 @@ std::wstring QtPropertyViewStringParamater::value() {
 
 // --- editable list --------------------------------------------------------------------------
 
-QtPropertyDynListParameter::QtPropertyDynListParameter(QLabel* label, DynListParameter* row)
-    : label_(label), row_(row) {}
-
 std::shared_ptr<QtPropertyDynListParameter>
 QtPropertyDynListParameter::create(QLabel* label, DynListParameter* row) {
     std::shared_ptr<QtPropertyDynListParameter> handle(new QtPropertyDynListParameter(label, row));
@@ -299,10 +242,6 @@ QtPropertyDynListParameter::create(QLabel* label, DynListParameter* row) {
         }
     };
     return handle;
-}
-
-void QtPropertyDynListParameter::setEnabled(bool enabled) {
-    enable(label_.data(), row_.data(), enabled);
 }
 
 void QtPropertyDynListParameter::setValues(const std::vector<std::wstring>& values) {
@@ -323,10 +262,6 @@ std::wstring QtPropertyDynListParameter::value() {
 
 // --- file name ------------------------------------------------------------------------------
 
-QtPropertyViewFilenameParamater::QtPropertyViewFilenameParamater(QLabel* label,
-                                                                 FilenameParameter* row)
-    : label_(label), row_(row) {}
-
 std::shared_ptr<QtPropertyViewFilenameParamater>
 QtPropertyViewFilenameParamater::create(QLabel* label, FilenameParameter* row) {
     std::shared_ptr<QtPropertyViewFilenameParamater> handle(
@@ -334,10 +269,6 @@ QtPropertyViewFilenameParamater::create(QLabel* label, FilenameParameter* row) {
     forward(row->eventValueChanged, handle, &QtPropertyViewFilenameParamater::onValueChanged);
     forward(row->eventBrowse, handle, &QtPropertyViewFilenameParamater::onBrowse);
     return handle;
-}
-
-void QtPropertyViewFilenameParamater::setEnabled(bool enabled) {
-    enable(label_.data(), row_.data(), enabled);
 }
 
 void QtPropertyViewFilenameParamater::setValue(const std::wstring& value) {
@@ -352,18 +283,11 @@ std::wstring QtPropertyViewFilenameParamater::value() {
 
 // --- push -----------------------------------------------------------------------------------
 
-QtPropertyViewPushParam::QtPropertyViewPushParam(QLabel* label, PushParameter* row)
-    : label_(label), row_(row) {}
-
 std::shared_ptr<QtPropertyViewPushParam> QtPropertyViewPushParam::create(QLabel* label,
                                                                          PushParameter* row) {
     std::shared_ptr<QtPropertyViewPushParam> handle(new QtPropertyViewPushParam(label, row));
     forward(row->eventClicked, handle, &QtPropertyViewPushParam::onClick);
     return handle;
-}
-
-void QtPropertyViewPushParam::setEnabled(bool enabled) {
-    enable(label_.data(), row_.data(), enabled);
 }
 
 void QtPropertyViewPushParam::setButtonText(const std::wstring& text) {

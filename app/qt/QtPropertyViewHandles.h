@@ -1,5 +1,8 @@
 #pragma once
 
+// The handles of the property dock's rows: one template for what they share (the guarded label
+// and editor, enabling both) and one small adapter per row kind.
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,27 +34,44 @@ class StringParameter;
 // handle, the row's edits go nowhere). Handles are made by create() and held by shared
 // pointers.
 
-class QtPropertyViewRangeParameter : public IPropertyViewRangeParameter {
+// What every handle shares: the row's label and editor behind guarded pointers, and enabling
+// both together. Interface is the handle interface, Row the editor widget.
+template <typename Interface, typename Row>
+class QtRowHandle : public Interface {
+public:
+    void setEnabled(bool enabled) override {
+        if (label_) {
+            label_->setEnabled(enabled);
+        }
+        if (row_) {
+            row_->setEnabled(enabled);
+        }
+    }
+
+protected:
+    QtRowHandle(QLabel* label, Row* row) : label_(label), row_(row) {}
+
+    QPointer<QLabel> label_;
+    QPointer<Row> row_;
+};
+
+class QtPropertyViewRangeParameter : public QtRowHandle<IPropertyViewRangeParameter, IntParameter> {
 public:
     static std::shared_ptr<QtPropertyViewRangeParameter> create(QLabel* label, IntParameter* row);
 
-    void setEnabled(bool enabled) override;
     // The range is fixed when the row is made: both throw std::runtime_error.
     void setMinimum(int minimum) override;
     void setMaximum(int maximum) override;
     void setValue(int value) override;
 
 private:
-    QtPropertyViewRangeParameter(QLabel* label, IntParameter* row);
-    QPointer<QLabel> label_;
-    QPointer<IntParameter> row_;
+    using QtRowHandle::QtRowHandle;
 };
 
-class QtPropertyViewAbsParameter : public IPropertyViewAbsParameter {
+class QtPropertyViewAbsParameter : public QtRowHandle<IPropertyViewAbsParameter, FloatParameter> {
 public:
     static std::shared_ptr<QtPropertyViewAbsParameter> create(QLabel* label, FloatParameter* row);
 
-    void setEnabled(bool enabled) override;
     // The range is fixed when the row is made: both do nothing.
     void setMinimum(float minimum) override;
     void setMaximum(float maximum) override;
@@ -60,17 +80,15 @@ public:
     void setSuffix(const std::wstring& suffix) override;
 
 private:
-    QtPropertyViewAbsParameter(QLabel* label, FloatParameter* row);
-    QPointer<QLabel> label_;
-    QPointer<FloatParameter> row_;
+    using QtRowHandle::QtRowHandle;
 };
 
-class QtPropertyViewExposureParameter : public IPropertyViewExposureParameter {
+class QtPropertyViewExposureParameter
+    : public QtRowHandle<IPropertyViewExposureParameter, ExposureParameter> {
 public:
     static std::shared_ptr<QtPropertyViewExposureParameter> create(QLabel* label,
                                                                    ExposureParameter* row);
 
-    void setEnabled(bool enabled) override;
     // The range is fixed when the row is made: both do nothing.
     void setMinimum(float minimum) override;
     void setMaximum(float maximum) override;
@@ -79,46 +97,39 @@ public:
     void update() override;
 
 private:
-    QtPropertyViewExposureParameter(QLabel* label, ExposureParameter* row);
-    QPointer<QLabel> label_;
-    QPointer<ExposureParameter> row_;
+    using QtRowHandle::QtRowHandle;
 };
 
-class QtPropertyViewListParameter : public IPropertyViewListParameter {
+class QtPropertyViewListParameter : public QtRowHandle<IPropertyViewListParameter, ListParameter> {
 public:
     static std::shared_ptr<QtPropertyViewListParameter> create(QLabel* label, ListParameter* row);
 
-    void setEnabled(bool enabled) override;
     void setValues(const std::vector<std::wstring>& values) override;
     void setValue(const std::wstring& value) override;
     std::wstring value() override;
 
 private:
-    QtPropertyViewListParameter(QLabel* label, ListParameter* row);
-    QPointer<QLabel> label_;
-    QPointer<ListParameter> row_;
+    using QtRowHandle::QtRowHandle;
 };
 
-class QtPropertyViewSwitchParamater : public IPropertyViewSwitchParamater {
+class QtPropertyViewSwitchParamater
+    : public QtRowHandle<IPropertyViewSwitchParamater, BoolParamater> {
 public:
     static std::shared_ptr<QtPropertyViewSwitchParamater> create(QLabel* label, BoolParamater* row);
 
-    void setEnabled(bool enabled) override;
     void setValue(bool value) override;
 
 private:
-    QtPropertyViewSwitchParamater(QLabel* label, BoolParamater* row);
-    QPointer<QLabel> label_;
-    QPointer<BoolParamater> row_;
+    using QtRowHandle::QtRowHandle;
 };
 
 // A push-button row painted with a colour; a click opens the colour dialog.
-class QtPropertyViewColorParameter : public IPropertyViewColorParameter {
+class QtPropertyViewColorParameter
+    : public QtRowHandle<IPropertyViewColorParameter, PushParameter> {
 public:
     static std::shared_ptr<QtPropertyViewColorParameter> create(QLabel* label, PushParameter* row,
                                                                 int color);
 
-    void setEnabled(bool enabled) override;
     void setValue(int color) override;
     // The colour the button shows (0xAARRGGBB).
     int color() const { return color_; }
@@ -128,70 +139,59 @@ private:
     // The dialog at the shown colour; a chosen colour is shown and reported.
     void chooseColor();
 
-    QPointer<QLabel> label_;
-    QPointer<PushParameter> row_;
     int color_;
 };
 
-class QtPropertyViewStringParamater : public IPropertyViewStringParameter {
+class QtPropertyViewStringParamater
+    : public QtRowHandle<IPropertyViewStringParameter, StringParameter> {
 public:
     static std::shared_ptr<QtPropertyViewStringParamater> create(QLabel* label,
                                                                  StringParameter* row);
 
-    void setEnabled(bool enabled) override;
     void setValue(const std::wstring& value) override;
     void setReadOnly(bool readOnly) override;
     void setValid(bool valid) override;
     std::wstring value() override;
 
 private:
-    QtPropertyViewStringParamater(QLabel* label, StringParameter* row);
-    QPointer<QLabel> label_;
-    QPointer<StringParameter> row_;
+    using QtRowHandle::QtRowHandle;
 };
 
-class QtPropertyDynListParameter : public IPropertyViewDynListParameter {
+class QtPropertyDynListParameter
+    : public QtRowHandle<IPropertyViewDynListParameter, DynListParameter> {
 public:
     static std::shared_ptr<QtPropertyDynListParameter> create(QLabel* label, DynListParameter* row);
 
-    void setEnabled(bool enabled) override;
     void setValues(const std::vector<std::wstring>& values) override;
     void setValue(const std::wstring& value) override;
     std::wstring value() override;
 
 private:
-    QtPropertyDynListParameter(QLabel* label, DynListParameter* row);
-    QPointer<QLabel> label_;
-    QPointer<DynListParameter> row_;
+    using QtRowHandle::QtRowHandle;
 };
 
-class QtPropertyViewFilenameParamater : public IPropertyViewFilenameParameter {
+class QtPropertyViewFilenameParamater
+    : public QtRowHandle<IPropertyViewFilenameParameter, FilenameParameter> {
 public:
     static std::shared_ptr<QtPropertyViewFilenameParamater> create(QLabel* label,
                                                                    FilenameParameter* row);
 
-    void setEnabled(bool enabled) override;
     void setValue(const std::wstring& value) override;
     std::wstring value() override;
 
 private:
-    QtPropertyViewFilenameParamater(QLabel* label, FilenameParameter* row);
-    QPointer<QLabel> label_;
-    QPointer<FilenameParameter> row_;
+    using QtRowHandle::QtRowHandle;
 };
 
-class QtPropertyViewPushParam : public IPropertyViewPushParamater {
+class QtPropertyViewPushParam : public QtRowHandle<IPropertyViewPushParamater, PushParameter> {
 public:
     static std::shared_ptr<QtPropertyViewPushParam> create(QLabel* label, PushParameter* row);
 
-    void setEnabled(bool enabled) override;
     void setButtonText(const std::wstring& text) override;
     void setDescText(const std::wstring& text) override;
 
 private:
-    QtPropertyViewPushParam(QLabel* label, PushParameter* row);
-    QPointer<QLabel> label_;
-    QPointer<PushParameter> row_;
+    using QtRowHandle::QtRowHandle;
 };
 
 } // namespace app::QtView

@@ -1,3 +1,6 @@
+// The engine's settings: the forwarding property objects, the table that reads, writes and
+// offers each software property, and the connect and stream bookkeeping.
+
 #include "src/gstovixvarnis/varnis_impl.h"
 
 #include <algorithm>
@@ -22,6 +25,12 @@ using ovixprop1::status;
 std::size_t color_matrix_index(varnis_prop id) {
     return static_cast<std::size_t>(
         static_cast<int>(id) - static_cast<int>(varnis_prop::ColorTransformation_Value_Gain00));
+}
+
+// Channel of a BalanceWhiteRed/Green/Blue property.
+std::size_t balance_white_index(varnis_prop id) {
+    return static_cast<std::size_t>(static_cast<int>(id) -
+                                    static_cast<int>(varnis_prop::BalanceWhiteRed));
 }
 
 // Truncates toward zero, saturating at the int32 limits; NaN gives 0.
@@ -307,18 +316,23 @@ ovixprop1::property_interface* VarnisImpl::find_property(std::string_view name) 
 }
 
 prop_value VarnisImpl::get_property(varnis_prop id) {
+    const prop_accessor* row = accessor_of(id);
     std::lock_guard lock(settings_mutex_);
-    return get_property_locked(id);
+    return row != nullptr ? row->get(*this, id) : prop_value::from_int(0);
 }
 
 void VarnisImpl::set_property(varnis_prop id, prop_value value) {
+    const prop_accessor* row = accessor_of(id);
     std::lock_guard lock(settings_mutex_);
-    set_property_locked(id, value);
+    if (row != nullptr) {
+        row->set(*this, id, value);
+    }
 }
 
 ovixprop1::prop_state VarnisImpl::get_property_state(varnis_prop id) {
+    const prop_accessor* row = accessor_of(id);
     std::lock_guard lock(settings_mutex_);
-    return get_property_state_locked(id);
+    return row != nullptr ? row->state(*this) : prop_state{};
 }
 
 int VarnisImpl::exposure_upper_limit_locked() const {
@@ -330,278 +344,328 @@ int VarnisImpl::exposure_upper_limit_locked() const {
     return saturate_to_int32(std::min(static_cast<double>(max), by_rate));
 }
 
-prop_value VarnisImpl::get_property_locked(varnis_prop id) {
-    using P = varnis_prop;
-    const auto& tp = transform_params_;
-    const auto& ap = auto_params_;
-    switch (id) {
-    case P::ExposureAuto:
-        return prop_value::from_index(ap.exposure.auto_enabled ? 1 : 0);
-    case P::ExposureAutoLowerLimit:
-        return prop_value::from_double(ap.exposure.min);
-    case P::ExposureAutoUpperLimit:
-        return prop_value::from_double(exposure_upper_limit_locked());
-    case P::ExposureAutoReference:
-        return prop_value::from_int(ap.exposure_reference);
-    case P::ExposureAutoUpperLimitAuto:
-        return prop_value::from_bool(exposure_upper_limit_auto_);
-    case P::ExposureAutoHighlightReduction:
-        return prop_value::from_bool(ap.highlight_reduction);
-    case P::GainAuto:
-        return prop_value::from_index(ap.gain.auto_enabled ? 1 : 0);
-    case P::GainAutoLowerLimit:
-        return prop_value::from_double(ap.gain.min);
-    case P::GainAutoUpperLimit:
-        return prop_value::from_double(ap.gain.max);
-    case P::IrisAuto:
-        return prop_value::from_index(ap.iris.auto_enabled ? 1 : 0);
-    case P::FocusAuto:
-        return prop_value::from_index(0);
-    case P::BalanceWhiteAuto:
-        return prop_value::from_index(ap.wb_continuous ? 1 : (ap.wb_one_push ? 2 : 0));
-    case P::BalanceWhiteRed:
-        return prop_value::from_double(balance_white_[0]);
-    case P::BalanceWhiteGreen:
-        return prop_value::from_double(balance_white_[1]);
-    case P::BalanceWhiteBlue:
-        return prop_value::from_double(balance_white_[2]);
-    case P::Denoise:
-        return prop_value::from_int(tp.denoise);
-    case P::Sharpness:
-        return prop_value::from_int(tp.sharpness);
-    case P::SoftwareBrightness:
-        return prop_value::from_double(tp.brightness);
-    case P::Contrast:
-        return prop_value::from_int(tp.contrast);
-    case P::Saturation:
-        return prop_value::from_double(static_cast<double>(100.f * tp.saturation));
-    case P::Hue:
-        return prop_value::from_double(static_cast<double>(180.f * tp.hue));
-    case P::Gamma:
-        return prop_value::from_double(tp.gamma);
-    case P::TonemappingEnable:
-        return prop_value::from_bool(tp.tonemapping_enable);
-    case P::TonemappingGlobalBrightness:
-        return prop_value::from_double(tp.tonemapping_global_brightness);
-    case P::TonemappingIntensity:
-        return prop_value::from_double(tp.tonemapping_intensity);
-    case P::ColorTransformationEnable:
-        return prop_value::from_bool(color_transformation_enable_);
-    case P::ColorTransformation_Value_Gain00:
-    case P::ColorTransformation_Value_Gain01:
-    case P::ColorTransformation_Value_Gain02:
-    case P::ColorTransformation_Value_Gain10:
-    case P::ColorTransformation_Value_Gain11:
-    case P::ColorTransformation_Value_Gain12:
-    case P::ColorTransformation_Value_Gain20:
-    case P::ColorTransformation_Value_Gain21:
-    case P::ColorTransformation_Value_Gain22: {
-        const auto i = color_matrix_index(id);
-        return prop_value::from_double(color_transformation_[i]);
-    }
-    case P::PolarizationVisualizationMode:
-        return prop_value::from_index(tp.polarization_mode);
-    }
-    return prop_value::from_int(0);
+namespace {
+
+// Integer fields take the low 32 bits of integers and saturate doubles.
+std::int32_t int32_of(prop_value v) {
+    return v.is_double() ? saturate_to_int32(v.as_double()) : static_cast<std::int32_t>(v.as_int());
 }
 
-void VarnisImpl::set_property_locked(varnis_prop id, prop_value value) {
-    using P = varnis_prop;
-    auto& tp = transform_params_;
-    auto& ap = auto_params_;
-    // Integer fields take the low 32 bits of integers and saturate doubles.
-    const auto int32_of = [&](prop_value v) -> std::int32_t {
-        return v.is_double() ? saturate_to_int32(v.as_double())
-                             : static_cast<std::int32_t>(v.as_int());
-    };
-    switch (id) {
-    case P::ExposureAuto:
-        ap.exposure.auto_enabled = value.as_bool();
-        break;
-    case P::ExposureAutoLowerLimit:
-        ap.exposure.min = saturate_to_int32(value.as_double());
-        break;
-    case P::ExposureAutoUpperLimit:
-        ap.exposure.max = saturate_to_int32(value.as_double());
-        break;
-    case P::ExposureAutoReference:
-        ap.exposure_reference = int32_of(value);
-        break;
-    case P::ExposureAutoUpperLimitAuto:
-        exposure_upper_limit_auto_ = value.as_bool();
-        break;
-    case P::ExposureAutoHighlightReduction:
-        ap.highlight_reduction = value.as_bool();
-        break;
-    case P::GainAuto:
-        ap.gain.auto_enabled = value.as_bool();
-        break;
-    case P::GainAutoLowerLimit:
-        ap.gain.min = to_float(value.as_double());
-        break;
-    case P::GainAutoUpperLimit:
-        ap.gain.max = to_float(value.as_double());
-        break;
-    case P::IrisAuto:
-        ap.iris.auto_enabled = value.as_bool();
-        break;
-    case P::FocusAuto:
-        ap.focus.run = value.as_bool();
-        break;
-    case P::BalanceWhiteAuto:
-        switch (value.as_int()) {
-        case 0:
-            ap.wb_continuous = false;
-            break;
-        case 1:
-            ap.wb_continuous = true;
-            break;
-        case 2:
-            ap.wb_continuous = false;
-            ap.wb_one_push = true;
-            break;
-        default:
-            break;
-        }
-        break;
-    case P::BalanceWhiteRed:
-        balance_white_[0] = to_float(value.as_double());
-        break;
-    case P::BalanceWhiteGreen:
-        balance_white_[1] = to_float(value.as_double());
-        break;
-    case P::BalanceWhiteBlue:
-        balance_white_[2] = to_float(value.as_double());
-        break;
-    case P::Denoise:
-        tp.denoise = int32_of(value);
-        break;
-    case P::Sharpness:
-        tp.sharpness = int32_of(value);
-        break;
-    case P::SoftwareBrightness:
-        tp.brightness = saturate_to_int32(value.as_double());
-        break;
-    case P::Contrast:
-        tp.contrast = int32_of(value);
-        break;
-    case P::Saturation:
-        tp.saturation = to_float(value.as_double() * 0.01);
-        break;
-    case P::Hue: {
-        const double h = value.as_double();
-        if (!std::isnan(h)) {
-            tp.hue = static_cast<float>(std::clamp(h * (1.0 / 180.0), -1.0, 1.0));
-        }
-        break;
-    }
-    case P::Gamma: {
-        // The gamma kernels divide by it: a value at or below 0 never gets in.
-        const float g = to_float(value.as_double());
-        if (g > 0.f) {
-            tp.gamma = g;
-        }
-        break;
-    }
-    case P::TonemappingEnable:
-        tp.tonemapping_enable = value.as_bool();
-        break;
-    case P::TonemappingGlobalBrightness:
-        tp.tonemapping_global_brightness = to_float(value.as_double());
-        break;
-    case P::TonemappingIntensity:
-        tp.tonemapping_intensity = to_float(value.as_double());
-        break;
-    case P::ColorTransformationEnable:
-        color_transformation_enable_ = value.as_bool();
-        break;
-    case P::ColorTransformation_Value_Gain00:
-    case P::ColorTransformation_Value_Gain01:
-    case P::ColorTransformation_Value_Gain02:
-    case P::ColorTransformation_Value_Gain10:
-    case P::ColorTransformation_Value_Gain11:
-    case P::ColorTransformation_Value_Gain12:
-    case P::ColorTransformation_Value_Gain20:
-    case P::ColorTransformation_Value_Gain21:
-    case P::ColorTransformation_Value_Gain22: {
-        const auto i = color_matrix_index(id);
-        color_transformation_[i] = to_float(value.as_double());
-        break;
-    }
-    case P::PolarizationVisualizationMode:
-        tp.polarization_mode = int32_of(value);
-        break;
-    }
+prop_state simple_state(bool implemented) {
+    return prop_state{implemented, implemented, false, false};
 }
 
-ovixprop1::prop_state VarnisImpl::get_property_state_locked(varnis_prop id) {
-    using P = varnis_prop;
-    const auto simple = [](bool implemented) {
-        return prop_state{implemented, implemented, false, false};
-    };
-    const auto add2 = software_control_add::offered;
-    const bool wb = env_.auto_whitebalance_in_software;
-    switch (id) {
-    case P::ExposureAuto:
-    case P::ExposureAutoLowerLimit:
-    case P::ExposureAutoUpperLimit:
-    case P::ExposureAutoReference:
-    case P::ExposureAutoUpperLimitAuto:
-        return simple(exposure_auto_in_software_);
-    case P::ExposureAutoHighlightReduction:
-        return simple(exposure_auto_in_software_ && env_.highlight_reduction_in_software);
-    case P::GainAuto:
-    case P::GainAutoLowerLimit:
-    case P::GainAutoUpperLimit:
-        return simple(gain_auto_in_software_);
-    case P::IrisAuto:
-        return simple(iris_auto_in_software_);
-    case P::FocusAuto:
-        return simple(focus_auto_in_software_);
-    case P::BalanceWhiteAuto:
-        return {wb, wb && support_.whitebalance, false, false};
-    case P::BalanceWhiteRed:
-    case P::BalanceWhiteGreen:
-    case P::BalanceWhiteBlue:
-        return {wb, wb && support_.whitebalance, wb && auto_params_.wb_continuous, false};
-    case P::Denoise:
-    case P::Sharpness:
-        return make_flags(state_, add2, support_.sharpness_denoise, false);
-    case P::SoftwareBrightness:
-        return make_flags(state_, env_.ctrl_brightness, support_.brightness_contrast, false);
-    case P::Contrast:
-        return make_flags(state_, env_.ctrl_contrast, support_.brightness_contrast, false);
-    case P::Saturation:
-        return make_flags(state_, env_.ctrl_saturation, support_.saturation_hue, false);
-    case P::Hue:
-        return make_flags(state_, env_.ctrl_hue, support_.saturation_hue, false);
-    case P::Gamma:
-        return make_flags(state_, env_.ctrl_gamma, support_.gamma, false);
-    case P::TonemappingEnable:
-        return make_flags(state_, add2, support_.tonemapping, false);
-    case P::TonemappingGlobalBrightness:
-    case P::TonemappingIntensity:
-        return make_flags(state_, add2, support_.tonemapping,
-                          !transform_params_.tonemapping_enable);
-    case P::ColorTransformationEnable:
-        return make_flags(state_, env_.ctrl_color_transformation, support_.color_matrix, false);
-    case P::ColorTransformation_Value_Gain00:
-    case P::ColorTransformation_Value_Gain01:
-    case P::ColorTransformation_Value_Gain02:
-    case P::ColorTransformation_Value_Gain10:
-    case P::ColorTransformation_Value_Gain11:
-    case P::ColorTransformation_Value_Gain12:
-    case P::ColorTransformation_Value_Gain20:
-    case P::ColorTransformation_Value_Gain21:
-    case P::ColorTransformation_Value_Gain22:
-        return make_flags(state_, env_.ctrl_color_transformation, support_.color_matrix,
-                          !color_transformation_enable_);
-    case P::PolarizationVisualizationMode:
-        return make_flags(state_, env_.ctrl_polarization,
-                          support_.pol_color_visualization || support_.pol_mono_visualization,
-                          false);
+} // namespace
+
+// Read, write and availability of every identifier. The rows run in identifier order (checked
+// below), so a row is found by indexing.
+constexpr std::array<VarnisImpl::prop_accessor, varnis_prop_count> VarnisImpl::prop_accessors_ = {{
+    {varnis_prop::ExposureAuto,
+     [](const VarnisImpl& s, varnis_prop) {
+         return prop_value::from_index(s.auto_params_.exposure.auto_enabled ? 1 : 0);
+     },
+     [](VarnisImpl& s, varnis_prop, prop_value v) {
+         s.auto_params_.exposure.auto_enabled = v.as_bool();
+     },
+     [](const VarnisImpl& s) { return simple_state(s.exposure_auto_in_software_); }},
+    {varnis_prop::ExposureAutoLowerLimit,
+     [](const VarnisImpl& s, varnis_prop) {
+         return prop_value::from_double(s.auto_params_.exposure.min);
+     },
+     [](VarnisImpl& s, varnis_prop, prop_value v) {
+         s.auto_params_.exposure.min = saturate_to_int32(v.as_double());
+     },
+     [](const VarnisImpl& s) { return simple_state(s.exposure_auto_in_software_); }},
+    {varnis_prop::ExposureAutoUpperLimit,
+     [](const VarnisImpl& s, varnis_prop) {
+         return prop_value::from_double(s.exposure_upper_limit_locked());
+     },
+     [](VarnisImpl& s, varnis_prop, prop_value v) {
+         s.auto_params_.exposure.max = saturate_to_int32(v.as_double());
+     },
+     [](const VarnisImpl& s) { return simple_state(s.exposure_auto_in_software_); }},
+    {varnis_prop::ExposureAutoReference,
+     [](const VarnisImpl& s, varnis_prop) {
+         return prop_value::from_int(s.auto_params_.exposure_reference);
+     },
+     [](VarnisImpl& s, varnis_prop, prop_value v) {
+         s.auto_params_.exposure_reference = int32_of(v);
+     },
+     [](const VarnisImpl& s) { return simple_state(s.exposure_auto_in_software_); }},
+    {varnis_prop::ExposureAutoUpperLimitAuto,
+     [](const VarnisImpl& s, varnis_prop) {
+         return prop_value::from_bool(s.exposure_upper_limit_auto_);
+     },
+     [](VarnisImpl& s, varnis_prop, prop_value v) { s.exposure_upper_limit_auto_ = v.as_bool(); },
+     [](const VarnisImpl& s) { return simple_state(s.exposure_auto_in_software_); }},
+    {varnis_prop::ExposureAutoHighlightReduction,
+     [](const VarnisImpl& s, varnis_prop) {
+         return prop_value::from_bool(s.auto_params_.highlight_reduction);
+     },
+     [](VarnisImpl& s, varnis_prop, prop_value v) {
+         s.auto_params_.highlight_reduction = v.as_bool();
+     },
+     [](const VarnisImpl& s) {
+         return simple_state(s.exposure_auto_in_software_ &&
+                             s.env_.highlight_reduction_in_software);
+     }},
+    {varnis_prop::GainAuto,
+     [](const VarnisImpl& s, varnis_prop) {
+         return prop_value::from_index(s.auto_params_.gain.auto_enabled ? 1 : 0);
+     },
+     [](VarnisImpl& s, varnis_prop, prop_value v) {
+         s.auto_params_.gain.auto_enabled = v.as_bool();
+     },
+     [](const VarnisImpl& s) { return simple_state(s.gain_auto_in_software_); }},
+    {varnis_prop::GainAutoLowerLimit,
+     [](const VarnisImpl& s, varnis_prop) {
+         return prop_value::from_double(s.auto_params_.gain.min);
+     },
+     [](VarnisImpl& s, varnis_prop, prop_value v) {
+         s.auto_params_.gain.min = to_float(v.as_double());
+     },
+     [](const VarnisImpl& s) { return simple_state(s.gain_auto_in_software_); }},
+    {varnis_prop::GainAutoUpperLimit,
+     [](const VarnisImpl& s, varnis_prop) {
+         return prop_value::from_double(s.auto_params_.gain.max);
+     },
+     [](VarnisImpl& s, varnis_prop, prop_value v) {
+         s.auto_params_.gain.max = to_float(v.as_double());
+     },
+     [](const VarnisImpl& s) { return simple_state(s.gain_auto_in_software_); }},
+    {varnis_prop::IrisAuto,
+     [](const VarnisImpl& s, varnis_prop) {
+         return prop_value::from_index(s.auto_params_.iris.auto_enabled ? 1 : 0);
+     },
+     [](VarnisImpl& s, varnis_prop, prop_value v) {
+         s.auto_params_.iris.auto_enabled = v.as_bool();
+     },
+     [](const VarnisImpl& s) { return simple_state(s.iris_auto_in_software_); }},
+    {varnis_prop::FocusAuto,
+     // One-push: the run flag starts a search and always reads back as off.
+     [](const VarnisImpl&, varnis_prop) { return prop_value::from_index(0); },
+     [](VarnisImpl& s, varnis_prop, prop_value v) { s.auto_params_.focus.run = v.as_bool(); },
+     [](const VarnisImpl& s) { return simple_state(s.focus_auto_in_software_); }},
+    {varnis_prop::BalanceWhiteAuto,
+     [](const VarnisImpl& s, varnis_prop) {
+         const auto& ap = s.auto_params_;
+         return prop_value::from_index(ap.wb_continuous ? 1 : (ap.wb_one_push ? 2 : 0));
+     },
+     [](VarnisImpl& s, varnis_prop, prop_value v) {
+         auto& ap = s.auto_params_;
+         switch (v.as_int()) {
+         case 0:
+             ap.wb_continuous = false;
+             break;
+         case 1:
+             ap.wb_continuous = true;
+             break;
+         case 2:
+             ap.wb_continuous = false;
+             ap.wb_one_push = true;
+             break;
+         default:
+             break;
+         }
+     },
+     [](const VarnisImpl& s) {
+         const bool wb = s.env_.auto_whitebalance_in_software;
+         return prop_state{wb, wb && s.support_.whitebalance, false, false};
+     }},
+    {varnis_prop::BalanceWhiteRed, &VarnisImpl::get_balance_white, &VarnisImpl::set_balance_white,
+     &VarnisImpl::balance_white_state},
+    {varnis_prop::BalanceWhiteGreen, &VarnisImpl::get_balance_white, &VarnisImpl::set_balance_white,
+     &VarnisImpl::balance_white_state},
+    {varnis_prop::BalanceWhiteBlue, &VarnisImpl::get_balance_white, &VarnisImpl::set_balance_white,
+     &VarnisImpl::balance_white_state},
+    {varnis_prop::Denoise,
+     [](const VarnisImpl& s, varnis_prop) {
+         return prop_value::from_int(s.transform_params_.denoise);
+     },
+     [](VarnisImpl& s, varnis_prop, prop_value v) { s.transform_params_.denoise = int32_of(v); },
+     &VarnisImpl::sharpness_denoise_state},
+    {varnis_prop::Sharpness,
+     [](const VarnisImpl& s, varnis_prop) {
+         return prop_value::from_int(s.transform_params_.sharpness);
+     },
+     [](VarnisImpl& s, varnis_prop, prop_value v) { s.transform_params_.sharpness = int32_of(v); },
+     &VarnisImpl::sharpness_denoise_state},
+    {varnis_prop::SoftwareBrightness,
+     [](const VarnisImpl& s, varnis_prop) {
+         return prop_value::from_double(s.transform_params_.brightness);
+     },
+     [](VarnisImpl& s, varnis_prop, prop_value v) {
+         s.transform_params_.brightness = saturate_to_int32(v.as_double());
+     },
+     [](const VarnisImpl& s) {
+         return make_flags(s.state_, s.env_.ctrl_brightness, s.support_.brightness_contrast, false);
+     }},
+    {varnis_prop::Contrast,
+     [](const VarnisImpl& s, varnis_prop) {
+         return prop_value::from_int(s.transform_params_.contrast);
+     },
+     [](VarnisImpl& s, varnis_prop, prop_value v) { s.transform_params_.contrast = int32_of(v); },
+     [](const VarnisImpl& s) {
+         return make_flags(s.state_, s.env_.ctrl_contrast, s.support_.brightness_contrast, false);
+     }},
+    {varnis_prop::Saturation,
+     [](const VarnisImpl& s, varnis_prop) {
+         return prop_value::from_double(
+             static_cast<double>(100.f * s.transform_params_.saturation));
+     },
+     [](VarnisImpl& s, varnis_prop, prop_value v) {
+         s.transform_params_.saturation = to_float(v.as_double() * 0.01);
+     },
+     [](const VarnisImpl& s) {
+         return make_flags(s.state_, s.env_.ctrl_saturation, s.support_.saturation_hue, false);
+     }},
+    {varnis_prop::Hue,
+     [](const VarnisImpl& s, varnis_prop) {
+         return prop_value::from_double(static_cast<double>(180.f * s.transform_params_.hue));
+     },
+     [](VarnisImpl& s, varnis_prop, prop_value v) {
+         const double h = v.as_double();
+         if (!std::isnan(h)) {
+             s.transform_params_.hue = static_cast<float>(std::clamp(h * (1.0 / 180.0), -1.0, 1.0));
+         }
+     },
+     [](const VarnisImpl& s) {
+         return make_flags(s.state_, s.env_.ctrl_hue, s.support_.saturation_hue, false);
+     }},
+    {varnis_prop::Gamma,
+     [](const VarnisImpl& s, varnis_prop) {
+         return prop_value::from_double(s.transform_params_.gamma);
+     },
+     [](VarnisImpl& s, varnis_prop, prop_value v) {
+         // The gamma kernels divide by it: a value at or below 0 never gets in.
+         const float g = to_float(v.as_double());
+         if (g > 0.f) {
+             s.transform_params_.gamma = g;
+         }
+     },
+     [](const VarnisImpl& s) {
+         return make_flags(s.state_, s.env_.ctrl_gamma, s.support_.gamma, false);
+     }},
+    {varnis_prop::TonemappingEnable,
+     [](const VarnisImpl& s, varnis_prop) {
+         return prop_value::from_bool(s.transform_params_.tonemapping_enable);
+     },
+     [](VarnisImpl& s, varnis_prop, prop_value v) {
+         s.transform_params_.tonemapping_enable = v.as_bool();
+     },
+     [](const VarnisImpl& s) {
+         return make_flags(s.state_, software_control_add::offered, s.support_.tonemapping, false);
+     }},
+    {varnis_prop::TonemappingGlobalBrightness,
+     [](const VarnisImpl& s, varnis_prop) {
+         return prop_value::from_double(s.transform_params_.tonemapping_global_brightness);
+     },
+     [](VarnisImpl& s, varnis_prop, prop_value v) {
+         s.transform_params_.tonemapping_global_brightness = to_float(v.as_double());
+     },
+     &VarnisImpl::tonemapping_value_state},
+    {varnis_prop::TonemappingIntensity,
+     [](const VarnisImpl& s, varnis_prop) {
+         return prop_value::from_double(s.transform_params_.tonemapping_intensity);
+     },
+     [](VarnisImpl& s, varnis_prop, prop_value v) {
+         s.transform_params_.tonemapping_intensity = to_float(v.as_double());
+     },
+     &VarnisImpl::tonemapping_value_state},
+    {varnis_prop::ColorTransformationEnable,
+     [](const VarnisImpl& s, varnis_prop) {
+         return prop_value::from_bool(s.color_transformation_enable_);
+     },
+     [](VarnisImpl& s, varnis_prop, prop_value v) { s.color_transformation_enable_ = v.as_bool(); },
+     [](const VarnisImpl& s) {
+         return make_flags(s.state_, s.env_.ctrl_color_transformation, s.support_.color_matrix,
+                           false);
+     }},
+    {varnis_prop::ColorTransformation_Value_Gain00, &VarnisImpl::get_color_gain,
+     &VarnisImpl::set_color_gain, &VarnisImpl::color_gain_state},
+    {varnis_prop::ColorTransformation_Value_Gain01, &VarnisImpl::get_color_gain,
+     &VarnisImpl::set_color_gain, &VarnisImpl::color_gain_state},
+    {varnis_prop::ColorTransformation_Value_Gain02, &VarnisImpl::get_color_gain,
+     &VarnisImpl::set_color_gain, &VarnisImpl::color_gain_state},
+    {varnis_prop::ColorTransformation_Value_Gain10, &VarnisImpl::get_color_gain,
+     &VarnisImpl::set_color_gain, &VarnisImpl::color_gain_state},
+    {varnis_prop::ColorTransformation_Value_Gain11, &VarnisImpl::get_color_gain,
+     &VarnisImpl::set_color_gain, &VarnisImpl::color_gain_state},
+    {varnis_prop::ColorTransformation_Value_Gain12, &VarnisImpl::get_color_gain,
+     &VarnisImpl::set_color_gain, &VarnisImpl::color_gain_state},
+    {varnis_prop::ColorTransformation_Value_Gain20, &VarnisImpl::get_color_gain,
+     &VarnisImpl::set_color_gain, &VarnisImpl::color_gain_state},
+    {varnis_prop::ColorTransformation_Value_Gain21, &VarnisImpl::get_color_gain,
+     &VarnisImpl::set_color_gain, &VarnisImpl::color_gain_state},
+    {varnis_prop::ColorTransformation_Value_Gain22, &VarnisImpl::get_color_gain,
+     &VarnisImpl::set_color_gain, &VarnisImpl::color_gain_state},
+    {varnis_prop::PolarizationVisualizationMode,
+     [](const VarnisImpl& s, varnis_prop) {
+         return prop_value::from_index(s.transform_params_.polarization_mode);
+     },
+     [](VarnisImpl& s, varnis_prop, prop_value v) {
+         s.transform_params_.polarization_mode = int32_of(v);
+     },
+     [](const VarnisImpl& s) {
+         return make_flags(s.state_, s.env_.ctrl_polarization,
+                           s.support_.pol_color_visualization || s.support_.pol_mono_visualization,
+                           false);
+     }},
+}};
+
+namespace {
+
+constexpr bool rows_in_identifier_order(const auto& rows) {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (static_cast<std::size_t>(rows[i].id) != i) {
+            return false;
+        }
     }
-    return {};
+    return true;
+}
+
+} // namespace
+
+const VarnisImpl::prop_accessor* VarnisImpl::accessor_of(varnis_prop id) noexcept {
+    static_assert(rows_in_identifier_order(prop_accessors_),
+                  "one accessor row per identifier, in identifier order");
+    const auto i = static_cast<std::size_t>(static_cast<int>(id));
+    return static_cast<int>(id) >= 0 && i < prop_accessors_.size() ? &prop_accessors_[i] : nullptr;
+}
+
+prop_value VarnisImpl::get_balance_white(const VarnisImpl& s, varnis_prop id) {
+    return prop_value::from_double(s.balance_white_[balance_white_index(id)]);
+}
+
+void VarnisImpl::set_balance_white(VarnisImpl& s, varnis_prop id, prop_value v) {
+    s.balance_white_[balance_white_index(id)] = to_float(v.as_double());
+}
+
+prop_state VarnisImpl::balance_white_state(const VarnisImpl& s) {
+    const bool wb = s.env_.auto_whitebalance_in_software;
+    return {wb, wb && s.support_.whitebalance, wb && s.auto_params_.wb_continuous, false};
+}
+
+prop_state VarnisImpl::sharpness_denoise_state(const VarnisImpl& s) {
+    return make_flags(s.state_, software_control_add::offered, s.support_.sharpness_denoise, false);
+}
+
+prop_state VarnisImpl::tonemapping_value_state(const VarnisImpl& s) {
+    return make_flags(s.state_, software_control_add::offered, s.support_.tonemapping,
+                      !s.transform_params_.tonemapping_enable);
+}
+
+prop_value VarnisImpl::get_color_gain(const VarnisImpl& s, varnis_prop id) {
+    return prop_value::from_double(s.color_transformation_[color_matrix_index(id)]);
+}
+
+void VarnisImpl::set_color_gain(VarnisImpl& s, varnis_prop id, prop_value v) {
+    s.color_transformation_[color_matrix_index(id)] = to_float(v.as_double());
+}
+
+prop_state VarnisImpl::color_gain_state(const VarnisImpl& s) {
+    return make_flags(s.state_, s.env_.ctrl_color_transformation, s.support_.color_matrix,
+                      !s.color_transformation_enable_);
 }
 
 void VarnisImpl::connect_to_camera(const varnis_environment& env) {

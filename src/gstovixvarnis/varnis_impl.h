@@ -96,9 +96,28 @@ protected:
     double fps_ = 30.0;
 
 private:
-    prop_value get_property_locked(varnis_prop id);
-    void set_property_locked(varnis_prop id, prop_value value);
-    ovixprop1::prop_state get_property_state_locked(varnis_prop id);
+    // How one identifier's value is read, written and offered; called under the settings mutex.
+    struct prop_accessor {
+        varnis_prop id;
+        prop_value (*get)(const VarnisImpl&, varnis_prop);
+        void (*set)(VarnisImpl&, varnis_prop, prop_value);
+        ovixprop1::prop_state (*state)(const VarnisImpl&);
+    };
+    // One row per identifier, in identifier order.
+    static const std::array<prop_accessor, varnis_prop_count> prop_accessors_;
+    // Row of an identifier; null outside 0..35.
+    static const prop_accessor* accessor_of(varnis_prop id) noexcept;
+
+    // Accessors shared by rows that differ only in the element they address.
+    static prop_value get_balance_white(const VarnisImpl& s, varnis_prop id);
+    static void set_balance_white(VarnisImpl& s, varnis_prop id, prop_value v);
+    static ovixprop1::prop_state balance_white_state(const VarnisImpl& s);
+    static ovixprop1::prop_state sharpness_denoise_state(const VarnisImpl& s);
+    static ovixprop1::prop_state tonemapping_value_state(const VarnisImpl& s);
+    static prop_value get_color_gain(const VarnisImpl& s, varnis_prop id);
+    static void set_color_gain(VarnisImpl& s, varnis_prop id, prop_value v);
+    static ovixprop1::prop_state color_gain_state(const VarnisImpl& s);
+
     int exposure_upper_limit_locked() const;
 };
 

@@ -1,5 +1,5 @@
-// Image sampling for the automatic algorithms: grid, Bayer order, deep, packed, float and PWL
-// sources, the brightness of the points and their colour corrections.
+// Tests of the auto algorithms' image sampling: grid, accepted codes, every sample layout and
+// the corrections applied to the samples.
 
 #include "auto_alg/image_sampling.h"
 #include "test_image.h"
@@ -285,6 +285,22 @@ TEST(Sampling, FloatBayerAveragesTheGreens) {
     EXPECT_FLOAT_EQ(p.r, 0.8f);
     EXPECT_FLOAT_EQ(p.g, 0.3f);
     EXPECT_FLOAT_EQ(p.b, 0.1f);
+}
+
+// Which codes the sampler takes, over every listed code: integer Bayer of any depth and packing
+// and BGR24/BGRA32 as bytes; float Bayer and PWL only through the float path.
+TEST(Sampling, AcceptedCodesOverTheWholeCodeList) {
+    for (const auto& info : img::detail::fourcc_table) {
+        SCOPED_TRACE(std::string(info.name));
+        const std::string name(info.name);
+        const bool bayer_name = name.rfind("RGGB", 0) == 0 || name.rfind("GRBG", 0) == 0 ||
+                                name.rfind("GBRG", 0) == 0 || name.rfind("BGGR", 0) == 0;
+        const bool bayer_float = bayer_name && info.bits_per_pixel == 32;
+        const bool bgr_bytes = info.fcc == fourcc::BGR3 || info.fcc == fourcc::BGR4;
+        const bool pwl = name.rfind("PWL", 0) == 0;
+        EXPECT_EQ(can_auto_sample_by_imgu8(info.fcc), (bayer_name && !bayer_float) || bgr_bytes);
+        EXPECT_EQ(can_auto_sample_by_img(info.fcc), bayer_name || bgr_bytes || pwl);
+    }
 }
 
 TEST(Sampling, UnsupportedFormatsGiveNoPoints) {

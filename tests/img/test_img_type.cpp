@@ -1,5 +1,5 @@
-// Image types and descriptors: fourcc codes, buffer lengths, plane layout, copying, filling,
-// views, clipping and vertical flips, and the CPU feature names.
+// Tests of the pixel-format codes and their groups, the image records and the image copy and
+// fill helpers.
 
 #include "img/cpu_features.h"
 #include "img/img_helper.h"
@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstring>
 #include <numeric>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -60,6 +62,74 @@ TEST(Fourcc, BitsPlanesAndNames) {
     EXPECT_EQ(img::fcc_to_string(fourcc::none), "NULL");
     EXPECT_EQ(img::fcc_to_string(static_cast<fourcc>(img::make_fourcc_value('A', 'B', 0, 'D'))),
               "AB");
+}
+
+// Every listed code against the named groups: each group holds exactly the codes whose
+// listed name and bits say they belong to it, so a code added to or dropped from a group shows.
+TEST(Fourcc, NamedGroupsHoldExactlyTheirCodes) {
+    const auto is_bayer_name = [](std::string_view name) {
+        for (const std::string_view order : {"RGGB", "GRBG", "GBRG", "BGGR"}) {
+            if (name.substr(0, 4) == order) {
+                return true;
+            }
+        }
+        return false;
+    };
+    struct group {
+        const char* name;
+        bool (*pred)(fourcc) noexcept;
+        std::size_t count;
+        bool (*expected)(std::string_view name, int bits);
+    };
+    const group groups[] = {
+        {"bayer8", img::is_bayer8, 4, [](std::string_view, int bits) { return bits == 8; }},
+        {"bayer10", img::is_bayer10, 4,
+         [](std::string_view n, int bits) { return bits == 16 && n.substr(4) == "10"; }},
+        {"bayer12", img::is_bayer12, 4,
+         [](std::string_view n, int bits) { return bits == 16 && n.substr(4) == "12"; }},
+        {"bayer16", img::is_bayer16, 4,
+         [](std::string_view n, int bits) { return bits == 16 && n.substr(4) == "16"; }},
+        {"bayer_float", img::is_bayer_float, 4,
+         [](std::string_view n, int) { return n.substr(4) == "Float"; }},
+        {"bayer10_mipi_packed", img::is_bayer10_mipi_packed, 4,
+         [](std::string_view n, int) { return n.substr(4) == "10_MIPI_PACKED"; }},
+        {"bayer10_spacked", img::is_bayer10_spacked, 4,
+         [](std::string_view n, int) { return n.substr(4) == "10_SPACKED"; }},
+        {"bayer12_packed", img::is_bayer12_packed, 4,
+         [](std::string_view n, int) { return n.substr(4) == "12_PACKED"; }},
+        {"bayer12_mipi_packed", img::is_bayer12_mipi_packed, 4,
+         [](std::string_view n, int) { return n.substr(4) == "12_MIPI_PACKED"; }},
+        {"bayer12_spacked", img::is_bayer12_spacked, 4,
+         [](std::string_view n, int) { return n.substr(4) == "12_SPACKED"; }},
+        {"bayer_packed", img::is_bayer_packed, 20,
+         [](std::string_view, int bits) { return bits == 10 || bits == 12; }},
+        {"bayer (all)", img::is_bayer_fcc, 40, [](std::string_view, int) { return true; }},
+        {"pwl_bayer", img::is_pwl_bayer, 3, nullptr},
+        {"16-bit word samples", img::has_16bit_word_samples, 15, nullptr},
+    };
+    for (const auto& g : groups) {
+        SCOPED_TRACE(g.name);
+        std::size_t members = 0;
+        for (const auto& info : img::detail::fourcc_table) {
+            SCOPED_TRACE(std::string(info.name));
+            const bool in = g.pred(info.fcc);
+            members += in ? 1 : 0;
+            if (g.expected != nullptr) {
+                EXPECT_EQ(in,
+                          is_bayer_name(info.name) && g.expected(info.name, info.bits_per_pixel));
+            } else if (std::string_view(g.name) == "pwl_bayer") {
+                EXPECT_EQ(in, info.name.substr(0, 3) == "PWL");
+            } else {
+                const bool mono_word =
+                    info.name == "Mono10" || info.name == "Mono12" || info.name == "Mono16";
+                const bool bayer_word = is_bayer_name(info.name) && info.bits_per_pixel == 16;
+                EXPECT_EQ(in, mono_word || bayer_word);
+            }
+        }
+        EXPECT_EQ(members, g.count);
+        EXPECT_FALSE(g.pred(fourcc::none));
+        EXPECT_FALSE(g.pred(fourcc::CY60));
+    }
 }
 
 TEST(ImgType, BufferLengths) {

@@ -1,17 +1,50 @@
-// The drawing layer's small types: rectangles, colours, key numbers, mouse state, transforms and
-// texture flags.
+// Tests of the drawing layer's small value types: pixel formats, rectangles, colours, keys and
+// transforms.
 
 #include <gtest/gtest.h>
 
 #include "zorgx/color.h"
 #include "zorgx/image.h"
 #include "zorgx/keys.h"
+#include "zorgx/pixel_format.h"
 #include "zorgx/rect.h"
 #include "zorgx/transform2d.h"
 
 namespace {
 
 using zorgx::Rect;
+
+TEST(PixelFormat, BayerAndTextureDecodedGroupsCoverExactlyTheirFormats) {
+    using zorgx::PixelFormat;
+    const struct {
+        PixelFormat format;
+        bool bayer;
+        bool decoded_by_texture_program;
+    } cases[] = {
+        {PixelFormat::NONE, false, false},
+        {PixelFormat::RGB24, false, false},
+        {PixelFormat::RGB32, false, false},
+        {PixelFormat::RGB64, false, false},
+        {PixelFormat::MONO8, false, false},
+        {PixelFormat::RGGB8, true, true},
+        {PixelFormat::GRBG8, true, true},
+        {PixelFormat::GBRG8, true, true},
+        {PixelFormat::BGGR8, true, true},
+        {PixelFormat::MONO16, false, false},
+        {PixelFormat::RGGB16, true, true},
+        {PixelFormat::GRBG16, true, true},
+        {PixelFormat::GBRG16, true, true},
+        {PixelFormat::BGGR16, true, true},
+        {PixelFormat::YUV422, false, true},
+        {static_cast<PixelFormat>(15), false, false},
+        {static_cast<PixelFormat>(-1), false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.format));
+        EXPECT_EQ(zorgx::is_bayer(c.format), c.bayer);
+        EXPECT_EQ(zorgx::is_decoded_by_texture_program(c.format), c.decoded_by_texture_program);
+    }
+}
 
 TEST(Rect, OverlapIncludesTouchingEdges) {
     const struct {

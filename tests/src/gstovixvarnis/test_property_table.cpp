@@ -1,11 +1,14 @@
-// The element's property table: names, types, ranges and defaults on a fully offered camera, the
-// rows and their identifiers, and doubles that saturate.
+// Tests of the element's software property table: listed rows, identifiers, raw access by
+// identifier and the value carrier.
 
 #include "src/gstovixvarnis/varnis_prop.h"
 #include "tests/src/gstovixvarnis/varnis_test_support.h"
 
 #include <cmath>
+#include <iterator>
 #include <limits>
+#include <string>
+#include <vector>
 
 using namespace varnis_test;
 using test_support::gobj;
@@ -447,6 +450,90 @@ TEST_F(PropertyTable, ListedNamesTypesRangesAndDefaults) {
             EXPECT_STREQ(ovix_property_enumeration_get_default(en, e.out()), r.def_entry);
         }
         EXPECT_EQ(e.err, nullptr) << e.message();
+    }
+}
+
+// Raw access by identifier: a write lands in its own identifier's reading and in no other, so
+// no two identifiers share a field and none is read from a neighbour's.
+TEST_F(PropertyTable, EachIdentifierWritesItsOwnValueOnly) {
+    using ovixvarnis::prop_value;
+    using ovixvarnis::varnis_prop;
+    using P = varnis_prop;
+    engine->connect_to_camera(env);
+    const auto readings = [&] {
+        std::vector<double> all;
+        for (int i = 0; i < ovixvarnis::varnis_prop_count; ++i) {
+            all.push_back(engine->get_property(static_cast<varnis_prop>(i)).as_double());
+        }
+        return all;
+    };
+    const struct {
+        varnis_prop id;
+        prop_value value;
+        double read;
+        int coupled = -1; // an identifier whose reading follows this one's
+    } cases[] = {
+        {P::ExposureAuto, prop_value::from_index(0), 0.0},
+        {P::ExposureAutoLowerLimit, prop_value::from_double(123.0), 123.0},
+        {P::ExposureAutoUpperLimit, prop_value::from_double(12345.0), 12345.0},
+        {P::ExposureAutoReference, prop_value::from_int(77), 77.0},
+        {P::ExposureAutoUpperLimitAuto, prop_value::from_bool(false), 0.0,
+         static_cast<int>(P::ExposureAutoUpperLimit)},
+        {P::ExposureAutoHighlightReduction, prop_value::from_bool(true), 1.0},
+        {P::GainAuto, prop_value::from_index(0), 0.0},
+        {P::GainAutoLowerLimit, prop_value::from_double(1.5), 1.5},
+        {P::GainAutoUpperLimit, prop_value::from_double(7.25), 7.25},
+        {P::IrisAuto, prop_value::from_index(0), 0.0},
+        {P::FocusAuto, prop_value::from_bool(true), 0.0}, // starts a search, reads back off
+        {P::BalanceWhiteAuto, prop_value::from_index(2), 2.0},
+        {P::BalanceWhiteRed, prop_value::from_double(1.25), 1.25},
+        {P::BalanceWhiteGreen, prop_value::from_double(1.5), 1.5},
+        {P::BalanceWhiteBlue, prop_value::from_double(1.75), 1.75},
+        {P::Denoise, prop_value::from_int(3), 3.0},
+        {P::Sharpness, prop_value::from_int(5), 5.0},
+        {P::SoftwareBrightness, prop_value::from_double(40.0), 40.0},
+        {P::Contrast, prop_value::from_int(9), 9.0},
+        {P::Saturation, prop_value::from_double(150.0), 150.0},
+        {P::Hue, prop_value::from_double(90.0), 90.0},
+        {P::Gamma, prop_value::from_double(2.5), 2.5},
+        {P::TonemappingEnable, prop_value::from_bool(true), 1.0},
+        {P::TonemappingGlobalBrightness, prop_value::from_double(0.25), 0.25},
+        {P::TonemappingIntensity, prop_value::from_double(0.75), 0.75},
+        {P::ColorTransformationEnable, prop_value::from_bool(true), 1.0},
+        {P::ColorTransformation_Value_Gain00, prop_value::from_double(2.0), 2.0},
+        {P::ColorTransformation_Value_Gain01, prop_value::from_double(2.25), 2.25},
+        {P::ColorTransformation_Value_Gain02, prop_value::from_double(2.5), 2.5},
+        {P::ColorTransformation_Value_Gain10, prop_value::from_double(2.75), 2.75},
+        {P::ColorTransformation_Value_Gain11, prop_value::from_double(3.0), 3.0},
+        {P::ColorTransformation_Value_Gain12, prop_value::from_double(3.25), 3.25},
+        {P::ColorTransformation_Value_Gain20, prop_value::from_double(3.5), 3.5},
+        {P::ColorTransformation_Value_Gain21, prop_value::from_double(3.75), 3.75},
+        {P::ColorTransformation_Value_Gain22, prop_value::from_double(4.0), 4.0},
+        {P::PolarizationVisualizationMode, prop_value::from_index(3), 3.0},
+    };
+    ASSERT_EQ(std::size(cases), static_cast<std::size_t>(ovixvarnis::varnis_prop_count));
+    for (const auto& c : cases) {
+        const int own = static_cast<int>(c.id);
+        SCOPED_TRACE(std::string(ovixvarnis::to_name(c.id)));
+        const std::vector<double> before = readings();
+        engine->set_property(c.id, c.value);
+        const std::vector<double> after = readings();
+        EXPECT_DOUBLE_EQ(after[static_cast<std::size_t>(own)], c.read);
+        for (int i = 0; i < ovixvarnis::varnis_prop_count; ++i) {
+            if (i != own && i != c.coupled) {
+                EXPECT_EQ(after[static_cast<std::size_t>(i)], before[static_cast<std::size_t>(i)])
+                    << "identifier " << i << " changed";
+            }
+        }
+    }
+    // Identifiers outside the table read 0 and ignore writes.
+    for (const int outside : {-1, ovixvarnis::varnis_prop_count}) {
+        const std::vector<double> before = readings();
+        engine->set_property(static_cast<varnis_prop>(outside), prop_value::from_double(5.0));
+        EXPECT_EQ(engine->get_property(static_cast<varnis_prop>(outside)).as_double(), 0.0);
+        EXPECT_EQ(readings(), before);
+        const auto state = engine->get_property_state(static_cast<varnis_prop>(outside));
+        EXPECT_FALSE(state.is_implemented);
     }
 }
 
