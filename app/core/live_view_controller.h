@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/live_view_control.h"
 #include "filter/converter.h"
 #include "imagesource/image_descriptor.h"
 #include "imagesource/video_format.h"
@@ -44,7 +45,7 @@ class ILiveView;
 // Threads: updateImage runs on the device's streaming thread and addMessage on any thread;
 // everything else runs on the GUI thread. The controller must be destroyed on the GUI thread.
 // Once it is gone the view's events no longer reach it.
-class LiveViewController {
+class LiveViewController : public ILiveViewControl {
 public:
     struct Message {
         std::wstring text; // may hold line breaks
