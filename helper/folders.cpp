@@ -3,7 +3,7 @@
 
 #include "helper/folders.h"
 
-#include "zorgx/utils.h"
+#include "base/text_codec.h"
 
 #include <atomic>
 #include <cerrno>

@@ -3,7 +3,8 @@
 
 #include "helper/text.h"
 
-#include "zorgx/utils.h"
+#include "base/text_codec.h"
+#include "base/wall_clock.h"
 
 #include <sstream>
 

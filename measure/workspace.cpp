@@ -8,8 +8,8 @@
 
 #include <spdlog/spdlog.h>
 
-#include "app/core/live_view_controller.h"
-#include "app/core/video_device_controller.h"
+#include "app/core/live_view_control.h"
+#include "app/core/video_device.h"
 #include "measure/length_unit.h"
 
 namespace Measure {
@@ -54,23 +54,18 @@ void Workspace::setID(const zor_imagesource::DeviceID& device) {
     }
 }
 
-std::shared_ptr<app::LiveViewController> Workspace::liveViewController() {
+std::shared_ptr<app::ILiveViewControl> Workspace::liveViewController() {
     if (!context || !hasIdentity()) {
         return nullptr;
     }
-    return context->getLiveView(id);
+    return context->liveViewControl(id);
 }
 
-std::shared_ptr<app::VideoDeviceController> Workspace::ownDevice() {
+std::shared_ptr<app::IVideoDevice> Workspace::ownDevice() {
     if (!context || !hasIdentity()) {
         return nullptr;
     }
-    for (auto& device : context->devices()) {
-        if (device && device->device_id == id) {
-            return device;
-        }
-    }
-    return nullptr;
+    return context->openDevice(id);
 }
 
 zorgx::Vec2<float> Workspace::displayedVideoSize() {

@@ -18,8 +18,8 @@
 
 namespace app {
 class ILiveView;
-class LiveViewController;
-class VideoDeviceController;
+class ILiveViewControl;
+class IVideoDevice;
 } // namespace app
 
 namespace Measure {
@@ -182,11 +182,11 @@ public:
 protected:
     // The live-view controller of this workspace's own device, never the selected device's;
     // empty while the device has none.
-    std::shared_ptr<app::LiveViewController> liveViewController();
+    std::shared_ptr<app::ILiveViewControl> liveViewController();
 
 private:
     bool hasIdentity() const;
-    std::shared_ptr<app::VideoDeviceController> ownDevice();
+    std::shared_ptr<app::IVideoDevice> ownDevice();
     // This device's video size as the view shows it (swapped at 90 and 270 degrees), (0, 0)
     // when not known.
     zorgx::Vec2<float> displayedVideoSize();
@@ -202,7 +202,7 @@ private:
     bool keepUnreadableMicroscopeFile(const std::filesystem::path& file);
 
     // Copies the view's rotation and flips into viewRotation_ and the flips.
-    void takeViewTransform(const app::LiveViewController& controller);
+    void takeViewTransform(const app::ILiveViewControl& controller);
 
     // The rotation and flips of a live view have been taken over.
     bool viewTransformTaken_ = false;

@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "app/core/live_view.h"
-#include "app/core/live_view_controller.h"
-#include "app/core/video_device_controller.h"
+#include "app/core/live_view_control.h"
+#include "app/core/video_device.h"
 #include "measure/measure_appearance.h"
 #include "measure/workspace.h"
 #include "zorgx/graphics.h"
@@ -89,7 +89,7 @@ zorgx::Rect Workspace::viewRectangle() {
     return {toInt(p0.x), toInt(p0.y), toInt(p0.x + (p1.x - p0.x)), toInt(p0.y + (p2.y - p1.y))};
 }
 
-void Workspace::takeViewTransform(const app::LiveViewController& controller) {
+void Workspace::takeViewTransform(const app::ILiveViewControl& controller) {
     viewRotation_ = controller.rotationValue();
     viewHorizontalFlip_ = controller.horizontalFlipValue();
     viewVerticalFlip_ = controller.verticalFlipValue();

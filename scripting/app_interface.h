@@ -12,7 +12,7 @@ namespace zorgx {
 class Graphics;
 }
 namespace app {
-class Histogram;
+class IHistogramCounts;
 }
 
 namespace LuaContext {
@@ -55,7 +55,7 @@ public:
     virtual zorgx::Vec2<int> deviceVideoformatSize() = 0;
 
     // The device's histogram; null when the device has none.
-    virtual app::Histogram* histogram() = 0;
+    virtual app::IHistogramCounts* histogram() = 0;
 
     // Whether the scripts draw on the device's live view through this Graphics (and not into a
     // saved image or a recorded frame). Only the live view maps image points to window points,

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "app/core/histogram.h"
+#include "app/core/histogram_counts.h"
 #include "app/core/localization.h"
 #include "scripting/lua_api_detail.h"
 #include "zorgx/graphics.h"
@@ -29,13 +29,13 @@ float clampToImage(float value, int size) {
 
 // One plane of the device's histogram as a table of 256 counts, darkest bin first; nothing when
 // the device has none. Reading asks the frame path to keep the histogram up to date.
-int pushHistogram(lua_State* L, app::Histogram::Channel channel) {
+int pushHistogram(lua_State* L, app::IHistogramCounts::Channel channel) {
     return guarded(L, [L, channel] {
-        app::Histogram* histogram = appInterface(*getState(L)).histogram();
+        app::IHistogramCounts* histogram = appInterface(*getState(L)).histogram();
         if (!histogram) {
             return 0;
         }
-        const app::Histogram::Plane plane = histogram->latestCounts(channel);
+        const app::IHistogramCounts::Plane plane = histogram->latestCounts(channel);
         return vectorToLua(L, std::vector<float>(plane.begin(), plane.end()));
     });
 }
@@ -157,19 +157,19 @@ int KeyDown(lua_State* L) {
 }
 
 int getHistogramChannelRed(lua_State* L) {
-    return pushHistogram(L, app::Histogram::red);
+    return pushHistogram(L, app::IHistogramCounts::red);
 }
 
 int getHistogramChannelGreen(lua_State* L) {
-    return pushHistogram(L, app::Histogram::green);
+    return pushHistogram(L, app::IHistogramCounts::green);
 }
 
 int getHistogramChannelBlue(lua_State* L) {
-    return pushHistogram(L, app::Histogram::blue);
+    return pushHistogram(L, app::IHistogramCounts::blue);
 }
 
 int getHistogramChannelGray(lua_State* L) {
-    return pushHistogram(L, app::Histogram::gray);
+    return pushHistogram(L, app::IHistogramCounts::gray);
 }
 
 } // namespace LuaApi

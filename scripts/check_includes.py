@@ -24,12 +24,13 @@ import sys
 # Each source folder and the folders it sits on directly; what those sit on is allowed too.
 SITS_ON = {
     # The application.
+    "base": [],
     "imagedecode": [],
-    "helper": [],
+    "helper": ["base"],
     "imagesource": ["helper", "imagedecode"],
     "imageutil": ["imagesource"],
     "filter": ["imagesource"],
-    "zorgx": ["filter", "imageutil"],
+    "zorgx": ["filter", "imageutil", "base"],
     "zorgx/opengl": ["zorgx"],
     "zorgx/gui": ["zorgx"],
     "app/core": ["zorgx", "zorgx/opengl", "zorgx/gui"],
@@ -52,14 +53,12 @@ SITS_ON = {
 
 # The one exception to "down only": the vocabulary headers of the graphics layer that the
 # foundation helpers and the export transforms need in their interfaces (pixel format, image
-# buffer and its plain-memory implementation, Vec2), and the shared UTF-8, text-file and clock
-# utilities the foundation helpers are built on.
+# buffer and its plain-memory implementation, Vec2).
 VOCABULARY = {
     "zorgx/pixel_format.h": {"helper", "imageutil"},
     "zorgx/image_buffer.h": {"helper", "imageutil"},
     "zorgx/pixmap.h": {"helper", "imageutil"},
     "zorgx/vec2.h": {"helper", "imageutil"},
-    "zorgx/utils.h": {"helper"},
 }
 
 # Folders above all source folders.

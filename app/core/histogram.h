@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 
+#include "app/core/histogram_counts.h"
 #include "helper/parameter_container.h"
 #include "imagesource/image_descriptor.h"
 #include "zorgx/color.h"
@@ -43,11 +44,8 @@ namespace app {
 // pending buffer over and draws the selected channels, linearly or logarithmically. The three
 // display settings ("showZeros", "channels", "displayMode") are a parameter store whose JSON
 // form is the device's "_histogram.json" file.
-class Histogram {
+class Histogram : public IHistogramCounts {
 public:
-    using Plane = std::array<float, 256>;
-    enum Channel { red = 0, green = 1, blue = 2, gray = 3 };
-
     Histogram();
     Histogram(const Histogram&) = delete;
     Histogram& operator=(const Histogram&) = delete;

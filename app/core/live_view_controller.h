@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/live_view_control.h"
 #include "app/core/live_view_display_buffers.h"
 #include "app/core/live_view_geometry.h"
 #include "app/core/live_view_messages.h"
@@ -47,7 +48,7 @@ class ILiveView;
 // Threads: updateImage runs on the device's streaming thread and addMessage on any thread;
 // everything else runs on the GUI thread. The controller must be destroyed on the GUI thread.
 // Once it is gone the view's events no longer reach it.
-class LiveViewController {
+class LiveViewController : public ILiveViewControl {
 public:
     using Message = LiveViewMessages::Message; // `time` in milliseconds of `clock`
 

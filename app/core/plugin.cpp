@@ -28,6 +28,17 @@ PluginContext::findDevice(const zor_imagesource::DeviceID& id) {
     return nullptr;
 }
 
+// The lookup of this class, not an override: the measurement model has always searched
+// devices().
+std::shared_ptr<IVideoDevice> PluginContext::openDevice(const zor_imagesource::DeviceID& id) {
+    return PluginContext::findDevice(id);
+}
+
+std::shared_ptr<ILiveViewControl>
+PluginContext::liveViewControl(const zor_imagesource::DeviceID& id) {
+    return getLiveView(id);
+}
+
 zorgx::Vec2<float> PluginContext::DataPointFromWindowPoint(zorgx::Vec2<float> point) {
     const auto live_view = selectedLiveView();
     return live_view ? live_view->DataPointFromWindowPoint(point) : zorgx::Vec2<float>{};
@@ -38,14 +49,14 @@ zorgx::Vec2<float> PluginContext::WindowPointFromDataPoint(zorgx::Vec2<float> po
     return live_view ? live_view->WindowPointFromDataPoint(point) : zorgx::Vec2<float>{};
 }
 
-TransformHelper::TransformHelper(const std::shared_ptr<LiveViewController>& controller_)
+TransformHelper::TransformHelper(const std::shared_ptr<ILiveViewControl>& controller_)
     : live_view(controller_) {
     if (!live_view.lock()) {
         throw std::runtime_error("TransformHelper: Needs LiveViewController...");
     }
 }
 
-std::shared_ptr<LiveViewController> TransformHelper::controller() {
+std::shared_ptr<ILiveViewControl> TransformHelper::controller() {
     auto current = live_view.lock();
     if (!current && live_view_resolver) {
         current = live_view_resolver();

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "app/core/device_filename.h"
+#include "app/core/live_view_control.h"
 #include "app/core/timeout_controller.h"
+#include "app/core/video_device.h"
 #include "app/core/video_device_controller.h"
 #include "helper/device_id.h"
 #include "imagesource/image_descriptor.h"
@@ -63,6 +65,10 @@ public:
     getLiveView(const zor_imagesource::DeviceID& id) = 0;
     // The controller of the open device with that id; empty when it is not open. Any thread.
     virtual std::shared_ptr<VideoDeviceController> findDevice(const zor_imagesource::DeviceID& id);
+    // The open device with that id among devices(), and its live-view controller (getLiveView),
+    // as the measurement model sees them; empty when there is none.
+    std::shared_ptr<IVideoDevice> openDevice(const zor_imagesource::DeviceID& id);
+    std::shared_ptr<ILiveViewControl> liveViewControl(const zor_imagesource::DeviceID& id);
     // The histogram the model keeps for the open device; null when there is none. Any thread;
     // valid while the device is open.
     virtual Histogram* histogram(const zor_imagesource::DeviceID&) { return nullptr; }
@@ -112,18 +118,18 @@ class TransformHelper {
 public:
     TransformHelper() = default;
     // Throws std::runtime_error "TransformHelper: Needs LiveViewController..." without one.
-    explicit TransformHelper(const std::shared_ptr<LiveViewController>& controller);
+    explicit TransformHelper(const std::shared_ptr<ILiveViewControl>& controller);
 
     // (0, 0) when there is no live-view controller.
     zorgx::Vec2<float> DataPointFromWindowPoint(zorgx::Vec2<float> point);
     zorgx::Vec2<float> WindowPointFromDataPoint(zorgx::Vec2<float> point);
 
-    std::weak_ptr<LiveViewController> live_view;
+    std::weak_ptr<ILiveViewControl> live_view;
     // Gives the current live-view controller of the workspace's device, or none.
-    std::function<std::shared_ptr<LiveViewController>()> live_view_resolver;
+    std::function<std::shared_ptr<ILiveViewControl>()> live_view_resolver;
 
 private:
-    std::shared_ptr<LiveViewController> controller();
+    std::shared_ptr<ILiveViewControl> controller();
 };
 
 // Base of the application's plug-ins. The host (app::PluginManager) calls the slots below on

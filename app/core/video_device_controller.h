@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/core/live_view_transform.h"
+#include "app/core/video_device.h"
 #include "filter/filter_pipeline.h"
 #include "helper/device_id.h"
 #include "helper/text.h"
@@ -38,7 +39,7 @@ namespace app {
 // frame handler, so they are called without source_mutex: stop and pause first mark the
 // controller as not running under the lock, so a frame in flight is given up rather than waited
 // for.
-class VideoDeviceController {
+class VideoDeviceController : public IVideoDevice {
 public:
     // A controller over a new still-image source (true) or a new camera source (false).
     explicit VideoDeviceController(bool still_image);

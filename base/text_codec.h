@@ -1,0 +1,27 @@
+#pragma once
+
+// The program's one UTF-8 codec, the fixed-point number text and whole-file reading. Every
+// folder's text handling stands on these (helper/text.h forwards to them).
+
+#include <filesystem>
+#include <string>
+
+namespace zorgx {
+
+// UTF-8 bytes to one wide character per code point. Throws std::range_error
+// "wstring_convert::from_bytes" on an invalid sequence; a multi-byte character cut off at the
+// very end of the text is dropped silently.
+std::wstring utf8_to_wstring(const std::string& text);
+
+// Wide characters to UTF-8. Throws std::range_error "wstring_convert::to_bytes" for a
+// character that is not a Unicode scalar value.
+std::string wstring_to_utf8(const std::wstring& text);
+
+// The value in fixed notation with precision digits after the point ("2.50" for 2.5 and 2).
+std::string to_string_with_precision(float value, int precision);
+
+// The whole file, byte for byte; an empty string (and an info log line) when it cannot be
+// opened. A folder throws std::filesystem::filesystem_error.
+std::string load_text_file(const std::filesystem::path& path);
+
+} // namespace zorgx
