@@ -1,9 +1,6 @@
 // Opening, swapping and closing devices, the selection of live views, the refresh after such a
 // change, the status line, help and the language.
 
-#include <iomanip>
-#include <sstream>
-
 #include <spdlog/spdlog.h>
 
 #include "app/core/application_context.h"
@@ -38,12 +35,6 @@ std::wstring get_device_name(const std::wstring& entry) {
         return path;
     }
     return entry;
-}
-
-std::string valueToString(float value) {
-    std::ostringstream text;
-    text << std::fixed << std::setprecision(2) << value;
-    return text.str();
 }
 
 void MainViewController::onOpenDevice(IViewBase*, const std::wstring&) {
@@ -92,16 +83,7 @@ void MainViewController::update_device(const std::wstring& entry) {
     try {
         const auto device = model->device();
         const zor_imagesource::DeviceID new_id = device->device_id;
-        std::shared_ptr<LiveViewController> controller;
-        {
-            std::lock_guard lock(live_views_mutex);
-            const auto found = live_views.find(old_id);
-            if (found != live_views.end()) {
-                controller = found->second;
-                live_views.erase(found);
-                live_views[new_id] = controller;
-            }
-        }
+        const std::shared_ptr<LiveViewController> controller = live.rekey(old_id, new_id);
         if (controller) {
             if (const auto live_view = controller->view()) {
                 live_view->deviceID = new_id;
@@ -153,13 +135,7 @@ void MainViewController::onSelectedLiveViewChanged(IViewBase* sender) {
 void MainViewController::updateUi() {
     const auto device = model->device();
     const bool selected = device != nullptr;
-    updateDeviceMenu();
-    updatePixelformatMenu();
-    updateResolutionMenu();
-    updateFramerateMenu();
-    updateVideonormMenu();
-    updateInputchannelMenu();
-    updateBinningSkippingMenu();
+    menus.updateAll();
     updateHistogramView();
     updateSequenceSettingsView();
     updateSequenceTimerView();
