@@ -45,7 +45,7 @@ QtMainView::QtMainView(int x, int y, int width, int height, QWidget* parent)
     mainLoopTimer_->start(mainLoopInterval);
 
     status_ = std::make_unique<QtStatusLine>(*this);
-    buildMenu();
+    menu_ = std::make_unique<QtRibbonMenu>(*this, *this, *titleBar_);
 
     setCentralWidget(centralWidget_);
     move(x, y);
@@ -60,7 +60,7 @@ QtMainView::~QtMainView() {
     // destroys it; the others go here, before the child widgets.
     grid_->release();
     selectedLiveView_ = nullptr;
-    menuItems_.clear();
+    menu_->release();
 }
 
 // --- Frame operations ---

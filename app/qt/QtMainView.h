@@ -1,5 +1,6 @@
 // The application's main window: the frame, the tick, the window events
-// and the IMainView operations, which forward to the window's parts (docks, grid, status line).
+// and the IMainView operations, which forward to the window's parts (ribbon, docks, grid, status
+// line).
 #pragma once
 
 #include <atomic>
@@ -17,6 +18,7 @@
 #include "app/qt/QtDockArea.h"
 #include "app/qt/QtFrameResizer.h"
 #include "app/qt/QtLiveViewGrid.h"
+#include "app/qt/QtRibbonMenu.h"
 #include "app/qt/QtStatusLine.h"
 
 class QDockWidget;
@@ -26,15 +28,12 @@ class QStatusBar;
 
 namespace QtGui {
 class Ribbon;
-class RibbonTabContent;
 } // namespace QtGui
 
 namespace app {
 
 class QOpenDeviceView;
 class QtLiveView;
-class QtMenuButton;
-class QtMenuListButton;
 
 // The application's only top-level window and the Qt side of IMainView: frameless, with its own
 // title bar, edge and corner resizing, the ribbon in a fixed dock at the top, the grid of live
@@ -42,10 +41,10 @@ class QtMenuListButton;
 // A 16 ms timer drives the application: each tick asks every live view to repaint and fires
 // onUpdate. GUI thread only.
 //
-// The window's parts live in collaborators: QtFrameResizer (resizing by the edges), QtDockArea
-// (the settings docks), QtLiveViewGrid (the grid of live views) and QtStatusLine (the status
-// bar); the IMainView operations of those
-// concerns forward to them.
+// The window's parts live in collaborators: QtFrameResizer (resizing by the edges), QtRibbonMenu
+// (the ribbon and quick-access buttons), QtDockArea (the settings docks), QtLiveViewGrid (the grid
+// of live views) and QtStatusLine (the status bar); the IMainView operations of those concerns
+// forward to them.
 class QtMainView : public QMainWindow, public IMainView {
 public:
     // The part of the frame under the cursor; one value at a time.
@@ -141,8 +140,8 @@ public:
 
     // For tests and the application's style sheet.
     QtView::QTitleBar* titleBar() const { return titleBar_; }
-    QtGui::Ribbon* ribbon() const { return ribbon_; }
-    QDockWidget* ribbonDock() const { return ribbonDock_; }
+    QtGui::Ribbon* ribbon() const;
+    QDockWidget* ribbonDock() const;
     QWidget* liveViewArea() const { return centralWidget_; }
     QGridLayout* liveViewGrid() const { return grid_->layout(); }
     int gridColumns() const { return grid_->columns(); }
@@ -172,55 +171,21 @@ protected:
 private:
     // GUI thread: records whether the window counts as minimised (see isMinimized).
     void updateMinimised();
-    void buildMenu();
-    void buildQuickAccess();
-    void buildRibbonDock();
-    void buildRibbonButtons();
-    void onLanguageChosen(const std::wstring& entry);
     void selectLiveView(QtLiveView* view);
-    QtMenuButton* createMenuButton(const std::wstring& text);
 
     int windowState_ = 0; // the last window state Qt reported
     // Written on the GUI thread; read by isMinimized, which streaming threads call too.
     std::atomic<bool> minimised_{false};
     std::unique_ptr<QtFrameResizer> resizer_;
     bool loaded_ = false;
-    std::map<std::wstring, IViewBase*> menuItems_;
     std::atomic<bool> mainLoopBusy_{false};
     QTimer* mainLoopTimer_ = nullptr;
     ILiveView* selectedLiveView_ = nullptr;
     QWidget* centralWidget_ = nullptr;
     std::unique_ptr<QtLiveViewGrid> grid_;
     QtView::QTitleBar* titleBar_ = nullptr;
-    QGridLayout* ribbonLayout_ = nullptr;
-    QDockWidget* ribbonDock_ = nullptr;
-    QWidget* ribbonDockContent_ = nullptr;
     std::unique_ptr<QtStatusLine> status_;
-    QtGui::Ribbon* ribbon_ = nullptr;
-    QtGui::RibbonTabContent* devicePage_ = nullptr;
-    QtGui::RibbonTabContent* capturePage_ = nullptr;
-    QtGui::RibbonTabContent* viewPage_ = nullptr;
-    QtMenuListButton* zoomButton_ = nullptr;
-    IMenuButton* openDeviceButton_ = nullptr;
-    IMenuButton* closeDeviceButton_ = nullptr;
-    IMenuButton* settingsButton_ = nullptr;
-    IMenuButton* saveImageButton_ = nullptr;
-    IMenuButton* saveToSequenceButton_ = nullptr;
-    IMenuButton* sequenceSettingsButton_ = nullptr;
-    IMenuButton* sequenceTimerButton_ = nullptr;
-    IMenuButton* rotateLeftButton_ = nullptr;
-    IMenuButton* rotateRightButton_ = nullptr;
-    IMenuButton* flipHorizontalButton_ = nullptr;
-    IMenuButton* flipVerticalButton_ = nullptr;
-    IMenuButton* zoomInButton_ = nullptr;
-    IMenuButton* zoomOutButton_ = nullptr;
-    IMenuButton* filterButton_ = nullptr;
-    IMenuButton* histogramButton_ = nullptr;
-    IMenuListButton* languageButton_ = nullptr;
-    IMenuButton* snapQuickButton_ = nullptr;
-    IMenuButton* settingsQuickButton_ = nullptr;
-    IMenuButton* histogramQuickButton_ = nullptr;
-    IMenuButton* helpQuickButton_ = nullptr;
+    std::unique_ptr<QtRibbonMenu> menu_;
     std::unique_ptr<QtDockArea> docks_;
     QOpenDeviceView* openDeviceView_ = nullptr;
 };
