@@ -1,7 +1,8 @@
 // The device-setting buttons of the ribbon: Start/Stop, the device list, pixel format,
-// resolution, frame rate, video norm, input channel and binning/skipping. The buttons belong to
-// the window; every refresh reads the selected device anew and replaces entries and handlers,
-// so nothing of an earlier refresh survives but the button itself.
+// resolution, frame rate, video norm, input channel and binning/skipping.
+//
+// The buttons belong to the window; every refresh reads the selected device anew and replaces
+// entries and handlers, so nothing of an earlier refresh survives but the button itself.
 
 #include <cstdlib>
 #include <iomanip>

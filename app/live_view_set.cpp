@@ -179,7 +179,7 @@ void LiveViewSet::fitZoom(int width, int height,
     controller->setZoom(zoom);
 }
 
-void LiveViewSet::zoomFit() {
+void LiveViewSet::zoomToEdges(bool heights) {
     const auto device = model->device();
     if (!device) {
         return;
@@ -189,22 +189,17 @@ void LiveViewSet::zoomFit() {
         return;
     }
     const zorgx::Vec2<float> display = controller->view()->displaySize();
-    controller->setZoom((display.y - 8.0f) /
-                        static_cast<float>(device->videoformatCurrent().height));
+    const auto format = device->videoformatCurrent();
+    controller->setZoom(heights ? (display.y - 8.0f) / static_cast<float>(format.height)
+                                : (display.x - 8.0f) / static_cast<float>(format.width));
+}
+
+void LiveViewSet::zoomFit() {
+    zoomToEdges(true);
 }
 
 void LiveViewSet::zoomFill() {
-    const auto device = model->device();
-    if (!device) {
-        return;
-    }
-    const auto controller = get(device->device_id);
-    if (!controller || !controller->view()) {
-        return;
-    }
-    const zorgx::Vec2<float> display = controller->view()->displaySize();
-    controller->setZoom((display.x - 8.0f) /
-                        static_cast<float>(device->videoformatCurrent().width));
+    zoomToEdges(false);
 }
 
 void LiveViewSet::zoomToValue(float factor) {

@@ -69,6 +69,10 @@ public:
     std::shared_ptr<LiveViewController> selected_live_view_controller;
 
 private:
+    // The selected device's view zoomed so that the image's height (or width) fills the view
+    // less 8 pixels.
+    void zoomToEdges(bool heights);
+
     std::shared_ptr<IMainView> view;
     std::shared_ptr<MainModel> model;
     Hooks hooks;

@@ -1,7 +1,8 @@
 // The settings docks: histogram, filters, camera properties, sequence settings and sequence
-// timer. Each dock gets its handlers once, when the controller first sees
-// it; later openings only raise and refresh it. Every handler acts on the device selected at the
-// moment it runs.
+// timer.
+//
+// Each dock gets its handlers once, when this class first sees it; later openings only raise and
+// refresh it. Every handler acts on the device selected at the moment it runs.
 
 #include <spdlog/spdlog.h>
 

@@ -1,6 +1,7 @@
-// The controller's message boxes: a device that fails to start (leading on to the video-format
-// dialog), a lost device, a device without images, failed saves and sequences, and the question
-// before an image sequence may overwrite files.
+// The controller's message boxes: a device that fails to start, a lost device, a device without
+// images, failed saves and sequences, and the question before a sequence overwrites files.
+//
+// A failed start leads on to the video-format dialog.
 
 #include <spdlog/spdlog.h>
 

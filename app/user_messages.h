@@ -1,6 +1,5 @@
-// What the main view controller tells the user: a device that fails to start (leading on to the
-// video-format dialog), a lost device, a device without images, failed saves and sequences, and
-// the question before an image sequence may overwrite files.
+// What the main view controller tells the user: failed starts, lost devices, devices without
+// images, failed saves and sequences, and the question before a sequence overwrites files.
 #pragma once
 
 #include <exception>

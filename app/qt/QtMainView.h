@@ -1,6 +1,5 @@
-// The application's main window: the frame, the tick, the window events
-// and the IMainView operations, which forward to the window's parts (ribbon, docks, grid, status
-// line).
+// The application's main window: frame, tick and window events; its IMainView operations
+// forward to the window's parts (ribbon, docks, grid of live views, status line).
 #pragma once
 
 #include <atomic>

@@ -1,6 +1,5 @@
-#pragma once
-
 // The dock classes the main window builds and how each is made, one line each.
+#pragma once
 
 #include <memory>
 #include <string>

@@ -1,6 +1,5 @@
-// The main view controller's collaborators on their own, without the controller: the
-// device-setting menus report a user's choice only through their hooks, and the live-view set
-// keeps a view across a device swap and drops the selection with the selected view.
+// The main view controller's collaborators on their own: the device-setting menus and the set of
+// live views, each with a fake window, the model with fake cameras and recording hooks.
 
 #include <gtest/gtest.h>
 
