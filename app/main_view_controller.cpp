@@ -33,6 +33,7 @@ std::unique_ptr<Plugin::PluginContext> g_PluginContext;
 MainViewController::MainViewController(std::shared_ptr<IMainView> view_,
                                        std::shared_ptr<MainModel> model_)
     : view(std::move(view_)), model(std::move(model_)),
+      status(view, model, [this](const zor_imagesource::DeviceID& id) { return getLiveView(id); }),
       live(view, model,
            {[this] { updateDeviceInfo(); }, [this] { updateUi(); },
             [this] { onSaveToSequence(nullptr); }}),
@@ -55,8 +56,6 @@ MainViewController::MainViewController(std::shared_ptr<IMainView> view_,
                  fixDisplayZoom(width, height, selected_live_view_controller);
              }}),
       capture(view, model, messages) {
-    status_parameters.addStringParameter(L"Zoom", L"");
-    status_parameters.addStringParameter(L"Angle", L"");
 
     g_PluginContext = std::make_unique<ApplicationPluginContext>(
         model, view, [this](const zor_imagesource::DeviceID& id) { return getLiveView(id); });

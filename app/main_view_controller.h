@@ -16,6 +16,7 @@
 #include "app/core/event.h"
 #include "app/core/timeout_controller.h"
 #include "app/device_settings_menus.h"
+#include "app/device_status_line.h"
 #include "app/live_view_set.h"
 #include "app/settings_docks.h"
 #include "app/user_messages.h"
@@ -52,12 +53,12 @@ class VideoDeviceController;
 // through a gate that the destructor closes: once it has returned, no model event reaches the
 // controller.
 //
-// The work of each concern lives in a collaborator: LiveViewSet (the live views and the view
-// commands), SettingsDocks (histogram, filter, property and sequence docks), DeviceSettingsMenus
-// (the device-setting ribbon buttons), UserMessages (message boxes) and CaptureCommands (snap
-// and save to sequence). The controller wires the window's and the model's events to them,
-// coordinates them after a change of device and keeps the status line; its operations of those
-// concerns forward to them.
+// The work of each concern lives in a collaborator: DeviceStatusLine (the status line's
+// values), LiveViewSet (the live views and the view commands), SettingsDocks (histogram, filter,
+// property and sequence docks), DeviceSettingsMenus (the device-setting ribbon buttons),
+// UserMessages (message boxes) and CaptureCommands (snap and save to sequence). The controller
+// wires the window's and the model's events to them and coordinates them after a change of
+// device; its operations of those concerns forward to them.
 class MainViewController : public TimeoutController {
 public:
     // The window must exist; the model must be constructed and not yet loaded (the window's
@@ -174,12 +175,11 @@ public:
 
     std::shared_ptr<IMainView> view;
     std::shared_ptr<MainModel> model;
-    // "Zoom" and "Angle", shown in the status bar in this order.
-    helper::ParameterContainer status_parameters;
     zorgx::Vec2<int> window_position;
     zorgx::Vec2<int> window_size;
 
     // The collaborators, one per concern.
+    DeviceStatusLine status;
     LiveViewSet live;
     SettingsDocks docks;
     UserMessages messages;
@@ -201,9 +201,11 @@ public:
         docks.property_view_controller;
     std::weak_ptr<IParameterView>& filter_view = docks.filter_view;
 
+    // "Zoom" and "Angle", shown in the status bar in this order.
+    helper::ParameterContainer& status_parameters = status.status_parameters;
     // The last colour pick: image position and colour, shown in the status line.
-    zorgx::Vec2<int> device_data_point;
-    zorgx::Color device_info_color{0, 0, 0, 0};
+    zorgx::Vec2<int>& device_data_point = status.device_data_point;
+    zorgx::Color& device_info_color = status.device_info_color;
 
     // The clock of the tick (milliseconds of a steady clock); tests replace it.
     std::function<std::int64_t()> clock = &TimeoutController::now;

@@ -1,5 +1,5 @@
 // Opening, swapping and closing devices, the selection of live views, the refresh after such a
-// change, the status line, help and the language.
+// change, help and the language.
 
 #include <spdlog/spdlog.h>
 
@@ -153,40 +153,11 @@ void MainViewController::updateUi() {
 }
 
 void MainViewController::updateDeviceInfo() {
-    MainViewDeviceInfo info;
-    info.r = info.g = info.b = 255;
-    const auto device = model->device();
-    showViewTransform(device ? getLiveView(device->device_id) : nullptr);
-    if (device && !device->device_lost) {
-        try {
-            info.x = device_data_point.x;
-            info.y = device_data_point.y;
-            info.r = device_info_color.r;
-            info.g = device_info_color.g;
-            info.b = device_info_color.b;
-            info.deviceName = device->device_id.uniqueName();
-            info.measuredFramerate = device->measuredFramerate();
-            if (device->isValid()) {
-                info.videoFormat = device->videoformat();
-                info.framerate = device->framerate();
-            }
-        } catch (const std::exception&) {
-            spdlog::warn("Error in :.updateDevcieInfo():");
-        }
-    }
-    view->updateDeviceInfo(info);
-    view->updateStatusInfo(status_parameters);
+    status.updateDeviceInfo();
 }
 
 void MainViewController::showViewTransform(const std::shared_ptr<LiveViewController>& shown) {
-    std::wstring zoom;
-    std::wstring angle;
-    if (shown) {
-        zoom = std::to_wstring(static_cast<int>(shown->zoomValue() * 100.0f)) + L"%";
-        angle = std::to_wstring(static_cast<int>(shown->rotationValue()));
-    }
-    status_parameters.setStringValue(L"Zoom", zoom);
-    status_parameters.setStringValue(L"Angle", angle);
+    status.showViewTransform(shown);
 }
 
 void MainViewController::onShowHelp(IViewBase*) {
