@@ -1,3 +1,5 @@
+// The main view controller's construction, the wiring of the window's and the model's events,
+// the tick, the close and the window settings.
 #include "app/main_view_controller.h"
 
 #include <iostream>
@@ -30,9 +32,30 @@ std::unique_ptr<Plugin::PluginContext> g_PluginContext;
 
 MainViewController::MainViewController(std::shared_ptr<IMainView> view_,
                                        std::shared_ptr<MainModel> model_)
-    : view(std::move(view_)), model(std::move(model_)) {
-    status_parameters.addStringParameter(L"Zoom", L"");
-    status_parameters.addStringParameter(L"Angle", L"");
+    : view(std::move(view_)), model(std::move(model_)),
+      status(view, model, [this](const zor_imagesource::DeviceID& id) { return getLiveView(id); }),
+      live(view, model,
+           {[this] { updateDeviceInfo(); }, [this] { updateUi(); },
+            [this] { onSaveToSequence(nullptr); }}),
+      docks(view, model, *this,
+            {[this] { return clock(); },
+             [this](const std::exception& error) { showSequenceFailure(error); }}),
+      messages(view, model, *this,
+               [this](int width, int height) {
+                   if (selected_live_view_controller) {
+                       fixDisplayZoom(width, height, selected_live_view_controller);
+                   }
+               }),
+      menus(view, model,
+            {[this] { updatePropertyView(); }, [this] { updateDeviceInfo(); },
+             [this](const std::wstring& entry) { update_device(entry); },
+             [this](int width, int height) {
+                 if (selected_live_view_controller) {
+                     selected_live_view_controller->clear();
+                 }
+                 fixDisplayZoom(width, height, selected_live_view_controller);
+             }}),
+      capture(view, model, messages) {
 
     g_PluginContext = std::make_unique<ApplicationPluginContext>(
         model, view, [this](const zor_imagesource::DeviceID& id) { return getLiveView(id); });
@@ -207,13 +230,7 @@ void MainViewController::register_model_events() {
 void MainViewController::update() {
     model->update();
     if (model->selected) {
-        const std::int64_t now = clock();
-        if (model->selected->sequence.imageSequenceISRunning() &&
-            now - last_sequence_timer_update > 1000) {
-            last_sequence_timer_update = now;
-            updateSequenceTimerView();
-        }
-        refreshPropertyView();
+        docks.tick(clock());
     }
     runTimeouts(clock());
     PluginManager::updateTimer(clock());

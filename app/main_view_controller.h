@@ -1,3 +1,5 @@
+// The controller between the main window and the model, and the operations it forwards to its
+// collaborators (live views, docks, device menus, messages, capture commands).
 #pragma once
 
 #include <cstdint>
@@ -10,8 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "app/capture_commands.h"
 #include "app/core/event.h"
 #include "app/core/timeout_controller.h"
+#include "app/device_settings_menus.h"
+#include "app/device_status_line.h"
+#include "app/live_view_set.h"
+#include "app/settings_docks.h"
+#include "app/user_messages.h"
 #include "helper/device_id.h"
 #include "helper/parameter_container.h"
 #include "imagesource/image_descriptor.h"
@@ -44,6 +52,13 @@ class VideoDeviceController;
 // live-view map under its lock or post work to the next tick with beginInvoke, and they pass
 // through a gate that the destructor closes: once it has returned, no model event reaches the
 // controller.
+//
+// The work of each concern lives in a collaborator: DeviceStatusLine (the status line's
+// values), LiveViewSet (the live views and the view commands), SettingsDocks (histogram, filter,
+// property and sequence docks), DeviceSettingsMenus (the device-setting ribbon buttons),
+// UserMessages (message boxes) and CaptureCommands (snap and save to sequence). The controller
+// wires the window's and the model's events to them and coordinates them after a change of
+// device; its operations of those concerns forward to them.
 class MainViewController : public TimeoutController {
 public:
     // The window must exist; the model must be constructed and not yet loaded (the window's
@@ -160,24 +175,37 @@ public:
 
     std::shared_ptr<IMainView> view;
     std::shared_ptr<MainModel> model;
-    // "Zoom" and "Angle", shown in the status bar in this order.
-    helper::ParameterContainer status_parameters;
     zorgx::Vec2<int> window_position;
     zorgx::Vec2<int> window_size;
-    std::map<zor_imagesource::DeviceID, std::shared_ptr<LiveViewController>> live_views;
-    ILiveView* selected_live_view = nullptr; // not owning; the window keeps it alive
-    std::shared_ptr<LiveViewController> selected_live_view_controller;
-    std::weak_ptr<ISequenceSettingsView> sequence_settings_view;
-    std::weak_ptr<ISequenceTimerView> sequence_timer_view;
-    std::int64_t last_sequence_timer_update = 0; // milliseconds of TimeoutController::now()
-    std::weak_ptr<IHistogramSettingsView> histogram_view;
-    std::weak_ptr<IPropertyView> property_view;
-    // Serves the property dock from its first opening with a device until it closes.
-    std::shared_ptr<PropertyViewController> property_view_controller;
-    std::weak_ptr<IParameterView> filter_view;
+
+    // The collaborators, one per concern.
+    DeviceStatusLine status;
+    LiveViewSet live;
+    SettingsDocks docks;
+    UserMessages messages;
+    DeviceSettingsMenus menus;
+    CaptureCommands capture;
+
+    // The controller's state by its usual names; each refers into the collaborator that owns it.
+    std::map<zor_imagesource::DeviceID, std::shared_ptr<LiveViewController>>& live_views =
+        live.live_views;
+    ILiveView*& selected_live_view = live.selected_live_view; // not owning
+    std::shared_ptr<LiveViewController>& selected_live_view_controller =
+        live.selected_live_view_controller;
+    std::weak_ptr<ISequenceSettingsView>& sequence_settings_view = docks.sequence_settings_view;
+    std::weak_ptr<ISequenceTimerView>& sequence_timer_view = docks.sequence_timer_view;
+    std::int64_t& last_sequence_timer_update = docks.last_sequence_timer_update;
+    std::weak_ptr<IHistogramSettingsView>& histogram_view = docks.histogram_view;
+    std::weak_ptr<IPropertyView>& property_view = docks.property_view;
+    std::shared_ptr<PropertyViewController>& property_view_controller =
+        docks.property_view_controller;
+    std::weak_ptr<IParameterView>& filter_view = docks.filter_view;
+
+    // "Zoom" and "Angle", shown in the status bar in this order.
+    helper::ParameterContainer& status_parameters = status.status_parameters;
     // The last colour pick: image position and colour, shown in the status line.
-    zorgx::Vec2<int> device_data_point;
-    zorgx::Color device_info_color{0, 0, 0, 0};
+    zorgx::Vec2<int>& device_data_point = status.device_data_point;
+    zorgx::Color& device_info_color = status.device_info_color;
 
     // The clock of the tick (milliseconds of a steady clock); tests replace it.
     std::function<std::int64_t()> clock = &TimeoutController::now;
@@ -187,11 +215,6 @@ private:
     // Creates the built-in plug-ins and registers them with the plug-in host.
     void create_plugins();
     void register_model_events();
-    // Guards live_views: the GUI thread changes it, streaming threads look devices up in it.
-    std::mutex live_views_mutex;
-    // Guards histogram_view: the GUI thread sets it, streaming threads look at it.
-    std::mutex histogram_view_mutex;
-    std::shared_ptr<IHistogramSettingsView> open_histogram_view();
     // Shared by the handlers of events from other threads while they run; taken exclusively by
     // the destructor, which then marks the controller gone.
     struct Gate {
@@ -204,8 +227,5 @@ private:
 // The device name for an entry of the device list: the entry itself, or for the image-import
 // entry the image file the user picks (the entry text when the dialog is cancelled).
 std::wstring get_device_name(const std::wstring& entry);
-
-// The value in fixed notation with two decimals ("30.00", "7.50").
-std::string valueToString(float value);
 
 } // namespace app

@@ -1,8 +1,5 @@
 // Opening, swapping and closing devices, the selection of live views, the refresh after such a
-// change, the status line, help and the language.
-
-#include <iomanip>
-#include <sstream>
+// change, help and the language.
 
 #include <spdlog/spdlog.h>
 
@@ -38,12 +35,6 @@ std::wstring get_device_name(const std::wstring& entry) {
         return path;
     }
     return entry;
-}
-
-std::string valueToString(float value) {
-    std::ostringstream text;
-    text << std::fixed << std::setprecision(2) << value;
-    return text.str();
 }
 
 void MainViewController::onOpenDevice(IViewBase*, const std::wstring&) {
@@ -92,16 +83,7 @@ void MainViewController::update_device(const std::wstring& entry) {
     try {
         const auto device = model->device();
         const zor_imagesource::DeviceID new_id = device->device_id;
-        std::shared_ptr<LiveViewController> controller;
-        {
-            std::lock_guard lock(live_views_mutex);
-            const auto found = live_views.find(old_id);
-            if (found != live_views.end()) {
-                controller = found->second;
-                live_views.erase(found);
-                live_views[new_id] = controller;
-            }
-        }
+        const std::shared_ptr<LiveViewController> controller = live.rekey(old_id, new_id);
         if (controller) {
             if (const auto live_view = controller->view()) {
                 live_view->deviceID = new_id;
@@ -153,13 +135,7 @@ void MainViewController::onSelectedLiveViewChanged(IViewBase* sender) {
 void MainViewController::updateUi() {
     const auto device = model->device();
     const bool selected = device != nullptr;
-    updateDeviceMenu();
-    updatePixelformatMenu();
-    updateResolutionMenu();
-    updateFramerateMenu();
-    updateVideonormMenu();
-    updateInputchannelMenu();
-    updateBinningSkippingMenu();
+    menus.updateAll();
     updateHistogramView();
     updateSequenceSettingsView();
     updateSequenceTimerView();
@@ -177,40 +153,11 @@ void MainViewController::updateUi() {
 }
 
 void MainViewController::updateDeviceInfo() {
-    MainViewDeviceInfo info;
-    info.r = info.g = info.b = 255;
-    const auto device = model->device();
-    showViewTransform(device ? getLiveView(device->device_id) : nullptr);
-    if (device && !device->device_lost) {
-        try {
-            info.x = device_data_point.x;
-            info.y = device_data_point.y;
-            info.r = device_info_color.r;
-            info.g = device_info_color.g;
-            info.b = device_info_color.b;
-            info.deviceName = device->device_id.uniqueName();
-            info.measuredFramerate = device->measuredFramerate();
-            if (device->isValid()) {
-                info.videoFormat = device->videoformat();
-                info.framerate = device->framerate();
-            }
-        } catch (const std::exception&) {
-            spdlog::warn("Error in :.updateDevcieInfo():");
-        }
-    }
-    view->updateDeviceInfo(info);
-    view->updateStatusInfo(status_parameters);
+    status.updateDeviceInfo();
 }
 
 void MainViewController::showViewTransform(const std::shared_ptr<LiveViewController>& shown) {
-    std::wstring zoom;
-    std::wstring angle;
-    if (shown) {
-        zoom = std::to_wstring(static_cast<int>(shown->zoomValue() * 100.0f)) + L"%";
-        angle = std::to_wstring(static_cast<int>(shown->rotationValue()));
-    }
-    status_parameters.setStringValue(L"Zoom", zoom);
-    status_parameters.setStringValue(L"Angle", angle);
+    status.showViewTransform(shown);
 }
 
 void MainViewController::onShowHelp(IViewBase*) {

@@ -1,3 +1,4 @@
+// The main window's frame: construction, the tick, the input filter and the window events.
 #include "app/qt/QtMainView.h"
 
 #include <QApplication>
@@ -7,7 +8,6 @@
 #include <QHoverEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QRubberBand>
 #include <QTabBar>
 #include <QWindow>
 
@@ -18,8 +18,7 @@ namespace app {
 
 QtMainView::QtMainView(int x, int y, int width, int height, QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::FramelessWindowHint) {
-    resizedWidget_ = this;
-    resizeRectangle_ = std::make_unique<QRubberBand>(QRubberBand::Rectangle);
+    resizer_ = std::make_unique<QtFrameResizer>(*this);
 
     setMouseTracking(true);
     setAttribute(Qt::WA_Hover);
@@ -38,16 +37,15 @@ QtMainView::QtMainView(int x, int y, int width, int height, QWidget* parent)
     setMenuWidget(titleBar_);
     setTabPosition(Qt::AllDockWidgetAreas, QTabWidget::South);
 
-    gridLayout_ = new QGridLayout(centralWidget_);
-    gridLayout_->setSpacing(6);
-    gridLayout_->setContentsMargins(0, 0, 0, 0);
+    grid_ = std::make_unique<QtLiveViewGrid>(centralWidget_);
+    docks_ = std::make_unique<QtDockArea>(*this, this, [this] { updateLiveViewLayout(); });
 
     mainLoopTimer_ = new QTimer(this);
     connect(mainLoopTimer_, &QTimer::timeout, this, &QtMainView::main_loop);
     mainLoopTimer_->start(mainLoopInterval);
 
-    buildStatusBar();
-    buildMenu();
+    status_ = std::make_unique<QtStatusLine>(*this);
+    menu_ = std::make_unique<QtRibbonMenu>(*this, *this, *titleBar_);
 
     setCentralWidget(centralWidget_);
     move(x, y);
@@ -57,23 +55,12 @@ QtMainView::QtMainView(int x, int y, int width, int height, QWidget* parent)
 
 QtMainView::~QtMainView() {
     mainLoopTimer_->stop();
-    propertyDock_.reset();
-    histogramDock_.reset();
-    filterDock_.reset();
-    sequenceSettingsDock_.reset();
-    sequenceTimerDock_.reset();
-    genericDocks_.clear();
+    docks_->release();
     // A view still shared by a controller leaves the widget tree, so that only its last owner
     // destroys it; the others go here, before the child widgets.
-    for (auto& view : liveViews_) {
-        if (view.use_count() > 1) {
-            view->hide();
-            view->setParent(nullptr);
-        }
-    }
-    liveViews_.clear();
+    grid_->release();
     selectedLiveView_ = nullptr;
-    menuItems_.clear();
+    menu_->release();
 }
 
 // --- Frame operations ---
@@ -107,8 +94,9 @@ void QtMainView::main_loop() {
     }
     updateMinimised(); // the exposure changes without a window-state event
     if (!isMinimized()) {
-        for (std::size_t i = 0; i < liveViews_.size(); ++i) {
-            const std::shared_ptr<QtLiveView> view = liveViews_[i];
+        const auto& views = grid_->views();
+        for (std::size_t i = 0; i < views.size(); ++i) {
+            const std::shared_ptr<QtLiveView> view = views[i];
             view->onPaint();
         }
     }
@@ -120,155 +108,41 @@ void QtMainView::main_loop() {
 
 void QtMainView::calculateCursorPosition(const QPoint& point, const QRect& frame,
                                          Edge& edge) const {
-    const int x = point.x();
-    const int y = point.y();
-    const int x0 = frame.x();
-    const int y0 = frame.y();
-    const int w = frame.width();
-    const int h = frame.height();
-    const int b = borderWidth_;
-    auto in = [](int v, int low, int high) { return v >= low && v <= high; };
-
-    if (in(x, x0 - b, x0 + b) && in(y, y0 + b, y0 + h - b)) {
-        edge = Edge::Left;
-    } else if (in(x, x0 + w - b, x0 + w) && in(y, y0 + b, y0 + h - b)) {
-        edge = Edge::Right;
-    } else if (in(x, x0 + b, x0 + w - b) && in(y, y0 + h - b, y0 + h)) {
-        edge = Edge::Bottom;
-    } else if (in(x, x0 + b, x0 + w - b) && in(y, y0, y0 + b)) {
-        edge = Edge::Top;
-    } else if (in(x, x0, x0 + b) && in(y, y0 + h - b, y0 + h)) {
-        edge = Edge::BottomLeft;
-    } else if (in(x, x0 + w - b, x0 + w) && in(y, y0 + h - b, y0 + h)) {
-        edge = Edge::BottomRight;
-    } else if (in(x, x0 + w - b, x0 + w) && in(y, y0, y0 + b)) {
-        edge = Edge::TopRight;
-    } else if (in(x, x0, x0 + b) && in(y, y0, y0 + b)) {
-        edge = Edge::TopLeft;
-    } else {
-        edge = Edge::None;
-    }
+    resizer_->calculateCursorPosition(point, frame, edge);
 }
 
 void QtMainView::updateCursorShape(const QPoint& global) {
-    if (isFullScreen() || isMaximized()) {
-        if (cursorChanged_) {
-            unsetCursor();
-        }
-        return;
-    }
-    if (leftButtonPressed_) {
-        return;
-    }
-    calculateCursorPosition(global, frameGeometry(), hoverEdge_);
-    cursorChanged_ = true;
-    switch (hoverEdge_) {
-    case Edge::Left:
-    case Edge::Right:
-        setCursor(Qt::SizeHorCursor);
-        break;
-    case Edge::Top:
-    case Edge::Bottom:
-        setCursor(Qt::SizeVerCursor);
-        break;
-    case Edge::TopLeft:
-    case Edge::BottomRight:
-        setCursor(Qt::SizeFDiagCursor);
-        break;
-    case Edge::TopRight:
-    case Edge::BottomLeft:
-        setCursor(Qt::SizeBDiagCursor);
-        break;
-    case Edge::None:
-        unsetCursor();
-        cursorChanged_ = false;
-        break;
-    }
+    resizer_->updateCursorShape(global);
 }
 
 void QtMainView::mousePress(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) {
-        return;
-    }
-    leftButtonPressed_ = true;
-    calculateCursorPosition(event->globalPos(), frameGeometry(), pressEdge_);
-    if (pressEdge_ != Edge::None) {
-        resizeRectangle_->setGeometry(frameGeometry());
-    }
-}
-
-void QtMainView::mouseRealese(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) {
-        leftButtonPressed_ = false;
-    }
+    resizer_->mousePress(event);
 }
 
 void QtMainView::mouseMove(QMouseEvent* event) {
-    if (!leftButtonPressed_) {
-        updateCursorShape(event->globalPos());
-        return;
-    }
-    if (pressEdge_ == Edge::None) {
-        return;
-    }
-    const QRect previous = resizeRectangle_->geometry();
-    int left = previous.left();
-    int top = previous.top();
-    int right = previous.right();
-    int bottom = previous.bottom();
-    const int x = event->globalPos().x();
-    const int y = event->globalPos().y();
-    switch (pressEdge_) {
-    case Edge::Left:
-        left = x;
-        break;
-    case Edge::Top:
-        top = y;
-        break;
-    case Edge::Right:
-        right = x;
-        break;
-    case Edge::Bottom:
-        bottom = y;
-        break;
-    case Edge::TopLeft:
-        left = x;
-        top = y;
-        break;
-    case Edge::TopRight:
-        right = x;
-        top = y;
-        break;
-    case Edge::BottomLeft:
-        left = x;
-        bottom = y;
-        break;
-    case Edge::BottomRight:
-        right = x;
-        bottom = y;
-        break;
-    case Edge::None:
-        break;
-    }
-    // The window can not grow narrower or lower than its minimum from the left or top side.
-    if (right - left + 1 < minimumWidth()) {
-        left = frameGeometry().left();
-    } else if (bottom - top + 1 < minimumHeight()) {
-        top = frameGeometry().top();
-    }
-    const QRect next(QPoint(left, top), QPoint(right, bottom));
-    setGeometry(next);
-    resizeRectangle_->setGeometry(next);
+    resizer_->mouseMove(event);
+}
+
+void QtMainView::mouseRealese(QMouseEvent* event) {
+    resizer_->mouseRelease(event);
 }
 
 void QtMainView::mouseHover(QHoverEvent* event) {
-    updateCursorShape(mapToGlobal(event->pos()));
+    resizer_->mouseHover(event);
 }
 
-void QtMainView::mouseLeave(QEvent*) {
-    if (!leftButtonPressed_) {
-        unsetCursor();
-    }
+void QtMainView::mouseLeave(QEvent* event) {
+    resizer_->mouseLeave(event);
+}
+
+// --- Status line ---
+
+void QtMainView::updateDeviceInfo(const MainViewDeviceInfo& info) {
+    status_->updateDeviceInfo(info);
+}
+
+void QtMainView::updateStatusInfo(helper::ParameterContainer& parameters) {
+    status_->updateStatusInfo(parameters);
 }
 
 bool QtMainView::eventFilter(QObject* object, QEvent* event) {
@@ -344,16 +218,7 @@ void QtMainView::showEvent(QShowEvent* event) {
 }
 
 void QtMainView::closeEvent(QCloseEvent* event) {
-    closeHistogramView();
-    closeSequenceTimerView();
-    closeSequenceSettingsView();
-    closePropertyView();
-    // The filter dock and the plug-ins' docks, once each, in the order they were opened.
-    const std::vector<QDockWidget*> remaining = genericDocks_;
-    for (QDockWidget* dock : remaining) {
-        dock->close();
-    }
-    genericDocks_.clear();
+    docks_->closeAll();
     onClose(this);
     event->accept();
 }

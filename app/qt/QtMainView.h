@@ -1,3 +1,5 @@
+// The application's main window: frame, tick and window events; its IMainView operations
+// forward to the window's parts (ribbon, docks, grid of live views, status line).
 #pragma once
 
 #include <atomic>
@@ -12,45 +14,40 @@
 #include "app/core/main_view.h"
 #include "app/core/menu_button.h"
 #include "app/qt/QTitleBar.h"
-#include "app/qt/QtMainViewDocks.h"
+#include "app/qt/QtDockArea.h"
+#include "app/qt/QtFrameResizer.h"
+#include "app/qt/QtLiveViewGrid.h"
+#include "app/qt/QtRibbonMenu.h"
+#include "app/qt/QtStatusLine.h"
 
 class QDockWidget;
 class QGridLayout;
 class QLabel;
-class QRubberBand;
 class QStatusBar;
 
 namespace QtGui {
 class Ribbon;
-class RibbonTabContent;
 } // namespace QtGui
 
 namespace app {
 
 class QOpenDeviceView;
 class QtLiveView;
-class QtMenuButton;
-class QtMenuListButton;
 
 // The application's only top-level window and the Qt side of IMainView: frameless, with its own
 // title bar, edge and corner resizing, the ribbon in a fixed dock at the top, the grid of live
 // views in the centre, the settings docks on the left (tabbed, tabs below) and a status bar.
 // A 16 ms timer drives the application: each tick asks every live view to repaint and fires
 // onUpdate. GUI thread only.
+//
+// The window's parts live in collaborators: QtFrameResizer (resizing by the edges), QtRibbonMenu
+// (the ribbon and quick-access buttons), QtDockArea (the settings docks), QtLiveViewGrid (the grid
+// of live views) and QtStatusLine (the status bar); the IMainView operations of those concerns
+// forward to them.
 class QtMainView : public QMainWindow, public IMainView {
 public:
     // The part of the frame under the cursor; one value at a time.
-    enum class Edge : int {
-        None = 0,
-        Left = 1,
-        Top = 2,
-        Right = 4,
-        Bottom = 8,
-        TopLeft = 16,
-        TopRight = 32,
-        BottomLeft = 64,
-        BottomRight = 128,
-    };
+    using Edge = QtFrameResizer::Edge;
 
     static constexpr int mainLoopInterval = 16; // milliseconds
 
@@ -126,8 +123,8 @@ public:
     void removeDockView(QDockWidget* dock);
 
     // --- Frame ---
-    void setBorderWidth(int width) { borderWidth_ = width; }
-    int borderWidth() const { return borderWidth_; }
+    void setBorderWidth(int width) { resizer_->setBorderWidth(width); }
+    int borderWidth() const { return resizer_->borderWidth(); }
     // The tick: repaints the live views (unless minimised) and fires onUpdate.
     void main_loop();
     bool eventFilter(QObject* object, QEvent* event) override;
@@ -142,25 +139,25 @@ public:
 
     // For tests and the application's style sheet.
     QtView::QTitleBar* titleBar() const { return titleBar_; }
-    QtGui::Ribbon* ribbon() const { return ribbon_; }
-    QDockWidget* ribbonDock() const { return ribbonDock_; }
+    QtGui::Ribbon* ribbon() const;
+    QDockWidget* ribbonDock() const;
     QWidget* liveViewArea() const { return centralWidget_; }
-    QGridLayout* liveViewGrid() const { return gridLayout_; }
-    int gridColumns() const { return gridColumns_; }
-    int gridRows() const { return gridRows_; }
+    QGridLayout* liveViewGrid() const { return grid_->layout(); }
+    int gridColumns() const { return grid_->columns(); }
+    int gridRows() const { return grid_->rows(); }
     ILiveView* selectedLiveView() const { return selectedLiveView_; }
-    const std::vector<QDockWidget*>& dockViews() const { return genericDocks_; }
+    const std::vector<QDockWidget*>& dockViews() const { return docks_->docks(); }
     QOpenDeviceView* openDeviceView() const { return openDeviceView_; }
-    QStatusBar* statusBarWidget() const { return statusBar_; }
+    QStatusBar* statusBarWidget() const { return status_->statusBar(); }
     // The device, video format, frame-rate, position and colour labels.
-    QLabel* deviceLabel() const { return statusLabel1_; }
-    QLabel* formatLabel() const { return statusLabel2_; }
-    QLabel* framerateLabel() const { return statusLabel3_; }
-    QLabel* colorLabel() const { return statusLabel5_; }
-    QLabel* positionLabel() const { return statusLabel6_; }
-    const std::vector<QWidget*>& parameterLabels() const { return parameterLabels_; }
-    Edge hoverEdge() const { return hoverEdge_; }
-    Edge pressEdge() const { return pressEdge_; }
+    QLabel* deviceLabel() const { return status_->deviceLabel(); }
+    QLabel* formatLabel() const { return status_->formatLabel(); }
+    QLabel* framerateLabel() const { return status_->framerateLabel(); }
+    QLabel* colorLabel() const { return status_->colorLabel(); }
+    QLabel* positionLabel() const { return status_->positionLabel(); }
+    const std::vector<QWidget*>& parameterLabels() const { return status_->parameterLabels(); }
+    Edge hoverEdge() const { return resizer_->hoverEdge(); }
+    Edge pressEdge() const { return resizer_->pressEdge(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -173,85 +170,23 @@ protected:
 private:
     // GUI thread: records whether the window counts as minimised (see isMinimized).
     void updateMinimised();
-    void buildStatusBar();
-    void buildMenu();
-    void buildQuickAccess();
-    void buildRibbonDock();
-    void buildRibbonButtons();
-    void onLanguageChosen(const std::wstring& entry);
     void selectLiveView(QtLiveView* view);
-    QtMenuButton* createMenuButton(const std::wstring& text);
-    // Opens a fixed dock once and raises it on later calls.
-    template <class Kind, class... Args>
-    std::shared_ptr<typename Kind::Dock>
-    add_generic_dock_view(std::shared_ptr<typename Kind::Dock>& slot, Args&&... args);
-    template <class Dock>
-    void closeFixedDock(std::shared_ptr<Dock>& slot);
 
     int windowState_ = 0; // the last window state Qt reported
     // Written on the GUI thread; read by isMinimized, which streaming threads call too.
     std::atomic<bool> minimised_{false};
-    QWidget* resizedWidget_ = nullptr;
-    std::unique_ptr<QRubberBand> resizeRectangle_;
-    bool cursorChanged_ = false;
-    bool leftButtonPressed_ = false;
-    Edge pressEdge_ = Edge::None;
-    Edge hoverEdge_ = Edge::None;
-    int borderWidth_ = 5;
+    std::unique_ptr<QtFrameResizer> resizer_;
     bool loaded_ = false;
-    std::map<std::wstring, IViewBase*> menuItems_;
     std::atomic<bool> mainLoopBusy_{false};
     QTimer* mainLoopTimer_ = nullptr;
     ILiveView* selectedLiveView_ = nullptr;
-    std::vector<std::shared_ptr<QtLiveView>> liveViews_;
     QWidget* centralWidget_ = nullptr;
+    std::unique_ptr<QtLiveViewGrid> grid_;
     QtView::QTitleBar* titleBar_ = nullptr;
-    QGridLayout* ribbonLayout_ = nullptr;
-    QGridLayout* gridLayout_ = nullptr;
-    int gridColumns_ = 0;
-    int gridRows_ = 0;
-    QDockWidget* ribbonDock_ = nullptr;
-    QWidget* ribbonDockContent_ = nullptr;
-    QStatusBar* statusBar_ = nullptr;
-    QLabel* statusLabel1_ = nullptr;
-    QLabel* statusLabel2_ = nullptr;
-    QLabel* statusLabel3_ = nullptr;
-    QLabel* statusLabel4_ = nullptr;
-    QLabel* statusLabel5_ = nullptr;
-    QLabel* statusLabel6_ = nullptr;
-    std::vector<QWidget*> parameterLabels_;
-    QtGui::Ribbon* ribbon_ = nullptr;
-    QtGui::RibbonTabContent* devicePage_ = nullptr;
-    QtGui::RibbonTabContent* capturePage_ = nullptr;
-    QtGui::RibbonTabContent* viewPage_ = nullptr;
-    QtMenuListButton* zoomButton_ = nullptr;
-    IMenuButton* openDeviceButton_ = nullptr;
-    IMenuButton* closeDeviceButton_ = nullptr;
-    IMenuButton* settingsButton_ = nullptr;
-    IMenuButton* saveImageButton_ = nullptr;
-    IMenuButton* saveToSequenceButton_ = nullptr;
-    IMenuButton* sequenceSettingsButton_ = nullptr;
-    IMenuButton* sequenceTimerButton_ = nullptr;
-    IMenuButton* rotateLeftButton_ = nullptr;
-    IMenuButton* rotateRightButton_ = nullptr;
-    IMenuButton* flipHorizontalButton_ = nullptr;
-    IMenuButton* flipVerticalButton_ = nullptr;
-    IMenuButton* zoomInButton_ = nullptr;
-    IMenuButton* zoomOutButton_ = nullptr;
-    IMenuButton* filterButton_ = nullptr;
-    IMenuButton* histogramButton_ = nullptr;
-    IMenuListButton* languageButton_ = nullptr;
-    IMenuButton* snapQuickButton_ = nullptr;
-    IMenuButton* settingsQuickButton_ = nullptr;
-    IMenuButton* histogramQuickButton_ = nullptr;
-    IMenuButton* helpQuickButton_ = nullptr;
-    std::vector<QDockWidget*> genericDocks_;
-    std::shared_ptr<QtView::HistogramDock::Dock> histogramDock_;
-    std::shared_ptr<QtView::FilterDock::Dock> filterDock_;
-    std::shared_ptr<QtView::SequenceSettingsDock::Dock> sequenceSettingsDock_;
-    std::shared_ptr<QtView::SequenceTimerDock::Dock> sequenceTimerDock_;
+    std::unique_ptr<QtStatusLine> status_;
+    std::unique_ptr<QtRibbonMenu> menu_;
+    std::unique_ptr<QtDockArea> docks_;
     QOpenDeviceView* openDeviceView_ = nullptr;
-    std::shared_ptr<QtView::PropertyDock::Dock> propertyDock_;
 };
 
 } // namespace app

@@ -1,7 +1,7 @@
+// The dock classes the main window builds and how each is made, one line each.
 #pragma once
 
-// The dock classes the main window builds and how each is made, one line each.
-
+#include <memory>
 #include <string>
 
 #include <QWidget>
@@ -47,6 +47,13 @@ struct SequenceTimerDock {
         return new Dock(data, parent);
     }
 };
+
+// Creates a Qt object owned by its Qt parent, behind a shared pointer that does not own it:
+// controllers can keep and compare it, Qt destroys it with the parent.
+template <class T, class Make>
+std::shared_ptr<T> create_shared_ptr_for_qobject(Make make) {
+    return std::shared_ptr<T>(make(), [](T*) {});
+}
 
 // Closes a dock as its own close button does, so that its onClose fires.
 template <class Dock>

@@ -1,6 +1,5 @@
-// The grid of live views in the main window's central widget.
-#include <cmath>
-
+// The main window's live views: creating them, adding and removing them in the grid, and the
+// selection.
 #include <QGridLayout>
 #include <QPointer>
 
@@ -8,13 +7,6 @@
 #include "app/qt/QtMainView.h"
 
 namespace app {
-
-namespace {
-
-// The aspect ratio the grid's cells should come closest to.
-constexpr float targetCellAspect = 1.33f;
-
-} // namespace
 
 std::shared_ptr<ILiveView> QtMainView::create_live_view(const std::wstring& id) {
     auto* widget = new QtLiveView(centralWidget_);
@@ -37,9 +29,8 @@ void QtMainView::addLiveView(std::shared_ptr<ILiveView> view) {
     }
     live->installEventFilter(this);
     live->press_callback = [this](QtLiveView* pressed) { selectLiveView(pressed); };
-    liveViews_.push_back(live);
-    updateLiveViewLayout();
-    selectedLiveView_ = liveViews_.back().get();
+    grid_->add(live);
+    selectedLiveView_ = grid_->views().back().get();
     onSelectedLiveViewChanged(selectedLiveView_);
 }
 
@@ -65,86 +56,22 @@ void QtMainView::removeLiveView(std::shared_ptr<ILiveView> view) {
     if (auto* widget = dynamic_cast<QWidget*>(view.get())) {
         widget->hide();
     }
-    std::erase_if(liveViews_, [target](const std::shared_ptr<QtLiveView>& entry) {
-        return static_cast<const ILiveView*>(entry.get()) == target;
-    });
-    updateLiveViewLayout();
-    selectedLiveView_ = liveViews_.empty() ? nullptr : liveViews_.back().get();
+    grid_->remove(target);
+    selectedLiveView_ = grid_->views().empty() ? nullptr : grid_->views().back().get();
     onSelectedLiveViewChanged(selectedLiveView_);
 }
 
 std::vector<zor_imagesource::DeviceID> QtMainView::liveViewIDs() {
     std::vector<zor_imagesource::DeviceID> ids;
-    ids.reserve(liveViews_.size());
-    for (const auto& view : liveViews_) {
+    ids.reserve(grid_->views().size());
+    for (const auto& view : grid_->views()) {
         ids.push_back(view->deviceID);
     }
     return ids;
 }
 
 void QtMainView::updateLiveViewLayout() {
-    const int n = static_cast<int>(liveViews_.size());
-    const int width = centralWidget_->width();
-    const int height = centralWidget_->height();
-
-    float best = 9999.0f;
-    int rows = 0;
-    int columns = 0;
-    for (int i = 1; i <= n; ++i) {
-        for (int j = 1; j <= n; ++j) {
-            if (i * j < n) {
-                continue;
-            }
-            if (i * j > n + 1) {
-                break;
-            }
-            const float cellWidth = std::floor(static_cast<float>(width) / static_cast<float>(j));
-            const float cellHeight = std::floor(static_cast<float>(height) / static_cast<float>(i));
-            const float score = std::fabs(targetCellAspect - cellWidth / cellHeight);
-            // A cell of height 0 never wins: its score is infinite or not a number.
-            if (score < best) {
-                best = score;
-                rows = i;
-                columns = j;
-            }
-        }
-    }
-
-    int placed = 0;
-    for (int i = 0; i < gridLayout_->count(); ++i) {
-        if (gridLayout_->itemAt(i)->widget()) {
-            ++placed;
-        }
-    }
-    if (placed == n && columns == gridColumns_ && rows == gridRows_) {
-        return;
-    }
-
-    gridColumns_ = columns;
-    gridRows_ = rows;
-    for (int i = gridLayout_->count() - 1; i >= 0; --i) {
-        QLayoutItem* item = gridLayout_->itemAt(i);
-        if (item->widget()) {
-            gridLayout_->takeAt(i);
-            delete item;
-        }
-    }
-    if (n == 1) {
-        gridLayout_->addWidget(liveViews_.front().get(), 0, 0, 1, 1);
-        return;
-    }
-    if (rows == 0 || columns == 0) {
-        return;
-    }
-    for (int r = 0; r < rows; ++r) {
-        for (int c = 0; c < columns; ++c) {
-            const int index = r * columns + c;
-            if (index >= n) {
-                continue;
-            }
-            gridLayout_->addWidget(liveViews_[static_cast<std::size_t>(index)].get(), r, c, 1, 1);
-        }
-    }
+    grid_->arrange();
 }
 
 } // namespace app

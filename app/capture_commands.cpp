@@ -1,23 +1,28 @@
-// The capture commands of the main view controller: snap one frame into a file the user picks,
-// saved as the user sees it, and save the next frame as one image of the device's sequence.
+// The capture commands: snap one frame into a file the user picks, saved as the user sees it, and
+// save the next frame as one image of the device's sequence.
 
 #include <filesystem>
 
 #include <spdlog/spdlog.h>
 
+#include "app/capture_commands.h"
 #include "app/core/application_context.h"
 #include "app/core/localization.h"
 #include "app/core/main_view.h"
 #include "app/core/video_device_controller.h"
 #include "app/device_instance.h"
 #include "app/main_model.h"
-#include "app/main_view_controller.h"
+#include "app/user_messages.h"
 #include "helper/folders.h"
 #include "helper/text.h"
 
 namespace app {
 
-void MainViewController::onSnapImage(IViewBase*) {
+CaptureCommands::CaptureCommands(std::shared_ptr<IMainView> view_,
+                                 std::shared_ptr<MainModel> model_, UserMessages& messages_)
+    : view(std::move(view_)), model(std::move(model_)), messages(messages_) {}
+
+void CaptureCommands::snapImage() {
     const auto device = model->device();
     if (!device) {
         return;
@@ -51,7 +56,7 @@ void MainViewController::onSnapImage(IViewBase*) {
     }
 }
 
-void MainViewController::onSaveToSequence(IViewBase*) {
+void CaptureCommands::saveToSequence() {
     const auto instance = model->selected;
     if (!instance) {
         return;
@@ -60,7 +65,7 @@ void MainViewController::onSaveToSequence(IViewBase*) {
         instance->sequence.snap();
     } catch (const std::exception& error) {
         spdlog::error("failed to save to the image sequence: {}", error.what());
-        showSequenceFailure(error);
+        messages.showSequenceFailure(error);
     }
 }
 

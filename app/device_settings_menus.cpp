@@ -1,23 +1,25 @@
 // The device-setting buttons of the ribbon: Start/Stop, the device list, pixel format,
-// resolution, frame rate, video norm, input channel and binning/skipping. The buttons belong to
-// the window; every refresh reads the selected device anew and replaces entries and handlers,
-// so nothing of an earlier refresh survives but the button itself.
+// resolution, frame rate, video norm, input channel and binning/skipping.
+//
+// The buttons belong to the window; every refresh reads the selected device anew and replaces
+// entries and handlers, so nothing of an earlier refresh survives but the button itself.
 
 #include <cstdlib>
+#include <iomanip>
 #include <limits>
+#include <sstream>
 
 #include <fmt/format.h>
 #include <fmt/xchar.h>
 #include <spdlog/spdlog.h>
 
-#include "app/core/live_view_controller.h"
 #include "app/core/localization.h"
 #include "app/core/main_view.h"
 #include "app/core/menu_button.h"
 #include "app/core/video_device_controller.h"
 #include "app/device_instance.h"
+#include "app/device_settings_menus.h"
 #include "app/main_model.h"
-#include "app/main_view_controller.h"
 #include "app/plugin_manager.h"
 #include "helper/text.h"
 #include "imagesource/image_type.h"
@@ -122,9 +124,31 @@ IMenuListButton* format_button(IMainView& view, const ButtonKeys& keys,
     return view.addMenuListbutton(keys.tab, keys.group, keys.text);
 }
 
+} // namespace
+
+std::string valueToString(float value) {
+    std::ostringstream text;
+    text << std::fixed << std::setprecision(2) << value;
+    return text.str();
+}
+
+DeviceSettingsMenus::DeviceSettingsMenus(std::shared_ptr<IMainView> view_,
+                                         std::shared_ptr<MainModel> model_, Hooks hooks_)
+    : view(std::move(view_)), model(std::move(model_)), hooks(std::move(hooks_)) {}
+
+void DeviceSettingsMenus::updateAll() {
+    updateDeviceMenu();
+    updatePixelformatMenu();
+    updateResolutionMenu();
+    updateFramerateMenu();
+    updateVideonormMenu();
+    updateInputchannelMenu();
+    updateBinningSkippingMenu();
+}
+
 // The video-norm and input-channel buttons: the device's texts, the current one checked; a
 // choice is handed to the model, failures are logged.
-struct SettingsList {
+struct DeviceSettingsMenus::SettingsList {
     std::wstring text; // the button's text
     const wchar_t* icon;
     bool (VideoDeviceController::*available)();
@@ -134,30 +158,28 @@ struct SettingsList {
     const char* failure; // log text with "{}" for the error
 };
 
-void update_settings_list(MainViewController& controller, const SettingsList& list) {
-    const auto device = controller.model->device();
+void DeviceSettingsMenus::update_settings_list(const SettingsList& list) {
+    const auto device = model->device();
     const ButtonKeys keys = device_button(list.text);
     const bool available = device && ((*device).*list.available)();
     IMenuListButton* button =
-        controller.UpdateSettingsMenuButton(device, available, keys.tab, keys.group, keys.text);
+        UpdateSettingsMenuButton(device, available, keys.tab, keys.group, keys.text);
     if (!button) {
         return;
     }
     const std::wstring current = helper::utf8_to_wstring(((*device).*list.current)());
     fill_list_button(*button, list.icon, to_wide(((*device).*list.entries)()), &current,
-                     [&controller, list](IViewBase*, std::wstring entry, int) {
+                     [this, list](IViewBase*, std::wstring entry, int) {
                          try {
-                             ((*controller.model).*list.apply)(helper::wstring_to_utf8(entry));
-                             controller.updateStartStopMenu();
+                             ((*model).*list.apply)(helper::wstring_to_utf8(entry));
+                             updateStartStopMenu();
                          } catch (const std::exception& error) {
                              spdlog::error(fmt::runtime(list.failure), error.what());
                          }
                      });
 }
 
-} // namespace
-
-void MainViewController::updateStartStopMenu() {
+void DeviceSettingsMenus::updateStartStopMenu() {
     const auto device = model->device();
     if (!device || !device->isValid()) {
         return;
@@ -194,11 +216,11 @@ void MainViewController::updateStartStopMenu() {
                 show_start(*clicked);
             }
         }
-        updatePropertyView();
+        hooks.settings_changed();
     };
 }
 
-void MainViewController::updateDeviceMenu() {
+void DeviceSettingsMenus::updateDeviceMenu() {
     const auto device = model->device();
     const ButtonKeys keys = device_button(Localization::getString("Menu/Items/SelectDevice"));
     if (!device) {
@@ -215,7 +237,7 @@ void MainViewController::updateDeviceMenu() {
                          [this](IViewBase*, std::wstring entry, int) {
                              // A failed swap must not leave the button's slot as an exception.
                              try {
-                                 update_device(entry);
+                                 hooks.switch_device(entry);
                              } catch (const std::exception& e) {
                                  spdlog::error("failed to set device: {} \n", e.what());
                              }
@@ -239,7 +261,7 @@ void MainViewController::updateDeviceMenu() {
     updateStartStopMenu();
 }
 
-std::vector<std::wstring> MainViewController::getDeviceList() {
+std::vector<std::wstring> DeviceSettingsMenus::getDeviceList() {
     std::vector<std::wstring> entries;
     const auto selected = model->device();
     if (!selected) {
@@ -272,7 +294,7 @@ std::vector<std::wstring> MainViewController::getDeviceList() {
     return entries;
 }
 
-void MainViewController::updatePixelformatMenu() {
+void DeviceSettingsMenus::updatePixelformatMenu() {
     const auto device = model->device();
     std::vector<zor_imagesource::image_type> types;
     IMenuListButton* button = format_button(
@@ -316,15 +338,15 @@ void MainViewController::updatePixelformatMenu() {
                 updateStartStopMenu();
                 updateResolutionMenu();
                 updateFramerateMenu();
-                updatePropertyView();
+                hooks.settings_changed();
             } catch (const std::exception& error) {
                 spdlog::error("failed toset pixelformat: {} \n", error.what());
             }
         });
-    updateDeviceInfo();
+    hooks.format_shown();
 }
 
-void MainViewController::updateResolutionMenu() {
+void DeviceSettingsMenus::updateResolutionMenu() {
     const auto device = model->device();
     zor_imagesource::video_format format;
     std::vector<zorgx::Vec2<int>> sizes;
@@ -359,24 +381,21 @@ void MainViewController::updateResolutionMenu() {
                                  }
                                  model->set_videoformat(now.type, size);
                                  // No picture of the old size may be drawn in the new geometry.
-                                 if (selected_live_view_controller) {
-                                     selected_live_view_controller->clear();
-                                 }
-                                 fixDisplayZoom(size.x, size.y, selected_live_view_controller);
+                                 hooks.resolution_changed(size.x, size.y);
                                  model->start();
                                  PluginManager::deviceResolutionChanged(selected->device_id);
                              }
                              updateFramerateMenu();
                              updateStartStopMenu();
-                             updatePropertyView();
+                             hooks.settings_changed();
                          } catch (const std::exception& error) {
                              spdlog::error("failed to set resolution: {} \n", error.what());
                          }
                      });
-    updateDeviceInfo();
+    hooks.format_shown();
 }
 
-void MainViewController::updateFramerateMenu() {
+void DeviceSettingsMenus::updateFramerateMenu() {
     const auto device = model->device();
     IMenuListButton* button =
         format_button(*view, device_button(Localization::getString("Menu/Items/Framerate")), device,
@@ -403,7 +422,7 @@ void MainViewController::updateFramerateMenu() {
                              }
                              model->set_framerate(rates[static_cast<std::size_t>(index)]);
                              updateStartStopMenu();
-                             updatePropertyView();
+                             hooks.settings_changed();
                          } catch (const std::exception& error) {
                              spdlog::error("failed to set framerate: {} \n", error.what());
                          }
@@ -411,9 +430,9 @@ void MainViewController::updateFramerateMenu() {
 }
 
 IMenuListButton*
-MainViewController::UpdateSettingsMenuButton(std::shared_ptr<VideoDeviceController> device,
-                                             bool available, const std::wstring& tab,
-                                             const std::wstring& group, const std::wstring& text) {
+DeviceSettingsMenus::UpdateSettingsMenuButton(std::shared_ptr<VideoDeviceController> device,
+                                              bool available, const std::wstring& tab,
+                                              const std::wstring& group, const std::wstring& text) {
     if (device && (!device->isValid() || available)) {
         return view->addMenuListbutton(tab, group, text);
     }
@@ -421,23 +440,22 @@ MainViewController::UpdateSettingsMenuButton(std::shared_ptr<VideoDeviceControll
     return nullptr;
 }
 
-void MainViewController::updateVideonormMenu() {
-    update_settings_list(*this,
-                         {Localization::getString("Menu/Items/Videonorms"), L"videonorm.png",
+void DeviceSettingsMenus::updateVideonormMenu() {
+    update_settings_list({Localization::getString("Menu/Items/Videonorms"), L"videonorm.png",
                           &VideoDeviceController::videonorms_available,
                           &VideoDeviceController::videonorms, &VideoDeviceController::videonorm,
                           &MainModel::set_videonorm, "failed to set videonorm: {} \n"});
 }
 
-void MainViewController::updateInputchannelMenu() {
-    update_settings_list(
-        *this, {Localization::getString("Menu/Items/InputChannels"), L"InputChannel.png",
-                &VideoDeviceController::inputchannels_available,
-                &VideoDeviceController::inputchannels, &VideoDeviceController::inputchannel,
-                &MainModel::set_inputchannel, "failed to set inputChannel: {} \n"});
+void DeviceSettingsMenus::updateInputchannelMenu() {
+    update_settings_list({Localization::getString("Menu/Items/InputChannels"), L"InputChannel.png",
+                          &VideoDeviceController::inputchannels_available,
+                          &VideoDeviceController::inputchannels,
+                          &VideoDeviceController::inputchannel, &MainModel::set_inputchannel,
+                          "failed to set inputChannel: {} \n"});
 }
 
-void MainViewController::updateBinningSkippingMenu() {
+void DeviceSettingsMenus::updateBinningSkippingMenu() {
     const auto device = model->device();
     const ButtonKeys keys = device_button(Localization::getString("Menu/Items/BinningFactor"));
     const bool available = device && device->isBinningSkippingAvailable();
@@ -464,7 +482,7 @@ void MainViewController::updateBinningSkippingMenu() {
                          updateFramerateMenu();
                          updateResolutionMenu();
                          updateStartStopMenu();
-                         updatePropertyView();
+                         hooks.settings_changed();
                      });
 }
 

@@ -1,4 +1,4 @@
-// One live view per open device: creating and removing it, handing frames to it, its
+// The live views of the open devices: creating and removing them, handing frames to them, their
 // callbacks, and the window's view commands (zoom, rotation, flips, keys).
 
 #include <algorithm>
@@ -9,14 +9,19 @@
 #include "app/core/live_view.h"
 #include "app/core/live_view_controller.h"
 #include "app/core/main_view.h"
+#include "app/core/video_device_controller.h"
+#include "app/live_view_set.h"
 #include "app/main_model.h"
-#include "app/main_view_controller.h"
 #include "app/plugin_manager.h"
 #include "zorgx/graphics_context.h"
 
 namespace app {
 
-void MainViewController::addLiveView(std::shared_ptr<VideoDeviceController> device) {
+LiveViewSet::LiveViewSet(std::shared_ptr<IMainView> view_, std::shared_ptr<MainModel> model_,
+                         Hooks hooks_)
+    : view(std::move(view_)), model(std::move(model_)), hooks(std::move(hooks_)) {}
+
+void LiveViewSet::add(std::shared_ptr<VideoDeviceController> device) {
     const zor_imagesource::DeviceID id = device->device_id;
     const std::shared_ptr<ILiveView> live_view = view->create_live_view(id.uniqueName());
     live_view->deviceID = id;
@@ -69,7 +74,7 @@ void MainViewController::addLiveView(std::shared_ptr<VideoDeviceController> devi
         const auto selected = model->device();
         if (selected && selected->device_id.name == changed_id.name &&
             selected->device_id.serial == changed_id.serial) {
-            updateDeviceInfo();
+            hooks.transform_shown();
         }
         PluginManager::transformChanged(changed_id, zoom, rotation, horizontal_flip, vertical_flip);
     };
@@ -91,7 +96,7 @@ void MainViewController::addLiveView(std::shared_ptr<VideoDeviceController> devi
     view->addLiveView(live_view);
 }
 
-void MainViewController::removeLiveView(const zor_imagesource::DeviceID& id) {
+void LiveViewSet::remove(const zor_imagesource::DeviceID& id) {
     std::shared_ptr<LiveViewController> controller;
     {
         std::lock_guard lock(live_views_mutex);
@@ -108,18 +113,30 @@ void MainViewController::removeLiveView(const zor_imagesource::DeviceID& id) {
     // The window reports its next selection through onSelectedLiveViewChanged while the
     // removed view is still alive.
     view->removeLiveView(controller->view());
-    updateUi();
+    hooks.views_changed();
 }
 
-std::shared_ptr<LiveViewController>
-MainViewController::getLiveView(const zor_imagesource::DeviceID& id) {
+std::shared_ptr<LiveViewController> LiveViewSet::get(const zor_imagesource::DeviceID& id) {
     std::lock_guard lock(live_views_mutex);
     const auto found = live_views.find(id);
     return found == live_views.end() ? nullptr : found->second;
 }
 
-void MainViewController::updateLiveView(VideoDeviceController* device,
-                                        const zor_imagesource::image_descriptor& frame) {
+std::shared_ptr<LiveViewController> LiveViewSet::rekey(const zor_imagesource::DeviceID& old_id,
+                                                       const zor_imagesource::DeviceID& new_id) {
+    std::lock_guard lock(live_views_mutex);
+    const auto found = live_views.find(old_id);
+    if (found == live_views.end()) {
+        return nullptr;
+    }
+    std::shared_ptr<LiveViewController> controller = found->second;
+    live_views.erase(found);
+    live_views[new_id] = controller;
+    return controller;
+}
+
+void LiveViewSet::showFrame(VideoDeviceController* device,
+                            const zor_imagesource::image_descriptor& frame) {
     if (view->isMinimized()) {
         return;
     }
@@ -146,8 +163,8 @@ void MainViewController::updateLiveView(VideoDeviceController* device,
     }
 }
 
-void MainViewController::fixDisplayZoom(int width, int height,
-                                        std::shared_ptr<LiveViewController> controller) {
+void LiveViewSet::fitZoom(int width, int height,
+                          const std::shared_ptr<LiveViewController>& controller) {
     if (!controller || !controller->view()) {
         return;
     }
@@ -162,91 +179,86 @@ void MainViewController::fixDisplayZoom(int width, int height,
     controller->setZoom(zoom);
 }
 
-void MainViewController::onZoomFit(IViewBase*) {
+void LiveViewSet::zoomToEdges(bool heights) {
     const auto device = model->device();
     if (!device) {
         return;
     }
-    const auto controller = getLiveView(device->device_id);
+    const auto controller = get(device->device_id);
     if (!controller || !controller->view()) {
         return;
     }
     const zorgx::Vec2<float> display = controller->view()->displaySize();
-    controller->setZoom((display.y - 8.0f) /
-                        static_cast<float>(device->videoformatCurrent().height));
+    const auto format = device->videoformatCurrent();
+    controller->setZoom(heights ? (display.y - 8.0f) / static_cast<float>(format.height)
+                                : (display.x - 8.0f) / static_cast<float>(format.width));
 }
 
-void MainViewController::onZoomFill(IViewBase*) {
+void LiveViewSet::zoomFit() {
+    zoomToEdges(true);
+}
+
+void LiveViewSet::zoomFill() {
+    zoomToEdges(false);
+}
+
+void LiveViewSet::zoomToValue(float factor) {
     const auto device = model->device();
     if (!device) {
         return;
     }
-    const auto controller = getLiveView(device->device_id);
-    if (!controller || !controller->view()) {
-        return;
-    }
-    const zorgx::Vec2<float> display = controller->view()->displaySize();
-    controller->setZoom((display.x - 8.0f) /
-                        static_cast<float>(device->videoformatCurrent().width));
-}
-
-void MainViewController::onZoomToValue(IViewBase*, float factor) {
-    const auto device = model->device();
-    if (!device) {
-        return;
-    }
-    if (const auto controller = getLiveView(device->device_id)) {
+    if (const auto controller = get(device->device_id)) {
         controller->setZoom(factor);
     }
 }
 
-void MainViewController::onZoomIn(IViewBase*) {
+void LiveViewSet::zoomIn() {
     const auto device = model->device();
     if (!device || !selected_live_view_controller) {
         return;
     }
     device->view_transform.zoom = selected_live_view_controller->zoomIn();
-    updateDeviceInfo();
+    hooks.transform_shown();
 }
 
-void MainViewController::onZoomOut(IViewBase*) {
+void LiveViewSet::zoomOut() {
     const auto device = model->device();
     if (!device || !selected_live_view_controller) {
         return;
     }
     device->view_transform.zoom = selected_live_view_controller->zoomOut();
-    updateDeviceInfo();
+    hooks.transform_shown();
 }
 
-void MainViewController::onRotateLeft(IViewBase*) {
+void LiveViewSet::rotateLeft() {
     const auto device = model->device();
     if (device && selected_live_view_controller) {
         device->view_transform.rotation = selected_live_view_controller->rotateLeft();
     }
 }
 
-void MainViewController::onRotateRight(IViewBase*) {
+void LiveViewSet::rotateRight() {
     const auto device = model->device();
     if (device && selected_live_view_controller) {
         device->view_transform.rotation = selected_live_view_controller->rotateRight();
     }
 }
 
-void MainViewController::onFlipHorizontal(IViewBase*) {
+void LiveViewSet::flipHorizontal() {
     const auto device = model->device();
     if (device && selected_live_view_controller) {
         device->view_transform.horizontal_flip = selected_live_view_controller->horizontalFlip();
     }
 }
 
-void MainViewController::onFlipVertical(IViewBase*) {
+void LiveViewSet::flipVertical() {
     const auto device = model->device();
     if (device && selected_live_view_controller) {
         device->view_transform.vertical_flip = selected_live_view_controller->verticalFlip();
     }
 }
 
-void MainViewController::onKeyPress(IViewBase*, zorgx::Keys key) {
+void LiveViewSet::keyPress(zorgx::Keys key) {
     if (selected_live_view) {
         if (const auto keys = selected_live_view->graphicsContext()) {
             keys->onKeyPress(key);
@@ -258,11 +270,11 @@ void MainViewController::onKeyPress(IViewBase*, zorgx::Keys key) {
     const std::wstring hotkey = model->selected->sequence.getData().hotkey;
     if ((key == zorgx::KEY_ENTER && hotkey == L"Enter") ||
         (key == zorgx::KEY_SPACE && hotkey == L"Space")) {
-        onSaveToSequence(nullptr);
+        hooks.save_to_sequence();
     }
 }
 
-void MainViewController::onKeyRelease(IViewBase*, zorgx::Keys key) {
+void LiveViewSet::keyRelease(zorgx::Keys key) {
     if (!selected_live_view) {
         return;
     }

@@ -5,9 +5,11 @@
 #include <sstream>
 
 #include <QLabel>
+#include <QMainWindow>
 #include <QStatusBar>
 
-#include "app/qt/QtMainView.h"
+#include "app/core/main_view.h"
+#include "app/qt/QtStatusLine.h"
 #include "helper/parameter_container.h"
 
 namespace app {
@@ -28,10 +30,10 @@ QString printf_text(const char* format, auto... values) {
 
 } // namespace
 
-void QtMainView::buildStatusBar() {
-    statusBar_ = new QStatusBar(this);
+QtStatusLine::QtStatusLine(QMainWindow& window) {
+    statusBar_ = new QStatusBar(&window);
     statusBar_->setSizeGripEnabled(false);
-    setStatusBar(statusBar_);
+    window.setStatusBar(statusBar_);
 
     statusLabel1_ = new QLabel();
     statusLabel1_->setStyleSheet(QStringLiteral("QLabel {padding-left: 0px;}"));
@@ -51,7 +53,7 @@ void QtMainView::buildStatusBar() {
     statusBar_->addPermanentWidget(statusLabel5_, 0);
 }
 
-void QtMainView::updateDeviceInfo(const MainViewDeviceInfo& info) {
+void QtStatusLine::updateDeviceInfo(const MainViewDeviceInfo& info) {
     if (info.deviceName.empty()) {
         for (QLabel* label :
              {statusLabel1_, statusLabel2_, statusLabel3_, statusLabel6_, statusLabel5_}) {
@@ -68,7 +70,7 @@ void QtMainView::updateDeviceInfo(const MainViewDeviceInfo& info) {
                                        static_cast<int>(info.g), static_cast<int>(info.b)));
 }
 
-void QtMainView::updateStatusInfo(helper::ParameterContainer& parameters) {
+void QtStatusLine::updateStatusInfo(helper::ParameterContainer& parameters) {
     const auto& list = parameters.parameterList;
     if (parameterLabels_.size() != list.size()) {
         for (QWidget* label : parameterLabels_) {

@@ -1,24 +1,32 @@
-// What the main view controller tells the user: a device that fails to start (leading on to the
-// video-format dialog), a lost device, a device without images, a failed save, and the question
-// before an image sequence may overwrite files.
+// The controller's message boxes: a device that fails to start, a lost device, a device without
+// images, failed saves and sequences, and the question before a sequence overwrites files.
+//
+// A failed start leads on to the video-format dialog.
 
 #include <spdlog/spdlog.h>
 
 #include "app/core/live_view_controller.h"
 #include "app/core/localization.h"
 #include "app/core/main_view.h"
+#include "app/core/timeout_controller.h"
 #include "app/core/video_device_controller.h"
 #include "app/core/videoformat_framerate_dialog.h"
 #include "app/main_model.h"
-#include "app/main_view_controller.h"
 #include "app/sequence_dock_data.h"
+#include "app/user_messages.h"
 #include "helper/text.h"
 #include "imagesource/image_type.h"
 
 namespace app {
 
-void MainViewController::showFailedToStartLIveMessage(std::shared_ptr<VideoDeviceController> device,
-                                                      std::shared_ptr<IViewBase> parent) {
+UserMessages::UserMessages(std::shared_ptr<IMainView> view_, std::shared_ptr<MainModel> model_,
+                           TimeoutController& gui_,
+                           std::function<void(int, int)> fit_selected_view_)
+    : view(std::move(view_)), model(std::move(model_)), gui(gui_),
+      fit_selected_view(std::move(fit_selected_view_)) {}
+
+void UserMessages::showFailedToStartLIveMessage(std::shared_ptr<VideoDeviceController> device,
+                                                std::shared_ptr<IViewBase> parent) {
     view->showMessageBox(
         device->device_id.name, Localization::getString("Messages/StartLiveFailed"), parent,
         [this, device] {
@@ -34,7 +42,7 @@ void MainViewController::showFailedToStartLIveMessage(std::shared_ptr<VideoDevic
             dialog->onClose += [this, device, dialog](IViewBase*, bool accepted) {
                 const zor_imagesource::DeviceID id = device->device_id;
                 if (!accepted) {
-                    onCloseDevice(nullptr, device);
+                    model->close_device(device, true, true);
                     return;
                 }
                 try {
@@ -43,12 +51,9 @@ void MainViewController::showFailedToStartLIveMessage(std::shared_ptr<VideoDevic
                                            L")");
                     model->set_framerate(dialog->framerate());
                     model->start();
-                    if (selected_live_view_controller) {
-                        const auto format = device->videoformatCurrent();
-                        fixDisplayZoom(static_cast<int>(format.width),
-                                       static_cast<int>(format.height),
-                                       selected_live_view_controller);
-                    }
+                    const auto format = device->videoformatCurrent();
+                    fit_selected_view(static_cast<int>(format.width),
+                                      static_cast<int>(format.height));
                 } catch (const std::exception& error) {
                     spdlog::warn("Failed to start Live stream: {}", error.what());
                     spdlog::warn("-> model->device_failed_to_start += (..){ "
@@ -63,29 +68,33 @@ void MainViewController::showFailedToStartLIveMessage(std::shared_ptr<VideoDevic
         });
 }
 
-void MainViewController::showDeviceLostMessage(const std::wstring& device_name) {
+void UserMessages::showDeviceLostMessage(const std::wstring& device_name) {
     view->showMessageBox(Localization::getString("Messages/ErrorMessageTitle"),
                          Localization::format("Messages/DeviceLost", device_name), view, nullptr);
 }
 
-void MainViewController::showNoImagesInLiveModeMessage(const std::wstring& device_name,
-                                                       std::function<void()> on_closed) {
+void UserMessages::showNoImagesInLiveModeMessage(const std::wstring& device_name,
+                                                 std::function<void()> on_closed) {
     view->showMessageBox(Localization::getString("Messages/ErrorMessageTitle"),
                          Localization::format("Messages/NoImagesInLiveMode", device_name), view,
                          std::move(on_closed));
 }
 
-void MainViewController::showFailedToSaveImageMessage() {
+void UserMessages::showFailedToSaveImageMessage() {
     // Called on the image-save thread: the box opens on the GUI thread at the next tick.
-    beginInvoke([this] {
+    gui.beginInvoke([this] {
         view->showMessageBox(Localization::getString("Messages/ErrorMessageTitle"),
                              Localization::getString("Messages/FailedToSaveImage"), view, nullptr);
     });
 }
 
-bool MainViewController::confirmSequenceOverwrite(const std::string& directory,
-                                                  const std::string& file) {
+bool UserMessages::confirmSequenceOverwrite(const std::string& directory, const std::string& file) {
     return view->showMessageBoxYesNo(L"Warning", sequenceOverwriteQuestion(directory, file));
+}
+
+void UserMessages::showSequenceFailure(const std::exception& error) {
+    view->showMessageBox(Localization::getString("Messages/ErrorMessageTitle"),
+                         helper::utf8_to_wstring(error.what()), view, nullptr);
 }
 
 } // namespace app

@@ -1,25 +1,25 @@
-// The docks of the main view controller: histogram, filters, camera properties, sequence
-// settings and sequence timer. Each dock gets its handlers once, when the controller first sees
-// it; later openings only raise and refresh it. Every handler acts on the device selected at the
-// moment it runs.
+// The settings docks: histogram, filters, camera properties, sequence settings and sequence
+// timer.
+//
+// Each dock gets its handlers once, when this class first sees it; later openings only raise and
+// refresh it. Every handler acts on the device selected at the moment it runs.
 
 #include <spdlog/spdlog.h>
 
 #include "app/core/histogram.h"
 #include "app/core/histogram_settings_view.h"
-#include "app/core/localization.h"
 #include "app/core/main_view.h"
 #include "app/core/parameter_view.h"
 #include "app/core/property_view.h"
 #include "app/core/sequence_settings_view.h"
 #include "app/core/sequence_timer_view.h"
+#include "app/core/timeout_controller.h"
 #include "app/core/video_device_controller.h"
 #include "app/device_instance.h"
 #include "app/main_model.h"
-#include "app/main_view_controller.h"
 #include "app/property_view_controller.h"
 #include "app/sequence_dock_data.h"
-#include "helper/text.h"
+#include "app/settings_docks.h"
 
 namespace app {
 
@@ -36,14 +36,32 @@ Histogram* selected_histogram(MainModel& model) {
 
 } // namespace
 
+SettingsDocks::SettingsDocks(std::shared_ptr<IMainView> view_, std::shared_ptr<MainModel> model_,
+                             TimeoutController& gui_, Hooks hooks_)
+    : view(std::move(view_)), model(std::move(model_)), gui(gui_), hooks(std::move(hooks_)) {}
+
+SettingsDocks::~SettingsDocks() = default;
+
+void SettingsDocks::tick(std::int64_t now) {
+    if (!model->selected) {
+        return;
+    }
+    if (model->selected->sequence.imageSequenceISRunning() &&
+        now - last_sequence_timer_update > 1000) {
+        last_sequence_timer_update = now;
+        updateSequenceTimerView();
+    }
+    refreshPropertyView();
+}
+
 // --- histogram ---------------------------------------------------------------------------------
 
-std::shared_ptr<IHistogramSettingsView> MainViewController::open_histogram_view() {
+std::shared_ptr<IHistogramSettingsView> SettingsDocks::open_histogram_view() {
     std::lock_guard lock(histogram_view_mutex);
     return histogram_view.lock();
 }
 
-void MainViewController::onShowHistogram(IViewBase*) {
+void SettingsDocks::showHistogram() {
     const auto dock = view->showHistogramView();
     if (!dock) {
         return;
@@ -80,7 +98,7 @@ void MainViewController::onShowHistogram(IViewBase*) {
     }
 }
 
-void MainViewController::updateHistogramView() {
+void SettingsDocks::updateHistogramView() {
     const auto dock = open_histogram_view();
     if (!dock) {
         return;
@@ -93,8 +111,8 @@ void MainViewController::updateHistogramView() {
     view->closeHistogramView();
 }
 
-void MainViewController::updateHistogram(VideoDeviceController* device,
-                                         const zor_imagesource::image_descriptor& frame) {
+void SettingsDocks::updateHistogram(VideoDeviceController* device,
+                                    const zor_imagesource::image_descriptor& frame) {
     // Streaming thread: the model's map and selection are copied under the model's lock.
     const zor_imagesource::DeviceID id = device->device_id;
     const auto [instance, selected_instance] = model->instanceAndSelection(id);
@@ -113,7 +131,7 @@ void MainViewController::updateHistogram(VideoDeviceController* device,
         for (const auto type : selected->pixelformats()) {
             available = available || !is_mono(type);
         }
-        beginInvoke([this, colour, available] {
+        gui.beginInvoke([this, colour, available] {
             if (const auto shown = open_histogram_view()) {
                 shown->updateUi(colour, available);
             }
@@ -134,7 +152,7 @@ void MainViewController::updateHistogram(VideoDeviceController* device,
 
 // --- filters -----------------------------------------------------------------------------------
 
-void MainViewController::onShowFilterView(IViewBase*) {
+void SettingsDocks::showFilterView() {
     const auto dock = view->showFilterView();
     if (!dock || filter_view.lock()) {
         return;
@@ -167,7 +185,7 @@ void MainViewController::onShowFilterView(IViewBase*) {
     updateFilterView();
 }
 
-void MainViewController::updateFilterView() {
+void SettingsDocks::updateFilterView() {
     const auto dock = filter_view.lock();
     if (!dock) {
         return;
@@ -196,7 +214,7 @@ void MainViewController::updateFilterView() {
 
 // --- camera properties -------------------------------------------------------------------------
 
-void MainViewController::onShowSettings(IViewBase*, const std::wstring&) {
+void SettingsDocks::showSettings() {
     if (!model->device()) {
         return;
     }
@@ -205,7 +223,7 @@ void MainViewController::onShowSettings(IViewBase*, const std::wstring&) {
         return;
     }
     if (!property_view.lock()) {
-        dock->onClose += [this](IViewBase*) { onCloseSettings(); };
+        dock->onClose += [this](IViewBase*) { closeSettings(); };
         property_view = dock;
     }
     if (!property_view_controller) {
@@ -214,7 +232,7 @@ void MainViewController::onShowSettings(IViewBase*, const std::wstring&) {
     }
 }
 
-void MainViewController::onCloseSettings() {
+void SettingsDocks::closeSettings() {
     if (!property_view_controller) {
         return;
     }
@@ -222,7 +240,7 @@ void MainViewController::onCloseSettings() {
     property_view_controller.reset();
 }
 
-void MainViewController::updatePropertyView() {
+void SettingsDocks::updatePropertyView() {
     if (!property_view_controller) {
         return;
     }
@@ -230,11 +248,11 @@ void MainViewController::updatePropertyView() {
         property_view_controller->reset(device);
         return;
     }
-    onCloseSettings();
+    closeSettings();
     view->closePropertyView();
 }
 
-void MainViewController::refreshPropertyView() {
+void SettingsDocks::refreshPropertyView() {
     if (property_view_controller) {
         property_view_controller->updateDialog();
     }
@@ -242,7 +260,7 @@ void MainViewController::refreshPropertyView() {
 
 // --- sequence settings and timer ---------------------------------------------------------------
 
-void MainViewController::onShowSequenceSettings(IViewBase*) {
+void SettingsDocks::showSequenceSettings() {
     const auto instance = model->selected;
     if (!instance) {
         return;
@@ -267,7 +285,7 @@ void MainViewController::onShowSequenceSettings(IViewBase*) {
     updateSequenceSettingsView();
 }
 
-void MainViewController::updateSequenceSettingsView() {
+void SettingsDocks::updateSequenceSettingsView() {
     const auto dock = sequence_settings_view.lock();
     if (!dock) {
         return;
@@ -282,7 +300,7 @@ void MainViewController::updateSequenceSettingsView() {
     dock->setEnabled(!instance->sequence.imageSequenceISRunning());
 }
 
-void MainViewController::onShowSequenceTimer(IViewBase*) {
+void SettingsDocks::showSequenceTimer() {
     if (!model->device()) {
         return;
     }
@@ -306,10 +324,10 @@ void MainViewController::onShowSequenceTimer(IViewBase*) {
                     if (settings) {
                         settings->setEnabled(true);
                     }
-                    showSequenceFailure(error);
+                    hooks.show_failure(error);
                 }
             }
-            last_sequence_timer_update = clock();
+            last_sequence_timer_update = hooks.clock();
         };
         dock->onStop += [this](IViewBase*) {
             if (const auto instance = model->selected) {
@@ -319,13 +337,13 @@ void MainViewController::onShowSequenceTimer(IViewBase*) {
                 settings->setEnabled(true);
             }
         };
-        dock->onSettings += [this](IViewBase*) { onShowSequenceSettings(view.get()); };
+        dock->onSettings += [this](IViewBase*) { showSequenceSettings(); };
         sequence_timer_view = dock;
     }
     updateSequenceTimerView();
 }
 
-void MainViewController::updateSequenceTimerView() {
+void SettingsDocks::updateSequenceTimerView() {
     const auto dock = sequence_timer_view.lock();
     if (!dock) {
         return;
@@ -338,12 +356,7 @@ void MainViewController::updateSequenceTimerView() {
     dock->updateData(toSequenceTimerData(instance->sequence));
 }
 
-void MainViewController::showSequenceFailure(const std::exception& error) {
-    view->showMessageBox(Localization::getString("Messages/ErrorMessageTitle"),
-                         helper::utf8_to_wstring(error.what()), view, nullptr);
-}
-
-void MainViewController::updateSequenceDocks(bool running, const std::wstring& device_name) {
+void SettingsDocks::updateSequenceDocks(bool running, const std::wstring& device_name) {
     if (running) {
         if (const auto timer = sequence_timer_view.lock()) {
             timer->setButtonsEnabled(false, true, true);
