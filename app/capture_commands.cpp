@@ -6,13 +6,13 @@
 #include <spdlog/spdlog.h>
 
 #include "app/capture_commands.h"
-#include "app/core/application_context.h"
-#include "app/core/localization.h"
-#include "app/core/main_view.h"
-#include "app/core/video_device_controller.h"
 #include "app/device_instance.h"
 #include "app/main_model.h"
 #include "app/user_messages.h"
+#include "app_core/application_context.h"
+#include "app_core/localization.h"
+#include "app_core/main_view.h"
+#include "app_core/video_device_controller.h"
 #include "helper/folders.h"
 #include "helper/text.h"
 

@@ -5,9 +5,9 @@
 
 #include <spdlog/spdlog.h>
 
-#include "app/core/application_paths.h"
-#include "app/core/device_filename.h"
-#include "app/core/path_text.h"
+#include "app_core/application_paths.h"
+#include "app_core/device_filename.h"
+#include "app_core/path_text.h"
 #include "helper/folders.h"
 
 namespace app {

@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "app/core/histogram.h"
-#include "app/core/video_device_controller.h"
 #include "app/image_sequence.h"
+#include "app_core/histogram.h"
+#include "app_core/video_device_controller.h"
 
 namespace app {
 

@@ -13,14 +13,14 @@
 #include <fmt/xchar.h>
 #include <spdlog/spdlog.h>
 
-#include "app/core/localization.h"
-#include "app/core/main_view.h"
-#include "app/core/menu_button.h"
-#include "app/core/video_device_controller.h"
 #include "app/device_instance.h"
 #include "app/device_settings_menus.h"
 #include "app/main_model.h"
 #include "app/plugin_manager.h"
+#include "app_core/localization.h"
+#include "app_core/main_view.h"
+#include "app_core/menu_button.h"
+#include "app_core/video_device_controller.h"
 #include "helper/text.h"
 #include "imagesource/image_type.h"
 

@@ -4,10 +4,10 @@
 
 #include <spdlog/spdlog.h>
 
-#include "app/core/live_view_controller.h"
-#include "app/core/main_view.h"
-#include "app/core/video_device_controller.h"
 #include "app/main_model.h"
+#include "app_core/live_view_controller.h"
+#include "app_core/main_view.h"
+#include "app_core/video_device_controller.h"
 
 namespace app {
 

@@ -5,10 +5,10 @@
 #include <functional>
 #include <memory>
 
+#include "base/vec2.h"
 #include "helper/device_id.h"
 #include "helper/parameter_container.h"
 #include "zorgx/color.h"
-#include "zorgx/vec2.h"
 
 namespace app {
 

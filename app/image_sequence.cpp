@@ -8,8 +8,8 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "app/core/path_text.h"
 #include "app/sequence_file_names.h"
+#include "app_core/path_text.h"
 #include "helper/folders.h"
 #include "helper/text.h"
 

@@ -6,13 +6,13 @@
 
 #include <spdlog/spdlog.h>
 
-#include "app/core/live_view.h"
-#include "app/core/live_view_controller.h"
-#include "app/core/main_view.h"
-#include "app/core/video_device_controller.h"
 #include "app/live_view_set.h"
 #include "app/main_model.h"
 #include "app/plugin_manager.h"
+#include "app_core/live_view.h"
+#include "app_core/live_view_controller.h"
+#include "app_core/main_view.h"
+#include "app_core/video_device_controller.h"
 #include "zorgx/graphics_context.h"
 
 namespace app {

@@ -5,8 +5,8 @@
 
 #include <spdlog/spdlog.h>
 
-#include "app/core/path_text.h"
 #include "app/plugin_manager.h"
+#include "app_core/path_text.h"
 #include "helper/text.h"
 
 namespace app {

@@ -15,15 +15,15 @@
 #include <string>
 #include <vector>
 
-#include "app/core/event.h"
-#include "app/core/live_view_transform.h"
-#include "app/core/video_device_controller.h"
 #include "app/device_instance.h"
 #include "app/save_image_thread.h"
+#include "app_core/event.h"
+#include "app_core/live_view_transform.h"
+#include "app_core/video_device_controller.h"
+#include "base/vec2.h"
 #include "helper/device_id.h"
 #include "imageutil/image.h"
 #include "zorgx/color.h"
-#include "zorgx/vec2.h"
 
 namespace app {
 

@@ -4,9 +4,9 @@
 
 #include <spdlog/spdlog.h>
 
-#include "app/core/application_context.h"
 #include "app/main_model.h"
 #include "app/plugin_manager.h"
+#include "app_core/application_context.h"
 #include "imageutil/transform.h"
 
 namespace app {

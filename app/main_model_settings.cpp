@@ -10,9 +10,9 @@
 #include <nlohmann/json.hpp>
 #include <spdlog/spdlog.h>
 
-#include "app/core/application_paths.h"
-#include "app/core/path_text.h"
 #include "app/main_model.h"
+#include "app_core/application_paths.h"
+#include "app_core/path_text.h"
 #include "helper/damaged_file.h"
 #include "helper/folders.h"
 #include "helper/json_parse.h"

@@ -6,11 +6,6 @@
 
 #include <spdlog/spdlog.h>
 
-#include "app/core/application_paths.h"
-#include "app/core/live_view.h"
-#include "app/core/live_view_controller.h"
-#include "app/core/localization.h"
-#include "app/core/main_view.h"
 #include "app/main_model.h"
 #include "app/plugin_context.h"
 #include "app/plugin_manager.h"
@@ -19,6 +14,11 @@
 #include "app/plugins/recording/plugin_avi.h"
 #include "app/property_view_controller.h"
 #include "app/window_settings.h"
+#include "app_core/application_paths.h"
+#include "app_core/live_view.h"
+#include "app_core/live_view_controller.h"
+#include "app_core/localization.h"
+#include "app_core/main_view.h"
 #include "helper/text.h"
 
 namespace app {

@@ -13,19 +13,19 @@
 #include <vector>
 
 #include "app/capture_commands.h"
-#include "app/core/event.h"
-#include "app/core/timeout_controller.h"
 #include "app/device_settings_menus.h"
 #include "app/device_status_line.h"
 #include "app/live_view_set.h"
 #include "app/settings_docks.h"
 #include "app/user_messages.h"
+#include "app_core/event.h"
+#include "app_core/timeout_controller.h"
+#include "base/vec2.h"
 #include "helper/device_id.h"
 #include "helper/parameter_container.h"
 #include "imagesource/image_descriptor.h"
 #include "zorgx/color.h"
 #include "zorgx/keys.h"
-#include "zorgx/vec2.h"
 
 namespace app {
 

@@ -3,16 +3,16 @@
 
 #include <spdlog/spdlog.h>
 
-#include "app/core/application_context.h"
-#include "app/core/application_paths.h"
-#include "app/core/desktop_file.h"
-#include "app/core/live_view.h"
-#include "app/core/live_view_controller.h"
-#include "app/core/localization.h"
-#include "app/core/main_view.h"
 #include "app/main_model.h"
 #include "app/main_view_controller.h"
 #include "app/plugin_manager.h"
+#include "app_core/application_context.h"
+#include "app_core/application_paths.h"
+#include "app_core/desktop_file.h"
+#include "app_core/live_view.h"
+#include "app_core/live_view_controller.h"
+#include "app_core/localization.h"
+#include "app_core/main_view.h"
 #include "helper/folders.h"
 #include "helper/text.h"
 

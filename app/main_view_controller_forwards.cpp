@@ -1,8 +1,8 @@
 // The main view controller's operations whose work lives in a collaborator: live views and view
 // commands, docks, device-setting menus, messages and capture commands.
 
-#include "app/core/live_view_controller.h"
 #include "app/main_view_controller.h"
+#include "app_core/live_view_controller.h"
 
 namespace app {
 

@@ -5,10 +5,10 @@
 
 #include <map>
 
-#include "app/core/live_view_controller.h"
-#include "app/core/main_view.h"
 #include "app/main_model.h"
 #include "app/plugin_manager.h"
+#include "app_core/live_view_controller.h"
+#include "app_core/main_view.h"
 
 namespace app {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/plugin.h"
+#include "app_core/plugin.h"
 
 namespace app {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/core/plugin.h"
+#include "app_core/plugin.h"
 
 namespace app {
 

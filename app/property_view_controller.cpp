@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "app/core/property_view.h"
-#include "app/core/video_device_controller.h"
+#include "app_core/property_view.h"
+#include "app_core/video_device_controller.h"
 #include "helper/text.h"
 
 namespace app {

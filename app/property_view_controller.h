@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/timeout_controller.h"
+#include "app_core/timeout_controller.h"
 #include "helper/device_id.h"
 #include "imagesource/property.h"
 

@@ -6,9 +6,9 @@
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
-#include "app/core/localization.h"
-#include "app/core/video_device_controller.h"
 #include "app/property_view_controller.h"
+#include "app_core/localization.h"
+#include "app_core/video_device_controller.h"
 #include "helper/text.h"
 
 namespace app {

@@ -3,9 +3,9 @@
 
 #include <spdlog/spdlog.h>
 
-#include "app/core/property_view.h"
-#include "app/core/video_device_controller.h"
 #include "app/property_view_controller.h"
+#include "app_core/property_view.h"
+#include "app_core/video_device_controller.h"
 #include "helper/text.h"
 
 namespace app {

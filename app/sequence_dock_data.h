@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "app/core/sequence_view_data.h"
 #include "app/image_sequence.h"
+#include "app_core/sequence_view_data.h"
 
 namespace app {
 

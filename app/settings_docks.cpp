@@ -6,20 +6,20 @@
 
 #include <spdlog/spdlog.h>
 
-#include "app/core/histogram.h"
-#include "app/core/histogram_settings_view.h"
-#include "app/core/main_view.h"
-#include "app/core/parameter_view.h"
-#include "app/core/property_view.h"
-#include "app/core/sequence_settings_view.h"
-#include "app/core/sequence_timer_view.h"
-#include "app/core/timeout_controller.h"
-#include "app/core/video_device_controller.h"
 #include "app/device_instance.h"
 #include "app/main_model.h"
 #include "app/property_view_controller.h"
 #include "app/sequence_dock_data.h"
 #include "app/settings_docks.h"
+#include "app_core/histogram.h"
+#include "app_core/histogram_settings_view.h"
+#include "app_core/main_view.h"
+#include "app_core/parameter_view.h"
+#include "app_core/property_view.h"
+#include "app_core/sequence_settings_view.h"
+#include "app_core/sequence_timer_view.h"
+#include "app_core/timeout_controller.h"
+#include "app_core/video_device_controller.h"
 
 namespace app {
 

@@ -5,15 +5,15 @@
 
 #include <spdlog/spdlog.h>
 
-#include "app/core/live_view_controller.h"
-#include "app/core/localization.h"
-#include "app/core/main_view.h"
-#include "app/core/timeout_controller.h"
-#include "app/core/video_device_controller.h"
-#include "app/core/videoformat_framerate_dialog.h"
 #include "app/main_model.h"
 #include "app/sequence_dock_data.h"
 #include "app/user_messages.h"
+#include "app_core/live_view_controller.h"
+#include "app_core/localization.h"
+#include "app_core/main_view.h"
+#include "app_core/timeout_controller.h"
+#include "app_core/video_device_controller.h"
+#include "app_core/videoformat_framerate_dialog.h"
 #include "helper/text.h"
 #include "imagesource/image_type.h"
 

@@ -9,9 +9,9 @@
 #include <nlohmann/json.hpp>
 #include <spdlog/spdlog.h>
 
-#include "app/core/application_paths.h"
+#include "app_core/application_paths.h"
+#include "base/json_number.h"
 #include "helper/folders.h"
-#include "helper/json_number.h"
 #include "helper/json_parse.h"
 #include "helper/text.h"
 

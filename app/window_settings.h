@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <string>
 
+#include "base/vec2.h"
 #include "zorgx/rect.h"
-#include "zorgx/vec2.h"
 
 namespace app {
 

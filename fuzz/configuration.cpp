@@ -6,8 +6,8 @@
 // cameras and those paths are opened; a text folder is taken over; and what was restored is
 // written, restored by another model and written again unchanged.
 
-#include "app/core/application_paths.h"
 #include "app/main_model.h"
+#include "app_core/application_paths.h"
 #include "fake_threaded_source.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/fuzz_target.h"

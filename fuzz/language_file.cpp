@@ -3,7 +3,7 @@
 // by its key (other values give the key back); one that does not must leave the texts loaded
 // before.
 
-#include "app/core/localization.h"
+#include "app_core/localization.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/fuzz_target.h"
 #include "helper/folders.h"

@@ -4,8 +4,8 @@
 // was applied is written, applied to another fresh manager and written again unchanged.
 // The parameter files themselves are the parameter store's text (its own target).
 
-#include "app/core/application_paths.h"
 #include "app/plugins/overlay/plugin_overlay.h"
+#include "app_core/application_paths.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/fuzz_target.h"
 #include "helper/folders.h"

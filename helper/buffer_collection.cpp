@@ -8,7 +8,7 @@
 
 #include <spdlog/spdlog.h>
 
-#include "zorgx/pixmap.h"
+#include "base/pixmap.h"
 
 namespace app {
 

@@ -9,8 +9,8 @@
 #include <memory>
 #include <mutex>
 
+#include "base/image_buffer.h"
 #include "helper/concurrent_queue.h"
-#include "zorgx/image_buffer.h"
 
 namespace app {
 

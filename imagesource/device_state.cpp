@@ -13,7 +13,7 @@
 #include <nlohmann/json.hpp>
 #include <spdlog/spdlog.h>
 
-#include "helper/json_number.h"
+#include "base/json_number.h"
 #include "helper/json_parse.h"
 
 namespace zor_imagesource {

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/pixel_format.h"
 #include "imagesource/image_descriptor.h"
 #include "imagesource/image_type.h"
-#include "zorgx/pixel_format.h"
 
 namespace ImageUtil {
 

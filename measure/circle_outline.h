@@ -3,7 +3,7 @@
 // Drawing a circle or ellipse outline as a polygon, shared by the circle object and the circle
 // tool's preview.
 
-#include "zorgx/vec2.h"
+#include "base/vec2.h"
 
 namespace zorgx {
 class Graphics;

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "zorgx/vec2.h"
+#include "base/vec2.h"
 
 // Single-precision point arithmetic of the measurement objects. Every measured value is
 // computed in float, so these stay in float too.

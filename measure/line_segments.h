@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "zorgx/vec2.h"
+#include "base/vec2.h"
 
 // Straight edges of an 8-bit grey image, for snapping a point to an edge the user points at.
 // The detector grows regions of pixels whose level lines point the same way and fits a

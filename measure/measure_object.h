@@ -10,9 +10,9 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "base/vec2.h"
 #include "zorgx/color.h"
 #include "zorgx/rect.h"
-#include "zorgx/vec2.h"
 
 namespace zorgx {
 class Graphics;

@@ -11,7 +11,7 @@
 
 #include <spdlog/spdlog.h>
 
-#include "app/core/live_view.h"
+#include "app_core/live_view.h"
 #include "measure/measure_appearance.h"
 #include "zorgx/graphics.h"
 #include "zorgx/gui/control.h"

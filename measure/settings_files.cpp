@@ -7,7 +7,7 @@
 
 #include <spdlog/spdlog.h>
 
-#include "app/core/application_paths.h"
+#include "app_core/application_paths.h"
 #include "helper/folders.h"
 #include "measure/global_settings.h"
 #include "measure/measure_appearance.h"

@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
+#include "base/vec2.h"
 #include "measure/tool_type.h"
 #include "zorgx/keys.h"
-#include "zorgx/vec2.h"
 
 namespace zorgx {
 class Graphics;

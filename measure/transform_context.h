@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "base/vec2.h"
 #include "zorgx/rect.h"
-#include "zorgx/vec2.h"
 
 namespace zorgx {
 class Graphics;

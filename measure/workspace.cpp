@@ -8,8 +8,8 @@
 
 #include <spdlog/spdlog.h>
 
-#include "app/core/live_view_control.h"
-#include "app/core/video_device.h"
+#include "app_core/live_view_control.h"
+#include "app_core/video_device.h"
 #include "measure/length_unit.h"
 
 namespace Measure {

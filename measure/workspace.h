@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/plugin.h"
+#include "app_core/plugin.h"
 #include "measure/measure_object.h"
 #include "measure/microscope.h"
 #include "measure/renderer.h"

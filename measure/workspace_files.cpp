@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <spdlog/spdlog.h>
 
-#include "app/core/application_paths.h"
+#include "app_core/application_paths.h"
 #include "helper/folders.h"
 #include "helper/json_parse.h"
 #include "helper/text.h"

@@ -5,8 +5,8 @@
 
 #include <spdlog/spdlog.h>
 
-#include "app/core/application_paths.h"
-#include "app/core/device_filename.h"
+#include "app_core/application_paths.h"
+#include "app_core/device_filename.h"
 #include "helper/damaged_file.h"
 #include "helper/folders.h"
 #include "helper/text.h"

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <utility>
 
-#include "app/core/live_view.h"
-#include "app/core/live_view_control.h"
-#include "app/core/video_device.h"
+#include "app_core/live_view.h"
+#include "app_core/live_view_control.h"
+#include "app_core/video_device.h"
 #include "measure/measure_appearance.h"
 #include "measure/workspace.h"
 #include "zorgx/graphics.h"

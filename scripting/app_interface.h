@@ -5,8 +5,8 @@
 
 #include <string>
 
+#include "base/vec2.h"
 #include "zorgx/keys.h"
-#include "zorgx/vec2.h"
 
 namespace zorgx {
 class Graphics;

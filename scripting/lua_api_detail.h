@@ -9,10 +9,10 @@
 
 #include <lua.hpp>
 
+#include "base/vec2.h"
 #include "scripting/app_interface.h"
 #include "scripting/lua_api.h"
 #include "scripting/script_state.h"
-#include "zorgx/vec2.h"
 
 namespace zorgx {
 class Graphics;

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <vector>
 
-#include "app/core/histogram_counts.h"
-#include "app/core/localization.h"
+#include "app_core/histogram_counts.h"
+#include "app_core/localization.h"
 #include "scripting/lua_api_detail.h"
 #include "zorgx/graphics.h"
 

@@ -10,7 +10,7 @@
 
 #include <spdlog/spdlog.h>
 
-#include "app/core/application_paths.h"
+#include "app_core/application_paths.h"
 #include "helper/folders.h"
 
 namespace app {

@@ -33,9 +33,9 @@ SITS_ON = {
     "zorgx": ["filter", "imageutil", "base"],
     "zorgx/opengl": ["zorgx"],
     "zorgx/gui": ["zorgx"],
-    "app/core": ["zorgx", "zorgx/opengl", "zorgx/gui"],
-    "measure": ["app/core"],
-    "scripting": ["app/core"],
+    "app_core": ["zorgx", "zorgx/opengl", "zorgx/gui"],
+    "measure": ["app_core"],
+    "scripting": ["app_core"],
     "app/plugins/measure": ["measure"],
     "app": ["measure", "scripting", "app/plugins/measure"],
     "app/qt": ["app"],
@@ -55,10 +55,10 @@ SITS_ON = {
 # foundation helpers and the export transforms need in their interfaces (pixel format, image
 # buffer and its plain-memory implementation, Vec2).
 VOCABULARY = {
-    "zorgx/pixel_format.h": {"helper", "imageutil"},
-    "zorgx/image_buffer.h": {"helper", "imageutil"},
-    "zorgx/pixmap.h": {"helper", "imageutil"},
-    "zorgx/vec2.h": {"helper", "imageutil"},
+    "base/pixel_format.h": {"helper", "imageutil"},
+    "base/image_buffer.h": {"helper", "imageutil"},
+    "base/pixmap.h": {"helper", "imageutil"},
+    "base/vec2.h": {"helper", "imageutil"},
 }
 
 # Folders above all source folders.

@@ -13,8 +13,8 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include "base/pixmap.h"
 #include "zorgx/graphics_driver.h"
-#include "zorgx/pixmap.h"
 
 namespace zorgx {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "base/vec2.h"
 #include "zorgx/image.h"
-#include "zorgx/vec2.h"
 
 // FreeType's handles, without pulling its headers into every user of fonts.
 using FT_Library = struct FT_LibraryRec_*;

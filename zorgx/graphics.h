@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "base/vec2.h"
 #include "zorgx/color.h"
 #include "zorgx/draw_modes.h"
 #include "zorgx/graphics_context.h"
@@ -17,7 +18,6 @@
 #include "zorgx/image.h"
 #include "zorgx/rect.h"
 #include "zorgx/transform2d.h"
-#include "zorgx/vec2.h"
 
 namespace zorgx {
 

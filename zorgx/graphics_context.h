@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "base/pixel_format.h"
+#include "base/vec2.h"
 #include "zorgx/keys.h"
-#include "zorgx/pixel_format.h"
-#include "zorgx/vec2.h"
 
 namespace zorgx {
 

@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
+#include "base/pixel_format.h"
 #include "zorgx/draw_modes.h"
 #include "zorgx/image.h"
-#include "zorgx/pixel_format.h"
 #include "zorgx/transform2d.h"
 
 namespace zorgx {

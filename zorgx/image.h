@@ -2,9 +2,9 @@
 
 // Image, a drawable image of one driver, and the flags a driver creates it with.
 
-#include "zorgx/image_buffer.h"
-#include "zorgx/pixel_format.h"
-#include "zorgx/vec2.h"
+#include "base/image_buffer.h"
+#include "base/pixel_format.h"
+#include "base/vec2.h"
 
 namespace zorgx {
 

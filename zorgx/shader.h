@@ -5,7 +5,7 @@
 #include <array>
 #include <string>
 
-#include "zorgx/vec2.h"
+#include "base/vec2.h"
 
 namespace zorgx {
 

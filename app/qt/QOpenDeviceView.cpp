@@ -8,8 +8,8 @@
 #include <QListWidget>
 #include <QVBoxLayout>
 
-#include "app/core/localization.h"
 #include "app/qt/QtPixmaps.h"
+#include "app_core/localization.h"
 
 namespace app {
 

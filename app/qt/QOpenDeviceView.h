@@ -7,7 +7,7 @@
 
 #include <QDialog>
 
-#include "app/core/open_device_view.h"
+#include "app_core/open_device_view.h"
 
 class QDialogButtonBox;
 class QListWidget;

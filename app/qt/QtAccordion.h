@@ -10,7 +10,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
-#include "app/core/event.h"
+#include "app_core/event.h"
 
 class QFrame;
 class QVBoxLayout;

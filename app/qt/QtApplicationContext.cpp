@@ -18,8 +18,6 @@
 #include <QThread>
 #include <QWidget>
 
-#include "app/core/application_paths.h"
-#include "app/core/localization.h"
 #include "app/main_model.h"
 #include "app/main_view_controller.h"
 #include "app/qt/QtGraphics.h"
@@ -29,6 +27,8 @@
 #include "app/qt/QtSplash.h"
 #include "app/session_exit_guard.h"
 #include "app/window_settings.h"
+#include "app_core/application_paths.h"
+#include "app_core/localization.h"
 #include "helper/folders.h"
 #include "imagesource/ovix_imagesource.h"
 #include "imageutil/image.h"

@@ -11,8 +11,8 @@
 #include <QPixmap>
 #include <QString>
 
-#include "app/core/application_context.h"
 #include "app/qt/QtPixmaps.h"
+#include "app_core/application_context.h"
 
 class QWidget;
 

@@ -9,7 +9,7 @@
 #include <QSpinBox>
 #include <QValidator>
 
-#include "app/core/event.h"
+#include "app_core/event.h"
 
 namespace app::QtView {
 

@@ -10,8 +10,8 @@
 
 #include <QTransform>
 
+#include "base/pixmap.h"
 #include "zorgx/color.h"
-#include "zorgx/pixmap.h"
 
 namespace app::QtView {
 

@@ -11,13 +11,13 @@
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
-#include "app/core/localization.h"
 #include "app/qt/QtAccordion.h"
 #include "app/qt/QtListRows.h"
 #include "app/qt/QtPictureBox.h"
 #include "app/qt/QtPropertyGrid.h"
 #include "app/qt/QtSimpleRows.h"
 #include "app/qt/QtSlotGuard.h"
+#include "app_core/localization.h"
 #include "zorgx/graphics.h"
 
 namespace app::QtView {

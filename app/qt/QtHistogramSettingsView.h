@@ -7,7 +7,7 @@
 
 #include <QDockWidget>
 
-#include "app/core/histogram_settings_view.h"
+#include "app_core/histogram_settings_view.h"
 
 class QFrame;
 

@@ -9,7 +9,7 @@
 #include <QComboBox>
 #include <QFrame>
 
-#include "app/core/event.h"
+#include "app_core/event.h"
 
 class QLineEdit;
 class QListWidget;

@@ -10,8 +10,8 @@
 #include <QResizeEvent>
 #include <QWheelEvent>
 
-#include "app/core/application_context.h"
 #include "app/qt/QtGraphicsContext.h"
+#include "app_core/application_context.h"
 #include "zorgx/graphics.h"
 #include "zorgx/gui/gui.h"
 #include "zorgx/opengl/gl_graphics.h"

@@ -10,9 +10,9 @@
 
 #include <QOpenGLWidget>
 
-#include "app/core/live_view.h"
+#include "app_core/live_view.h"
+#include "base/vec2.h"
 #include "zorgx/keys.h"
-#include "zorgx/vec2.h"
 
 namespace zorgx {
 class GraphicsDriver;

@@ -11,14 +11,14 @@
 #include <QMainWindow>
 #include <QTimer>
 
-#include "app/core/main_view.h"
-#include "app/core/menu_button.h"
 #include "app/qt/QTitleBar.h"
 #include "app/qt/QtDockArea.h"
 #include "app/qt/QtFrameResizer.h"
 #include "app/qt/QtLiveViewGrid.h"
 #include "app/qt/QtRibbonMenu.h"
 #include "app/qt/QtStatusLine.h"
+#include "app_core/main_view.h"
+#include "app_core/menu_button.h"
 
 class QDockWidget;
 class QGridLayout;

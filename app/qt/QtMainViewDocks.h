@@ -6,12 +6,12 @@
 
 #include <QWidget>
 
-#include "app/core/sequence_view_data.h"
 #include "app/qt/QtHistogramSettingsView.h"
 #include "app/qt/QtParameterViewBase.h"
 #include "app/qt/QtPropertyView.h"
 #include "app/qt/QtSequenceSettingsView.h"
 #include "app/qt/QtSequenceTimerView.h"
+#include "app_core/sequence_view_data.h"
 
 namespace app::QtView {
 

@@ -9,7 +9,7 @@
 #include <QPixmap>
 #include <QToolButton>
 
-#include "app/core/menu_button.h"
+#include "app_core/menu_button.h"
 
 class QMenu;
 

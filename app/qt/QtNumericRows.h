@@ -7,7 +7,7 @@
 
 #include <QWidget>
 
-#include "app/core/event.h"
+#include "app_core/event.h"
 #include "zorgx/value_dim_function.h"
 
 class QDoubleSpinBox;

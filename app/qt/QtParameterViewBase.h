@@ -11,7 +11,7 @@
 #include <QDockWidget>
 #include <QPointer>
 
-#include "app/core/parameter_view.h"
+#include "app_core/parameter_view.h"
 
 namespace helper {
 class Parameter;

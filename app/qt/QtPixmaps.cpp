@@ -2,7 +2,7 @@
 
 #include "app/qt/QtPixmaps.h"
 
-#include "app/core/application_context.h"
+#include "app_core/application_context.h"
 
 namespace app::QtView {
 

@@ -10,7 +10,7 @@
 #include <QDockWidget>
 #include <QPointer>
 
-#include "app/core/property_view.h"
+#include "app_core/property_view.h"
 
 class QPushButton;
 

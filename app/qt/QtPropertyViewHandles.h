@@ -10,7 +10,7 @@
 #include <QLabel>
 #include <QPointer>
 
-#include "app/core/property_view.h"
+#include "app_core/property_view.h"
 
 namespace app::QtView {
 

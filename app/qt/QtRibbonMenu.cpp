@@ -5,11 +5,11 @@
 #include <QGridLayout>
 #include <QMainWindow>
 
-#include "app/core/localization.h"
-#include "app/core/main_view.h"
 #include "app/qt/QtMenuButton.h"
 #include "app/qt/QtRibbon.h"
 #include "app/qt/QtRibbonMenu.h"
+#include "app_core/localization.h"
+#include "app_core/main_view.h"
 #include "helper/text.h"
 
 namespace app {

@@ -10,8 +10,6 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "app/core/application_context.h"
-#include "app/core/localization.h"
 #include "app/qt/QtAccordion.h"
 #include "app/qt/QtListRows.h"
 #include "app/qt/QtNumericRows.h"
@@ -19,6 +17,8 @@
 #include "app/qt/QtPropertyGrid.h"
 #include "app/qt/QtSimpleRows.h"
 #include "app/qt/QtSlotGuard.h"
+#include "app_core/application_context.h"
+#include "app_core/localization.h"
 #include "helper/text.h"
 
 namespace app::QtView {

@@ -8,7 +8,7 @@
 
 #include <QDockWidget>
 
-#include "app/core/sequence_settings_view.h"
+#include "app_core/sequence_settings_view.h"
 
 namespace app::QtView {
 

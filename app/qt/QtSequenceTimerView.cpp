@@ -6,12 +6,12 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "app/core/localization.h"
 #include "app/qt/QtAccordion.h"
 #include "app/qt/QtParameterRows.h"
 #include "app/qt/QtPropertyGrid.h"
 #include "app/qt/QtSimpleRows.h"
 #include "app/qt/QtSlotGuard.h"
+#include "app_core/localization.h"
 
 namespace app::QtView {
 

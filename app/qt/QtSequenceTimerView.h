@@ -7,7 +7,7 @@
 
 #include <QDockWidget>
 
-#include "app/core/sequence_timer_view.h"
+#include "app_core/sequence_timer_view.h"
 
 namespace app::QtView {
 

@@ -6,8 +6,8 @@
 #include <QHBoxLayout>
 #include <QSignalBlocker>
 
-#include "app/core/localization.h"
 #include "app/qt/QtSlotGuard.h"
+#include "app_core/localization.h"
 
 namespace app::QtView {
 

@@ -11,7 +11,7 @@
 #include <QPushButton>
 #include <QWidget>
 
-#include "app/core/event.h"
+#include "app_core/event.h"
 
 namespace app::QtView {
 

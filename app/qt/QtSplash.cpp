@@ -8,7 +8,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 
-#include "app/core/application_paths.h"
+#include "app_core/application_paths.h"
 
 namespace application {
 

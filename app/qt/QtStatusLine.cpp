@@ -8,8 +8,8 @@
 #include <QMainWindow>
 #include <QStatusBar>
 
-#include "app/core/main_view.h"
 #include "app/qt/QtStatusLine.h"
+#include "app_core/main_view.h"
 #include "helper/parameter_container.h"
 
 namespace app {

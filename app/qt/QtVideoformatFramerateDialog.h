@@ -9,7 +9,7 @@
 
 #include <QDialog>
 
-#include "app/core/videoformat_framerate_dialog.h"
+#include "app_core/videoformat_framerate_dialog.h"
 
 class QDialogButtonBox;
 class QLabel;

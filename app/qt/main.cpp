@@ -10,10 +10,10 @@
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
-#include "app/core/application_context.h"
-#include "app/core/application_paths.h"
 #include "app/qt/QtApplicationContext.h"
 #include "app/qt/QtMainView.h"
+#include "app_core/application_context.h"
+#include "app_core/application_paths.h"
 #include "helper/folders.h"
 #include "zorgx/utils.h"
 

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "app/core/application_paths.h"
+#include "app_core/application_paths.h"
 #include "fake_app_interface.h"
 #include "recording_driver.h"
 #include "scripting/lua_script.h"

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "app/core/live_view_controller.h"
 #include "app/main_view_controller.h"
 #include "app/plugin_manager.h"
+#include "app_core/live_view_controller.h"
 #include "fake_docks.h"
 #include "model_fixture.h"
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "app/core/live_view_controller.h"
-#include "app/core/localization.h"
 #include "app/device_settings_menus.h"
 #include "app/live_view_set.h"
+#include "app_core/live_view_controller.h"
+#include "app_core/localization.h"
 #include "fake_docks.h"
 #include "helper/folders.h"
 #include "model_fixture.h"

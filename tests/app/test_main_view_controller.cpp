@@ -6,9 +6,9 @@
 #include <atomic>
 #include <thread>
 
-#include "app/core/application_paths.h"
-#include "app/core/localization.h"
 #include "app/window_settings.h"
+#include "app_core/application_paths.h"
+#include "app_core/localization.h"
 #include "controller_fixture_main.h"
 #include "fake_application_context.h"
 #include "helper/folders.h"

@@ -11,10 +11,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/core/application_context.h"
-#include "app/core/histogram.h"
-#include "app/core/localization.h"
 #include "app/property_view_controller.h"
+#include "app_core/application_context.h"
+#include "app_core/histogram.h"
+#include "app_core/localization.h"
 #include "controller_fixture_main.h"
 #include "fake_application_context.h"
 #include "helper/folders.h"

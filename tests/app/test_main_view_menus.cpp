@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "app/core/localization.h"
+#include "app_core/localization.h"
 #include "controller_fixture_main.h"
 #include "helper/folders.h"
 #include "log_capture.h"

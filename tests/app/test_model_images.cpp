@@ -4,8 +4,8 @@
 
 #include <future>
 
-#include "app/core/application_context.h"
 #include "app/plugin_manager.h"
+#include "app_core/application_context.h"
 #include "fake_application_context.h"
 #include "helper/folders.h"
 #include "imageutil/transform.h"

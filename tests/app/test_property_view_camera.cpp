@@ -8,9 +8,9 @@
 #include <memory>
 #include <thread>
 
-#include "app/core/localization.h"
-#include "app/core/video_device_controller.h"
 #include "app/property_view_controller.h"
+#include "app_core/localization.h"
+#include "app_core/video_device_controller.h"
 #include "camera_test_support.h"
 #include "fake_property_view.h"
 #include "helper/folders.h"

@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <fstream>
 
-#include "app/core/localization.h"
-#include "app/core/video_device_controller.h"
 #include "app/property_view_controller.h"
+#include "app_core/localization.h"
+#include "app_core/video_device_controller.h"
 #include "fake_property_view.h"
 #include "helper/folders.h"
 #include "log_capture.h"

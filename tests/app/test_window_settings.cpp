@@ -4,8 +4,8 @@
 
 #include <optional>
 
-#include "app/core/application_paths.h"
 #include "app/window_settings.h"
+#include "app_core/application_paths.h"
 #include "helper/folders.h"
 #include "log_capture.h"
 #include "temp_folder.h"

@@ -8,7 +8,7 @@
 #include <atomic>
 #include <memory>
 
-#include "app/core/application_context.h"
+#include "app_core/application_context.h"
 #include "recording_driver.h"
 
 namespace app_test {

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "app/core/histogram_settings_view.h"
-#include "app/core/parameter_view.h"
-#include "app/core/sequence_settings_view.h"
-#include "app/core/sequence_timer_view.h"
-#include "app/core/videoformat_framerate_dialog.h"
+#include "app_core/histogram_settings_view.h"
+#include "app_core/parameter_view.h"
+#include "app_core/sequence_settings_view.h"
+#include "app_core/sequence_timer_view.h"
+#include "app_core/videoformat_framerate_dialog.h"
 #include "fake_main_view.h"
 #include "fake_property_view.h"
 

@@ -16,7 +16,7 @@
 
 #include <fmt/format.h>
 
-#include "app/core/live_view.h"
+#include "app_core/live_view.h"
 #include "recording_driver.h"
 #include "resource_folder.h"
 #include "zorgx/graphics.h"

@@ -20,8 +20,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/core/main_view.h"
-#include "app/core/menu_button.h"
+#include "app_core/main_view.h"
+#include "app_core/menu_button.h"
 #include "fake_live_view.h"
 #include "helper/parameter_container.h"
 #include "recording_driver.h"

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "app/core/live_view_controller.h"
-#include "app/core/plugin.h"
-#include "app/core/video_device_controller.h"
+#include "app_core/live_view_controller.h"
+#include "app_core/plugin.h"
+#include "app_core/video_device_controller.h"
 #include "fake_live_view.h"
 #include "fake_main_view.h"
 #include "fake_property_view.h"

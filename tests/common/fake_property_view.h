@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/property_view.h"
+#include "app_core/property_view.h"
 #include "helper/text.h"
 
 namespace test_fakes {

@@ -8,8 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/core/application_paths.h"
 #include "app/qt/QtApplicationContext.h"
+#include "app_core/application_paths.h"
 #include "helper/folders.h"
 
 // The context of the program with the restart recorded instead of done: a restart would start

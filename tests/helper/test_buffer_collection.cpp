@@ -11,10 +11,10 @@
 #include <thread>
 #include <vector>
 
+#include "base/pixmap.h"
 #include "helper/buffer_collection.h"
 #include "helper/concurrent_queue.h"
 #include "log_capture.h"
-#include "zorgx/pixmap.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <unistd.h>
 
-#include "app/core/application_paths.h"
+#include "app_core/application_paths.h"
 #include "log_capture.h"
 #include "workspace_fixture.h"
 

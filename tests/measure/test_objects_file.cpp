@@ -12,7 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/core/application_paths.h"
+#include "app_core/application_paths.h"
 #include "helper/folders.h"
 #include "log_capture.h"
 #include "measure/angle_object.h"

@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/core/application_paths.h"
+#include "app_core/application_paths.h"
 #include "helper/text.h"
 #include "log_capture.h"
 #include "measure/global_settings.h"

@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/core/application_paths.h"
+#include "app_core/application_paths.h"
 #include "helper/folders.h"
 #include "log_capture.h"
 #include "scripting/script_file_manager.h"

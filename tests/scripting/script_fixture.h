@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/core/application_paths.h"
+#include "app_core/application_paths.h"
 #include "fake_app_interface.h"
 #include "log_capture.h"
 #include "recording_driver.h"

@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include "base/pixel_format.h"
 #include "zorgx/color.h"
 #include "zorgx/image.h"
 #include "zorgx/keys.h"
-#include "zorgx/pixel_format.h"
 #include "zorgx/rect.h"
 #include "zorgx/transform2d.h"
 

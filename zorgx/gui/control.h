@@ -12,11 +12,11 @@
 #include <utility>
 #include <vector>
 
+#include "base/vec2.h"
 #include "zorgx/gui/gui.h"
 #include "zorgx/gui/message.h"
 #include "zorgx/gui/style.h"
 #include "zorgx/rect.h"
-#include "zorgx/vec2.h"
 
 namespace zorgx {
 

@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <spdlog/spdlog.h>
 
-#include "helper/json_number.h"
+#include "base/json_number.h"
 #include "helper/json_parse.h"
 #include "zorgx/font.h"
 #include "zorgx/graphics.h"

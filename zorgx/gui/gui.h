@@ -12,12 +12,12 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "base/vec2.h"
 #include "zorgx/color.h"
 #include "zorgx/gui/message.h"
 #include "zorgx/gui/style.h"
 #include "zorgx/keys.h"
 #include "zorgx/rect.h"
-#include "zorgx/vec2.h"
 
 namespace zorgx {
 

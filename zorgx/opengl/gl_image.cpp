@@ -7,9 +7,9 @@
 
 #include <GL/glew.h>
 
+#include "base/pixmap.h"
 #include "zorgx/opengl/gl_error.h"
 #include "zorgx/opengl/pixelbuffer.h"
-#include "zorgx/pixmap.h"
 
 namespace zorgx::OpenGL {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "zorgx/image_buffer.h"
+#include "base/image_buffer.h"
 
 namespace zorgx::OpenGL {
 

@@ -5,8 +5,8 @@
 #include <mutex>
 #include <utility>
 
-#include "app/core/localization.h"
-#include "app/core/property_view.h"
+#include "app_core/localization.h"
+#include "app_core/property_view.h"
 #include "measure/measure_appearance.h"
 #include "measure/workspace.h"
 

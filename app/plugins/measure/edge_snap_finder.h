@@ -6,9 +6,9 @@
 #include <optional>
 #include <vector>
 
+#include "base/vec2.h"
 #include "imagesource/image_descriptor.h"
 #include "measure/line_segments.h"
-#include "zorgx/vec2.h"
 
 namespace ImageUtil {
 class Image;

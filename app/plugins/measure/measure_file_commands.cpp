@@ -12,10 +12,10 @@
 #include <fmt/xchar.h>
 #include <spdlog/spdlog.h>
 
-#include "app/core/application_context.h"
-#include "app/core/localization.h"
-#include "app/core/main_view.h"
-#include "app/core/path_text.h"
+#include "app_core/application_context.h"
+#include "app_core/localization.h"
+#include "app_core/main_view.h"
+#include "app_core/path_text.h"
 #include "helper/folders.h"
 #include "helper/text.h"
 #include "measure/global_settings.h"

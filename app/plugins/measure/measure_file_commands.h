@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "app/core/application_context.h"
+#include "app_core/application_context.h"
 
 namespace Measure {
 class Workspace;

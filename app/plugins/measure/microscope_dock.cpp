@@ -11,8 +11,8 @@
 
 #include <spdlog/spdlog.h>
 
-#include "app/core/localization.h"
-#include "app/core/property_view.h"
+#include "app_core/localization.h"
+#include "app_core/property_view.h"
 #include "helper/text.h"
 #include "measure/length_unit.h"
 #include "measure/line_objects.h"

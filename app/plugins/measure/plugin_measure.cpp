@@ -7,10 +7,10 @@
 
 #include <spdlog/spdlog.h>
 
-#include "app/core/main_view.h"
-#include "app/core/menu_button.h"
-#include "app/core/property_view.h"
-#include "app/core/video_device_controller.h"
+#include "app_core/main_view.h"
+#include "app_core/menu_button.h"
+#include "app_core/property_view.h"
+#include "app_core/video_device_controller.h"
 #include "helper/text.h"
 #include "measure/microscope.h"
 #include "measure/settings_files.h"

@@ -11,19 +11,19 @@
 #include <utility>
 #include <vector>
 
-#include "app/core/application_context.h"
-#include "app/core/plugin.h"
 #include "app/plugins/measure/appearance_dock.h"
 #include "app/plugins/measure/edge_snap_finder.h"
 #include "app/plugins/measure/measure_file_commands.h"
 #include "app/plugins/measure/microscope_dock.h"
 #include "app/plugins/measure/undo_redo_keys.h"
+#include "app_core/application_context.h"
+#include "app_core/plugin.h"
+#include "base/vec2.h"
 #include "imagesource/video_format.h"
 #include "imageutil/image.h"
 #include "measure/calibration.h"
 #include "measure/line_segments.h"
 #include "measure/tool_type.h"
-#include "zorgx/vec2.h"
 
 namespace Measure {
 class Configuration;

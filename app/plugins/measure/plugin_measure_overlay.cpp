@@ -1,9 +1,9 @@
 // The overlay: objects, the drawing tool's preview, the rubber band, the snapping aids, the
 // calibration line with its hint, and the scale bar; and following a view's transform.
 
-#include "app/core/live_view.h"
-#include "app/core/live_view_controller.h"
 #include "app/plugins/measure/plugin_measure.h"
+#include "app_core/live_view.h"
+#include "app_core/live_view_controller.h"
 #include "measure/line_objects.h"
 #include "measure/measure_appearance.h"
 #include "measure/tools.h"

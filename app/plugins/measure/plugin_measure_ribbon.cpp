@@ -1,8 +1,8 @@
 // The measurement tab of the ribbon, its tool buttons and the two quick-access buttons.
 
-#include "app/core/localization.h"
-#include "app/core/menu_button.h"
 #include "app/plugins/measure/plugin_measure.h"
+#include "app_core/localization.h"
+#include "app_core/menu_button.h"
 #include "measure/tools.h"
 
 namespace app {

@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <exception>
 
-#include "app/core/live_view.h"
-#include "app/core/live_view_controller.h"
-#include "app/core/menu_button.h"
-#include "app/core/video_device_controller.h"
 #include "app/plugins/measure/plugin_measure.h"
+#include "app_core/live_view.h"
+#include "app_core/live_view_controller.h"
+#include "app_core/menu_button.h"
+#include "app_core/video_device_controller.h"
 #include "measure/line_objects.h"
 #include "measure/tools.h"
 #include "measure/vertex_object.h"

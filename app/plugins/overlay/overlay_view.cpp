@@ -5,14 +5,14 @@
 
 #include <spdlog/spdlog.h>
 
-#include "app/core/application_context.h"
-#include "app/core/application_paths.h"
-#include "app/core/desktop_file.h"
-#include "app/core/localization.h"
-#include "app/core/main_view.h"
-#include "app/core/property_view.h"
-#include "app/core/video_device_controller.h"
 #include "app/plugins/overlay/plugin_overlay.h"
+#include "app_core/application_context.h"
+#include "app_core/application_paths.h"
+#include "app_core/desktop_file.h"
+#include "app_core/localization.h"
+#include "app_core/main_view.h"
+#include "app_core/property_view.h"
+#include "app_core/video_device_controller.h"
 #include "helper/text.h"
 #include "scripting/lua_script.h"
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/core/plugin.h"
 #include "app/plugins/overlay/script_app_interface.h"
+#include "app_core/plugin.h"
 #include "scripting/script_manager.h"
 
 namespace app {

@@ -5,9 +5,9 @@
 
 #include <exception>
 
-#include "app/core/live_view.h"
-#include "app/core/live_view_controller.h"
-#include "app/core/video_device_controller.h"
+#include "app_core/live_view.h"
+#include "app_core/live_view_controller.h"
+#include "app_core/video_device_controller.h"
 #include "zorgx/graphics.h"
 #include "zorgx/graphics_context.h"
 #include "zorgx/opengl/gl_graphics.h"

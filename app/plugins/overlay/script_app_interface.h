@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "app/core/histogram.h"
+#include "app_core/histogram.h"
 #include "scripting/app_interface.h"
 
 namespace zorgx {

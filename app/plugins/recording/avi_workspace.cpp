@@ -11,8 +11,8 @@
 
 #include <spdlog/spdlog.h>
 
-#include "app/core/application_context.h"
-#include "app/core/live_view_controller.h"
+#include "app_core/application_context.h"
+#include "app_core/live_view_controller.h"
 #include "imageutil/image.h"
 #include "imageutil/transform.h"
 #include "zorgx/graphics.h"

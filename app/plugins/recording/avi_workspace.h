@@ -9,9 +9,9 @@
 #include <mutex>
 #include <string>
 
-#include "app/core/plugin.h"
 #include "app/plugins/recording/avi_writer.h"
 #include "app/plugins/recording/background_avi_file.h"
+#include "app_core/plugin.h"
 #include "imagesource/image_descriptor.h"
 
 namespace ImageUtil {

@@ -10,14 +10,14 @@
 #include <fmt/xchar.h>
 #include <spdlog/spdlog.h>
 
-#include "app/core/application_context.h"
-#include "app/core/application_paths.h"
-#include "app/core/localization.h"
-#include "app/core/main_view.h"
-#include "app/core/menu_button.h"
-#include "app/core/path_text.h"
-#include "app/core/property_view.h"
 #include "app/plugins/recording/avi_writer.h"
+#include "app_core/application_context.h"
+#include "app_core/application_paths.h"
+#include "app_core/localization.h"
+#include "app_core/main_view.h"
+#include "app_core/menu_button.h"
+#include "app_core/path_text.h"
+#include "app_core/property_view.h"
 #include "helper/folders.h"
 #include "helper/text.h"
 

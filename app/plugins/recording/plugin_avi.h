@@ -8,8 +8,8 @@
 #include <mutex>
 #include <string>
 
-#include "app/core/plugin.h"
 #include "app/plugins/recording/avi_workspace.h"
+#include "app_core/plugin.h"
 #include "helper/parameter_container.h"
 
 namespace app {

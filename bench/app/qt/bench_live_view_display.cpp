@@ -26,11 +26,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/core/application_context.h"
-#include "app/core/application_paths.h"
 #include "app/main_model.h"
 #include "app/qt/QtApplicationContext.h"
 #include "app/qt/QtMainView.h"
+#include "app_core/application_context.h"
+#include "app_core/application_paths.h"
 #include "helper/folders.h"
 #include "resource_folder.h"
 #include "temp_folder.h"

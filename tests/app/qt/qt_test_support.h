@@ -12,8 +12,8 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
-#include "app/core/event.h"
-#include "app/core/localization.h"
+#include "app_core/event.h"
+#include "app_core/localization.h"
 #include "helper/folders.h"
 #include "resource_folder.h"
 

@@ -12,10 +12,10 @@
 #include <gtest/gtest.h>
 
 #include "app/qt/QtGraphicsContext.h"
+#include "base/pixmap.h"
 #include "resource_folder.h"
 #include "zorgx/font.h"
 #include "zorgx/graphics.h"
-#include "zorgx/pixmap.h"
 #include "zorgx/utils.h"
 
 namespace {

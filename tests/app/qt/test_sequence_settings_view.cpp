@@ -9,12 +9,12 @@
 #include <QLabel>
 #include <gtest/gtest.h>
 
-#include "app/core/application_paths.h"
 #include "app/qt/QtAccordion.h"
 #include "app/qt/QtListRows.h"
 #include "app/qt/QtNumericRows.h"
 #include "app/qt/QtPropertyGrid.h"
 #include "app/qt/QtSimpleRows.h"
+#include "app_core/application_paths.h"
 #include "fake_qt_context.h"
 #include "helper/text.h"
 #include "qt_test_support.h"

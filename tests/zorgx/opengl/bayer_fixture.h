@@ -12,11 +12,11 @@
 #include <stdexcept>
 #include <vector>
 
+#include "base/pixel_format.h"
 #include "img/fourcc.h"
 #include "img/img_type.h"
 #include "img_filter/demosaic_edge/by_edge.h"
 #include "img_filter/demosaic_mtx/by_matrix.h"
-#include "zorgx/pixel_format.h"
 
 namespace bayer_fixture {
 

@@ -2,9 +2,9 @@
 // <build>/test-output/gl_test_card.png, beside the QPainter back end's card.
 #include <filesystem>
 
+#include "base/pixmap.h"
 #include "gl_test_support.h"
 #include "stb_image_write_static.h"
-#include "zorgx/pixmap.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <stdexcept>
 #include <thread>
 
+#include "base/pixmap.h"
 #include "gl_test_support.h"
 #include "zorgx/opengl/gl_error.h"
 #include "zorgx/opengl/gl_shader.h"
 #include "zorgx/opengl/pixelbuffer.h"
-#include "zorgx/pixmap.h"
 
 #if defined(CALIQO_HAVE_IMAGEUTIL)
 #include "imageutil/image.h"

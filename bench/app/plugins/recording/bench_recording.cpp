@@ -30,10 +30,10 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
-#include "app/core/live_view_controller.h"
-#include "app/core/video_device_controller.h"
 #include "app/plugins/recording/avi_workspace.h"
 #include "app/plugins/recording/avi_writer.h"
+#include "app_core/live_view_controller.h"
+#include "app_core/video_device_controller.h"
 #include "fake_live_view.h"
 #include "imagesource/ovix_imagesource.h"
 #include "simple_plugin_context.h"

@@ -5,7 +5,7 @@
 #include "log_capture.h"
 #include "plugin_fixture.h"
 
-#include "app/core/application_paths.h"
+#include "app_core/application_paths.h"
 
 namespace plugin_test {
 namespace {

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/core/application_context.h"
+#include "app_core/application_context.h"
 #include "fake_application_context.h"
 #include "helper/folders.h"
 #include "helper/text.h"

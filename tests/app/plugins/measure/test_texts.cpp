@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "app/core/localization.h"
+#include "app_core/localization.h"
 #include "helper/folders.h"
 #include "log_capture.h"
 #include "plugin_fixture.h"

@@ -15,12 +15,12 @@
 
 #include <gtest/gtest.h>
 
-#include "app/core/application_paths.h"
-#include "app/core/histogram.h"
-#include "app/core/live_view_controller.h"
-#include "app/core/localization.h"
-#include "app/core/video_device_controller.h"
 #include "app/plugins/overlay/plugin_overlay.h"
+#include "app_core/application_paths.h"
+#include "app_core/histogram.h"
+#include "app_core/live_view_controller.h"
+#include "app_core/localization.h"
+#include "app_core/video_device_controller.h"
 #include "fake_application_context.h"
 #include "fake_main_view.h"
 #include "fake_property_view.h"

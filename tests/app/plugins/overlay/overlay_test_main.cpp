@@ -2,7 +2,7 @@
 // temporary HOME with the test scripts for the whole process.
 #include <gtest/gtest.h>
 
-#include "app/core/localization.h"
+#include "app_core/localization.h"
 #include "helper/folders.h"
 #include "overlay_fixture.h"
 #include "resource_folder.h"

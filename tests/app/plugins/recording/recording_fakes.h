@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "app/core/application_context.h"
-#include "app/core/live_view_controller.h"
-#include "app/core/plugin.h"
-#include "app/core/video_device_controller.h"
 #include "app/plugins/recording/avi_workspace.h"
 #include "app/plugins/recording/avi_writer.h"
+#include "app_core/application_context.h"
+#include "app_core/live_view_controller.h"
+#include "app_core/plugin.h"
+#include "app_core/video_device_controller.h"
 #include "fake_application_context.h"
 #include "fake_live_view.h"
 #include "fake_main_view.h"

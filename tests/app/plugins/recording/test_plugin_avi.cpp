@@ -8,9 +8,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "app/core/application_paths.h"
-#include "app/core/localization.h"
 #include "app/plugins/recording/plugin_avi.h"
+#include "app_core/application_paths.h"
+#include "app_core/localization.h"
 #include "helper/folders.h"
 #include "helper/text.h"
 #include "log_capture.h"

@@ -7,8 +7,8 @@
 #include <QSurfaceFormat>
 #include <gtest/gtest.h>
 
-#include "app/core/localization.h"
 #include "app/qt/QtProgramFont.h"
+#include "app_core/localization.h"
 #include "camera_test_support.h"
 #include "capture_fixture.h"
 #include "helper/folders.h"

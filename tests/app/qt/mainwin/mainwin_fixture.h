@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "app/core/application_context.h"
+#include "app_core/application_context.h"
 #include "fake_qt_context.h"
 #include "qt_test_support.h"
 #include "zorgx/opengl/pixelbuffer.h"

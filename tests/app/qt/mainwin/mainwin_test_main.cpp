@@ -7,8 +7,8 @@
 #include <QSurfaceFormat>
 #include <gtest/gtest.h>
 
-#include "app/core/localization.h"
 #include "app/qt/QtProgramFont.h"
+#include "app_core/localization.h"
 #include "helper/folders.h"
 #include "mainwin_fixture.h"
 #include "qt_gl_display.h"

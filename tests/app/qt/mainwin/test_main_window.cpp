@@ -20,7 +20,6 @@
 #include <QToolButton>
 #include <QWindow>
 
-#include "app/core/live_view.h"
 #include "app/qt/QOpenDeviceView.h"
 #include "app/qt/QTitleBar.h"
 #include "app/qt/QtGraphicsContext.h"
@@ -29,6 +28,7 @@
 #include "app/qt/QtMenuButton.h"
 #include "app/qt/QtPropertyView.h"
 #include "app/qt/QtRibbon.h"
+#include "app_core/live_view.h"
 #include "helper/parameter_container.h"
 #include "mainwin_fixture.h"
 #include "native_window.h"

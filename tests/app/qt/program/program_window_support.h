@@ -17,11 +17,11 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "app/core/localization.h"
 #include "app/qt/QOpenDeviceView.h"
 #include "app/qt/QtLiveView.h"
 #include "app/qt/QtMainView.h"
 #include "app/qt/QtMenuButton.h"
+#include "app_core/localization.h"
 #include "qt_event_pump.h"
 
 namespace program_test {

@@ -14,11 +14,11 @@
 #include <QScreen>
 #include <QTimer>
 
-#include "app/core/application_context.h"
-#include "app/core/application_paths.h"
-#include "app/core/video_device_controller.h"
 #include "app/main_model.h"
 #include "app/qt/QtMainView.h"
+#include "app_core/application_context.h"
+#include "app_core/application_paths.h"
+#include "app_core/video_device_controller.h"
 #include "helper/text.h"
 #include "imagesource/image_type.h"
 #include "log_capture.h"

@@ -15,11 +15,11 @@
 #include <QScreen>
 #include <QTimer>
 
-#include "app/core/localization.h"
 #include "app/main_model.h"
 #include "app/qt/QtApplicationContext.h"
 #include "app/qt/QtMainView.h"
 #include "app/qt/QtMenuButton.h"
+#include "app_core/localization.h"
 #include "helper/text.h"
 #include "program_run.h"
 #include "program_window_support.h"

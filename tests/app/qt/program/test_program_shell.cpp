@@ -23,12 +23,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/core/application_paths.h"
-#include "app/core/localization.h"
 #include "app/qt/QOpenDeviceView.h"
 #include "app/qt/QtMainView.h"
 #include "app/qt/QtSequenceTimerView.h"
 #include "app/qt/QtSimpleRows.h"
+#include "app_core/application_paths.h"
+#include "app_core/localization.h"
 #include "helper/folders.h"
 #include "helper/text.h"
 #include "log_capture.h"

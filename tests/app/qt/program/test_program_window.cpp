@@ -20,9 +20,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/core/application_context.h"
-#include "app/core/application_paths.h"
-#include "app/core/localization.h"
 #include "app/main_model.h"
 #include "app/qt/QOpenDeviceView.h"
 #include "app/qt/QTitleBar.h"
@@ -31,6 +28,9 @@
 #include "app/qt/QtMainView.h"
 #include "app/qt/QtMenuButton.h"
 #include "app/window_settings.h"
+#include "app_core/application_context.h"
+#include "app_core/application_paths.h"
+#include "app_core/localization.h"
 #include "helper/folders.h"
 #include "log_capture.h"
 #include "program_run.h"

@@ -7,9 +7,9 @@
 
 #include "../fake_qt_context.h"
 #include "../qt_test_support.h"
-#include "app/core/video_device_controller.h"
 #include "app/qt/QtAccordion.h"
 #include "app/qt/QtPropertyView.h"
+#include "app_core/video_device_controller.h"
 #include "camera_test_support.h"
 #include "helper/text.h"
 #include "imagesource/property.h"

@@ -22,14 +22,14 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/core/application_paths.h"
-#include "app/core/live_view_controller.h"
 #include "app/main_model.h"
 #include "app/main_view_controller.h"
 #include "app/plugin_manager.h"
 #include "app/plugins/measure/plugin_measure.h"
 #include "app/qt/QtApplicationContext.h"
 #include "app/qt/QtMainView.h"
+#include "app_core/application_paths.h"
+#include "app_core/live_view_controller.h"
 #include "helper/folders.h"
 #include "helper/text.h"
 #include "measure/workspace.h"

@@ -12,10 +12,6 @@
 #include <QSurfaceFormat>
 #include <gtest/gtest.h>
 
-#include "app/core/application_paths.h"
-#include "app/core/live_view_controller.h"
-#include "app/core/localization.h"
-#include "app/core/property_view.h"
 #include "app/main_model.h"
 #include "app/main_view_controller.h"
 #include "app/plugin_manager.h"
@@ -24,6 +20,10 @@
 #include "app/qt/QtLiveView.h"
 #include "app/qt/QtMainView.h"
 #include "app/qt/QtProgramFont.h"
+#include "app_core/application_paths.h"
+#include "app_core/live_view_controller.h"
+#include "app_core/localization.h"
+#include "app_core/property_view.h"
 #include "camera_test_support.h"
 #include "helper/folders.h"
 #include "qt_gl_display.h"

@@ -10,11 +10,11 @@
 
 #include <gtest/gtest.h>
 
-#include "app/core/live_view_controller.h"
 #include "app/main_model.h"
 #include "app/plugin_context.h"
 #include "app/plugin_manager.h"
 #include "app/plugins/recording/plugin_avi.h"
+#include "app_core/live_view_controller.h"
 #include "camera_test_support.h"
 #include "fake_live_view.h"
 #include "recording_fakes.h"

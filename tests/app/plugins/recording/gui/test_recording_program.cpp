@@ -22,12 +22,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/core/application_paths.h"
 #include "app/main_model.h"
 #include "app/qt/QtApplicationContext.h"
 #include "app/qt/QtListRows.h"
 #include "app/qt/QtMainView.h"
 #include "app/qt/QtMenuButton.h"
+#include "app_core/application_paths.h"
 #include "helper/folders.h"
 #include "helper/text.h"
 #include "program_run.h"

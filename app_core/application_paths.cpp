@@ -1,0 +1,53 @@
+// The program's version texts and name, and finding or making its data folder and the folder of
+// its executable.
+
+#include "app_core/application_paths.h"
+
+#include <system_error>
+
+#include <unistd.h>
+
+#include "helper/folders.h"
+
+namespace application {
+
+namespace {
+
+constexpr const char* product_name = "Caliqo";
+constexpr const char* program_version = "3.0.0.503";
+constexpr const char* full_program_version = "3.0.0.503_1vuz191";
+
+} // namespace
+
+const char* get_program_version_string() {
+    return program_version;
+}
+
+const char* get_full_program_version_string() {
+    return full_program_version;
+}
+
+std::string name() {
+    return std::string(product_name) + " " + program_version;
+}
+
+std::filesystem::path data_path() {
+    const std::filesystem::path folder =
+        enviroment::get_folder_path(enviroment::special_folder::config_dir) / name();
+    // A fresh home folder may not even have ".config" yet.
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+std::filesystem::path get_main_executable_path() {
+    const std::filesystem::path link =
+        std::filesystem::path("/proc") / std::to_string(::getpid()) / "exe";
+    std::error_code error;
+    const std::filesystem::path executable = std::filesystem::read_symlink(link, error);
+    if (error) {
+        return {};
+    }
+    return executable.parent_path();
+}
+
+} // namespace application

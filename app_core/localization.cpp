@@ -1,0 +1,186 @@
+// Loading a language file from the resource folder and looking up texts by key, with each missing
+// text logged once.
+
+#include "app_core/localization.h"
+
+#include <deque>
+#include <filesystem>
+#include <mutex>
+#include <set>
+#include <shared_mutex>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+#include <spdlog/spdlog.h>
+
+#include "app_core/path_text.h"
+#include "helper/folders.h"
+#include "helper/json_parse.h"
+#include "helper/text.h"
+
+namespace {
+
+// Guards the two values below: lookups read them, setLanguage replaces them.
+std::shared_mutex language_lock;
+std::wstring g_language = L"en-US";
+nlohmann::json CurrentLocalizationData; // null until a language file was loaded
+
+// Keys whose fault was logged since the texts were loaded: a text that is missing or cannot be
+// filled in is logged once, not each time a menu or dock is built again.
+std::mutex reported_lock; // guards reported_keys
+std::set<std::string> reported_keys;
+
+void forget_reports() {
+    std::lock_guard lock(reported_lock);
+    reported_keys.clear();
+}
+
+// The parts of a key as a stream read up to each separator gives them: "a//b" has an empty
+// middle part, "/a" an empty first part, "a/" only "a", and "" none.
+void split(const std::string& text, char separator, std::deque<std::string>& parts) {
+    std::istringstream stream(text);
+    std::string part;
+    while (std::getline(stream, part, separator)) {
+        parts.push_back(part);
+    }
+}
+
+// The text of a key, or the JSON library's error for a miss: a part applied to a value that is
+// not an object, or an end value that is not a string (a missing member counts as null).
+std::wstring lookup(const std::string& key) {
+    std::deque<std::string> parts;
+    split(key, '/', parts);
+    if (parts.empty()) {
+        return {};
+    }
+
+    static const nlohmann::json missing;
+    std::shared_lock lock(language_lock);
+    const nlohmann::json* node = &CurrentLocalizationData;
+    for (const std::string& part : parts) {
+        if (!node->is_object()) {
+            node->at(part); // throws the library's "cannot use at() with ..." error
+        }
+        const auto found = node->find(part);
+        node = found == node->end() ? &missing : &*found;
+    }
+    return helper::utf8_to_wstring(node->get<std::string>());
+}
+
+// Loads the first ".json" file of the resource folder whose stem contains the code and makes
+// it and the code current. False, with the reason, when the code is empty, there is no such
+// file or it cannot be read as a JSON object; nothing changes then.
+bool load_language(const std::wstring& code, std::string& reason) {
+    // Every stem contains the empty text: it would pick whatever file the folder lists first.
+    if (code.empty()) {
+        reason = "the language name is empty";
+        return false;
+    }
+    try {
+        const std::filesystem::path folder = helper::get_resource_directory();
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            const std::filesystem::path& file = entry.path();
+            if (file.extension() != ".json" ||
+                app::to_wstring(file.stem()).find(code) == std::wstring::npos) {
+                continue;
+            }
+            nlohmann::json data = helper::parse_json(helper::load_text_file(file));
+            if (!data.is_object()) {
+                reason = file.string() + " holds no JSON object";
+                return false;
+            }
+            {
+                std::unique_lock lock(language_lock);
+                CurrentLocalizationData = std::move(data);
+                g_language = code;
+            }
+            forget_reports();
+            return true;
+        }
+        reason = "no language file in " + folder.string();
+    } catch (const std::exception& e) {
+        reason = e.what();
+    }
+    return false;
+}
+
+} // namespace
+
+void Localization::setLanguage(const std::wstring& code) {
+    std::string reason;
+    if (load_language(code, reason)) {
+        return;
+    }
+    spdlog::error("Localization::setLanguage: cannot load the language '{}': {}",
+                  helper::wstring_to_utf8(code), reason);
+    {
+        std::shared_lock lock(language_lock);
+        if (!CurrentLocalizationData.is_null()) {
+            spdlog::warn("Localization::setLanguage: the texts stay in '{}'",
+                         helper::wstring_to_utf8(g_language));
+            return;
+        }
+    }
+    // Nothing loaded yet (start-up): the other language, else the keys themselves.
+    for (const wchar_t* fallback : languages) {
+        if (code == fallback) {
+            continue;
+        }
+        if (load_language(fallback, reason)) {
+            spdlog::warn("Localization::setLanguage: falling back to '{}'",
+                         helper::wstring_to_utf8(fallback));
+            return;
+        }
+        spdlog::error("Localization::setLanguage: cannot load the language '{}': {}",
+                      helper::wstring_to_utf8(fallback), reason);
+    }
+    spdlog::error("Localization::setLanguage: no language file could be loaded; texts show their "
+                  "keys");
+}
+
+std::wstring Localization::getLanguage() {
+    std::shared_lock lock(language_lock);
+    return g_language;
+}
+
+std::wstring Localization::getString(const std::string& key) {
+    try {
+        return lookup(key);
+    } catch (const std::exception& e) {
+        if (firstReport(key)) {
+            spdlog::error("Localization::getString failed: {}", e.what());
+        }
+        return helper::utf8_to_wstring(key);
+    }
+}
+
+bool Localization::firstReport(const std::string& key) {
+    std::lock_guard lock(reported_lock);
+    return reported_keys.insert(key).second;
+}
+
+std::wstring Localization::getString2(const std::string& key) {
+    return lookup(key);
+}
+
+std::wstring Localization::formatText(const std::string& key, const std::wstring& text,
+                                      fmt::wformat_args args) {
+    try {
+        return fmt::vformat(fmt::wstring_view(text), args);
+    } catch (const fmt::format_error& e) {
+        if (firstReport(key)) {
+            spdlog::error("The text of '{}' cannot be filled in ({}); it is shown as it stands.",
+                          key, e.what());
+        }
+        return text;
+    }
+}
+
+void Localization::reset() {
+    {
+        std::unique_lock lock(language_lock);
+        CurrentLocalizationData = nullptr;
+        g_language = L"en-US";
+    }
+    forget_reports();
+}
