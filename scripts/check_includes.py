@@ -3,9 +3,10 @@
 
 Two rules, for every #include of a file of this project:
   1. Down only: a source folder includes from itself and from the folders it sits on (directly
-     or further down), never from a folder above it or beside it. The layers are listed in
-     SITS_ON below, as /work/shared/ARCHITECTURE.md draws them; a source file in a folder the
-     table does not know is an error, so a new folder has to be placed in it.
+     or further down), never from a folder above it or beside it. The floors are listed in
+     SITS_ON below, with no exceptions; a source file in a folder the table does not know is an
+     error, so a new folder has to be placed in it. The table itself may not let two folders
+     sit on each other, and doc/architecture.md must show the same floors.
   2. No reaching into internals: a header named *_internal.h, *_inl.h, *-inl.h or *_priv.h
      belongs to its own directory. Only files of that directory, and the tests and benchmarks
      of the top-level folder holding it, include it.
@@ -22,22 +23,23 @@ import subprocess
 import sys
 
 # Each source folder and the folders it sits on directly; what those sit on is allowed too.
+# Written from the includes of the code; doc/architecture.md shows the same table.
 SITS_ON = {
-    # The application.
+    # The application, ground floor first.
     "base": [],
     "imagedecode": [],
     "helper": ["base"],
     "imagesource": ["helper", "imagedecode"],
     "imageutil": ["imagesource"],
     "filter": ["imagesource"],
-    "zorgx": ["filter", "imageutil", "base"],
+    "zorgx": ["base", "imagedecode"],
     "zorgx/opengl": ["zorgx"],
-    "zorgx/gui": ["zorgx"],
-    "app_core": ["zorgx", "zorgx/opengl", "zorgx/gui"],
-    "measure": ["app_core"],
+    "zorgx/gui": ["zorgx", "helper"],
+    "app_core": ["filter", "imageutil", "zorgx/gui"],
+    "measure": ["app_core", "zorgx/opengl"],
     "scripting": ["app_core"],
     "app/plugins/measure": ["measure"],
-    "app": ["measure", "scripting", "app/plugins/measure"],
+    "app": ["app/plugins/measure", "scripting"],
     "app/qt": ["app"],
     # The camera-stack stand-in: the application and the plug-in use only its public headers
     # (<ovix/...>), which are outside this graph.
@@ -51,15 +53,9 @@ SITS_ON = {
     "src/gstovixvarnis": ["img_pipe", "lib/gst-helper"],
 }
 
-# The one exception to "down only": the vocabulary headers of the graphics layer that the
-# foundation helpers and the export transforms need in their interfaces (pixel format, image
-# buffer and its plain-memory implementation, Vec2).
-VOCABULARY = {
-    "base/pixel_format.h": {"helper", "imageutil"},
-    "base/image_buffer.h": {"helper", "imageutil"},
-    "base/pixmap.h": {"helper", "imageutil"},
-    "base/vec2.h": {"helper", "imageutil"},
-}
+# The page that shows the floors to a reader; its tables must say what SITS_ON says.
+FLOOR_PAGE = "doc/architecture.md"
+FLOOR_ROW = re.compile(r"^\|\s*`([\w/.-]+)/`\s*\|.*\|\s*([^|]*?)\s*\|\s*$")
 
 # Folders above all source folders.
 TOP_FOLDERS = ("tests", "bench", "fuzz")
@@ -128,12 +124,48 @@ def internal_allowed(including, header):
     return False
 
 
+def table_errors():
+    """Two folders that sit on each other (directly or further down) would include each other."""
+    errors = []
+    allowed = closure()
+    for folder, lower in SITS_ON.items():
+        for other in lower:
+            if other not in SITS_ON:
+                errors.append(f"SITS_ON: {folder}/ sits on {other}/, which is not in the table")
+            elif folder in allowed[other]:
+                errors.append(f"SITS_ON: {folder}/ and {other}/ sit on each other")
+    return errors
+
+
+def floor_page_errors(root):
+    """The floor tables of FLOOR_PAGE against SITS_ON, row by row."""
+    path = os.path.join(root, FLOOR_PAGE)
+    if not os.path.isfile(path):
+        return [f"{FLOOR_PAGE}: missing; it shows the floors of SITS_ON"]
+    shown = {}
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            m = FLOOR_ROW.match(line)
+            if m:
+                shown[m.group(1)] = sorted(re.findall(r"`([\w/.-]+)/`", m.group(2)))
+    errors = []
+    for folder in sorted(set(SITS_ON) | set(shown)):
+        if folder not in shown:
+            errors.append(f"{FLOOR_PAGE}: no row for {folder}/")
+        elif folder not in SITS_ON:
+            errors.append(f"{FLOOR_PAGE}: {folder}/ is not in SITS_ON")
+        elif shown[folder] != sorted(SITS_ON[folder]):
+            errors.append(f"{FLOOR_PAGE}: {folder}/ sits on {shown[folder]} there, "
+                          f"on {sorted(SITS_ON[folder])} in SITS_ON")
+    return errors
+
+
 def check(root):
     files = subprocess.run(["git", "-C", root, "ls-files"], capture_output=True, text=True,
                            check=True).stdout.split("\n")
     files = [f for f in files if SOURCE.search(f) and os.path.isfile(os.path.join(root, f))]
     allowed = closure()
-    errors = []
+    errors = table_errors() + floor_page_errors(root)
     for path in files:
         top = top_of(path)
         own = folder_of(path)
@@ -172,8 +204,6 @@ def check(root):
                 continue
             target_folder = folder_of(target)
             if target_folder is None or target_folder in allowed[own]:
-                continue
-            if own in VOCABULARY.get(target, set()):
                 continue
             errors.append(f"{where}: {own}/ does not sit on {target_folder}/")
     return errors
