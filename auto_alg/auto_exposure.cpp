@@ -1,3 +1,6 @@
+// Exposure, gain and iris control of the auto pass: the highlight-reduced brightness target and
+// the step that changes at most one of exposure, gain and iris per pass.
+
 #include "auto_alg/auto_exposure.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// Automatic HDR gain of PWL sources: the digital gain in dB that brings the decompanded samples'
+// mean 8-bit level to the reference.
+
 #include "auto_alg/auto_hdr_gain.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// Automatic white balance on the sample points: the grey-world steps and the colour-temperature
+// search against a per-sensor table.
+
 #include "auto_alg/auto_whitebalance.h"
 
 #include "auto_alg/auto_pass_state.h"

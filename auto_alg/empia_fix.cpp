@@ -1,3 +1,6 @@
+// Gains that even out the four positions of every 2 by 2 cell of a mono sensor, measured as if
+// the image were an RGGB Bayer image.
+
 #include "auto_alg/empia_fix.h"
 
 #include "auto_alg/image_sampling.h"

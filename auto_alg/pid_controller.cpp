@@ -1,3 +1,5 @@
+// PID controller of the PWM-driven iris.
+
 #include "auto_alg/pid_controller.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The processor's feature set, read once from CPUID, and its names for logs.
+
 #include "img/cpu_features.h"
 
 namespace img_lib::cpu {

@@ -1,3 +1,6 @@
+// Helpers on image types and descriptors: descriptors over linear memory, format names, copies,
+// fills, sub-views and sensor regions.
+
 #include "img/img_helper.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Per-thread scope profiler: nested named scopes accumulate their time as a tree.
+
 #include "img/scope_profiler.h"
 
 #include <algorithm>

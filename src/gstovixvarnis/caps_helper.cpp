@@ -1,3 +1,5 @@
+// The table of media type and format per fourcc, and the caps helpers built on it.
+
 #include "src/gstovixvarnis/caps_helper.h"
 
 #include "lib/gst-helper/src/gst-helper/gst_helper.h"

@@ -1,3 +1,6 @@
+// The GStreamer element "ovixvarnis": caps negotiation, output pools, the per-buffer transform and
+// the element's GObject properties and signals.
+
 #include "src/gstovixvarnis/gstovixvarnis.h"
 
 #include "img/img_helper.h"

@@ -1,3 +1,6 @@
+// The per-stream processing engine: stream start and stop, and the per-frame work (auto pass,
+// camera writes, transform, timing statistics and the statistics overlay).
+
 #include "src/gstovixvarnis/varnis_engine.h"
 
 #include "img_pipe/text_overlay.h"

@@ -1,3 +1,6 @@
+// The static table of the element's software properties: names, types, ranges, defaults and
+// display texts, one row per identifier.
+
 #include "src/gstovixvarnis/varnis_prop.h"
 
 #include <cmath>

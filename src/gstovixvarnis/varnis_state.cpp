@@ -1,3 +1,6 @@
+// Per-element state of "ovixvarnis": the binding to the camera source upstream, the published
+// software properties and the property structure written through "prop-init".
+
 #include "src/gstovixvarnis/varnis_state.h"
 
 #include "img_pipe/transform_pipe.h"
