@@ -184,7 +184,7 @@ void PluginMeasure::updateUi() {
     setEnabled(undoButton, open && canUndo);
     setEnabled(microscopeButton, open);
     setEnabled(appearanceButton, open);
-    for (const auto& [button, tool] : tools) {
+    for (const auto& [button, tool] : toolInput.tools) {
         setEnabled(button, open);
     }
     setEnabled(loadButton, open);

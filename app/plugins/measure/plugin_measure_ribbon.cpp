@@ -24,7 +24,7 @@ IMenuButton* PluginMeasure::CreateToolButton(const std::wstring& icon, const std
         button->set_checkable(true);
         button->onClick += [this](IViewBase* sender) { onToolButtonClick(sender); };
     }
-    tools.emplace_back(button, std::make_shared<T>());
+    toolInput.addTool(button, std::make_shared<T>());
     return button;
 }
 
@@ -76,19 +76,10 @@ void PluginMeasure::initializeUI() {
 
 void PluginMeasure::onToolButtonClick(IViewBase* sender) {
     std::lock_guard lock(pluginMutex);
-    for (const auto& [button, tool] : tools) {
-        const bool clicked = button && static_cast<IViewBase*>(button) == sender;
-        if (button) {
-            button->set_checked(clicked);
-        }
-        if (clicked) {
-            currentTool = tool;
-        }
-    }
-    if (currentTool && currentTool->type() != Measure::Select) {
+    toolInput.chooseButton(sender);
+    if (toolInput.currentTool && toolInput.currentTool->type() != Measure::Select) {
         cancelCalibration();
     }
-    points.clear();
 }
 
 } // namespace app
