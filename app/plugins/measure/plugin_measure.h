@@ -1,4 +1,4 @@
-// The measurement plug-in: the host's slots and the Measure ribbon's commands; the tool input,
+// The measurement plug-in: the host's slots and the commands; the ribbon, the tool input, the
 // docks, file commands, edge finder and undo keys are collaborators it forwards to.
 #pragma once
 
@@ -13,6 +13,7 @@
 #include "app/plugins/measure/appearance_dock.h"
 #include "app/plugins/measure/edge_snap_finder.h"
 #include "app/plugins/measure/measure_file_commands.h"
+#include "app/plugins/measure/measure_ribbon.h"
 #include "app/plugins/measure/microscope_dock.h"
 #include "app/plugins/measure/tool_input.h"
 #include "app/plugins/measure/undo_redo_keys.h"
@@ -103,7 +104,9 @@ public:
     void initializeUI();
     // A checkable button of the "Tools" group with a new T as its tool.
     template <class T>
-    IMenuButton* CreateToolButton(const std::wstring& icon, const std::wstring& text);
+    IMenuButton* CreateToolButton(const std::wstring& icon, const std::wstring& text) {
+        return ribbon.addToolButton(*context, icon, text, std::make_shared<T>());
+    }
     // A click on one of the tool buttons.
     void onToolButtonClick(IViewBase* sender);
 
@@ -139,14 +142,6 @@ public:
     // The two settings files, read by onLoad and written by onClose.
     std::unique_ptr<Measure::SettingsFiles> settingsFiles;
 
-    IMenuButton* undoButton = nullptr; // buttons and docks belong to the main window
-    IMenuButton* redoButton = nullptr;
-    IMenuButton* microscopeButton = nullptr;
-    IMenuButton* appearanceButton = nullptr;
-    IMenuButton* saveButton = nullptr;
-    IMenuButton* loadButton = nullptr;
-    IMenuButton* exportCsvButton = nullptr;
-
     // The microscope dock with its rows and the calibration's; microscopeView is its open dock.
     MicroscopeDock microscopeDock;
     IPropertyView* const& microscopeView = microscopeDock.view;
@@ -163,6 +158,12 @@ public:
         {[this](zorgx::Vec2<float> point) { return context->DataPointFromWindowPoint(point); },
          [this](zorgx::Vec2<float> point) { return context->WindowPointFromDataPoint(point); },
          [this] { refreshSnapView(); }}};
+    // The Measure tab with its buttons (they belong to the main window).
+    MeasureRibbon ribbon{toolInput,
+                         {[this] { createSettingsDialog(); }, [this] { showAppearanceDialog(); },
+                          [this] { saveObjects(); }, [this] { loadObjects(); },
+                          [this] { exportCsv(); }, [this] { undoStep(); }, [this] { redoStep(); },
+                          [this](IViewBase* sender) { onToolButtonClick(sender); }}};
     // Control+Z and Control+Y.
     UndoRedoKeys undoRedoKeys{[this](bool back) { historyStep(back); }};
 
