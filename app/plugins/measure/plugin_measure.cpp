@@ -8,7 +8,6 @@
 #include <spdlog/spdlog.h>
 
 #include "app_core/main_view.h"
-#include "app_core/menu_button.h"
 #include "app_core/property_view.h"
 #include "app_core/video_device_controller.h"
 #include "helper/text.h"
@@ -23,12 +22,6 @@ namespace {
 
 zorgx::Vec2<float> sizeOf(const zor_imagesource::video_format& format) {
     return {static_cast<float>(format.width), static_cast<float>(format.height)};
-}
-
-void setEnabled(IMenuButton* button, bool enabled) {
-    if (button) {
-        button->set_enabled(enabled);
-    }
 }
 
 } // namespace
@@ -178,18 +171,7 @@ void PluginMeasure::updateUi() {
     const bool canUndo = workspace && workspace->canUndo();
     const bool canRedo = workspace && workspace->canRedo();
     const bool hasObjects = workspace && !workspace->objects.empty();
-    const bool open = device != nullptr;
-
-    setEnabled(redoButton, open && canRedo);
-    setEnabled(undoButton, open && canUndo);
-    setEnabled(microscopeButton, open);
-    setEnabled(appearanceButton, open);
-    for (const auto& [button, tool] : tools) {
-        setEnabled(button, open);
-    }
-    setEnabled(loadButton, open);
-    setEnabled(saveButton, hasObjects);
-    setEnabled(exportCsvButton, hasObjects);
+    ribbon.enable(device != nullptr, hasObjects, canUndo, canRedo);
 }
 
 std::shared_ptr<Measure::Microscope> PluginMeasure::selectedMicroscope() {

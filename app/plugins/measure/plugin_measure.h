@@ -1,8 +1,7 @@
-// The measurement plug-in: the host's slots, the Measure ribbon's commands and the tool state;
-// the docks, file commands, edge finder and undo keys are collaborators it forwards to.
+// The measurement plug-in: the host's slots and the commands; the ribbon, the tool input, the
+// docks, file commands, edge finder and undo keys are collaborators it forwards to.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -14,7 +13,9 @@
 #include "app/plugins/measure/appearance_dock.h"
 #include "app/plugins/measure/edge_snap_finder.h"
 #include "app/plugins/measure/measure_file_commands.h"
+#include "app/plugins/measure/measure_ribbon.h"
 #include "app/plugins/measure/microscope_dock.h"
+#include "app/plugins/measure/tool_input.h"
 #include "app/plugins/measure/undo_redo_keys.h"
 #include "app_core/application_context.h"
 #include "app_core/plugin.h"
@@ -22,15 +23,12 @@
 #include "imagesource/video_format.h"
 #include "imageutil/image.h"
 #include "measure/calibration.h"
-#include "measure/line_segments.h"
 #include "measure/tool_type.h"
 
 namespace Measure {
 class Configuration;
 class SettingsFiles;
-class IMeasureObject;
 class Microscope;
-class Tool;
 class Workspace;
 } // namespace Measure
 
@@ -53,7 +51,7 @@ class IPropertyView;
 // base's workspace-map mutex or a workspace's mutex.
 class PluginMeasure : public Plugin::PluginBase {
 public:
-    using ToolEntry = std::pair<IMenuButton*, std::shared_ptr<Measure::Tool>>;
+    using ToolEntry = ToolInput::ToolEntry;
 
     explicit PluginMeasure(Plugin::PluginContext* context);
     ~PluginMeasure() override;
@@ -106,7 +104,9 @@ public:
     void initializeUI();
     // A checkable button of the "Tools" group with a new T as its tool.
     template <class T>
-    IMenuButton* CreateToolButton(const std::wstring& icon, const std::wstring& text);
+    IMenuButton* CreateToolButton(const std::wstring& icon, const std::wstring& text) {
+        return ribbon.addToolButton(*context, icon, text, std::make_shared<T>());
+    }
     // A click on one of the tool buttons.
     void onToolButtonClick(IViewBase* sender);
 
@@ -129,8 +129,8 @@ public:
     // --- state ---------------------------------------------------------------------------------
     // Serialises device events, overlay drawing and tool switching.
     std::mutex pluginMutex;
-    // Guards shiftDown, selectedDeviceId, selectedVideoFormat (written by selection), the
-    // cursor record the analysis reads, and the snapping results.
+    // Guards selectedDeviceId, selectedVideoFormat (written by selection), the cursor record the
+    // analysis reads, and the tool input's cursor, left Shift and snapping results.
     std::mutex snapMutex;
 
     Measure::Calibration calibration;
@@ -142,18 +142,6 @@ public:
     // The two settings files, read by onLoad and written by onClose.
     std::unique_ptr<Measure::SettingsFiles> settingsFiles;
 
-    std::vector<ToolEntry> tools;
-    std::shared_ptr<Measure::Tool> currentTool;
-    ILiveView* pressView = nullptr; // observed
-
-    IMenuButton* undoButton = nullptr; // buttons and docks belong to the main window
-    IMenuButton* redoButton = nullptr;
-    IMenuButton* microscopeButton = nullptr;
-    IMenuButton* appearanceButton = nullptr;
-    IMenuButton* saveButton = nullptr;
-    IMenuButton* loadButton = nullptr;
-    IMenuButton* exportCsvButton = nullptr;
-
     // The microscope dock with its rows and the calibration's; microscopeView is its open dock.
     MicroscopeDock microscopeDock;
     IPropertyView* const& microscopeView = microscopeDock.view;
@@ -162,25 +150,25 @@ public:
     AppearanceDock appearanceDock;
     IPropertyView* const& appearanceView = appearanceDock.view;
 
-    // Tool interaction.
-    bool leftButtonDown = false;
-    std::vector<zorgx::Vec2<float>> points; // image points of the current drawing tool
-    zorgx::Vec2<float> cursorPosition;      // window pixels; written under snapMutex
-    zorgx::Vec2<float> dragPosition;
-    std::weak_ptr<Measure::IMeasureObject> pickedObject;
-    std::weak_ptr<Measure::IMeasureObject> pickedVertexObject;
-    bool dragged = false;
-    std::array<int, 4> selectionRect{}; // x0, y0, x1, y1
-    bool rubberBand = false;
-    bool shiftDown = false; // written under snapMutex
+    // The tools' input: the tool buttons, the current tool and its points, drags, the rubber
+    // band, and the cursor, left Shift and snapped point it shares under snapMutex.
+    ToolInput toolInput{
+        snapMutex,
+        calibration,
+        {[this](zorgx::Vec2<float> point) { return context->DataPointFromWindowPoint(point); },
+         [this](zorgx::Vec2<float> point) { return context->WindowPointFromDataPoint(point); },
+         [this] { refreshSnapView(); }}};
+    // The Measure tab with its buttons (they belong to the main window).
+    MeasureRibbon ribbon{toolInput,
+                         {[this] { createSettingsDialog(); }, [this] { showAppearanceDialog(); },
+                          [this] { saveObjects(); }, [this] { loadObjects(); },
+                          [this] { exportCsv(); }, [this] { undoStep(); }, [this] { redoStep(); },
+                          [this](IViewBase* sender) { onToolButtonClick(sender); }}};
     // Control+Z and Control+Y.
     UndoRedoKeys undoRedoKeys{[this](bool back) { historyStep(back); }};
 
-    // Edge snapping (all under snapMutex).
+    // Edge snapping (all under snapMutex); its results go to the tool input.
     EdgeSnapFinder edgeFinder;
-    zorgx::Vec2<float> snapOrigin;
-    zorgx::Vec2<float> snapPoint{-1.0f, -1.0f};
-    std::vector<app::Line> detectedLines;
     std::int64_t lastSnapTime = 0;
     // What the analysis needs of the selected device's live view, recorded on the GUI thread so
     // that the streaming thread never reads the view: whether it has one, the image point under
@@ -196,14 +184,8 @@ public:
     std::function<std::int64_t()> clock;
 
 private:
-    void setCursorPosition(zorgx::Vec2<float> position);
     // Records the selected device's view for the analysis (GUI thread).
     void refreshSnapView();
-    void applyTool(ILiveView* view, zorgx::MouseState state,
-                   const std::shared_ptr<Measure::Workspace>& workspace);
-    void selectPress(ILiveView* view, const std::shared_ptr<Measure::Workspace>& workspace);
-    void addPoint(zorgx::Vec2<float> windowPoint);
-    void finishRubberBand(const std::shared_ptr<Measure::Workspace>& workspace);
     void historyStep(bool back);
 
     void drawToolFeedback(zorgx::Graphics* graphics, Measure::Workspace& workspace);

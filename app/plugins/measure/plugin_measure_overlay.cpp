@@ -116,15 +116,15 @@ void PluginMeasure::renderOverlay(ILiveView* view, zor_imagesource::DeviceID id,
 }
 
 void PluginMeasure::drawToolFeedback(zorgx::Graphics* graphics, Measure::Workspace& workspace) {
-    if (auto* preview = dynamic_cast<Measure::IRenderable*>(currentTool.get())) {
-        auto withCursor = points;
-        withCursor.push_back(context->DataPointFromWindowPoint(cursorPosition));
+    if (auto* preview = dynamic_cast<Measure::IRenderable*>(toolInput.currentTool.get())) {
+        auto withCursor = toolInput.points;
+        withCursor.push_back(context->DataPointFromWindowPoint(toolInput.cursorPosition));
         preview->render(&workspace, graphics, withCursor);
     }
-    if (!rubberBand || Measure::MeasureObject::annotationIsDragging()) {
+    if (!toolInput.rubberBand || Measure::MeasureObject::annotationIsDragging()) {
         return;
     }
-    const auto [x0, y0, x1, y1] = selectionRect;
+    const auto [x0, y0, x1, y1] = toolInput.selectionRect;
     graphics->setBlend(zorgx::BLEND_ALPHA);
     graphics->setColor(rubberBandColor);
     graphics->setAlpha(0.30f);
@@ -140,32 +140,34 @@ void PluginMeasure::drawToolFeedback(zorgx::Graphics* graphics, Measure::Workspa
 
 void PluginMeasure::drawSnappingAids(zorgx::Graphics* graphics, float zoom) {
     std::lock_guard lock(snapMutex);
-    if (!shiftDown || !currentTool || calibration.active || rubberBand) {
+    const auto& input = toolInput;
+    if (!input.shiftDown || !input.currentTool || calibration.active || input.rubberBand) {
         return;
     }
+    const auto origin = input.snapOrigin;
+    const auto snap = input.snapPoint;
     graphics->setLineWidth(1.0f);
     graphics->setBlend(zorgx::BLEND_ALPHA);
     graphics->setColor(segmentColor);
     graphics->setAlpha(0.35f);
-    for (const auto& segment : detectedLines) {
-        const auto a = context->WindowPointFromDataPoint(
-            {snapOrigin.x + segment.x1, snapOrigin.y + segment.y1});
-        const auto b = context->WindowPointFromDataPoint(
-            {snapOrigin.x + segment.x2, snapOrigin.y + segment.y2});
+    for (const auto& segment : input.detectedLines) {
+        const auto a =
+            context->WindowPointFromDataPoint({origin.x + segment.x1, origin.y + segment.y1});
+        const auto b =
+            context->WindowPointFromDataPoint({origin.x + segment.x2, origin.y + segment.y2});
         graphics->drawLine(a.x, a.y, b.x, b.y);
     }
-    const auto s =
-        context->WindowPointFromDataPoint({snapOrigin.x + snapPoint.x, snapOrigin.y + snapPoint.y});
+    const auto s = context->WindowPointFromDataPoint({origin.x + snap.x, origin.y + snap.y});
 
     const float half = snapWindow / 2.0f * zoom;
     graphics->setLineWidth(1.0f);
     graphics->setBlend(zorgx::BLEND_ALPHA);
     graphics->setColor(windowColor);
     graphics->setAlpha(0.175f);
-    graphics->drawRectangle(cursorPosition.x - half, cursorPosition.y - half, 2.0f * half,
-                            2.0f * half);
+    graphics->drawRectangle(input.cursorPosition.x - half, input.cursorPosition.y - half,
+                            2.0f * half, 2.0f * half);
 
-    if (snapPoint.x >= 0.0f && snapPoint.y >= 0.0f && s.x >= 0.0f && s.y >= 0.0f) {
+    if (snap.x >= 0.0f && snap.y >= 0.0f && s.x >= 0.0f && s.y >= 0.0f) {
         graphics->setColor(crossColor);
         graphics->setAlpha(1.0f);
         graphics->setLineWidth(3.0f);

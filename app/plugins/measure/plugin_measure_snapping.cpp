@@ -15,7 +15,7 @@ constexpr std::int64_t analysisInterval = 100;
 void PluginMeasure::deviceImageReady(const zor_imagesource::DeviceID& id,
                                      const zor_imagesource::image_descriptor& frame) {
     std::lock_guard lock(snapMutex);
-    if (!(id == selectedDeviceId) || !shiftDown || !snapView.available) {
+    if (!(id == selectedDeviceId) || !toolInput.shiftDown || !snapView.available) {
         return;
     }
     if (!EdgeSnapFinder::covers(frame, snapView.rotation, snapView.cursorDataPoint)) {
@@ -34,9 +34,9 @@ void PluginMeasure::deviceImageReady(const zor_imagesource::DeviceID& id,
     if (!found) {
         return;
     }
-    detectedLines = std::move(found->lines);
-    snapPoint = found->point;
-    snapOrigin = found->origin;
+    toolInput.detectedLines = std::move(found->lines);
+    toolInput.snapPoint = found->point;
+    toolInput.snapOrigin = found->origin;
 }
 
 } // namespace app

@@ -1,41 +1,15 @@
-// Tool interaction: mouse and keys on the live views, tool selection, dragging, the rubber band
-// and the undo and redo steps (their shortcut keys are UndoRedoKeys').
+// The plug-in's mouse and key slots: the mouse goes to the tool input, Delete and Backspace
+// remove the selection, and the undo and redo steps (their shortcut keys are UndoRedoKeys').
 
-#include <algorithm>
 #include <exception>
 
 #include "app/plugins/measure/plugin_measure.h"
 #include "app_core/live_view.h"
 #include "app_core/live_view_controller.h"
-#include "app_core/menu_button.h"
 #include "app_core/video_device_controller.h"
-#include "measure/line_objects.h"
-#include "measure/tools.h"
-#include "measure/vertex_object.h"
 #include "measure/workspace.h"
 
 namespace app {
-
-namespace {
-
-bool pressed(int button) {
-    return button == 0;
-}
-
-zorgx::Vec2<float> positionOf(const zorgx::MouseState& state) {
-    return {static_cast<float>(state.x), static_cast<float>(state.y)};
-}
-
-bool isCalibrationLine(const std::shared_ptr<Measure::IMeasureObject>& object) {
-    return std::dynamic_pointer_cast<Measure::CalibrationObject>(object) != nullptr;
-}
-
-} // namespace
-
-void PluginMeasure::setCursorPosition(zorgx::Vec2<float> position) {
-    std::lock_guard lock(snapMutex);
-    cursorPosition = position;
-}
 
 void PluginMeasure::refreshSnapView() {
     SnapView record;
@@ -44,7 +18,7 @@ void PluginMeasure::refreshSnapView() {
     std::lock_guard lock(snapMutex);
     if (controller) {
         record.available = true;
-        record.cursorDataPoint = controller->DataPointFromWindowPoint(cursorPosition);
+        record.cursorDataPoint = controller->DataPointFromWindowPoint(toolInput.cursorPosition);
         record.rotation = static_cast<int>(controller->rotationValue());
         record.verticalFlip = controller->verticalFlipValue();
         record.horizontalFlip = controller->horizontalFlipValue();
@@ -53,217 +27,32 @@ void PluginMeasure::refreshSnapView() {
 }
 
 void PluginMeasure::mouseClick(ILiveView* view, zorgx::MouseState state) {
-    const auto workspace = currentWorkspace<Measure::Workspace>();
-    if (!currentTool || !workspace) {
-        return;
-    }
-    const Measure::ToolType type = currentTool->type();
-
-    if (!leftButtonDown) {
-        leftButtonDown = pressed(state.left);
-        setCursorPosition(positionOf(state));
-        dragPosition = positionOf(state);
-        if (pressed(state.left) && type == Measure::Select) {
-            selectPress(view, workspace);
-            return;
-        }
-        if (type == Measure::Eraser) {
-            if (const auto object = workspace->pickObject(cursorPosition, true)) {
-                workspace->removeObject(object);
-            }
-        }
-    }
-
-    if (pressed(state.left)) {
-        if (type == Measure::Select) {
-            pressView = view;
-        } else if (type != Measure::Eraser) {
-            if (points.empty()) {
-                pressView = view;
-                setCursorPosition(positionOf(state));
-                addPoint(positionOf(state));
-            } else if (view == pressView) {
-                addPoint(positionOf(state));
-            } else {
-                // The points belong to another live view: the next press starts anew here.
-                points.clear();
-            }
-        }
-    }
-
-    if (currentTool->fixedPointCount() || pressed(state.right)) {
-        auto object = currentTool->createObject(workspace.get(), points);
-        if (object) {
-            workspace->addObject(std::move(object));
-            points.clear();
-            pressView = nullptr;
-            selectToolType(Measure::Select);
-        }
-    }
-}
-
-void PluginMeasure::selectPress(ILiveView* view,
-                                const std::shared_ptr<Measure::Workspace>& workspace) {
-    pressView = view;
-    pickedVertexObject = workspace->pickObject(dragPosition, false);
-    const auto picked = workspace->pickObject(dragPosition, true);
-    pickedObject = picked;
-    if (!picked) {
-        workspace->setSelection({});
-        return;
-    }
-    const auto selection = workspace->selectedObjects();
-    if (std::find(selection.begin(), selection.end(), picked) == selection.end()) {
-        workspace->setSelection({picked});
-    }
-}
-
-void PluginMeasure::addPoint(zorgx::Vec2<float> windowPoint) {
-    {
-        std::lock_guard lock(snapMutex);
-        if (shiftDown && snapPoint.x >= 0.0f && snapPoint.y >= 0.0f) {
-            points.push_back({snapOrigin.x + snapPoint.x, snapOrigin.y + snapPoint.y});
-            return;
-        }
-    }
-    points.push_back(context->DataPointFromWindowPoint(windowPoint));
+    toolInput.mouseClick(view, state, currentWorkspace<Measure::Workspace>());
 }
 
 void PluginMeasure::mouseMove(ILiveView* view, zorgx::MouseState state) {
-    const auto workspace = currentWorkspace<Measure::Workspace>();
-    if (!workspace) {
-        return;
-    }
-    // Asking for the view records its rotation and flips in the workspace the first time.
-    const auto recorded = workspace->liveView();
-    if (view != recorded.get()) {
-        return;
-    }
-    setCursorPosition(positionOf(state));
-    refreshSnapView();
-    if (!currentTool || !pressed(state.left)) {
-        return;
-    }
-
-    switch (currentTool->type()) {
-    case Measure::Select:
-        if (pickedObject.lock()) {
-            updateObject(workspace);
-        } else if (!Measure::MeasureObject::annotationIsDragging() && !calibration.active) {
-            rubberBand = true;
-            const int x0 = static_cast<int>(dragPosition.x);
-            const int y0 = static_cast<int>(dragPosition.y);
-            selectionRect = {x0, y0, x0 + static_cast<int>(cursorPosition.x - dragPosition.x),
-                             y0 + static_cast<int>(cursorPosition.y - dragPosition.y)};
-        }
-        break;
-    case Measure::Eraser:
-        if (const auto object = workspace->pickObject(cursorPosition, true)) {
-            workspace->removeObject(object);
-        }
-        break;
-    default:
-        break;
-    }
-    currentTool->mouseMove(state);
-}
-
-void PluginMeasure::updateObject(const std::shared_ptr<Measure::Workspace>& workspace) {
-    const bool guarded = calibration.active && !CalibrationObjectSelected(workspace);
-    auto* mapper = workspace->helper();
-    const auto toImage = [&](zorgx::Vec2<float> point) {
-        return mapper ? mapper->DataPointFromWindowPoint(point) : zorgx::Vec2<float>{};
-    };
-    if (const auto vertexObject = pickedVertexObject.lock()) {
-        if (guarded) {
-            return;
-        }
-        const auto point = toImage(cursorPosition);
-        std::lock_guard guard(workspace->mutex);
-        vertexObject->update(point);
-        dragged = true;
-        return;
-    }
-    const auto selection = workspace->selectedObjects();
-    if (selection.empty()) {
-        return;
-    }
-    const auto a = toImage(cursorPosition);
-    const auto b = toImage(dragPosition);
-    if (!guarded) {
-        std::lock_guard guard(workspace->mutex);
-        for (const auto& object : selection) {
-            object->move({a.x - b.x, a.y - b.y});
-        }
-    }
-    dragPosition = cursorPosition;
-    dragged = true;
-}
-
-void PluginMeasure::fixSelectionRectangle() {
-    if (selectionRect[2] < selectionRect[0]) {
-        std::swap(selectionRect[0], selectionRect[2]);
-    }
-    if (selectionRect[3] < selectionRect[1]) {
-        std::swap(selectionRect[1], selectionRect[3]);
-    }
-}
-
-void PluginMeasure::finishRubberBand(const std::shared_ptr<Measure::Workspace>& workspace) {
-    fixSelectionRectangle();
-    const auto x0 = static_cast<float>(selectionRect[0]);
-    const auto y0 = static_cast<float>(selectionRect[1]);
-    const auto x1 = static_cast<float>(selectionRect[2]);
-    const auto y1 = static_cast<float>(selectionRect[3]);
-    std::vector<std::shared_ptr<Measure::IMeasureObject>> objects;
-    {
-        std::lock_guard guard(workspace->mutex);
-        objects = workspace->objects;
-    }
-    auto selection = workspace->selectedObjects();
-    std::vector<std::shared_ptr<Measure::IMeasureObject>> noted;
-    for (const auto& object : objects) {
-        const auto* vertices = dynamic_cast<Measure::VertexObject*>(object.get());
-        if (!vertices) {
-            continue;
-        }
-        for (const auto& point : vertices->points()) {
-            const auto p = context->WindowPointFromDataPoint(point);
-            if (x0 <= p.x && p.x <= x1 && y0 <= p.y && p.y <= y1) {
-                if (std::find(selection.begin(), selection.end(), object) == selection.end() &&
-                    std::find(noted.begin(), noted.end(), object) == noted.end()) {
-                    noted.push_back(object);
-                }
-                break;
-            }
-        }
-    }
-    if (noted.empty()) {
-        return;
-    }
-    selection.insert(selection.end(), noted.begin(), noted.end());
-    workspace->setSelection(std::move(selection));
+    toolInput.mouseMove(view, state, currentWorkspace<Measure::Workspace>());
 }
 
 void PluginMeasure::mouseUp(ILiveView*, zorgx::MouseState state) {
-    const auto workspace = currentWorkspace<Measure::Workspace>();
-    if (!workspace) {
-        return;
-    }
-    if (currentTool && currentTool->type() == Measure::Select && rubberBand) {
-        finishRubberBand(workspace);
-    }
-    if (dragged) {
-        dragged = false;
-        // A press that left every object where it was (a click on an object, a drag back to
-        // its start, a vertex held at the view's edge) is no step to undo.
-        if (workspace->changedSinceSnapshot()) {
-            workspace->saveToStack(pickedObject.lock());
-        }
-    }
-    rubberBand = false;
-    leftButtonDown = pressed(state.left);
-    pickedObject.reset();
+    toolInput.mouseUp(state, currentWorkspace<Measure::Workspace>());
+}
+
+void PluginMeasure::selectToolType(Measure::ToolType type) {
+    toolInput.selectToolType(type);
+}
+
+void PluginMeasure::updateObject(const std::shared_ptr<Measure::Workspace>& workspace) {
+    toolInput.updateObject(workspace);
+}
+
+void PluginMeasure::fixSelectionRectangle() {
+    toolInput.fixSelectionRectangle();
+}
+
+bool PluginMeasure::CalibrationObjectSelected(
+    const std::shared_ptr<Measure::Workspace>& workspace) {
+    return ToolInput::calibrationObjectSelected(workspace);
 }
 
 void PluginMeasure::keyHit(ILiveView*, zorgx::IKeys* keys) {
@@ -301,7 +90,7 @@ void PluginMeasure::keyDown(ILiveView*, zorgx::IKeys* keys) {
     }
     {
         std::lock_guard lock(snapMutex);
-        shiftDown = keys->keyDown(zorgx::KEY_LEFTSHIFT);
+        toolInput.shiftDown = keys->keyDown(zorgx::KEY_LEFTSHIFT);
     }
     refreshSnapView();
 }
@@ -312,7 +101,7 @@ void PluginMeasure::keyUp(ILiveView*, zorgx::IKeys* keys) {
     }
     undoRedoKeys.keyUp(*keys);
     std::lock_guard lock(snapMutex);
-    shiftDown = keys->keyDown(zorgx::KEY_LEFTSHIFT);
+    toolInput.shiftDown = keys->keyDown(zorgx::KEY_LEFTSHIFT);
 }
 
 void PluginMeasure::undoStep() {
@@ -338,27 +127,6 @@ void PluginMeasure::historyStep(bool back) {
         // The workspace keeps what it had; the restore flag is cleared by the step itself.
     }
     workspace->restoring = false;
-}
-
-void PluginMeasure::selectToolType(Measure::ToolType type) {
-    for (const auto& [button, tool] : tools) {
-        const bool chosen = tool && tool->type() == type;
-        if (button) {
-            button->set_checked(chosen);
-        }
-        if (chosen) {
-            currentTool = tool;
-        }
-    }
-}
-
-bool PluginMeasure::CalibrationObjectSelected(
-    const std::shared_ptr<Measure::Workspace>& workspace) {
-    if (!workspace) {
-        return false;
-    }
-    const auto selection = workspace->selectedObjects();
-    return std::any_of(selection.begin(), selection.end(), isCalibrationLine);
 }
 
 } // namespace app

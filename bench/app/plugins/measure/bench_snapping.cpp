@@ -46,14 +46,14 @@ void analysis(benchmark::State& state, zor_imagesource::image_type type, int byt
     std::int64_t now = 0;
     plugin.clock = [&now] { return now += 101; }; // every frame is due
     plugin.selectedDeviceId = camera;
-    plugin.shiftDown = true;
+    plugin.toolInput.shiftDown = true;
     plugin.snapView.available = true;
     plugin.snapView.cursorDataPoint = {500.0f, 400.0f};
     plugin.snapView.rotation = rotation;
     std::size_t segments = 0;
     for (auto _ : state) {
         plugin.deviceImageReady(camera, frame);
-        segments = plugin.detectedLines.size();
+        segments = plugin.toolInput.detectedLines.size();
     }
     state.counters["segments"] = static_cast<double>(segments);
 }

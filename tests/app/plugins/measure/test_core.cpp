@@ -108,7 +108,7 @@ TEST_F(SettingsFiles, DamagedFilesLeaveTheDefaultsAndTheRibbonIsStillBuilt) {
     EXPECT_TRUE(log.contains("measure-appearance.json' cannot be read")) << log.text();
     EXPECT_EQ(app::GlobalSettings::Instance().getStringValue(L"lastDirectory"), L"/");
     EXPECT_EQ(Measure::MeasureAppearance::Instance().getIntValue(L"LineWidth"), 1);
-    EXPECT_EQ(second.tools.size(), 8u);
+    EXPECT_EQ(second.toolInput.tools.size(), 8u);
     second.onClose();
 }
 

@@ -231,7 +231,7 @@ TEST_F(Calibrating, OnA1280x960ImageTheDefaultLengthGives10Point24) {
     EXPECT_EQ(workspace()->snapshots.size(), snapshots + 2);
     EXPECT_FALSE(length()->enabled);
     EXPECT_TRUE(microscopes()->enabled);
-    EXPECT_EQ(plugin->currentTool->type(), Measure::Select);
+    EXPECT_EQ(plugin->toolInput.currentTool->type(), Measure::Select);
 }
 
 TEST_F(Calibrating, ADraggedEndAndAnEnteredLengthSetTheScale) {

@@ -150,8 +150,8 @@ TEST_F(Overlay, APreviewFollowsTheCursorOnlyOnTheSelectedDevicesView) {
 
 TEST_F(Overlay, TheRubberBandIsAFilledRectangleWithItsFrame) {
     drag({100, 100}, {160, 130});
-    plugin->rubberBand = true; // as while the button is still held
-    plugin->selectionRect = {100, 100, 160, 130};
+    plugin->toolInput.rubberBand = true; // as while the button is still held
+    plugin->toolInput.selectionRect = {100, 100, 160, 130};
     Recording r;
     paint(r, viewA->liveView.get());
     EXPECT_TRUE(r.hasRectangle({100, 100, 60, 30}));
@@ -168,12 +168,12 @@ TEST_F(Overlay, SnappingAidsShowTheSegmentsTheWindowAndTheCross) {
     moveTo({400, 300}, false);
     {
         std::lock_guard lock(plugin->snapMutex);
-        plugin->shiftDown = true;
-        plugin->snapOrigin = {300, 200};
+        plugin->toolInput.shiftDown = true;
+        plugin->toolInput.snapOrigin = {300, 200};
         app::Line segment;
         segment.set(10, 0, 10, 100);
-        plugin->detectedLines = {segment};
-        plugin->snapPoint = {10, 40};
+        plugin->toolInput.detectedLines = {segment};
+        plugin->toolInput.snapPoint = {10, 40};
     }
     Recording r;
     paint(r, viewA->liveView.get());
@@ -187,7 +187,7 @@ TEST_F(Overlay, SnappingAidsShowTheSegmentsTheWindowAndTheCross) {
 
     {
         std::lock_guard lock(plugin->snapMutex);
-        plugin->snapPoint = {-1, -1};
+        plugin->toolInput.snapPoint = {-1, -1};
     }
     Recording noCross;
     paint(noCross, viewA->liveView.get());
@@ -196,7 +196,7 @@ TEST_F(Overlay, SnappingAidsShowTheSegmentsTheWindowAndTheCross) {
 
     {
         std::lock_guard lock(plugin->snapMutex);
-        plugin->shiftDown = false;
+        plugin->toolInput.shiftDown = false;
     }
     Recording up;
     paint(up, viewA->liveView.get());

@@ -72,14 +72,14 @@ TEST_F(Snapping, TheWindowAroundTheCursorGivesTheNearestEdgePoint) {
         holdShift(true);
         frame(StepFrame(640, 480, c.edge));
         std::lock_guard lock(plugin->snapMutex);
-        EXPECT_EQ(plugin->snapOrigin, c.origin);
-        ASSERT_FALSE(plugin->detectedLines.empty());
-        for (const auto& segment : plugin->detectedLines) {
+        EXPECT_EQ(plugin->toolInput.snapOrigin, c.origin);
+        ASSERT_FALSE(plugin->toolInput.detectedLines.empty());
+        for (const auto& segment : plugin->toolInput.detectedLines) {
             EXPECT_LT(std::max(segment.y1, segment.y2), c.extent);
             EXPECT_GT(std::max(segment.y1, segment.y2), c.extent - 4);
         }
-        EXPECT_NEAR(plugin->snapPoint.x, c.snap.x, 0.75f);
-        EXPECT_NEAR(plugin->snapPoint.y, c.snap.y, 0.75f);
+        EXPECT_NEAR(plugin->toolInput.snapPoint.x, c.snap.x, 0.75f);
+        EXPECT_NEAR(plugin->toolInput.snapPoint.y, c.snap.y, 0.75f);
     }
 }
 
@@ -88,8 +88,8 @@ TEST_F(Snapping, AFrameWithoutEdgesLeavesNoSnapPoint) {
     holdShift(true);
     frame(StepFrame(640, 480, 0));
     std::lock_guard lock(plugin->snapMutex);
-    EXPECT_TRUE(plugin->detectedLines.empty());
-    EXPECT_EQ(plugin->snapPoint, (Point{-1, -1}));
+    EXPECT_TRUE(plugin->toolInput.detectedLines.empty());
+    EXPECT_EQ(plugin->toolInput.snapPoint, (Point{-1, -1}));
 }
 
 TEST_F(Snapping, AtMostOneAnalysisEvery100Milliseconds) {
@@ -98,7 +98,7 @@ TEST_F(Snapping, AtMostOneAnalysisEvery100Milliseconds) {
     frame(StepFrame(640, 480, 320));
     const auto count = [&] {
         std::lock_guard lock(plugin->snapMutex);
-        return plugin->detectedLines.size();
+        return plugin->toolInput.detectedLines.size();
     };
     ASSERT_GT(count(), 0u);
     now += 100;
@@ -139,8 +139,8 @@ TEST_F(Snapping, TheWindowStaysInsideTheTurnedImage) {
     frame(StepFrame(640, 480, 320));
     std::lock_guard lock(plugin->snapMutex);
     ASSERT_NE(plugin->lastSnapTime, 0);
-    EXPECT_EQ(plugin->snapOrigin, (Point{342, 472}));
-    for (const auto& segment : plugin->detectedLines) {
+    EXPECT_EQ(plugin->toolInput.snapOrigin, (Point{342, 472}));
+    for (const auto& segment : plugin->toolInput.detectedLines) {
         EXPECT_LE(std::max(segment.x1, segment.x2), 137.0f);
         EXPECT_LE(std::max(segment.y1, segment.y2), 167.0f);
     }

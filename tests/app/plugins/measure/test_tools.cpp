@@ -51,17 +51,17 @@ TEST_F(Ribbon, ShowsTheCommandAndToolButtonsInOrderWithSelectChecked) {
     EXPECT_EQ(context.window->quick_buttons[0]->image, L"redo.png");
     EXPECT_EQ(context.window->quick_buttons[1]->text, L"Measure/Undo");
     EXPECT_EQ(context.window->quick_buttons[1]->image, L"undo.png");
-    EXPECT_EQ(plugin->currentTool->type(), Measure::Select);
+    EXPECT_EQ(plugin->toolInput.currentTool->type(), Measure::Select);
 }
 
 TEST_F(Ribbon, AToolButtonIsExclusiveAndStaysCheckedWhenClickedAgain) {
     auto& line = toolButton(L"Measure/Line");
     line.click();
-    EXPECT_EQ(plugin->currentTool->type(), Measure::Line);
+    EXPECT_EQ(plugin->toolInput.currentTool->type(), Measure::Line);
     line.checked = false; // the click of a checked button unchecks it in the window
     line.click();
     EXPECT_TRUE(line.checked);
-    for (const auto& [button, tool] : plugin->tools) {
+    for (const auto& [button, tool] : plugin->toolInput.tools) {
         EXPECT_EQ(static_cast<app_test::FakeMenuButton*>(button)->checked,
                   tool->type() == Measure::Line);
     }
@@ -130,10 +130,10 @@ TEST_F(Tools, TheLineToolMakesALineFromTwoPressesAndSelectsSelectAgain) {
     EXPECT_EQ(line->points()[0], imageOf(a));
     EXPECT_EQ(line->points()[1], imageOf(b));
     EXPECT_EQ(workspace()->snapshots.size(), 2u) << "one snapshot";
-    EXPECT_EQ(plugin->currentTool->type(), Measure::Select);
+    EXPECT_EQ(plugin->toolInput.currentTool->type(), Measure::Select);
     EXPECT_TRUE(toolButton(L"Measure/Select").checked);
     EXPECT_FALSE(toolButton(L"Measure/Line").checked);
-    EXPECT_TRUE(plugin->points.empty());
+    EXPECT_TRUE(plugin->toolInput.points.empty());
 }
 
 TEST_F(Tools, EachShapeToolFinishesOnItsPointCount) {
@@ -166,7 +166,7 @@ TEST_F(Tools, EachShapeToolFinishesOnItsPointCount) {
         ASSERT_EQ(workspace()->objects.size(), before + 1);
         EXPECT_EQ(lastObject()->type(), c.type);
         EXPECT_EQ(lastObject()->points().size(), static_cast<std::size_t>(c.vertices));
-        EXPECT_EQ(plugin->currentTool->type(), Measure::Select);
+        EXPECT_EQ(plugin->toolInput.currentTool->type(), Measure::Select);
     }
 }
 
@@ -174,7 +174,7 @@ TEST_F(Tools, ARightPressBeforeAnyPointMakesNoMultiline) {
     toolButton(L"Measure/Multiline").click();
     click({300, 300}, nullptr, true);
     EXPECT_TRUE(workspace()->objects.empty());
-    EXPECT_EQ(plugin->currentTool->type(), Measure::Multiline);
+    EXPECT_EQ(plugin->toolInput.currentTool->type(), Measure::Multiline);
 }
 
 TEST_F(Tools, AToolButtonAbandonsAHalfDrawnObject) {
@@ -182,9 +182,9 @@ TEST_F(Tools, AToolButtonAbandonsAHalfDrawnObject) {
     click({100, 100});
     click({200, 100});
     toolButton(L"Measure/Polygon").click();
-    EXPECT_TRUE(plugin->points.empty());
+    EXPECT_TRUE(plugin->toolInput.points.empty());
     click({300, 300});
-    EXPECT_EQ(plugin->points.size(), 1u);
+    EXPECT_EQ(plugin->toolInput.points.size(), 1u);
 }
 
 TEST_F(Tools, PointsOfOneViewAreDroppedByAPressOnAnother) {
@@ -193,26 +193,26 @@ TEST_F(Tools, PointsOfOneViewAreDroppedByAPressOnAnother) {
     click({100, 100});
     click({200, 100});
     click({300, 300}, viewB->liveView.get());
-    EXPECT_TRUE(plugin->points.empty()) << "no point added on the other view";
+    EXPECT_TRUE(plugin->toolInput.points.empty()) << "no point added on the other view";
     click({150, 150}, viewB->liveView.get());
-    EXPECT_EQ(plugin->points.size(), 1u) << "a new object starts there";
-    EXPECT_EQ(plugin->pressView, viewB->liveView.get());
+    EXPECT_EQ(plugin->toolInput.points.size(), 1u) << "a new object starts there";
+    EXPECT_EQ(plugin->toolInput.pressView, viewB->liveView.get());
 }
 
 TEST_F(Tools, ShiftTakesTheSnapPointInsteadOfTheCursor) {
     {
         std::lock_guard lock(plugin->snapMutex);
-        plugin->shiftDown = true;
-        plugin->snapOrigin = {192, 112};
-        plugin->snapPoint = {130, 127.5f};
+        plugin->toolInput.shiftDown = true;
+        plugin->toolInput.snapOrigin = {192, 112};
+        plugin->toolInput.snapPoint = {130, 127.5f};
     }
     toolButton(L"Measure/Line").click();
     click({100, 100});
-    ASSERT_EQ(plugin->points.size(), 1u);
-    EXPECT_EQ(plugin->points[0], (Point{322, 239.5f}));
+    ASSERT_EQ(plugin->toolInput.points.size(), 1u);
+    EXPECT_EQ(plugin->toolInput.points[0], (Point{322, 239.5f}));
     {
         std::lock_guard lock(plugin->snapMutex);
-        plugin->snapPoint = {-1, -1}; // the last analysis found nothing
+        plugin->toolInput.snapPoint = {-1, -1}; // the last analysis found nothing
     }
     click({200, 100});
     const auto line = lastObject();
@@ -233,9 +233,9 @@ TEST_F(Tools, APressOnEmptySpaceClearsTheSelectionAndTheRubberBandSelectsInside)
     press(from);
     EXPECT_TRUE(workspace()->selectedObjects().empty());
     moveTo(to);
-    EXPECT_TRUE(plugin->rubberBand);
+    EXPECT_TRUE(plugin->toolInput.rubberBand);
     release(to);
-    EXPECT_FALSE(plugin->rubberBand);
+    EXPECT_FALSE(plugin->toolInput.rubberBand);
     const auto selection = workspace()->selectedObjects();
     ASSERT_EQ(selection.size(), 2u);
     EXPECT_EQ(selection[0], inside);
@@ -245,8 +245,8 @@ TEST_F(Tools, APressOnEmptySpaceClearsTheSelectionAndTheRubberBandSelectsInside)
 TEST_F(Tools, TheRubberBandAddsToTheSelectionInListOrder) {
     const auto first = drawLine({100, 100}, {150, 100});
     const auto second = drawLine({100, 200}, {150, 200});
-    plugin->rubberBand = true;
-    plugin->selectionRect = {
+    plugin->toolInput.rubberBand = true;
+    plugin->toolInput.selectionRect = {
         static_cast<int>(windowOf({160, 210}).x), static_cast<int>(windowOf({160, 210}).y),
         static_cast<int>(windowOf({90, 90}).x), static_cast<int>(windowOf({90, 90}).y)};
     workspace()->setSelection({second});
@@ -330,7 +330,7 @@ TEST_F(Tools, TheEraserRemovesWhatItTouchesWithOneSnapshotEach) {
 TEST_F(Tools, NoRubberBandWhileCalibrating) {
     plugin->calibration.active = true;
     drag({700, 500}, {760, 560});
-    EXPECT_FALSE(plugin->rubberBand);
+    EXPECT_FALSE(plugin->toolInput.rubberBand);
     plugin->calibration.active = false;
 }
 
@@ -491,11 +491,11 @@ TEST_F(KeyBindings, ShiftFollowsTheKeyStateOnDownAndUp) {
     Keys keys;
     keys.held[KeyShift] = true;
     keyDown(keys);
-    EXPECT_TRUE(plugin->shiftDown);
+    EXPECT_TRUE(plugin->toolInput.shiftDown);
     keys.held[KeyShift] = false;
     context.selected.reset(); // key up works without a device
     plugin->keyUp(viewA->liveView.get(), &keys);
-    EXPECT_FALSE(plugin->shiftDown);
+    EXPECT_FALSE(plugin->toolInput.shiftDown);
 }
 
 } // namespace
