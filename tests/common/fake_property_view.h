@@ -335,6 +335,17 @@ public:
         }
         return nullptr;
     }
+    // The row of that group and label (the first one), of that kind; null when there is none.
+    template <class Row>
+    std::shared_ptr<Row> row(const std::string& group, const std::string& label) const {
+        for (const auto& r : rows) {
+            auto typed = std::dynamic_pointer_cast<Row>(r);
+            if (typed && typed->group == group && typed->label == label) {
+                return typed;
+            }
+        }
+        return nullptr;
+    }
     // Labels of the rows in creation order.
     std::vector<std::string> labels() const {
         std::vector<std::string> out;

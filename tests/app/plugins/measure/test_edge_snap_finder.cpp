@@ -7,35 +7,16 @@
 #include <vector>
 
 #include "app/plugins/measure/edge_snap_finder.h"
+#include "rgb32_frame.h"
 
 namespace {
 
 using Point = zorgx::Vec2<float>;
 
 // An RGB32 frame, dark with a bright band of columns [from, to).
-struct BandFrame {
-    BandFrame(int width_, int height_, int from, int to) : width(width_), height(height_) {
-        pixels.assign(static_cast<std::size_t>(width) * height * 4, 20);
-        for (int y = 0; y < height; ++y) {
-            for (int x = from; x < to; ++x) {
-                for (int k = 0; k < 3; ++k) {
-                    pixels[(static_cast<std::size_t>(y) * width + x) * 4 + k] = 240;
-                }
-            }
-        }
-    }
-    zor_imagesource::image_descriptor descriptor() {
-        zor_imagesource::image_descriptor d;
-        d.type = zor_imagesource::image_type::RGB32;
-        d.width = static_cast<std::uint32_t>(width);
-        d.height = static_cast<std::uint32_t>(height);
-        d.pitch = static_cast<std::uint32_t>(width * 4);
-        d.data = pixels.data();
-        return d;
-    }
-    int width;
-    int height;
-    std::vector<std::uint8_t> pixels;
+struct BandFrame : Rgb32ColumnsFrame {
+    BandFrame(int width_, int height_, int from, int to)
+        : Rgb32ColumnsFrame(width_, height_, 20, from, to, 240) {}
 };
 
 } // namespace

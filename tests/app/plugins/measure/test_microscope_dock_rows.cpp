@@ -30,13 +30,7 @@ protected:
     }
     template <class Row>
     std::shared_ptr<Row> row(const std::string& group, const std::string& label) {
-        for (const auto& r : view.rows) {
-            auto typed = std::dynamic_pointer_cast<Row>(r);
-            if (typed && typed->group == group && typed->label == label) {
-                return typed;
-            }
-        }
-        return nullptr;
+        return view.template row<Row>(group, label);
     }
     std::shared_ptr<test_fakes::FakeDynListRow> microscopes() {
         return row<test_fakes::FakeDynListRow>("Measure/Microscopes", "Measure/Microscopes");

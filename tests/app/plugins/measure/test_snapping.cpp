@@ -5,34 +5,15 @@
 #include <vector>
 
 #include "plugin_fixture.h"
+#include "rgb32_frame.h"
 
 namespace plugin_test {
 namespace {
 
 // An RGB32 frame, dark left of column `edge` and bright from it on.
-struct StepFrame {
-    StepFrame(int width_, int height_, int edge) : width(width_), height(height_) {
-        pixels.assign(static_cast<std::size_t>(width) * height * 4, 255);
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < std::min(edge, width); ++x) {
-                for (int k = 0; k < 3; ++k) {
-                    pixels[(static_cast<std::size_t>(y) * width + x) * 4 + k] = 20;
-                }
-            }
-        }
-    }
-    zor_imagesource::image_descriptor descriptor() const {
-        zor_imagesource::image_descriptor d;
-        d.type = zor_imagesource::image_type::RGB32;
-        d.width = static_cast<std::uint32_t>(width);
-        d.height = static_cast<std::uint32_t>(height);
-        d.pitch = static_cast<std::uint32_t>(width * 4);
-        d.data = pixels.data();
-        return d;
-    }
-    int width;
-    int height;
-    std::vector<std::uint8_t> pixels;
+struct StepFrame : Rgb32ColumnsFrame {
+    StepFrame(int width_, int height_, int edge)
+        : Rgb32ColumnsFrame(width_, height_, 255, 0, edge, 20) {}
 };
 
 class Snapping : public PluginTest {
