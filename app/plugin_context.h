@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app_core/plugin.h"
-#include "app_core/plugin_context_base.h"
+#include "controllers/plugin_context_base.h"
 
 namespace app {
 

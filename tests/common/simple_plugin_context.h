@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "app_core/live_view_controller.h"
 #include "app_core/plugin.h"
-#include "app_core/plugin_context_base.h"
-#include "app_core/video_device_controller.h"
+#include "controllers/live_view_controller.h"
+#include "controllers/plugin_context_base.h"
+#include "controllers/video_device_controller.h"
 #include "helper/device_id.h"
 
 namespace app_test {

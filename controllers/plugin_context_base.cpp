@@ -1,9 +1,9 @@
 // PluginContextBase's lookups of a device and the selected live view, and its point mapping.
 
-#include "app_core/plugin_context_base.h"
+#include "controllers/plugin_context_base.h"
 
-#include "app_core/live_view_controller.h"
-#include "app_core/video_device_controller.h"
+#include "controllers/live_view_controller.h"
+#include "controllers/video_device_controller.h"
 
 namespace app::Plugin {
 
