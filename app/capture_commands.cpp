@@ -12,7 +12,7 @@
 #include "app_core/application_context.h"
 #include "app_core/localization.h"
 #include "app_core/main_view.h"
-#include "app_core/video_device_controller.h"
+#include "controllers/video_device_controller.h"
 #include "helper/folders.h"
 #include "helper/text.h"
 

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "app/image_sequence.h"
-#include "app_core/histogram.h"
-#include "app_core/video_device_controller.h"
+#include "controllers/histogram.h"
+#include "controllers/video_device_controller.h"
 
 namespace app {
 

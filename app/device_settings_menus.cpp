@@ -20,7 +20,7 @@
 #include "app_core/localization.h"
 #include "app_core/main_view.h"
 #include "app_core/menu_button.h"
-#include "app_core/video_device_controller.h"
+#include "controllers/video_device_controller.h"
 #include "helper/text.h"
 #include "imagesource/image_type.h"
 

@@ -5,9 +5,9 @@
 #include <spdlog/spdlog.h>
 
 #include "app/main_model.h"
-#include "app_core/live_view_controller.h"
 #include "app_core/main_view.h"
-#include "app_core/video_device_controller.h"
+#include "controllers/live_view_controller.h"
+#include "controllers/video_device_controller.h"
 
 namespace app {
 

@@ -10,9 +10,9 @@
 #include "app/main_model.h"
 #include "app/plugin_manager.h"
 #include "app_core/live_view.h"
-#include "app_core/live_view_controller.h"
 #include "app_core/main_view.h"
-#include "app_core/video_device_controller.h"
+#include "controllers/live_view_controller.h"
+#include "controllers/video_device_controller.h"
 #include "zorgx/graphics_context.h"
 
 namespace app {

@@ -16,9 +16,9 @@
 #include "app/window_settings.h"
 #include "app_core/application_paths.h"
 #include "app_core/live_view.h"
-#include "app_core/live_view_controller.h"
 #include "app_core/localization.h"
 #include "app_core/main_view.h"
+#include "controllers/live_view_controller.h"
 #include "helper/text.h"
 
 namespace app {

@@ -10,9 +10,9 @@
 #include "app_core/application_paths.h"
 #include "app_core/desktop_file.h"
 #include "app_core/live_view.h"
-#include "app_core/live_view_controller.h"
 #include "app_core/localization.h"
 #include "app_core/main_view.h"
+#include "controllers/live_view_controller.h"
 #include "helper/folders.h"
 #include "helper/text.h"
 

@@ -2,7 +2,7 @@
 // commands, docks, device-setting menus, messages and capture commands.
 
 #include "app/main_view_controller.h"
-#include "app_core/live_view_controller.h"
+#include "controllers/live_view_controller.h"
 
 namespace app {
 

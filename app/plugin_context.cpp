@@ -7,8 +7,8 @@
 
 #include "app/main_model.h"
 #include "app/plugin_manager.h"
-#include "app_core/live_view_controller.h"
 #include "app_core/main_view.h"
+#include "controllers/live_view_controller.h"
 
 namespace app {
 

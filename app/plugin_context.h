@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app_core/plugin.h"
+#include "controllers/plugin_context_base.h"
 
 namespace app {
 
@@ -20,7 +21,7 @@ class MainModel;
 // main window's buttons and docks, and the devices' live-view controllers. It holds nothing of
 // its own; every operation forwards to the model, the main window or the live-view lookup of
 // the main view controller that made it. All operations run on the GUI thread.
-class ApplicationPluginContext : public Plugin::PluginContext {
+class ApplicationPluginContext : public Plugin::PluginContextBase {
 public:
     using LiveViewLookup =
         std::function<std::shared_ptr<LiveViewController>(const zor_imagesource::DeviceID&)>;

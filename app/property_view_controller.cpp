@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "app_core/property_view.h"
-#include "app_core/video_device_controller.h"
+#include "controllers/video_device_controller.h"
 #include "helper/text.h"
 
 namespace app {

@@ -8,7 +8,7 @@
 
 #include "app/property_view_controller.h"
 #include "app_core/localization.h"
-#include "app_core/video_device_controller.h"
+#include "controllers/video_device_controller.h"
 #include "helper/text.h"
 
 namespace app {

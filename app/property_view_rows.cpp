@@ -5,7 +5,7 @@
 
 #include "app/property_view_controller.h"
 #include "app_core/property_view.h"
-#include "app_core/video_device_controller.h"
+#include "controllers/video_device_controller.h"
 #include "helper/text.h"
 
 namespace app {

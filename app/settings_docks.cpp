@@ -11,7 +11,6 @@
 #include "app/property_view_controller.h"
 #include "app/sequence_dock_data.h"
 #include "app/settings_docks.h"
-#include "app_core/histogram.h"
 #include "app_core/histogram_settings_view.h"
 #include "app_core/main_view.h"
 #include "app_core/parameter_view.h"
@@ -19,7 +18,8 @@
 #include "app_core/sequence_settings_view.h"
 #include "app_core/sequence_timer_view.h"
 #include "app_core/timeout_controller.h"
-#include "app_core/video_device_controller.h"
+#include "controllers/histogram.h"
+#include "controllers/video_device_controller.h"
 
 namespace app {
 

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,6 @@
 #include "app_core/live_view_control.h"
 #include "app_core/timeout_controller.h"
 #include "app_core/video_device.h"
-#include "app_core/video_device_controller.h"
 #include "base/vec2.h"
 #include "helper/device_id.h"
 #include "imagesource/image_descriptor.h"
@@ -30,13 +30,15 @@ class IMenuButton;
 class IMenuListButton;
 class IPropertyView;
 class LiveViewController;
+class VideoDeviceController;
 
 namespace Plugin {
 
 // What the application offers its plug-ins: the open devices, ribbon and title-bar buttons,
 // property docks of their own, the devices' live-view controllers and the point mapping of the
 // selected device's live view. The application implements it over its model, main window and
-// live views; plug-ins keep the pointer for their lifetime. Everything runs on the GUI thread,
+// live views (through PluginContextBase, which holds the lookups over the concrete controllers);
+// plug-ins keep the pointer for their lifetime. Everything runs on the GUI thread,
 // except renderOverlay for a null view.
 class PluginContext {
 public:
@@ -64,11 +66,15 @@ public:
     virtual std::shared_ptr<LiveViewController>
     getLiveView(const zor_imagesource::DeviceID& id) = 0;
     // The controller of the open device with that id; empty when it is not open. Any thread.
-    virtual std::shared_ptr<VideoDeviceController> findDevice(const zor_imagesource::DeviceID& id);
+    virtual std::shared_ptr<VideoDeviceController>
+    findDevice(const zor_imagesource::DeviceID& id) = 0;
+    // The id of the selected device; none when no device is selected.
+    virtual std::optional<zor_imagesource::DeviceID> selectedDeviceId() = 0;
     // The open device with that id among devices(), and its live-view controller (getLiveView),
     // as the measurement model sees them; empty when there is none.
-    std::shared_ptr<IVideoDevice> openDevice(const zor_imagesource::DeviceID& id);
-    std::shared_ptr<ILiveViewControl> liveViewControl(const zor_imagesource::DeviceID& id);
+    virtual std::shared_ptr<IVideoDevice> openDevice(const zor_imagesource::DeviceID& id) = 0;
+    virtual std::shared_ptr<ILiveViewControl>
+    liveViewControl(const zor_imagesource::DeviceID& id) = 0;
     // The histogram the model keeps for the open device; null when there is none. Any thread;
     // valid while the device is open.
     virtual Histogram* histogram(const zor_imagesource::DeviceID&) { return nullptr; }
@@ -85,16 +91,13 @@ public:
 
     // Window point of the selected device's live view to data point and back; (0, 0) when no
     // device is selected or it has no live view.
-    zorgx::Vec2<float> DataPointFromWindowPoint(zorgx::Vec2<float> point);
-    zorgx::Vec2<float> WindowPointFromDataPoint(zorgx::Vec2<float> point);
+    virtual zorgx::Vec2<float> DataPointFromWindowPoint(zorgx::Vec2<float> point) = 0;
+    virtual zorgx::Vec2<float> WindowPointFromDataPoint(zorgx::Vec2<float> point) = 0;
 
     // The per-device file name (see app::getDeviceFilename).
     static std::wstring getDeviceFilename(const zor_imagesource::DeviceID& id) {
         return app::getDeviceFilename(id);
     }
-
-private:
-    std::shared_ptr<LiveViewController> selectedLiveView();
 };
 
 // A plug-in's state for one device, made on first use by PluginBase::getWorkspace.
@@ -200,11 +203,11 @@ std::shared_ptr<T> PluginBase::getWorkspace(const zor_imagesource::DeviceID& id)
 
 template <class T>
 std::shared_ptr<T> PluginBase::currentWorkspace() {
-    const auto selected = context ? context->device() : nullptr;
+    const auto selected = context ? context->selectedDeviceId() : std::nullopt;
     if (!selected) {
         return nullptr;
     }
-    return getWorkspace<T>(selected->device_id);
+    return getWorkspace<T>(*selected);
 }
 
 template <class T>

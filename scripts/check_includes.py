@@ -38,7 +38,8 @@ SITS_ON = {
     "app_core": ["filter", "imageutil", "zorgx/gui"],
     "measure": ["app_core", "zorgx/opengl"],
     "scripting": ["app_core"],
-    "app/plugins/measure": ["measure"],
+    "controllers": ["app_core"],
+    "app/plugins/measure": ["measure", "controllers"],
     "app": ["app/plugins/measure", "scripting"],
     "app/qt": ["app"],
     # The camera-stack stand-in: the application and the plug-in use only its public headers

@@ -9,7 +9,7 @@
 
 #include "app/main_view_controller.h"
 #include "app/plugin_manager.h"
-#include "app_core/live_view_controller.h"
+#include "controllers/live_view_controller.h"
 #include "fake_docks.h"
 #include "model_fixture.h"
 

@@ -9,8 +9,8 @@
 
 #include "app/device_settings_menus.h"
 #include "app/live_view_set.h"
-#include "app_core/live_view_controller.h"
 #include "app_core/localization.h"
+#include "controllers/live_view_controller.h"
 #include "fake_docks.h"
 #include "helper/folders.h"
 #include "model_fixture.h"

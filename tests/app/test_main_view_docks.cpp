@@ -13,9 +13,9 @@
 
 #include "app/property_view_controller.h"
 #include "app_core/application_context.h"
-#include "app_core/histogram.h"
 #include "app_core/localization.h"
 #include "controller_fixture_main.h"
+#include "controllers/histogram.h"
 #include "fake_application_context.h"
 #include "helper/folders.h"
 #include "log_capture.h"

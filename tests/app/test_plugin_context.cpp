@@ -9,7 +9,7 @@
 
 #include "app/plugin_context.h"
 #include "app/plugin_manager.h"
-#include "app_core/live_view_controller.h"
+#include "controllers/live_view_controller.h"
 #include "fake_live_view.h"
 #include "fake_main_view.h"
 #include "model_fixture.h"

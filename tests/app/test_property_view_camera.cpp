@@ -10,8 +10,8 @@
 
 #include "app/property_view_controller.h"
 #include "app_core/localization.h"
-#include "app_core/video_device_controller.h"
 #include "camera_test_support.h"
+#include "controllers/video_device_controller.h"
 #include "fake_property_view.h"
 #include "helper/folders.h"
 #include "helper/text.h"

@@ -10,7 +10,7 @@
 
 #include "app/property_view_controller.h"
 #include "app_core/localization.h"
-#include "app_core/video_device_controller.h"
+#include "controllers/video_device_controller.h"
 #include "fake_property_view.h"
 #include "helper/folders.h"
 #include "log_capture.h"

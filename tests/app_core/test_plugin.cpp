@@ -5,8 +5,8 @@
 #include <map>
 #include <memory>
 
-#include "app_core/live_view_controller.h"
 #include "app_core/plugin.h"
+#include "controllers/live_view_controller.h"
 #include "fake_live_view.h"
 #include "fake_threaded_source.h"
 #include "simple_plugin_context.h"

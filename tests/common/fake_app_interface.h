@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "app_core/histogram.h"
+#include "controllers/histogram.h"
 #include "scripting/app_interface.h"
 #include "zorgx/graphics_context.h"
 

@@ -10,9 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "app_core/live_view_controller.h"
 #include "app_core/plugin.h"
-#include "app_core/video_device_controller.h"
+#include "controllers/live_view_controller.h"
+#include "controllers/plugin_context_base.h"
+#include "controllers/video_device_controller.h"
 #include "fake_live_view.h"
 #include "fake_main_view.h"
 #include "fake_property_view.h"
@@ -77,7 +78,7 @@ struct FakeDevice {
     std::shared_ptr<app::VideoDeviceController> controller;
 };
 
-class FakePluginContext : public app::Plugin::PluginContext {
+class FakePluginContext : public app::Plugin::PluginContextBase {
 public:
     std::vector<std::shared_ptr<app::VideoDeviceController>> devices() override { return open; }
     // Docks and buttons live in the fake main window (`window`).

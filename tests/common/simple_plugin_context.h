@@ -11,14 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "app_core/live_view_controller.h"
 #include "app_core/plugin.h"
-#include "app_core/video_device_controller.h"
+#include "controllers/live_view_controller.h"
+#include "controllers/plugin_context_base.h"
+#include "controllers/video_device_controller.h"
 #include "helper/device_id.h"
 
 namespace app_test {
 
-struct SimplePluginContext : app::Plugin::PluginContext {
+struct SimplePluginContext : app::Plugin::PluginContextBase {
     std::vector<std::shared_ptr<app::VideoDeviceController>> open;
     std::shared_ptr<app::VideoDeviceController> selected;
     std::map<zor_imagesource::DeviceID, std::shared_ptr<app::LiveViewController>> live_views;

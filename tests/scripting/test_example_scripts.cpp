@@ -3,7 +3,7 @@
 // a script's memory limit.
 #include <gtest/gtest.h>
 
-#include "app_core/histogram.h"
+#include "controllers/histogram.h"
 #include "fake_app_interface.h"
 #include "recording_driver.h"
 #include "resource_folder.h"

@@ -9,7 +9,7 @@
 
 #include "app_core/main_view.h"
 #include "app_core/property_view.h"
-#include "app_core/video_device_controller.h"
+#include "controllers/video_device_controller.h"
 #include "helper/text.h"
 #include "measure/microscope.h"
 #include "measure/settings_files.h"

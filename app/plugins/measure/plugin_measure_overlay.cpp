@@ -3,7 +3,7 @@
 
 #include "app/plugins/measure/plugin_measure.h"
 #include "app_core/live_view.h"
-#include "app_core/live_view_controller.h"
+#include "controllers/live_view_controller.h"
 #include "measure/line_objects.h"
 #include "measure/measure_appearance.h"
 #include "measure/tools.h"

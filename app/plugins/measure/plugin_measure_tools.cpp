@@ -5,8 +5,8 @@
 
 #include "app/plugins/measure/plugin_measure.h"
 #include "app_core/live_view.h"
-#include "app_core/live_view_controller.h"
-#include "app_core/video_device_controller.h"
+#include "controllers/live_view_controller.h"
+#include "controllers/video_device_controller.h"
 #include "measure/workspace.h"
 
 namespace app {

@@ -9,7 +9,7 @@
 
 #include "app/plugins/overlay/plugin_overlay.h"
 #include "app_core/application_paths.h"
-#include "app_core/video_device_controller.h"
+#include "controllers/video_device_controller.h"
 #include "helper/folders.h"
 #include "helper/json_parse.h"
 #include "helper/text.h"

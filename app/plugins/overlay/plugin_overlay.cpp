@@ -7,10 +7,10 @@
 
 #include <spdlog/spdlog.h>
 
-#include "app_core/live_view_controller.h"
 #include "app_core/localization.h"
 #include "app_core/menu_button.h"
-#include "app_core/video_device_controller.h"
+#include "controllers/live_view_controller.h"
+#include "controllers/video_device_controller.h"
 #include "helper/text.h"
 #include "scripting/lua_context.h"
 #include "scripting/lua_script.h"

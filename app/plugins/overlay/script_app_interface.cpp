@@ -6,8 +6,8 @@
 #include <exception>
 
 #include "app_core/live_view.h"
-#include "app_core/live_view_controller.h"
-#include "app_core/video_device_controller.h"
+#include "controllers/live_view_controller.h"
+#include "controllers/video_device_controller.h"
 #include "zorgx/graphics.h"
 #include "zorgx/graphics_context.h"
 #include "zorgx/opengl/gl_graphics.h"

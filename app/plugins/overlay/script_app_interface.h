@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "app_core/histogram.h"
+#include "controllers/histogram.h"
 #include "scripting/app_interface.h"
 
 namespace zorgx {

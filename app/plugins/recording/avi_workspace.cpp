@@ -12,7 +12,7 @@
 #include <spdlog/spdlog.h>
 
 #include "app_core/application_context.h"
-#include "app_core/live_view_controller.h"
+#include "controllers/live_view_controller.h"
 #include "imageutil/image.h"
 #include "imageutil/transform.h"
 #include "zorgx/graphics.h"

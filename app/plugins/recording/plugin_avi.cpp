@@ -18,6 +18,7 @@
 #include "app_core/menu_button.h"
 #include "app_core/path_text.h"
 #include "app_core/property_view.h"
+#include "controllers/video_device_controller.h"
 #include "helper/folders.h"
 #include "helper/text.h"
 

@@ -32,8 +32,8 @@
 
 #include "app/plugins/recording/avi_workspace.h"
 #include "app/plugins/recording/avi_writer.h"
-#include "app_core/live_view_controller.h"
-#include "app_core/video_device_controller.h"
+#include "controllers/live_view_controller.h"
+#include "controllers/video_device_controller.h"
 #include "fake_live_view.h"
 #include "imagesource/ovix_imagesource.h"
 #include "simple_plugin_context.h"

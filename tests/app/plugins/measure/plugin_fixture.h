@@ -12,7 +12,7 @@
 #include <string>
 
 #include "app/plugins/measure/plugin_measure.h"
-#include "app_core/live_view_controller.h"
+#include "controllers/live_view_controller.h"
 #include "fake_plugin_app.h"
 #include "measure/global_settings.h"
 #include "measure/line_objects.h"

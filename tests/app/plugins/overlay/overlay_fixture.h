@@ -17,10 +17,11 @@
 
 #include "app/plugins/overlay/plugin_overlay.h"
 #include "app_core/application_paths.h"
-#include "app_core/histogram.h"
-#include "app_core/live_view_controller.h"
 #include "app_core/localization.h"
-#include "app_core/video_device_controller.h"
+#include "controllers/histogram.h"
+#include "controllers/live_view_controller.h"
+#include "controllers/plugin_context_base.h"
+#include "controllers/video_device_controller.h"
 #include "fake_application_context.h"
 #include "fake_main_view.h"
 #include "fake_property_view.h"
@@ -163,7 +164,7 @@ struct Device {
     app::Histogram histogram;
 };
 
-class Context : public app::Plugin::PluginContext {
+class Context : public app::Plugin::PluginContextBase {
 public:
     std::vector<std::shared_ptr<app::VideoDeviceController>> devices() override {
         std::vector<std::shared_ptr<app::VideoDeviceController>> result;

@@ -17,9 +17,10 @@
 #include "app/plugins/recording/avi_workspace.h"
 #include "app/plugins/recording/avi_writer.h"
 #include "app_core/application_context.h"
-#include "app_core/live_view_controller.h"
 #include "app_core/plugin.h"
-#include "app_core/video_device_controller.h"
+#include "controllers/live_view_controller.h"
+#include "controllers/plugin_context_base.h"
+#include "controllers/video_device_controller.h"
 #include "fake_application_context.h"
 #include "fake_live_view.h"
 #include "fake_main_view.h"
@@ -164,7 +165,7 @@ public:
     bool answer = true;
 };
 
-class FakePluginContext : public app::Plugin::PluginContext {
+class FakePluginContext : public app::Plugin::PluginContextBase {
 public:
     std::vector<std::shared_ptr<app::VideoDeviceController>> devices() override {
         std::vector<std::shared_ptr<app::VideoDeviceController>> open;

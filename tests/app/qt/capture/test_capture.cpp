@@ -16,14 +16,14 @@
 #include "app/main_view_controller.h"
 #include "app/qt/QtMainView.h"
 #include "app_core/live_view.h"
-#include "app_core/live_view_controller.h"
 #include "app_core/localization.h"
 #include "app_core/menu_button.h"
 #include "app_core/sequence_settings_view.h"
 #include "app_core/sequence_timer_view.h"
-#include "app_core/video_device_controller.h"
 #include "camera_test_support.h"
 #include "capture_fixture.h"
+#include "controllers/live_view_controller.h"
+#include "controllers/video_device_controller.h"
 #include "qt_test_support.h"
 
 namespace fs = std::filesystem;

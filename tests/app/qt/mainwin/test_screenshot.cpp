@@ -9,7 +9,7 @@
 
 #include "app/qt/QtMainView.h"
 #include "app_core/live_view.h"
-#include "app_core/live_view_controller.h"
+#include "controllers/live_view_controller.h"
 #include "helper/parameter_container.h"
 #include "imagesource/image_descriptor.h"
 #include "imagesource/video_format.h"

@@ -18,7 +18,7 @@
 #include "app/qt/QtMainView.h"
 #include "app_core/application_context.h"
 #include "app_core/application_paths.h"
-#include "app_core/video_device_controller.h"
+#include "controllers/video_device_controller.h"
 #include "helper/text.h"
 #include "imagesource/image_type.h"
 #include "log_capture.h"

@@ -29,7 +29,7 @@
 #include "app/qt/QtApplicationContext.h"
 #include "app/qt/QtMainView.h"
 #include "app_core/application_paths.h"
-#include "app_core/live_view_controller.h"
+#include "controllers/live_view_controller.h"
 #include "helper/folders.h"
 #include "helper/text.h"
 #include "measure/workspace.h"

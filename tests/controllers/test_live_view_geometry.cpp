@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app_core/live_view_geometry.h"
+#include "controllers/live_view_geometry.h"
 
 namespace {
 

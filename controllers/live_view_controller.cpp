@@ -1,7 +1,7 @@
 // The live view's controller: the view's events, and the operations forwarded to its geometry
 // (with the transform callback) and its display buffers.
 
-#include "app_core/live_view_controller.h"
+#include "controllers/live_view_controller.h"
 
 #include <utility>
 

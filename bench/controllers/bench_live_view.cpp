@@ -8,8 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "app_core/live_view_controller.h"
 #include "base/pixmap.h"
+#include "controllers/live_view_controller.h"
 #include "fake_live_view.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app_core/application_context.h"
-#include "app_core/live_view_controller.h"
+#include "controllers/live_view_controller.h"
 #include "fake_application_context.h"
 #include "fake_live_view.h"
 #include "gl_test_support.h"

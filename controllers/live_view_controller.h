@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "app_core/live_view_control.h"
-#include "app_core/live_view_display_buffers.h"
-#include "app_core/live_view_geometry.h"
-#include "app_core/live_view_messages.h"
 #include "base/image_buffer.h"
 #include "base/pixel_format.h"
 #include "base/vec2.h"
+#include "controllers/live_view_display_buffers.h"
+#include "controllers/live_view_geometry.h"
+#include "controllers/live_view_messages.h"
 #include "imagesource/image_descriptor.h"
 #include "imagesource/video_format.h"
 #include "zorgx/image.h"

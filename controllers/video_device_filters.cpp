@@ -5,7 +5,7 @@
 #include "app_core/application_paths.h"
 #include "app_core/device_filename.h"
 #include "app_core/path_text.h"
-#include "app_core/video_device_controller.h"
+#include "controllers/video_device_controller.h"
 #include "helper/folders.h"
 
 namespace app {

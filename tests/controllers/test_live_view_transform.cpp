@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "app_core/live_view_controller.h"
+#include "controllers/live_view_controller.h"
 #include "fake_live_view.h"
 
 namespace {

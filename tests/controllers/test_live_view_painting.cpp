@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "app_core/live_view_controller.h"
+#include "controllers/live_view_controller.h"
 #include "fake_live_view.h"
 
 namespace {

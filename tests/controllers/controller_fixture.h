@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "app_core/video_device_controller.h"
+#include "controllers/video_device_controller.h"
 #include "fake_threaded_source.h"
 #include "temp_folder.h"
 

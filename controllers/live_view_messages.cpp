@@ -1,6 +1,6 @@
 // The timed messages of a live view: the queue and their painting in the top-right corner.
 
-#include "app_core/live_view_messages.h"
+#include "controllers/live_view_messages.h"
 
 #include <algorithm>
 

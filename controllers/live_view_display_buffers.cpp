@@ -8,9 +8,9 @@
 
 #include "app_core/application_context.h"
 #include "app_core/live_view.h"
-#include "app_core/live_view_controller.h"
-#include "app_core/live_view_display_buffers.h"
 #include "base/pixmap.h"
+#include "controllers/live_view_controller.h"
+#include "controllers/live_view_display_buffers.h"
 #include "helper/buffer_collection.h"
 #include "imageutil/image.h"
 #include "zorgx/graphics.h"

@@ -5,7 +5,7 @@
 
 #include <spdlog/spdlog.h>
 
-#include "app_core/video_device_controller.h"
+#include "controllers/video_device_controller.h"
 #include "imageutil/image.h"
 
 namespace app {

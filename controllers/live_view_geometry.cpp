@@ -1,7 +1,7 @@
 // The geometry of one live view: zoom ladder, rotation, flips, pan clamp and the point mapping
 // between the view, the shown image and the camera frame.
 
-#include "app_core/live_view_geometry.h"
+#include "controllers/live_view_geometry.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 // VideoDeviceController: opening and running a source, handling each frame on the streaming
 // thread, snapshots, and saving and loading the device state.
 
-#include "app_core/video_device_controller.h"
+#include "controllers/video_device_controller.h"
 
 #include <algorithm>
 #include <stdexcept>

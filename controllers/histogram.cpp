@@ -1,7 +1,7 @@
 // Counting sampled pixels of every image type into the histogram planes, handing the newest
 // counts to the GUI thread, and drawing them.
 
-#include "app_core/histogram.h"
+#include "controllers/histogram.h"
 
 #include <algorithm>
 #include <cmath>

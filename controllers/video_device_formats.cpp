@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "app_core/video_device_controller.h"
+#include "controllers/video_device_controller.h"
 
 namespace app {
 

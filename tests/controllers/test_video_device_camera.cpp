@@ -10,9 +10,9 @@
 
 #include "app_core/application_paths.h"
 #include "app_core/localization.h"
-#include "app_core/video_device_controller.h"
 #include "camera_test_support.h"
 #include "controller_fixture.h"
+#include "controllers/video_device_controller.h"
 #include "helper/folders.h"
 #include "log_capture.h"
 #include "temp_folder.h"

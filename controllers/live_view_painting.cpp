@@ -9,8 +9,8 @@
 #include <spdlog/spdlog.h>
 
 #include "app_core/live_view.h"
-#include "app_core/live_view_controller.h"
 #include "base/pixel_format.h"
+#include "controllers/live_view_controller.h"
 #include "zorgx/font.h"
 #include "zorgx/graphics.h"
 #include "zorgx/gui/gui.h"

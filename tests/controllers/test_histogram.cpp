@@ -8,7 +8,7 @@
 #include <numeric>
 #include <vector>
 
-#include "app_core/histogram.h"
+#include "controllers/histogram.h"
 #include "imageutil/image.h"
 #include "recording_driver.h"
 #include "temp_folder.h"
