@@ -50,7 +50,7 @@ IMenuButton* MeasureRibbon::addToolButton(Plugin::PluginContext& context, const 
     return button;
 }
 
-void MeasureRibbon::build(Plugin::PluginContext& context) {
+void MeasureRibbon::build(Plugin::PluginContext& context, const std::function<void()>& addTools) {
     const std::wstring tab = Localization::getString("Measure/Measure");
     const auto command = [&](const wchar_t* group, const char* key, const wchar_t* icon,
                              std::function<void()> MeasureRibbon::Commands::*handler) {
@@ -69,18 +69,9 @@ void MeasureRibbon::build(Plugin::PluginContext& context) {
     loadButton = command(filesGroup, "Measure/Load", L"load.png", &Commands::load);
     exportCsvButton = command(filesGroup, "Measure/ExportCSV", L"csv.png", &Commands::exportCsv);
 
-    const auto tool = [&](const wchar_t* icon, const char* key,
-                          std::shared_ptr<Measure::Tool> made) {
-        addToolButton(context, icon, Localization::getString(key), std::move(made));
-    };
-    tool(L"select.png", "Measure/Select", std::make_shared<Measure::SelectTool>());
-    tool(L"ruler1.png", "Measure/Line", std::make_shared<Measure::LineTool>());
-    tool(L"kruler.png", "Measure/Multiline", std::make_shared<Measure::MultilineTool>());
-    tool(L"polygon.png", "Measure/Polygon", std::make_shared<Measure::PolygonTool>());
-    tool(L"rectangle.png", "Measure/Rectangle", std::make_shared<Measure::RectangleTool>());
-    tool(L"circle.png", "Measure/Circle", std::make_shared<Measure::CircleTool>());
-    tool(L"angle.png", "Measure/Angle", std::make_shared<Measure::AngleTool>());
-    tool(L"eraser.png", "Measure/Eraser", std::make_shared<Measure::EraserTool>());
+    if (addTools) {
+        addTools();
+    }
     toolInput_.selectToolType(Measure::Select);
 
     redoButton = context.addQickAccessButton(Localization::getString("Measure/Redo"), L"redo.png");

@@ -38,8 +38,9 @@ public:
 
     MeasureRibbon(ToolInput& toolInput, Commands commands);
 
-    // The tab with its command and tool buttons (Select checked), then Redo and Undo.
-    void build(Plugin::PluginContext& context);
+    // The tab with its command buttons, then the tool buttons `addTools` makes (through
+    // addToolButton) with Select checked, then Redo and Undo.
+    void build(Plugin::PluginContext& context, const std::function<void()>& addTools);
     // A checkable button of the "Tools" group with `tool` as its tool.
     IMenuButton* addToolButton(Plugin::PluginContext& context, const std::wstring& icon,
                                const std::wstring& label, std::shared_ptr<Measure::Tool> tool);
