@@ -1,6 +1,7 @@
 // Linked into every test executable: runs before main, so tests started by hand behave the same
 // as under ctest. They find the build's own GStreamer plug-ins (the element and the camera-stack
-// stand-in) and use a private registry, never the user's, and the project's font set only.
+// stand-in) and use a private registry, never the user's, the project's font set only, and no
+// shader cache.
 #include <cstdlib>
 
 #include <unistd.h>
@@ -44,6 +45,10 @@ const bool environment_set = [] {
     if (access(fonts, R_OK) == 0) {
         setenv("FONTCONFIG_FILE", fonts, 1);
     }
+    // Qt keeps compiled shaders in the cache folder it found at the first compile, which is
+    // the temporary home of whichever test compiled first; later compiles in the same process
+    // would recreate that folder after the test removed it.
+    setenv("QT_DISABLE_SHADER_DISK_CACHE", "1", 1);
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     // A sanitized plug-in cannot be loaded by the (unsanitized) plug-in scanner process:
     // scan in the test process itself.
