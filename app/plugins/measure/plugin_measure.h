@@ -151,20 +151,18 @@ public:
     AppearanceDock appearanceDock;
     IPropertyView* const& appearanceView = appearanceDock.view;
 
+    // Window pixels of the selected device's live view to image pixels, and back.
+    ToolInput::PointMap imagePointOf{
+        [this](zorgx::Vec2<float> point) { return context->DataPointFromWindowPoint(point); }};
+    ToolInput::PointMap windowPointOf{
+        [this](zorgx::Vec2<float> point) { return context->WindowPointFromDataPoint(point); }};
     // The tools' input: the tool buttons, the current tool and its points, drags, the rubber
     // band, and the cursor, left Shift and snapped point it shares under snapMutex.
     ToolInput toolInput{
-        snapMutex,
-        calibration,
-        {[this](zorgx::Vec2<float> point) { return context->DataPointFromWindowPoint(point); },
-         [this](zorgx::Vec2<float> point) { return context->WindowPointFromDataPoint(point); },
-         [this] { refreshSnapView(); }}};
+        snapMutex, calibration, {imagePointOf, windowPointOf, [this] { refreshSnapView(); }}};
     // Draws the objects, the tool's feedback, the snapping aids, the calibration line and the
     // scale bar over a device's image.
-    MeasureOverlay overlay{
-        snapMutex, toolInput, calibration,
-        [this](zorgx::Vec2<float> point) { return context->DataPointFromWindowPoint(point); },
-        [this](zorgx::Vec2<float> point) { return context->WindowPointFromDataPoint(point); }};
+    MeasureOverlay overlay{snapMutex, toolInput, calibration, imagePointOf, windowPointOf};
     // The Measure tab with its buttons (they belong to the main window).
     MeasureRibbon ribbon{toolInput,
                          {[this] { createSettingsDialog(); }, [this] { showAppearanceDialog(); },
