@@ -1,5 +1,5 @@
 // The measurement plug-in: the host's slots and the commands; the ribbon, the tool input, the
-// docks, file commands, edge finder and undo keys are collaborators it forwards to.
+// overlay, the docks, file commands, edge finder and undo keys are collaborators it forwards to.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +13,7 @@
 #include "app/plugins/measure/appearance_dock.h"
 #include "app/plugins/measure/edge_snap_finder.h"
 #include "app/plugins/measure/measure_file_commands.h"
+#include "app/plugins/measure/measure_overlay.h"
 #include "app/plugins/measure/measure_ribbon.h"
 #include "app/plugins/measure/microscope_dock.h"
 #include "app/plugins/measure/tool_input.h"
@@ -41,9 +42,9 @@ class IPropertyView;
 
 // The built-in measurement plug-in: puts the measurement model on the live views, the ribbon and
 // two docks. It keeps one Measure::Workspace per device (the base's workspace map); the mouse and
-// key slots apply the current tool to the selected device's workspace, renderOverlay draws the
-// objects, the tool's preview, the snapping aids and the scale bar, and deviceImageReady looks
-// for straight edges near the cursor while left Shift is held.
+// key slots apply the current tool to the selected device's workspace, renderOverlay has the
+// overlay draw the objects, the tool's preview, the snapping aids and the scale bar, and
+// deviceImageReady looks for straight edges near the cursor while left Shift is held.
 //
 // Threads: everything runs on the GUI thread except deviceImageReady (a camera's streaming
 // thread) and renderOverlay without a view (the thread that burns overlays into a saved image or
@@ -150,14 +151,18 @@ public:
     AppearanceDock appearanceDock;
     IPropertyView* const& appearanceView = appearanceDock.view;
 
+    // Window pixels of the selected device's live view to image pixels, and back.
+    ToolInput::PointMap imagePointOf{
+        [this](zorgx::Vec2<float> point) { return context->DataPointFromWindowPoint(point); }};
+    ToolInput::PointMap windowPointOf{
+        [this](zorgx::Vec2<float> point) { return context->WindowPointFromDataPoint(point); }};
     // The tools' input: the tool buttons, the current tool and its points, drags, the rubber
     // band, and the cursor, left Shift and snapped point it shares under snapMutex.
     ToolInput toolInput{
-        snapMutex,
-        calibration,
-        {[this](zorgx::Vec2<float> point) { return context->DataPointFromWindowPoint(point); },
-         [this](zorgx::Vec2<float> point) { return context->WindowPointFromDataPoint(point); },
-         [this] { refreshSnapView(); }}};
+        snapMutex, calibration, {imagePointOf, windowPointOf, [this] { refreshSnapView(); }}};
+    // Draws the objects, the tool's feedback, the snapping aids, the calibration line and the
+    // scale bar over a device's image.
+    MeasureOverlay overlay{snapMutex, toolInput, calibration, imagePointOf, windowPointOf};
     // The Measure tab with its buttons (they belong to the main window).
     MeasureRibbon ribbon{toolInput,
                          {[this] { createSettingsDialog(); }, [this] { showAppearanceDialog(); },
@@ -187,9 +192,6 @@ private:
     // Records the selected device's view for the analysis (GUI thread).
     void refreshSnapView();
     void historyStep(bool back);
-
-    void drawToolFeedback(zorgx::Graphics* graphics, Measure::Workspace& workspace);
-    void drawSnappingAids(zorgx::Graphics* graphics, float zoom);
 
     // A new dock of the main window; none without a context.
     IPropertyView* createPropertyView(const std::wstring& title);

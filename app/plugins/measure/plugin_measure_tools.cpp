@@ -1,5 +1,5 @@
-// The plug-in's mouse and key slots: the mouse goes to the tool input, Delete and Backspace
-// remove the selection, and the undo and redo steps (their shortcut keys are UndoRedoKeys').
+// The plug-in's mouse and key slots: the mouse and Delete and Backspace go to the tool input,
+// and the undo and redo steps (their shortcut keys are UndoRedoKeys').
 
 #include <exception>
 
@@ -59,23 +59,8 @@ void PluginMeasure::keyHit(ILiveView*, zorgx::IKeys* keys) {
     if (!keys || !undoRedoKeys.keyHit(*keys)) {
         return;
     }
-    if (keys->keyHit(zorgx::KEY_BACKSPACE) == 0 && keys->keyHit(zorgx::KEY_DELETE_) == 0) {
-        return;
-    }
-    const auto workspace = currentWorkspace<Measure::Workspace>();
-    if (!workspace) {
-        return;
-    }
-    {
-        std::lock_guard guard(workspace->mutex);
-        for (const auto& object : workspace->selectedObjects()) {
-            std::erase(workspace->objects, object);
-        }
-        workspace->setSelection({});
-        workspace->saveToStack(nullptr);
-    }
-    if (workspace->state_changed_callback) {
-        workspace->state_changed_callback(workspace.get());
+    if (keys->keyHit(zorgx::KEY_BACKSPACE) != 0 || keys->keyHit(zorgx::KEY_DELETE_) != 0) {
+        toolInput.deleteSelection(currentWorkspace<Measure::Workspace>());
     }
 }
 

@@ -195,6 +195,23 @@ void ToolInput::fixSelectionRectangle() {
     }
 }
 
+void ToolInput::deleteSelection(const std::shared_ptr<Measure::Workspace>& workspace) {
+    if (!workspace) {
+        return;
+    }
+    {
+        std::lock_guard guard(workspace->mutex);
+        for (const auto& object : workspace->selectedObjects()) {
+            std::erase(workspace->objects, object);
+        }
+        workspace->setSelection({});
+        workspace->saveToStack(nullptr);
+    }
+    if (workspace->state_changed_callback) {
+        workspace->state_changed_callback(workspace.get());
+    }
+}
+
 void ToolInput::finishRubberBand(const std::shared_ptr<Measure::Workspace>& workspace) {
     fixSelectionRectangle();
     const auto x0 = static_cast<float>(selectionRect[0]);

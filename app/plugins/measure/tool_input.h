@@ -1,5 +1,5 @@
 // The measurement tools' input on the live views: the tool buttons and the current tool, the
-// points it collects, presses and drags of the Select tool, the rubber band and the Eraser.
+// points it collects, presses and drags of the Select tool, the rubber band, the Eraser and Delete.
 #pragma once
 
 #include <array>
@@ -61,6 +61,9 @@ public:
     void updateObject(const std::shared_ptr<Measure::Workspace>& workspace);
     // Orders the rubber band's corners.
     void fixSelectionRectangle();
+    // Delete or Backspace: removes the selected objects and takes one undo step, also when
+    // nothing was selected.
+    void deleteSelection(const std::shared_ptr<Measure::Workspace>& workspace);
     // True when the workspace's selection holds the calibration line.
     static bool calibrationObjectSelected(const std::shared_ptr<Measure::Workspace>& workspace);
 

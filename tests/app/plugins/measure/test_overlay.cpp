@@ -1,68 +1,12 @@
 // The overlay: objects, scale bar, tool feedback, snapping aids and the calibration line, drawn
 // through a recording driver.
 
-#include <sstream>
-
-#include "fake_live_view.h"
+#include "overlay_recording.h"
 #include "plugin_fixture.h"
 #include "resource_folder.h"
 
 namespace plugin_test {
 namespace {
-
-// A Graphics over the text-recording driver (640 x 480 target), and the recorded calls read
-// back as numbers.
-struct Recording {
-    Recording()
-        : driver(std::make_shared<app_test::TextRecordingDriver>()),
-          graphics(driver, std::make_shared<zorgx_test::FakeContext>(640, 480)) {
-        driver->clearCalls();
-    }
-    std::vector<std::vector<float>> arguments(const std::string& name) const {
-        std::vector<std::vector<float>> result;
-        for (const auto& call : driver->callsNamed(name)) {
-            std::vector<float> values;
-            std::string inner = call.substr(call.find('(') + 1);
-            inner.pop_back();
-            std::stringstream stream(inner);
-            std::string item;
-            while (std::getline(stream, item, ',')) {
-                values.push_back(std::stof(item));
-            }
-            result.push_back(values);
-        }
-        return result;
-    }
-    bool hasRectangle(std::vector<float> expected) const {
-        for (const auto& r : arguments("drawRectangle")) {
-            if (r == expected) {
-                return true;
-            }
-        }
-        return false;
-    }
-    // Its end points (the recorded call also holds the line width).
-    bool hasLine(std::vector<float> expected) const {
-        for (auto l : arguments("drawLine")) {
-            l.resize(4);
-            if (l == expected) {
-                return true;
-            }
-        }
-        return false;
-    }
-    bool drewText(const std::string& text) const {
-        for (const auto& call : driver->callsNamed("drawString")) {
-            if (call.find(text) != std::string::npos) {
-                return true;
-            }
-        }
-        return false;
-    }
-
-    std::shared_ptr<app_test::TextRecordingDriver> driver;
-    zorgx::Graphics graphics;
-};
 
 class Overlay : public PluginTest {
 protected:
