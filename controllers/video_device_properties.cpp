@@ -117,23 +117,11 @@ float VideoDeviceController::exposureTime() {
 }
 
 bool VideoDeviceController::noImagesInLiveMode() {
-    if (!running || !no_image_check_enabled || triggerEnabled() || isPause()) {
+    if (!running || !meter.watch_enabled() || triggerEnabled() || isPause()) {
         return false;
     }
     const std::int64_t interval = static_cast<std::int64_t>(exposureTime() * 1000.0f) + 5000;
-    const std::int64_t now = clock();
-    if (now - no_image_check_time <= interval) {
-        return false;
-    }
-    no_image_check_time = now;
-
-    std::lock_guard lock(source_mutex);
-    if (no_image_check_armed && frames_since_start == frames_at_last_check) {
-        no_image_check_armed = false; // reported once per start
-        return true;
-    }
-    frames_at_last_check = frames_since_start;
-    return false;
+    return meter.watch_reports(interval, source_mutex);
 }
 
 void VideoDeviceController::on_property_changed(property_interface& changed) {
@@ -148,12 +136,10 @@ void VideoDeviceController::on_property_changed(property_interface& changed) {
     }
     {
         std::lock_guard lock(source_mutex);
-        frames_since_start = 0;
-        frames_at_last_check = 0;
+        meter.restart_counts();
     }
-    no_image_check_time = clock();
     // A camera in trigger mode may legitimately send nothing.
-    no_image_check_armed = !triggered;
+    meter.restart_interval(!triggered);
 }
 
 void VideoDeviceController::resetProperties() {
@@ -178,7 +164,7 @@ void VideoDeviceController::resetProperties() {
 }
 
 std::uint32_t VideoDeviceController::pickColor(int x, int y) {
-    const image_descriptor image = isPause() ? snapped_image : last_image;
+    const image_descriptor image = isPause() ? snapshot.picture() : last_image;
     const std::uint32_t bpp = ImageUtil::bytes_per_pixel(image.type);
     if (bpp == 0 || !image.data || image.width == 0 || image.height == 0) {
         return 0;
