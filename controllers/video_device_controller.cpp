@@ -18,6 +18,7 @@ namespace app {
 
 using zor_imagesource::image_descriptor;
 using zor_imagesource::image_type;
+using zor_imagesource::property_interface;
 
 VideoDeviceController::VideoDeviceController(bool still_image)
     : VideoDeviceController(still_image ? std::shared_ptr<zor_imagesource::imagesource_base>(
@@ -189,6 +190,34 @@ void VideoDeviceController::on_frame(const image_descriptor& frame) {
     }
     snapshot.store(handed_on);
     meter.frame_handed_on();
+}
+
+// --- trigger changes and the no-image watch -----------------------------------------------------
+
+bool VideoDeviceController::noImagesInLiveMode() {
+    if (!running || !meter.watch_enabled() || triggerEnabled() || isPause()) {
+        return false;
+    }
+    const std::int64_t interval = static_cast<std::int64_t>(exposureTime() * 1000.0f) + 5000;
+    return meter.watch_reports(interval, source_mutex);
+}
+
+void VideoDeviceController::on_property_changed(property_interface& changed) {
+    if (!is_trigger_interface(changed) || switching_trigger) {
+        return;
+    }
+    const bool triggered = triggerEnabled();
+    if (!triggered) {
+        // A camera leaving trigger mode streams again at once.
+        stop();
+        start();
+    }
+    {
+        std::lock_guard lock(source_mutex);
+        meter.restart_counts();
+    }
+    // A camera in trigger mode may legitimately send nothing.
+    meter.restart_interval(!triggered);
 }
 
 // --- device state -------------------------------------------------------------------------------

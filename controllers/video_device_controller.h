@@ -1,6 +1,6 @@
 // VideoDeviceController, the application's handle on one opened image source: its streaming
-// state and the frame handler. Snapshots, the frame meter, the live filters and the format
-// catalogue are collaborators of their own; their operations here forward to them.
+// state and the frame handler. Snapshots, the frame meter, the live filters, the format
+// catalogue and the properties are collaborators of their own; their operations forward to them.
 #pragma once
 
 #include <atomic>
@@ -18,7 +18,9 @@
 #include "controllers/device_formats.h"
 #include "controllers/device_frame_meter.h"
 #include "controllers/device_live_filters.h"
+#include "controllers/device_properties.h"
 #include "controllers/device_snapshot.h"
+#include "controllers/pixel_colour.h"
 #include "helper/device_id.h"
 #include "imagesource/imagesource_base.h"
 
@@ -35,7 +37,8 @@ namespace app {
 // Collaborators: `snapshot` (DeviceSnapshot: the snapshot hand-over and the picture kept while
 // paused), `meter` (DeviceFrameMeter: the measured frame rate and the no-image watch),
 // `live_filters` (DeviceLiveFilters: the filter pipeline, its buffer and settings files) and a
-// DeviceFormats over the source (formats, frame rates, binning, norms, input channels).
+// DeviceFormats over the source (formats, frame rates, binning, norms, input channels) and
+// DeviceProperties (trigger mode, exposure, property reset).
 //
 // Locking: source_mutex guards `running` against the frame handler, which holds it for the
 // whole hand-on; under it the handler also updates the meter's frame counts and runs the live
@@ -156,12 +159,13 @@ public:
     void set_inputchannel(const std::string& channel) { formats.set_inputchannel(channel); }
     std::string inputchannel() { return formats.inputchannel(); }
 
-    // --- trigger, exposure, properties, colour ----------------------------------------------
+    // --- trigger, exposure, properties (DeviceProperties), colour -----------------------------
 
-    bool triggerEnabled();
-    void set_trigger(bool on);
+    bool triggerEnabled() { return properties.triggerEnabled(); }
+    // Nothing without a trigger-mode property; the property's exceptions propagate.
+    void set_trigger(bool on) { properties.set_trigger(on); }
     // Seconds; 0 without an exposure property.
-    float exposureTime();
+    float exposureTime() { return properties.exposureTime(); }
     // True once per start when a running, free-running device handled no frame for its
     // exposure time plus 5 s (DeviceFrameMeter's watch).
     bool noImagesInLiveMode();
@@ -169,10 +173,13 @@ public:
     // device is stopped and once frames are overdue (DeviceFrameMeter::shown_fps).
     float measuredFramerate() { return meter.shown_fps(running); }
     // Every property of the source back to its default; failures are logged and skipped.
-    void resetProperties();
+    void resetProperties() { properties.resetProperties(); }
     // Colour of one pixel of the current image (the paused picture while paused) as bytes
-    // red, green, blue, alpha from the lowest address; coordinates are clamped to the image.
-    std::uint32_t pickColor(int x, int y);
+    // red, green, blue, alpha from the lowest address (pixel_colour). Takes no lock: called
+    // inside the frame handler or, while paused, on the GUI thread.
+    std::uint32_t pickColor(int x, int y) {
+        return pixel_colour(isPause() ? snapshot.picture() : last_image, x, y);
+    }
 
     // --- members -------------------------------------------------------------------------------
 
@@ -200,13 +207,10 @@ private:
     void on_property_changed(zor_imagesource::property_interface& changed);
 
     DeviceFormats formats{*source};
+    DeviceProperties properties{*source};
     // Set while start() switches trigger mode itself, so its own switches do not restart the
     // stream through the property-changed handler.
     std::atomic<bool> switching_trigger{false};
 };
-
-// True for the trigger-mode switch (the TriggerMode item's Value element as a switch) and the
-// trigger-mode list (its TriggerMode element as a list).
-bool is_trigger_interface(const zor_imagesource::property_interface& candidate);
 
 } // namespace app

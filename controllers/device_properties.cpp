@@ -1,17 +1,12 @@
-// Trigger mode, exposure, the no-image watch, property reset and colour picking of a device.
+// DeviceProperties: the trigger mode in its two shapes, the exposure time and the reset of every
+// property to its default.
 
-#include <algorithm>
-#include <cstring>
+#include "controllers/device_properties.h"
 
 #include <spdlog/spdlog.h>
 
-#include "controllers/video_device_controller.h"
-#include "imageutil/image.h"
-
 namespace app {
 
-using zor_imagesource::image_descriptor;
-using zor_imagesource::image_type;
 using zor_imagesource::property_element_type;
 using zor_imagesource::property_interface;
 using zor_imagesource::property_interface_type;
@@ -38,17 +33,6 @@ trigger_list(zor_imagesource::imagesource_base& source) {
     return find_property<zor_imagesource::property_list>(source, property_item_type::TriggerMode,
                                                          property_element_type::TriggerMode,
                                                          property_interface_type::type_list);
-}
-
-std::uint8_t high_byte(const std::uint8_t* sample) {
-    return sample[1]; // 16-bit samples are little-endian
-}
-
-std::uint32_t pack(std::uint8_t b0, std::uint8_t b1, std::uint8_t b2, std::uint8_t b3) {
-    const std::uint8_t bytes[4] = {b0, b1, b2, b3};
-    std::uint32_t colour = 0;
-    std::memcpy(&colour, bytes, sizeof colour);
-    return colour;
 }
 
 void reset_to_default(property_interface& interface) {
@@ -91,59 +75,33 @@ bool is_trigger_interface(const property_interface& candidate) {
             candidate.type == property_interface_type::type_list);
 }
 
-bool VideoDeviceController::triggerEnabled() {
-    if (auto on_off = trigger_switch(*source)) {
+bool DeviceProperties::triggerEnabled() {
+    if (auto on_off = trigger_switch(source_)) {
         return on_off->get_value();
     }
-    if (auto list = trigger_list(*source)) {
+    if (auto list = trigger_list(source_)) {
         return list->get_value() == "On";
     }
     return false;
 }
 
-void VideoDeviceController::set_trigger(bool on) {
-    if (auto on_off = trigger_switch(*source)) {
+void DeviceProperties::set_trigger(bool on) {
+    if (auto on_off = trigger_switch(source_)) {
         on_off->set_value(on);
-    } else if (auto list = trigger_list(*source)) {
+    } else if (auto list = trigger_list(source_)) {
         list->set_value(on ? "On" : "Off");
     }
 }
 
-float VideoDeviceController::exposureTime() {
+float DeviceProperties::exposureTime() {
     auto exposure = find_property<zor_imagesource::property_abs>(
-        *source, property_item_type::Exposure, property_element_type::Value,
+        source_, property_item_type::Exposure, property_element_type::Value,
         property_interface_type::type_abs);
     return exposure ? exposure->get_value() : 0.0f;
 }
 
-bool VideoDeviceController::noImagesInLiveMode() {
-    if (!running || !meter.watch_enabled() || triggerEnabled() || isPause()) {
-        return false;
-    }
-    const std::int64_t interval = static_cast<std::int64_t>(exposureTime() * 1000.0f) + 5000;
-    return meter.watch_reports(interval, source_mutex);
-}
-
-void VideoDeviceController::on_property_changed(property_interface& changed) {
-    if (!is_trigger_interface(changed) || switching_trigger) {
-        return;
-    }
-    const bool triggered = triggerEnabled();
-    if (!triggered) {
-        // A camera leaving trigger mode streams again at once.
-        stop();
-        start();
-    }
-    {
-        std::lock_guard lock(source_mutex);
-        meter.restart_counts();
-    }
-    // A camera in trigger mode may legitimately send nothing.
-    meter.restart_interval(!triggered);
-}
-
-void VideoDeviceController::resetProperties() {
-    for (const auto& weak_item : source->properties()) {
+void DeviceProperties::resetProperties() {
+    for (const auto& weak_item : source_.properties()) {
         const auto item = weak_item.lock();
         if (!item) {
             continue;
@@ -160,51 +118,6 @@ void VideoDeviceController::resetProperties() {
                 }
             }
         }
-    }
-}
-
-std::uint32_t VideoDeviceController::pickColor(int x, int y) {
-    const image_descriptor image = isPause() ? snapshot.picture() : last_image;
-    const std::uint32_t bpp = ImageUtil::bytes_per_pixel(image.type);
-    if (bpp == 0 || !image.data || image.width == 0 || image.height == 0) {
-        return 0;
-    }
-
-    const auto column = static_cast<std::uint32_t>(std::clamp(x, 0, int(image.width) - 1));
-    auto row = static_cast<std::uint32_t>(std::clamp(y, 0, int(image.height) - 1));
-    if (image.bottom_up && image.type != image_type::RGB24) {
-        row = image.height - 1 - row;
-    }
-    const std::uint8_t* line = image.data + static_cast<std::size_t>(row) * image.pitch;
-    const std::uint8_t* pixel = line + static_cast<std::size_t>(column) * bpp;
-
-    switch (image.type) {
-    case image_type::RGB32:
-        return pack(pixel[2], pixel[1], pixel[0], pixel[3]);
-    case image_type::RGB24:
-        return pack(pixel[2], pixel[1], pixel[0], 0);
-    case image_type::RGB64:
-        return pack(high_byte(pixel + 4), high_byte(pixel + 2), high_byte(pixel), 0);
-    case image_type::MONO8:
-    case image_type::RGGB8:
-    case image_type::GRBG8:
-    case image_type::GBRG8:
-    case image_type::BGGR8:
-        return pack(pixel[0], pixel[0], pixel[0], 0);
-    case image_type::MONO16:
-    case image_type::RGGB16:
-    case image_type::GRBG16:
-    case image_type::GBRG16:
-    case image_type::BGGR16:
-        return pack(high_byte(pixel), high_byte(pixel), high_byte(pixel), 0);
-    case image_type::YUV422: {
-        const std::uint8_t* pair = line + static_cast<std::size_t>(column / 2) * 4;
-        std::uint8_t rgba[4];
-        ImageUtil::yuv_to_rgba(column % 2 == 0 ? pair[0] : pair[2], pair[1], pair[3], rgba);
-        return pack(rgba[0], rgba[1], rgba[2], rgba[3]);
-    }
-    default:
-        return 0;
     }
 }
 
