@@ -160,14 +160,12 @@ void MainViewController::register_model_events() {
         model->live_view_ids = view->liveViewIDs();
     };
     m.no_images_in_live_mode += [this](IViewBase*, Device device) {
-        device->no_image_check_enabled = false;
-        device->no_image_check_time = device->clock();
+        device->meter.set_watch_enabled(false);
         // The watch stays off while the message is open.
         std::weak_ptr<VideoDeviceController> weak = device;
         showNoImagesInLiveModeMessage(device->device_id.uniqueName(), [weak] {
             if (const auto d = weak.lock()) {
-                d->no_image_check_enabled = true;
-                d->no_image_check_time = d->clock();
+                d->meter.set_watch_enabled(true);
             }
         });
     };

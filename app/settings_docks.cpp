@@ -162,7 +162,7 @@ void SettingsDocks::showFilterView() {
         return;
     }
     std::vector<std::wstring> names;
-    for (const auto& filter : device->pipeline.filters) {
+    for (const auto& filter : device->live_filters.pipeline.filters) {
         names.push_back(filter->name);
     }
     dock->updateItems(names);
@@ -173,7 +173,7 @@ void SettingsDocks::showFilterView() {
             return;
         }
         const std::wstring chosen = shown->selectedItem();
-        for (const auto& filter : selected->pipeline.filters) {
+        for (const auto& filter : selected->live_filters.pipeline.filters) {
             if (filter->name == chosen) {
                 filter->setValue(L"Enabled", enabled);
             }
@@ -196,9 +196,9 @@ void SettingsDocks::updateFilterView() {
         view->closeFilterView();
         return;
     }
-    const bool active = device->pipeline.active;
+    const bool active = device->live_filters.pipeline.active;
     const std::wstring chosen = dock->selectedItem();
-    for (const auto& filter : device->pipeline.filters) {
+    for (const auto& filter : device->live_filters.pipeline.filters) {
         if (filter->name != chosen) {
             continue;
         }

@@ -1,5 +1,5 @@
 // VideoDeviceController: opening and running a source, handling each frame on the streaming
-// thread, snapshots, and saving and loading the device state.
+// thread, the device state and the operations that join a collaborator to the stream.
 
 #include "controllers/video_device_controller.h"
 
@@ -18,6 +18,7 @@ namespace app {
 
 using zor_imagesource::image_descriptor;
 using zor_imagesource::image_type;
+using zor_imagesource::property_interface;
 
 VideoDeviceController::VideoDeviceController(bool still_image)
     : VideoDeviceController(still_image ? std::shared_ptr<zor_imagesource::imagesource_base>(
@@ -106,14 +107,7 @@ void VideoDeviceController::start() {
         if (!source->is_valid() || source->live_video_running()) {
             return;
         }
-        fps_counter = helper::frame_counter{};
-        fps_counter.windowStart = clock();
-        fps = source->framerate();
-        last_frame_time = fps_counter.windowStart;
-        frames_since_start = 0;
-        frames_at_last_check = 0;
-        no_image_check_time = clock();
-        no_image_check_armed = true;
+        meter.restart(source->framerate());
     }
 
     if (triggerEnabled()) {
@@ -183,131 +177,47 @@ bool VideoDeviceController::isValid() {
 
 // --- frames -------------------------------------------------------------------------------------
 
-float VideoDeviceController::measuredFramerate() {
-    const float rate = fps;
-    const double overdue = std::max(2000.0, rate > 0.0f ? 2000.0 / static_cast<double>(rate) : 0.0);
-    if (!running || static_cast<double>(clock() - last_frame_time) > overdue) {
-        return 0.0f;
-    }
-    return rate;
-}
-
 void VideoDeviceController::on_frame(const image_descriptor& frame) {
     std::lock_guard lock(source_mutex);
-    if (fps_counter.add_frame(clock)) {
-        fps = fps_counter.fps;
-    }
-    last_frame_time = clock();
+    meter.frame_arrived();
     if (!running) {
         return;
     }
-
-    const image_descriptor* handed_on = &frame;
-    const bool filtering =
-        pipeline.active && std::any_of(pipeline.filters.begin(), pipeline.filters.end(),
-                                       [](const auto& f) { return f->enabled(); });
-    if (filtering) {
-        const std::size_t needed = static_cast<std::size_t>(frame.height) * frame.pitch;
-        if (filter_buffer.size() < needed) {
-            filter_buffer.resize(needed);
-        }
-        filtered_image = frame;
-        filtered_image.data = filter_buffer.data();
-        try {
-            pipeline.transform(frame, filtered_image);
-            handed_on = &filtered_image;
-        } catch (const std::exception& e) {
-            spdlog::error("{}", e.what());
-        }
-    } else if (!filter_buffer.empty()) {
-        std::vector<std::uint8_t>().swap(filter_buffer);
-        filtered_image = image_descriptor{};
-    }
-
-    last_image = *handed_on;
+    const image_descriptor& handed_on = live_filters.apply(frame);
+    last_image = handed_on;
     if (image_ready_callback) {
-        image_ready_callback(*this, *handed_on);
+        image_ready_callback(*this, handed_on);
     }
-    store_snapshot(*handed_on);
-    ++frames_since_start;
+    snapshot.store(handed_on);
+    meter.frame_handed_on();
 }
 
-// --- snapshots ----------------------------------------------------------------------------------
+// --- trigger changes and the no-image watch -----------------------------------------------------
 
-void VideoDeviceController::store_snapshot(const image_descriptor& frame) {
-    if (!snap_requested) {
+bool VideoDeviceController::noImagesInLiveMode() {
+    if (!running || !meter.watch_enabled() || triggerEnabled() || isPause()) {
+        return false;
+    }
+    const std::int64_t interval = static_cast<std::int64_t>(exposureTime() * 1000.0f) + 5000;
+    return meter.watch_reports(interval, source_mutex);
+}
+
+void VideoDeviceController::on_property_changed(property_interface& changed) {
+    if (!is_trigger_interface(changed) || switching_trigger) {
         return;
     }
-    std::lock_guard done(snap_done_mutex);
-    // A request that timed out meanwhile was withdrawn: its caller has reported the failure.
-    if (!snap_requested.exchange(false)) {
-        return;
+    const bool triggered = triggerEnabled();
+    if (!triggered) {
+        // A camera leaving trigger mode streams again at once.
+        stop();
+        start();
     }
-    const std::size_t bytes = static_cast<std::size_t>(frame.height) * frame.pitch;
-    snap_buffer.assign(frame.data, frame.data + bytes);
-    snapped_image = frame;
-    snapped_image.data = snap_buffer.data();
-    snap_done = true;
-    snap_done_cv.notify_all();
-}
-
-bool VideoDeviceController::wait_for_snapshot(std::unique_lock<std::mutex>& done_lock) {
-    while (!snap_done) {
-        if (snap_done_cv.wait_for(done_lock, snap_timeout) == std::cv_status::timeout) {
-            return snap_done;
-        }
+    {
+        std::lock_guard lock(source_mutex);
+        meter.restart_counts();
     }
-    return true;
-}
-
-image_descriptor VideoDeviceController::snapImage() {
-    std::lock_guard serial(snap_mutex);
-    if (isPause()) {
-        std::lock_guard done(snap_done_mutex);
-        if (!snapped_image.data) {
-            throw std::runtime_error("Snap image timeout.");
-        }
-        return snapped_image;
-    }
-
-    std::unique_lock done(snap_done_mutex);
-    snap_done = false;
-    snap_requested = true;
-    if (!wait_for_snapshot(done)) {
-        // Withdraw the request so that a late frame cannot rewrite the pixels, and drop the old
-        // snapshot so that it is never taken for a new one.
-        snap_requested = false;
-        snapped_image = image_descriptor{};
-        throw std::runtime_error("Snap image timeout.");
-    }
-    return snapped_image;
-}
-
-void VideoDeviceController::snapImageDesc() {
-    std::lock_guard serial(snap_mutex);
-    if (snap_requested || isPause()) {
-        return;
-    }
-    std::lock_guard done(snap_done_mutex);
-    snap_done = false;
-    snap_requested = true;
-}
-
-image_descriptor VideoDeviceController::lastImageDesc() {
-    std::lock_guard serial(snap_mutex);
-    std::unique_lock done(snap_done_mutex);
-    if (!wait_for_snapshot(done)) {
-        throw std::runtime_error("Snap image timeout.");
-    }
-    return snapped_image;
-}
-
-void VideoDeviceController::freeSnapedImageDesc() {
-    std::lock_guard done(snap_done_mutex);
-    if (snap_requested) {
-        return;
-    }
-    snap_buffer.clear(); // the storage stays, so snapped_image never dangles
+    // A camera in trigger mode may legitimately send nothing.
+    meter.restart_interval(!triggered);
 }
 
 // --- device state -------------------------------------------------------------------------------
@@ -335,20 +245,35 @@ void VideoDeviceController::loadDeviceState(const std::filesystem::path& path) {
 }
 
 void VideoDeviceController::on_pipeline_update() {
-    const image_type type = source->videoformat_current().type;
-    const bool applicable = type == image_type::RGB24 || type == image_type::RGB32 ||
-                            type == image_type::RGB64 || type == image_type::MONO8 ||
-                            type == image_type::MONO16;
+    const bool applies = DeviceLiveFilters::applies_to(source->videoformat_current().type);
     {
         std::lock_guard lock(source_mutex);
-        if (applicable == pipeline.active) {
+        if (!live_filters.set_active(applies)) {
             return;
         }
-        pipeline.active = applicable;
     }
     if (pipeline_update_callback) {
         pipeline_update_callback(*this);
     }
+}
+
+void VideoDeviceController::setVideoformat(const std::wstring& name) {
+    if (formats.setVideoformat(name)) {
+        on_pipeline_update();
+    }
+}
+
+void VideoDeviceController::setVideoformat(image_type type, zorgx::Vec2<int> size) {
+    if (formats.setVideoformat(type, size)) {
+        on_pipeline_update();
+    }
+}
+
+void VideoDeviceController::setFramerate(float rate) {
+    if (source->is_valid() && running) {
+        stop();
+    }
+    formats.setFramerate(rate);
 }
 
 std::vector<zor_imagesource::DeviceID> VideoDeviceController::available_devices() {

@@ -58,7 +58,7 @@ void BM_controller_frame(benchmark::State& state) {
     controller.pipeline_update_callback = [](app::VideoDeviceController&) {};
     controller.open_device(L"bench");
     controller.on_pipeline_update();
-    enable_filters(controller.pipeline, static_cast<int>(state.range(0)));
+    enable_filters(controller.live_filters.pipeline, static_cast<int>(state.range(0)));
     controller.running = true;
 
     Frame frame;

@@ -129,7 +129,7 @@ TEST_F(ModelTest, NoImagesAreReportedByTheTick) {
     static std::int64_t now = 0;
     model->open_device(L"A", false);
     auto device = model->device();
-    device->clock = [] { return now; };
+    device->meter.clock = [] { return now; };
     sources[L"A"]->sending = false;
     model->start();
     take_log();

@@ -380,7 +380,7 @@ TEST_F(ControllerTest, TheStatusLineShowsNoFrameRateForAStreamWithoutFrames) {
             device->stop();
         }
         device_now = zorgx::millisecs() + c.quiet_ms;
-        device->clock = [] { return device_now.load(); };
+        device->meter.clock = [] { return device_now.load(); };
         controller->updateDeviceInfo();
         EXPECT_EQ(window->device_info.deviceName, L"A (1)");
         EXPECT_EQ(window->device_info.measuredFramerate, 0.0f);

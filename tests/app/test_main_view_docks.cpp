@@ -177,11 +177,11 @@ TEST_F(DockTest, TheFilterDockShowsTheRowsOfAnEnabledFilter) {
     EXPECT_EQ(dock->items, (std::vector<std::wstring>{L"Invert", L"Sobel", L"BrightnessContrast",
                                                       L"Perspective Correction", L"Vignetting"}));
     EXPECT_EQ(dock->onEnabledChanged.size(), 1u);
-    EXPECT_EQ(dock->enabled, model->device()->pipeline.active);
+    EXPECT_EQ(dock->enabled, model->device()->live_filters.pipeline.active);
     dock->setSelectedItem(L"Sobel");
     EXPECT_TRUE(dock->parameters.empty());
     dock->onEnabledChanged(dock.get(), true);
-    const auto& sobel = model->device()->pipeline.filters[1];
+    const auto& sobel = model->device()->live_filters.pipeline.filters[1];
     EXPECT_TRUE(sobel->enabled());
     EXPECT_EQ(dock->parameters, sobel->parameterList);
     EXPECT_TRUE(dock->enabled_switch);

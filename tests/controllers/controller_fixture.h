@@ -23,7 +23,7 @@ using namespace std::chrono_literals;
 // The pipeline's filter of that name.
 inline std::shared_ptr<filter::FilterBase> filter_named(app::VideoDeviceController& c,
                                                         const std::wstring& name) {
-    for (const auto& f : c.pipeline.filters) {
+    for (const auto& f : c.live_filters.pipeline.filters) {
         if (f->name == name) {
             return f;
         }
@@ -63,7 +63,7 @@ protected:
     void SetUp() override {
         source = std::make_shared<test_fakes::FakeThreadedSource>();
         controller = std::make_shared<app::VideoDeviceController>(source, 1);
-        controller->snap_timeout = 5000ms; // a loaded machine may be slow to deliver
+        controller->snapshot.timeout = 5000ms; // a loaded machine may be slow to deliver
         controller->image_ready_callback = [this](app::VideoDeviceController&,
                                                   const zor_imagesource::image_descriptor& f) {
             received(f);

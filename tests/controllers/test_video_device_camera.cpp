@@ -58,7 +58,7 @@ TEST_F(CameraController, OpensStartsAndSnapsTheStandInCamera) {
 
     controller->setVideoformat(controller->findBestVideoformat());
     EXPECT_EQ(controller->videoformat(), L"RGB32 (640x480)");
-    EXPECT_TRUE(controller->pipeline.active);
+    EXPECT_TRUE(controller->live_filters.pipeline.active);
     // The camera source lists its rates in ascending order, and that order decides.
     EXPECT_EQ(controller->framerates(), (std::vector<float>{15.0f, 30.0f}));
     controller->setFramerate(controller->reasonable_framerate());
@@ -69,7 +69,7 @@ TEST_F(CameraController, OpensStartsAndSnapsTheStandInCamera) {
     const image_descriptor snap = controller->snapImage();
     EXPECT_EQ(snap.type, image_type::RGB32);
     EXPECT_EQ(snap.width, 640u);
-    EXPECT_EQ(snap.data, controller->snap_buffer.data());
+    EXPECT_EQ(snap.data, controller->snapshot.bytes().data());
 
     controller->stop();
     EXPECT_FALSE(controller->source->live_video_running());
@@ -98,8 +98,8 @@ TEST_F(CameraController, EnabledFilterRunsOnTheLiveStream) {
     ScopedCameras cams("TST-F,2003,usb,GRAY8@320x240@30+15");
     ASSERT_TRUE(controller->open_device(L"TST-F - usb (2003)"));
     controller->setVideoformat(controller->findBestVideoformat());
-    ASSERT_TRUE(controller->pipeline.active);
-    for (const auto& f : controller->pipeline.filters) {
+    ASSERT_TRUE(controller->live_filters.pipeline.active);
+    for (const auto& f : controller->live_filters.pipeline.filters) {
         if (f->name == L"Invert") {
             f->setValue(L"Enabled", true);
         }
@@ -108,7 +108,7 @@ TEST_F(CameraController, EnabledFilterRunsOnTheLiveStream) {
     ASSERT_TRUE(received.wait_for(2));
     controller->stop();
     std::lock_guard lock(received.mutex);
-    EXPECT_EQ(received.last.data, controller->filter_buffer.data());
+    EXPECT_EQ(received.last.data, controller->live_filters.buffer().data());
 }
 
 TEST_F(CameraController, ACameraNamedWithDotsAndSlashesWritesOnlyIntoTheDataFolder) {

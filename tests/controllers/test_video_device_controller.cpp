@@ -35,7 +35,7 @@ TEST_F(ControllerTest, OpenSetsTheIdentityAndStartHandsFramesOn) {
 
     controller->start();
     EXPECT_TRUE(controller->isRunning());
-    EXPECT_FLOAT_EQ(controller->fps, 15.0f); // the nominal rate until measured
+    EXPECT_FLOAT_EQ(controller->meter.fps(), 15.0f); // the nominal rate until measured
     ASSERT_TRUE(received.wait_for(3));
 
     controller->stop();
@@ -65,26 +65,26 @@ TEST_F(ControllerTest, StartOnAStreamingOrInvalidSourceDoesNothing) {
 
 TEST_F(ControllerTest, FramesWhileNotRunningOnlyAdvanceTheMeter) {
     fake_now = 10'000;
-    controller->clock = &fake_clock;
+    controller->meter.clock = &fake_clock;
     ASSERT_TRUE(controller->open_device(L"Fake Cam (F1)"));
     image_descriptor frame{image_type::MONO8, 4, 2, 4, false, nullptr};
     std::vector<std::uint8_t> pixels(8, 7);
     frame.data = pixels.data();
 
-    controller->fps_counter.windowStart = 10'000;
+    controller->meter.counter.windowStart = 10'000;
     for (int i = 0; i < 20; ++i) {
         source->deliver(frame);
     }
     fake_now = 12'000;
     source->deliver(frame);
-    EXPECT_FLOAT_EQ(controller->fps, 21.0f / 2000.0f * 1000.0f);
+    EXPECT_FLOAT_EQ(controller->meter.fps(), 21.0f / 2000.0f * 1000.0f);
     EXPECT_EQ(received.count(), 0);
     EXPECT_EQ(controller->last_image.data, nullptr);
 }
 
 TEST_F(ControllerTest, TheShownFrameRateFollowsTheFramesThatArrive) {
     fake_now = 100'000;
-    controller->clock = &fake_clock;
+    controller->meter.clock = &fake_clock;
     source->sending = false; // frames come only as the steps deliver them
     open_and_start();
     image_descriptor frame{image_type::MONO8, 4, 2, 4, false, nullptr};
@@ -149,24 +149,24 @@ TEST_F(ControllerTest, UnfilteredFramesAreHandedOnWithoutACopy) {
     source->formats = {make_format(image_type::MONO8, 16, 4)};
     ASSERT_TRUE(controller->open_device(L"Fake Cam (F1)"));
     controller->on_pipeline_update();
-    ASSERT_TRUE(controller->pipeline.active);
+    ASSERT_TRUE(controller->live_filters.pipeline.active);
     controller->running = true;
     std::vector<std::uint8_t> pixels(16 * 4, 9);
     source->deliver({image_type::MONO8, 16, 4, 16, false, pixels.data()});
     ASSERT_EQ(received.count(), 1);
     EXPECT_EQ(received.last.data, pixels.data());
     EXPECT_EQ(controller->last_image.data, pixels.data());
-    EXPECT_TRUE(controller->filter_buffer.empty());
+    EXPECT_TRUE(controller->live_filters.buffer().empty());
 
     // Enabled, then disabled again: the filter's buffer is given back.
     filter_named(*controller, L"Invert")->setValue(L"Enabled", true);
     source->deliver({image_type::MONO8, 16, 4, 16, false, pixels.data()});
-    EXPECT_EQ(received.last.data, controller->filter_buffer.data());
+    EXPECT_EQ(received.last.data, controller->live_filters.buffer().data());
     EXPECT_EQ(received.first_bytes.back(), 255 - 9);
     filter_named(*controller, L"Invert")->setValue(L"Enabled", false);
     source->deliver({image_type::MONO8, 16, 4, 16, false, pixels.data()});
     EXPECT_EQ(received.last.data, pixels.data());
-    EXPECT_TRUE(controller->filter_buffer.empty());
+    EXPECT_TRUE(controller->live_filters.buffer().empty());
 }
 
 TEST_F(ControllerTest, EnabledFilterRunsOnMonoAndColourButNotOnBayerOrYuv) {
@@ -190,7 +190,7 @@ TEST_F(ControllerTest, EnabledFilterRunsOnMonoAndColourButNotOnBayerOrYuv) {
         ctl.pipeline_update_callback = [](app::VideoDeviceController&) {};
         ASSERT_TRUE(ctl.open_device(L"x"));
         ctl.on_pipeline_update();
-        EXPECT_EQ(ctl.pipeline.active, c.filtered);
+        EXPECT_EQ(ctl.live_filters.pipeline.active, c.filtered);
         filter_named(ctl, L"Invert")->setValue(L"Enabled", true);
         ctl.running = true;
         const auto format = src->videoformat_current();
@@ -199,7 +199,7 @@ TEST_F(ControllerTest, EnabledFilterRunsOnMonoAndColourButNotOnBayerOrYuv) {
                       false, pixels.data()});
         ASSERT_EQ(got.count(), 1);
         if (c.filtered) {
-            EXPECT_EQ(got.last.data, ctl.filter_buffer.data());
+            EXPECT_EQ(got.last.data, ctl.live_filters.buffer().data());
             EXPECT_EQ(got.first_bytes.back(), 255 - 40);
         } else {
             EXPECT_EQ(got.last.data, pixels.data());
@@ -223,15 +223,15 @@ TEST_F(ControllerTest, FilterBufferGrowsWhenOnlyThePitchGrows) {
     std::vector<std::uint8_t> padded(static_cast<std::size_t>(pitch) * 48, 20);
     source->deliver({image_type::RGB32, 64, 48, pitch, false, padded.data()});
 
-    ASSERT_GE(controller->filter_buffer.size(), padded.size());
-    const std::uint8_t* last_line = controller->filter_buffer.data() + 47u * pitch;
+    ASSERT_GE(controller->live_filters.buffer().size(), padded.size());
+    const std::uint8_t* last_line = controller->live_filters.buffer().data() + 47u * pitch;
     EXPECT_EQ(last_line[0], 255 - 20);
     EXPECT_EQ(received.last.pitch, pitch);
 }
 
 TEST_F(ControllerTest, AFailingPipelineHandsTheFrameOnUnfiltered) {
     ASSERT_TRUE(controller->open_device(L"Fake Cam (F1)"));
-    controller->pipeline.active = true; // as if the format allowed it
+    controller->live_filters.pipeline.active = true; // as if the format allowed it
     filter_named(*controller, L"Invert")->setValue(L"Enabled", true);
     controller->running = true;
     std::vector<std::uint8_t> yuv(8 * 2 * 2, 33);
@@ -250,7 +250,7 @@ TEST_F(ControllerTest, SnapWaitsForTheNextFrameAndTwoSnapsDiffer) {
     const image_descriptor first = controller->snapImage();
     ASSERT_NE(first.data, nullptr);
     const std::uint8_t first_value = first.data[0];
-    EXPECT_EQ(first.data, controller->snap_buffer.data());
+    EXPECT_EQ(first.data, controller->snapshot.bytes().data());
     EXPECT_EQ(first.width, 64u);
     const image_descriptor second = controller->snapImage();
     EXPECT_NE(second.data[0], first_value);
@@ -263,7 +263,7 @@ TEST_F(ControllerTest, SnapTimeoutReportsFailureAndNeverReturnsTheOldPicture) {
     const std::uint8_t held = good.data[0];
 
     source->set_sending(false); // returns once a frame on its way is through
-    controller->snap_timeout = 100ms;
+    controller->snapshot.timeout = 100ms;
     const auto begin = std::chrono::steady_clock::now();
     try {
         controller->snapImage();
@@ -272,15 +272,15 @@ TEST_F(ControllerTest, SnapTimeoutReportsFailureAndNeverReturnsTheOldPicture) {
         EXPECT_STREQ(e.what(), "Snap image timeout.");
     }
     EXPECT_GE(std::chrono::steady_clock::now() - begin, 100ms);
-    EXPECT_EQ(controller->snapped_image.data, nullptr);
+    EXPECT_EQ(controller->snapshot.picture().data, nullptr);
 
     // Frames come back: the withdrawn request takes none of them, the old pixels stay as they
     // were, and the next snap gets a fresh frame.
     source->set_sending(true);
     ASSERT_TRUE(received.wait_for(received.count() + 3));
-    EXPECT_FALSE(controller->snap_requested);
-    EXPECT_EQ(controller->snap_buffer[0], held);
-    controller->snap_timeout = 5000ms;
+    EXPECT_FALSE(controller->snapshot.pending());
+    EXPECT_EQ(controller->snapshot.bytes()[0], held);
+    controller->snapshot.timeout = 5000ms;
     const image_descriptor fresh = controller->snapImage();
     EXPECT_NE(fresh.data, nullptr);
 }
@@ -290,7 +290,7 @@ TEST_F(ControllerTest, PausedSnapReturnsThePictureKeptByPause) {
     ASSERT_TRUE(received.wait_for(2));
     controller->pause();
     ASSERT_TRUE(controller->isPause());
-    const std::uint8_t kept = controller->snapped_image.data[0];
+    const std::uint8_t kept = controller->snapshot.picture().data[0];
     const auto begin = std::chrono::steady_clock::now();
     const image_descriptor snap = controller->snapImage();
     EXPECT_LT(std::chrono::steady_clock::now() - begin, 100ms);
@@ -299,16 +299,16 @@ TEST_F(ControllerTest, PausedSnapReturnsThePictureKeptByPause) {
 }
 
 TEST_F(ControllerTest, AsynchronousSnapshot) {
-    controller->snap_timeout = 100ms;
+    controller->snapshot.timeout = 100ms;
     open_and_start();
     EXPECT_THROW(controller->lastImageDesc(), std::runtime_error); // nothing requested
-    controller->snap_timeout = 5000ms;
+    controller->snapshot.timeout = 5000ms;
     controller->snapImageDesc();
     const image_descriptor snap = controller->lastImageDesc();
     ASSERT_NE(snap.data, nullptr);
     controller->freeSnapedImageDesc();
-    EXPECT_TRUE(controller->snap_buffer.empty());
-    EXPECT_GT(controller->snap_buffer.capacity(), 0u);
+    EXPECT_TRUE(controller->snapshot.bytes().empty());
+    EXPECT_GT(controller->snapshot.bytes().capacity(), 0u);
 }
 
 TEST_F(ControllerTest, CloseAfterDeviceLossDoesNotStopTheSourceButStillCloses) {
@@ -343,7 +343,7 @@ TEST_F(ControllerTest, PipelineUpdateReportsOnlyChanges) {
     controller->on_pipeline_update();
     EXPECT_EQ(pipeline_updates, 0); // Bayer: stays inactive
     controller->setVideoformat(L"MONO8 (16x4)");
-    EXPECT_TRUE(controller->pipeline.active);
+    EXPECT_TRUE(controller->live_filters.pipeline.active);
     EXPECT_EQ(pipeline_updates, 1);
     controller->on_pipeline_update();
     EXPECT_EQ(pipeline_updates, 1);

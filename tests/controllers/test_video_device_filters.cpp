@@ -32,7 +32,7 @@ TEST_F(ControllerTest, FilterSettingsRoundTripThroughTheDataFolder) {
     source->device_name = L"ABC - USB";
     source->serial = "123";
     ASSERT_TRUE(controller->open_device(L"ABC - USB (123)"));
-    for (const auto& f : controller->pipeline.filters) {
+    for (const auto& f : controller->live_filters.pipeline.filters) {
         EXPECT_FALSE(f->enabled()) << "first open: all filters off";
     }
     filter_named(*controller, L"Invert")->setValue(L"Enabled", true);

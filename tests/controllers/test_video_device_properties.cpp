@@ -80,21 +80,21 @@ TEST_F(ControllerTest, LeavingTriggerModeRestartsTheStreamAndArmsTheWatch) {
     EXPECT_EQ(starts_stops_and_triggers(source->log),
               (std::vector<std::string>{"TriggerMode=0", "stop", "start"}));
     EXPECT_TRUE(controller->isRunning());
-    EXPECT_TRUE(controller->no_image_check_armed);
+    EXPECT_TRUE(controller->meter.watch_armed());
     ASSERT_TRUE(received.wait_for(received.count() + 2));
 
     // Back to trigger mode: no restart, the watch is disarmed.
     source->log.clear();
     controller->set_trigger(true);
     EXPECT_EQ(starts_stops_and_triggers(source->log), (std::vector<std::string>{"TriggerMode=1"}));
-    EXPECT_FALSE(controller->no_image_check_armed);
+    EXPECT_FALSE(controller->meter.watch_armed());
 }
 
 TEST_F(ControllerTest, NoImageWatchReportsOncePerStart) {
     source->exposure_seconds = 0.5f;
     source->sending = false;
     watch_now = 100'000;
-    controller->clock = &watch_clock;
+    controller->meter.clock = &watch_clock;
     open_and_start();
     EXPECT_FLOAT_EQ(controller->exposureTime(), 0.5f);
 
@@ -116,7 +116,7 @@ TEST_F(ControllerTest, NoImageWatchReportsOncePerStart) {
 
 TEST_F(ControllerTest, NoImageWatchIsQuietWhileFramesArriveOrWhenDisabled) {
     watch_now = 0;
-    controller->clock = &watch_clock;
+    controller->meter.clock = &watch_clock;
     open_and_start();
     ASSERT_TRUE(received.wait_for(2));
     watch_now = 5'001;
@@ -126,18 +126,18 @@ TEST_F(ControllerTest, NoImageWatchIsQuietWhileFramesArriveOrWhenDisabled) {
     EXPECT_FALSE(controller->noImagesInLiveMode());
 
     source->sending = false;
-    controller->no_image_check_enabled = false;
+    controller->meter.set_watch_enabled(false);
     watch_now = 100'000;
     EXPECT_FALSE(controller->noImagesInLiveMode());
     controller->stop();
-    controller->no_image_check_enabled = true;
+    controller->meter.set_watch_enabled(true);
     EXPECT_FALSE(controller->noImagesInLiveMode()); // stopped
 }
 
 TEST_F(ControllerTest, NoImageWatchNeverReportsInTriggerMode) {
     source->trigger = FakeThreadedSource::Trigger::on_off;
     watch_now = 0;
-    controller->clock = &watch_clock;
+    controller->meter.clock = &watch_clock;
     ASSERT_TRUE(controller->open_device(L"x"));
     controller->set_trigger(true);
     controller->start();

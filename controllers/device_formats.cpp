@@ -1,11 +1,15 @@
-// Video formats, frame rates, binning, norms and input channels of a device.
+// DeviceFormats: the choice of pixel type, starting format and frame rate, the binning change
+// and the plain forwarding of norms and input channels.
 
+#include "controllers/device_formats.h"
+
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
 #include <stdexcept>
 
-#include "controllers/video_device_controller.h"
+#include "helper/text.h"
 
 namespace app {
 
@@ -45,7 +49,7 @@ std::int64_t area(const video_format& format) {
 
 } // namespace
 
-image_type VideoDeviceController::findPreferredType(const std::vector<video_format>& formats) {
+image_type DeviceFormats::findPreferredType(const std::vector<video_format>& formats) {
     for (image_type type : preferred_types) {
         for (const video_format& format : formats) {
             if (format.type == type) {
@@ -56,11 +60,11 @@ image_type VideoDeviceController::findPreferredType(const std::vector<video_form
     return image_type::MONO8;
 }
 
-std::vector<video_format> VideoDeviceController::getFilteredVideoformatList() {
-    if (!source->is_open()) {
+std::vector<video_format> DeviceFormats::getFilteredVideoformatList() {
+    if (!source_.is_open()) {
         return {};
     }
-    const std::vector<video_format> all = source->videoformat_descs();
+    const std::vector<video_format> all = source_.videoformat_descs();
     const image_type preferred = findPreferredType(all);
     std::vector<video_format> filtered;
     for (const video_format& format : all) {
@@ -71,7 +75,7 @@ std::vector<video_format> VideoDeviceController::getFilteredVideoformatList() {
     return filtered;
 }
 
-std::vector<std::wstring> VideoDeviceController::videoformats() {
+std::vector<std::wstring> DeviceFormats::videoformats() {
     std::vector<std::wstring> names;
     for (const video_format& format : getFilteredVideoformatList()) {
         names.push_back(helper::utf8_to_wstring(format.name));
@@ -79,7 +83,7 @@ std::vector<std::wstring> VideoDeviceController::videoformats() {
     return names;
 }
 
-std::wstring VideoDeviceController::findBestVideoformat() {
+std::wstring DeviceFormats::findBestVideoformat() {
     const std::vector<video_format> formats = getFilteredVideoformatList();
     for (const auto& size : preferred_resolutions) {
         for (const video_format& format : formats) {
@@ -100,12 +104,12 @@ std::wstring VideoDeviceController::findBestVideoformat() {
     return helper::utf8_to_wstring(largest->name);
 }
 
-std::vector<image_type> VideoDeviceController::pixelformats() {
-    if (!source->is_open()) {
+std::vector<image_type> DeviceFormats::pixelformats() {
+    if (!source_.is_open()) {
         return {};
     }
     std::vector<image_type> types;
-    for (const video_format& format : source->videoformat_descs()) {
+    for (const video_format& format : source_.videoformat_descs()) {
         if (std::find(types.begin(), types.end(), format.type) == types.end()) {
             types.push_back(format.type);
         }
@@ -113,12 +117,12 @@ std::vector<image_type> VideoDeviceController::pixelformats() {
     return types;
 }
 
-std::vector<zorgx::Vec2<int>> VideoDeviceController::resolutions(image_type type) {
-    if (!source->is_open()) {
+std::vector<zorgx::Vec2<int>> DeviceFormats::resolutions(image_type type) {
+    if (!source_.is_open()) {
         return {};
     }
     std::vector<zorgx::Vec2<int>> sizes;
-    for (const video_format& format : source->videoformat_descs()) {
+    for (const video_format& format : source_.videoformat_descs()) {
         if (format.type == type) {
             sizes.emplace_back(static_cast<int>(format.width), static_cast<int>(format.height));
         }
@@ -126,64 +130,64 @@ std::vector<zorgx::Vec2<int>> VideoDeviceController::resolutions(image_type type
     return sizes;
 }
 
-std::vector<video_format> VideoDeviceController::videoformatDescs() {
-    if (!source->is_open()) {
+std::vector<video_format> DeviceFormats::videoformatDescs() {
+    if (!source_.is_open()) {
         return {};
     }
-    return source->videoformat_descs();
+    return source_.videoformat_descs();
 }
 
-video_format VideoDeviceController::videoformatCurrent() {
-    if (!source->is_open()) {
+video_format DeviceFormats::videoformatCurrent() {
+    if (!source_.is_open()) {
         return {};
     }
-    return source->videoformat_current();
+    return source_.videoformat_current();
 }
 
-std::wstring VideoDeviceController::videoformat() {
-    return helper::utf8_to_wstring(source->videoformat_current().name);
+std::wstring DeviceFormats::videoformat() {
+    return helper::utf8_to_wstring(source_.videoformat_current().name);
 }
 
-void VideoDeviceController::setVideoformat(const std::wstring& name) {
-    if (!source->is_valid()) {
-        return;
+bool DeviceFormats::setVideoformat(const std::wstring& name) {
+    if (!source_.is_valid()) {
+        return false;
     }
-    const float previous_rate = source->framerate();
-    source->set_videoformat(helper::wstring_to_utf8(name));
+    const float previous_rate = source_.framerate();
+    source_.set_videoformat(helper::wstring_to_utf8(name));
     // A format that lists no frame rates leaves the rate to the source: there is none to pick.
     if (!framerates().empty()) {
-        source->set_framerate(nearest_framerate(previous_rate));
+        source_.set_framerate(nearest_framerate(previous_rate));
     }
-    on_pipeline_update();
+    return true;
 }
 
-void VideoDeviceController::setVideoformat(image_type type, zorgx::Vec2<int> size) {
-    if (!source->is_open()) {
-        return;
+bool DeviceFormats::setVideoformat(image_type type, zorgx::Vec2<int> size) {
+    if (!source_.is_open()) {
+        return false;
     }
-    for (const video_format& format : source->videoformat_descs()) {
+    for (const video_format& format : source_.videoformat_descs()) {
         if (format.type == type && static_cast<int>(format.width) == size.x &&
             static_cast<int>(format.height) == size.y) {
-            setVideoformat(helper::utf8_to_wstring(format.name));
-            return;
+            return setVideoformat(helper::utf8_to_wstring(format.name));
         }
     }
+    return false;
 }
 
 // --- frame rates --------------------------------------------------------------------------------
 
-std::vector<float> VideoDeviceController::framerates() {
-    if (!source->is_open()) {
+std::vector<float> DeviceFormats::framerates() {
+    if (!source_.is_open()) {
         return {};
     }
-    return source->framerates();
+    return source_.framerates();
 }
 
-float VideoDeviceController::framerate() {
-    return source->framerate();
+float DeviceFormats::framerate() {
+    return source_.framerate();
 }
 
-float VideoDeviceController::max_framerate() {
+float DeviceFormats::max_framerate() {
     float highest = 0.0f;
     for (float rate : framerates()) {
         highest = std::max(highest, rate);
@@ -191,7 +195,7 @@ float VideoDeviceController::max_framerate() {
     return highest;
 }
 
-float VideoDeviceController::nearest_framerate(float wanted) {
+float DeviceFormats::nearest_framerate(float wanted) {
     float nearest = wanted;
     float distance = 999999.0f;
     for (float rate : framerates()) {
@@ -204,7 +208,7 @@ float VideoDeviceController::nearest_framerate(float wanted) {
     return nearest;
 }
 
-float VideoDeviceController::reasonable_framerate() {
+float DeviceFormats::reasonable_framerate() {
     // The source's order decides: a list with 15 before 30 gives 15.
     for (float rate : framerates()) {
         if (std::find(reasonable_framerates.begin(), reasonable_framerates.end(), rate) !=
@@ -215,62 +219,58 @@ float VideoDeviceController::reasonable_framerate() {
     return max_framerate();
 }
 
-bool VideoDeviceController::framerateAvailable() {
+bool DeviceFormats::framerateAvailable() {
     return framerates().size() > 1;
 }
 
-void VideoDeviceController::setFramerate(float rate) {
-    if (!source->is_valid()) {
-        return;
+void DeviceFormats::setFramerate(float rate) {
+    if (source_.is_valid()) {
+        source_.set_framerate(rate);
     }
-    if (running) {
-        stop();
-    }
-    source->set_framerate(rate);
 }
 
 // --- binning and skipping -----------------------------------------------------------------------
 
-bool VideoDeviceController::isBinningSkippingAvailable() {
-    return source->is_open() && source->isBinningSkippingAvailable();
+bool DeviceFormats::isBinningSkippingAvailable() {
+    return source_.is_open() && source_.isBinningSkippingAvailable();
 }
 
-std::vector<std::string> VideoDeviceController::BinningSkippingValues() {
-    if (!source->is_open()) {
+std::vector<std::string> DeviceFormats::BinningSkippingValues() {
+    if (!source_.is_open()) {
         return {};
     }
     std::vector<std::string> texts;
-    for (const auto& mode : source->BinningSkippingValues()) {
+    for (const auto& mode : source_.BinningSkippingValues()) {
         texts.push_back(mode.toString());
     }
     return texts;
 }
 
-std::string VideoDeviceController::BinningSkippingValue() {
-    if (!source->is_open()) {
+std::string DeviceFormats::BinningSkippingValue() {
+    if (!source_.is_open()) {
         return {};
     }
-    return source->BinningSkippingValue().toString();
+    return source_.BinningSkippingValue().toString();
 }
 
-void VideoDeviceController::setBinningSkippingValue(const std::string& text) {
-    if (!source->is_valid()) {
+void DeviceFormats::setBinningSkippingValue(const std::string& text) {
+    if (!source_.is_valid()) {
         return;
     }
-    const auto modes = source->BinningSkippingValues();
+    const auto modes = source_.BinningSkippingValues();
     const auto wanted = std::find_if(modes.begin(), modes.end(),
                                      [&](const auto& mode) { return mode.toString() == text; });
     if (wanted == modes.end()) {
         return;
     }
 
-    zor_imagesource::BinningSkippingDesc previous = source->BinningSkippingValue();
-    const video_format current = source->videoformat_current();
+    zor_imagesource::BinningSkippingDesc previous = source_.BinningSkippingValue();
+    const video_format current = source_.videoformat_current();
     zor_imagesource::BinningSkippingDesc next = *wanted;
     try {
-        source->setBinningSkippingValue(next);
+        source_.setBinningSkippingValue(next);
     } catch (const std::exception& e) {
-        source->setBinningSkippingValue(previous);
+        source_.setBinningSkippingValue(previous);
         throw std::runtime_error(e.what());
     }
 
@@ -282,7 +282,7 @@ void VideoDeviceController::setBinningSkippingValue(const std::string& text) {
     const std::uint32_t height = current.height * factor(previous.vertical) / factor(next.vertical);
     const std::int64_t target = static_cast<std::int64_t>(width) * height;
 
-    const std::vector<video_format> formats = source->videoformat_descs();
+    const std::vector<video_format> formats = source_.videoformat_descs();
     const auto closest = [&](bool same_type) {
         std::string name;
         std::int64_t best = 9999999;
@@ -304,60 +304,60 @@ void VideoDeviceController::setBinningSkippingValue(const std::string& text) {
         // 8 bit only): the closest format of another type keeps the camera usable.
         chosen = closest(false);
     }
-    source->set_videoformat(chosen);
+    source_.set_videoformat(chosen);
     if (!framerates().empty()) {
-        source->set_framerate(reasonable_framerate());
+        source_.set_framerate(reasonable_framerate());
     }
 }
 
 // --- norms and input channels -------------------------------------------------------------------
 
-bool VideoDeviceController::videonorms_available() {
-    return source->is_open() && source->videonorms_available();
+bool DeviceFormats::videonorms_available() {
+    return source_.is_open() && source_.videonorms_available();
 }
 
-std::vector<std::string> VideoDeviceController::videonorms() {
-    if (!source->is_open()) {
+std::vector<std::string> DeviceFormats::videonorms() {
+    if (!source_.is_open()) {
         return {};
     }
-    return source->videonorms();
+    return source_.videonorms();
 }
 
-void VideoDeviceController::set_videonorm(const std::string& norm) {
-    if (source->is_open()) {
-        source->set_videonorm(norm);
+void DeviceFormats::set_videonorm(const std::string& norm) {
+    if (source_.is_open()) {
+        source_.set_videonorm(norm);
     }
 }
 
-std::string VideoDeviceController::videonorm() {
-    if (!source->is_open()) {
+std::string DeviceFormats::videonorm() {
+    if (!source_.is_open()) {
         return {};
     }
-    return source->videonorm();
+    return source_.videonorm();
 }
 
-bool VideoDeviceController::inputchannels_available() {
-    return source->is_open() && source->inputchannels_available();
+bool DeviceFormats::inputchannels_available() {
+    return source_.is_open() && source_.inputchannels_available();
 }
 
-std::vector<std::string> VideoDeviceController::inputchannels() {
-    if (!source->is_open()) {
+std::vector<std::string> DeviceFormats::inputchannels() {
+    if (!source_.is_open()) {
         return {};
     }
-    return source->inputchannels();
+    return source_.inputchannels();
 }
 
-void VideoDeviceController::set_inputchannel(const std::string& channel) {
-    if (source->is_open()) {
-        source->set_inputchannel(channel);
+void DeviceFormats::set_inputchannel(const std::string& channel) {
+    if (source_.is_open()) {
+        source_.set_inputchannel(channel);
     }
 }
 
-std::string VideoDeviceController::inputchannel() {
-    if (!source->is_open()) {
+std::string DeviceFormats::inputchannel() {
+    if (!source_.is_open()) {
         return {};
     }
-    return source->inputchannel();
+    return source_.inputchannel();
 }
 
 } // namespace app
