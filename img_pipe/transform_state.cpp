@@ -13,7 +13,9 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <new>
@@ -101,6 +103,11 @@ transform_state::~transform_state() {
 
 namespace {
 
+// The most a destination and the frames written after it may take for it to be taken as still
+// cached: two 1080p "BGR4" frames (8.3 MB each, one held by the sink while the next is written)
+// are, three are not, nor is one 4K frame (33 MB).
+constexpr std::uint64_t max_cached_dst_bytes = std::uint64_t(20) << 20;
+
 // A path whose source is larger than its destination would take source-sized scratch pieces
 // beyond what its info function reported for the destination's size. Such pairs are served
 // like pairs without a path (copied safely) instead. Polarization sources map onto a
@@ -153,7 +160,35 @@ transform_func_t transform_state::transform_enter(const img::img_descriptor& dst
         }
     }
     features = params.cpu_features != 0 ? params.cpu_features : img_lib::cpu::get_features();
+    dst_cached = note_destination(dst);
     return transform_func;
+}
+
+// A destination counts as cached when it and the frames written since it fit
+// max_cached_dst_bytes together.
+bool transform_state::note_destination(const img::img_descriptor& dst) noexcept {
+    const void* data = dst.planes[0].data;
+    const auto bytes = static_cast<std::uint64_t>(std::abs(std::int64_t(dst.planes[0].pitch))) *
+                       static_cast<std::uint64_t>(std::max(dst.dim.cy, 0));
+    if (data == nullptr) {
+        return false;
+    }
+    bool cached = false;
+    // The entry of this destination, else the one written longest ago.
+    recent_dst* slot = &recent_dst_[0];
+    for (auto& e : recent_dst_) {
+        if (e.data == data) {
+            cached = bytes_written_ - e.written_until + bytes <= max_cached_dst_bytes;
+            slot = &e;
+            break;
+        }
+        if (e.written_until < slot->written_until) {
+            slot = &e;
+        }
+    }
+    bytes_written_ += bytes;
+    *slot = {data, bytes_written_};
+    return cached;
 }
 
 bool transform_state::setup_transform(const img::img_type& dst, const img::img_type& src) {
