@@ -23,7 +23,7 @@ struct options {
     // balanced frame is read once. Gain bytes have six fractional bits (64 = 1.0).
     bool use_whitebalance;
     uint8_t wb_gains[4]; // r, gr (green on red lines), b, gb (green on blue lines)
-    // The destination is likely still in the cache (the previous frame was written to it):
+    // The destination is likely still in the cache (it was written a frame or two before):
     // "BGR4" lines are then written through the cache instead of around it.
     bool destination_cached;
 };
