@@ -103,11 +103,6 @@ transform_state::~transform_state() {
 
 namespace {
 
-// The most a destination and the frames written after it may take for it to be taken as still
-// cached: two 1080p "BGR4" frames (8.3 MB each, one held by the sink while the next is written)
-// are, three are not, nor is one 4K frame (33 MB).
-constexpr std::uint64_t max_cached_dst_bytes = std::uint64_t(20) << 20;
-
 // A path whose source is larger than its destination would take source-sized scratch pieces
 // beyond what its info function reported for the destination's size. Such pairs are served
 // like pairs without a path (copied safely) instead. Polarization sources map onto a
@@ -162,6 +157,19 @@ transform_func_t transform_state::transform_enter(const img::img_descriptor& dst
     features = params.cpu_features != 0 ? params.cpu_features : img_lib::cpu::get_features();
     dst_cached = note_destination(dst);
     return transform_func;
+}
+
+std::uint64_t transform_state::default_max_cached_dst_bytes() noexcept {
+    // 20 MiB: two 1080p "BGR4" frames (8.3 MB each, one held by the sink while the next is
+    // written) are, three are not, nor is one 4K frame (33 MB). A processor whose last-level cache
+    // is smaller than 32 MiB gets five eighths of it. The size the C library reports is an upper
+    // bound only (a virtual machine may report the whole package's cache), hence the fixed cap.
+    static const std::uint64_t limit = [] {
+        constexpr std::uint64_t most = std::uint64_t(20) << 20;
+        const long llc = ::sysconf(_SC_LEVEL3_CACHE_SIZE);
+        return llc > 0 ? std::min(most, static_cast<std::uint64_t>(llc) / 8 * 5) : most;
+    }();
+    return limit;
 }
 
 // A destination counts as cached when it and the frames written since it fit

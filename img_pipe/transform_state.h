@@ -159,6 +159,9 @@ public:
     // only the last) is written at cache speed; frames that rotate through many buffers (held by
     // a live view) keep the cache-bypassing stores.
     bool dst_cached = false;
+    // The most a destination and the frames written after it may take for dst_cached.
+    std::uint64_t max_cached_dst_bytes = default_max_cached_dst_bytes();
+    static std::uint64_t default_max_cached_dst_bytes() noexcept;
 
 private:
     using generic_kernel = void (*)();

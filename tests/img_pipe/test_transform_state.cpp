@@ -190,6 +190,8 @@ TEST(TransformState, FeatureSetOfTheFrame) {
 // most. Only the descriptors are looked at; no frame is transformed.
 TEST(TransformState, RecentlyWrittenDestinationsAreTakenAsCached) {
     auto s = make_state();
+    // The bound a processor with a last-level cache of 32 MiB or more gets.
+    s->max_cached_dst_bytes = std::uint64_t(20) << 20;
     auto p = neutral_params();
     std::vector<std::uint8_t> memory(64);
     // Distinct destination addresses over one small buffer (transform_enter writes nothing).
