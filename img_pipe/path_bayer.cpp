@@ -271,6 +271,7 @@ void transform_bayer8_to_bgr_helper(transform_state& state, const img::img_descr
         }
         options.use_color_matrix = params.apply_color_matrix;
         options.use_green_smoothing = params.sensor_fix;
+        options.destination_cached = state.dst_cached;
         if (wb_in_demosaic) {
             using img_filter::whitebalance::to_gain_byte;
             options.use_whitebalance = true;

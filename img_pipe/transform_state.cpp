@@ -13,7 +13,9 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <new>
@@ -153,7 +155,48 @@ transform_func_t transform_state::transform_enter(const img::img_descriptor& dst
         }
     }
     features = params.cpu_features != 0 ? params.cpu_features : img_lib::cpu::get_features();
+    dst_cached = note_destination(dst);
     return transform_func;
+}
+
+std::uint64_t transform_state::default_max_cached_dst_bytes() noexcept {
+    // 20 MiB: two 1080p "BGR4" frames (8.3 MB each, one held by the sink while the next is
+    // written) are, three are not, nor is one 4K frame (33 MB). A processor whose last-level cache
+    // is smaller than 32 MiB gets five eighths of it. The size the C library reports is an upper
+    // bound only (a virtual machine may report the whole package's cache), hence the fixed cap.
+    static const std::uint64_t limit = [] {
+        constexpr std::uint64_t most = std::uint64_t(20) << 20;
+        const long llc = ::sysconf(_SC_LEVEL3_CACHE_SIZE);
+        return llc > 0 ? std::min(most, static_cast<std::uint64_t>(llc) / 8 * 5) : most;
+    }();
+    return limit;
+}
+
+// A destination counts as cached when it and the frames written since it fit
+// max_cached_dst_bytes together.
+bool transform_state::note_destination(const img::img_descriptor& dst) noexcept {
+    const void* data = dst.planes[0].data;
+    const auto bytes = static_cast<std::uint64_t>(std::abs(std::int64_t(dst.planes[0].pitch))) *
+                       static_cast<std::uint64_t>(std::max(dst.dim.cy, 0));
+    if (data == nullptr) {
+        return false;
+    }
+    bool cached = false;
+    // The entry of this destination, else the one written longest ago.
+    recent_dst* slot = &recent_dst_[0];
+    for (auto& e : recent_dst_) {
+        if (e.data == data) {
+            cached = bytes_written_ - e.written_until + bytes <= max_cached_dst_bytes;
+            slot = &e;
+            break;
+        }
+        if (e.written_until < slot->written_until) {
+            slot = &e;
+        }
+    }
+    bytes_written_ += bytes;
+    *slot = {data, bytes_written_};
+    return cached;
 }
 
 bool transform_state::setup_transform(const img::img_type& dst, const img::img_type& src) {

@@ -74,8 +74,8 @@ public:
     transform_state& operator=(const transform_state&) = delete;
 
     // Prepares one frame: selects the path anew when a format or size changed (or none is
-    // selected) and fixes the feature set of the frame. Returns the path, null for a pair
-    // without one (or when the scratch memory could not be allocated).
+    // selected) and fixes the feature set of the frame and dst_cached. Returns the path, null for a
+    // pair without one (or when the scratch memory could not be allocated).
     transform_func_t transform_enter(const img::img_descriptor& dst, const img::img_descriptor& src,
                                      const img::img_transform_params& params);
     // Ends the frame: the scratch memory is free again.
@@ -153,6 +153,15 @@ public:
     float lut_gamma = -1.f;
     img::single_channel_lut lut;
     img_filter::pwl12_to_fcc8_wb_map_data pwl_wb_map;
+    // The current frame goes to memory written so recently that it is likely still in the
+    // processor's cache (see transform_enter): kernels that may bypass the cache write through it
+    // then. A pool that hands back the same one or two frames (a sink that drops them, keeping
+    // only the last) is written at cache speed; frames that rotate through many buffers (held by
+    // a live view) keep the cache-bypassing stores.
+    bool dst_cached = false;
+    // The most a destination and the frames written after it may take for dst_cached.
+    std::uint64_t max_cached_dst_bytes = default_max_cached_dst_bytes();
+    static std::uint64_t default_max_cached_dst_bytes() noexcept;
 
 private:
     using generic_kernel = void (*)();
@@ -168,6 +177,14 @@ private:
 
     std::array<kernel_cache_entry, 48> kernel_cache_{};
     int kernel_cache_count_ = 0;
+    // The last destinations, each with the bytes written until its frame was done.
+    struct recent_dst {
+        const void* data = nullptr;
+        std::uint64_t written_until = 0;
+    };
+    std::array<recent_dst, 8> recent_dst_{};
+    std::uint64_t bytes_written_ = 0;
+    bool note_destination(const img::img_descriptor& dst) noexcept;
 };
 
 // A new state; the first one of the process loads the kernel modules. Null when that fails.

@@ -281,8 +281,8 @@ void by_edge_image_loop_avx2(img::img_descriptor dst, img::img_descriptor src, c
     ctx.use_green_smoothing = opt.use_green_smoothing;
     // Cache-bypassing stores queued behind the stores of the balanced line buffers made a
     // balanced frame half as fast again on one thread: with white balance the lines are written
-    // through the cache.
-    ctx.streaming_stores = !opt.use_whitebalance;
+    // through the cache. So is a destination that is likely still cached.
+    ctx.streaming_stores = !opt.use_whitebalance && !opt.destination_cached;
     by_edge_internal::walk_slice(
         dst, src, opt, balance_line,
         [&](by_pattern p, const line_data& ld) { transform_line<PixT>(p, ld, src.dim.cx, ctx); });

@@ -254,7 +254,7 @@ void by_edge_image_loop_sse41(img::img_descriptor dst, img::img_descriptor src,
     ctx.use_color_matrix = opt.use_color_matrix;
     ctx.use_green_smoothing = opt.use_green_smoothing;
     // As in the AVX2 kernel: with white balance the lines are written through the cache.
-    ctx.streaming_stores = !opt.use_whitebalance;
+    ctx.streaming_stores = !opt.use_whitebalance && !opt.destination_cached;
     by_edge_internal::walk_slice(
         dst, src, opt, balance_line,
         [&](by_pattern p, const line_data& ld) { transform_line<PixT>(p, ld, src.dim.cx, ctx); });

@@ -23,6 +23,9 @@ struct options {
     // balanced frame is read once. Gain bytes have six fractional bits (64 = 1.0).
     bool use_whitebalance;
     uint8_t wb_gains[4]; // r, gr (green on red lines), b, gb (green on blue lines)
+    // The destination is likely still in the cache (it was written a frame or two before):
+    // "BGR4" lines are then written through the cache instead of around it.
+    bool destination_cached;
 };
 
 // Widest line whose white balance needs no heap memory in the kernels: the three balanced lines

@@ -10,6 +10,7 @@
 #include "src/gstovixvarnis/caps_helper.h"
 #include "src/gstovixvarnis/frame_handoff.h"
 #include "src/gstovixvarnis/gstovixvarnis_priv.h"
+#include "src/gstovixvarnis/recent_first_pool.h"
 
 #include <gst/video/video.h>
 
@@ -327,7 +328,7 @@ gboolean gst_ovixvarnis_set_caps(GstBaseTransform* trans, GstCaps* incaps, GstCa
 GstBufferPool* new_frame_pool(GstBaseTransform* trans, GstCaps* caps, guint size,
                               GstAllocator* allocator, const GstAllocationParams& params) {
     // The new pool is not floating: the one reference it comes with is the caller's.
-    GstBufferPool* pool = gst_buffer_pool_new();
+    GstBufferPool* pool = ovixvarnis::recent_first_pool_new();
     if (pool == nullptr) {
         GST_DEBUG_OBJECT(trans, "Failed to allocate new pool.");
         return nullptr;

@@ -314,8 +314,8 @@ TEST(DemosaicEdge, SlicedRunEqualsWholeRun) {
     }
 }
 
-// "BGR4" lines starting on a 16-byte boundary take the streaming stores; lines one byte past it
-// the ordinary ones. Both give the same bytes.
+// "BGR4" lines starting on a 16-byte boundary take the streaming stores (unless the destination
+// is taken to be cached); lines one byte past it the ordinary ones. All give the same bytes.
 TEST(DemosaicEdge, AlignedAndUnalignedOutputLinesAgree) {
     if (!have_sse41()) {
         GTEST_SKIP() << "no SSE4.1";
@@ -337,6 +337,13 @@ TEST(DemosaicEdge, AlignedAndUnalignedOutputLinesAgree) {
         for (int y = 0; y < h; ++y) {
             EXPECT_EQ(0, std::memcmp(aligned.line(y), shifted.line(y), std::size_t(w) * 4))
                 << "line " << y;
+        }
+        plane_buffer cached(w * 4, h, 208, 0);
+        o.destination_cached = true;
+        kernel(make_desc(fourcc::BGR4, w, h, cached.data(), cached.pitch(), 4), s, o);
+        for (int y = 0; y < h; ++y) {
+            EXPECT_EQ(0, std::memcmp(aligned.line(y), cached.line(y), std::size_t(w) * 4))
+                << "cached, line " << y;
         }
     }
 }

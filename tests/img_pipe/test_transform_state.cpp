@@ -185,6 +185,49 @@ TEST(TransformState, FeatureSetOfTheFrame) {
     EXPECT_EQ(s->features, 1u);
 }
 
+// The kernels write through the cache only into frames written so recently that they are likely
+// still cached: a destination counts when it and the frames written after it take 20 MiB at
+// most. Only the descriptors are looked at; no frame is transformed.
+TEST(TransformState, RecentlyWrittenDestinationsAreTakenAsCached) {
+    auto s = make_state();
+    // The bound a processor with a last-level cache of 32 MiB or more gets.
+    s->max_cached_dst_bytes = std::uint64_t(20) << 20;
+    auto p = neutral_params();
+    std::vector<std::uint8_t> memory(64);
+    // Distinct destination addresses over one small buffer (transform_enter writes nothing).
+    auto frame = [&](int w, int h, int index) {
+        return img::make_img_desc_from_linear_memory(img::make_img_type(fourcc::BGR4, {w, h}),
+                                                     memory.data() + index);
+    };
+    auto source = [](int w, int h) {
+        img::img_descriptor d{};
+        static_cast<img::img_type&>(d) = img::make_img_type(fourcc::BA81, {w, h});
+        return d;
+    };
+    const struct {
+        int w, h; // a 1080p "BGR4" frame takes 8.3 MB, a 4K one 33 MB, a small one 2 KB
+        int index;
+        bool cached;
+    } frames[] = {
+        {1920, 1080, 0, false},                        // first seen
+        {1920, 1080, 0, true},                         // written again: one buffer reused
+        {1920, 1080, 1, false}, {1920, 1080, 0, true}, // two buffers alternate (16.6 MB)
+        {1920, 1080, 1, true},  {1920, 1080, 2, false},
+        {1920, 1080, 0, false}, // three rotate (24.9 MB)
+        {1920, 1080, 1, false}, {3840, 2160, 3, false},
+        {3840, 2160, 3, false}, // one 4K frame alone is too big
+        {64, 8, 4, false},      {64, 8, 5, false},
+        {64, 8, 6, false},      {64, 8, 4, true}, // small frames rotating through three buffers
+    };
+    for (std::size_t i = 0; i < std::size(frames); ++i) {
+        SCOPED_TRACE(i);
+        const auto& f = frames[i];
+        (void)s->transform_enter(frame(f.w, f.h, f.index), source(f.w, f.h), p);
+        s->transform_exit();
+        EXPECT_EQ(s->dst_cached, f.cached);
+    }
+}
+
 TEST(TransformState, CanParallize) {
     auto s = make_state();
     const std::pair<int, bool> cases[] = {{0, true}, {1, false}, {2, true}, {8, true}, {-1, false}};

@@ -363,8 +363,11 @@ struct memory_frame {
 };
 
 // The element's transform on the frame in memory at a max-concurrency (0: all cores) with the
-// white-balance gains given.
-void run_transform(benchmark::State& state, const img::whitebalance_params& whitebalance) {
+// white-balance gains given, into `destinations` frames taken in turn (one: the same frame
+// every time, as a pool whose frame comes straight back; four: frames that rotate, as while a
+// live view holds some of them).
+void run_transform(benchmark::State& state, const img::whitebalance_params& whitebalance,
+                   int destinations = 1) {
     memory_frame frame;
     if (frame.state == nullptr) {
         state.SkipWithError("no transform state");
@@ -372,11 +375,21 @@ void run_transform(benchmark::State& state, const img::whitebalance_params& whit
     }
     frame.params.concurrency = static_cast<int>(state.range(0));
     frame.params.whitebalance = whitebalance;
+    std::vector<std::vector<std::uint8_t>> more_memory(
+        static_cast<std::size_t>(destinations - 1),
+        std::vector<std::uint8_t>(frame.dst_memory.size()));
+    std::vector<img::img_descriptor> dst{frame.dst};
+    for (auto& memory : more_memory) {
+        dst.push_back(img::flip_vertical(img::make_img_desc_from_linear_memory(
+            img::make_img_type(img::fourcc::BGR4, {width, height}), aligned64(memory))));
+    }
+    std::size_t i = 0;
     for (auto _ : state) {
         auto params = frame.params;
-        img_pipe::transform_pipe(*frame.state, frame.dst, frame.src, params);
-        benchmark::DoNotOptimize(frame.dst_memory.data());
+        img_pipe::transform_pipe(*frame.state, dst[i], frame.src, params);
+        benchmark::DoNotOptimize(dst[i].planes[0].data);
         benchmark::ClobberMemory();
+        i = (i + 1) % dst.size();
     }
     per_frame_counters(state);
 }
@@ -384,6 +397,11 @@ void run_transform(benchmark::State& state, const img::whitebalance_params& whit
 // Neutral gains: nothing to balance.
 void BM_TransformBGRx(benchmark::State& state) {
     run_transform(state, {true, 1.f, 1.f, 1.f, 1.f});
+}
+
+// Neutral gains, four destinations in turn.
+void BM_TransformBGRxRotating(benchmark::State& state) {
+    run_transform(state, {true, 1.f, 1.f, 1.f, 1.f}, 4);
 }
 
 // Gains that change the samples (red 1.5, blue 2.0).
@@ -422,6 +440,12 @@ void one_and_all_threads(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(BM_TransformBGRx)
+    ->Apply(max_concurrencies)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
+
+BENCHMARK(BM_TransformBGRxRotating)
     ->Apply(max_concurrencies)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond)

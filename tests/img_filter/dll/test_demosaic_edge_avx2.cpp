@@ -281,8 +281,9 @@ TEST(DemosaicEdgeAvx2, SlicedRunEqualsWholeRun) {
     }
 }
 
-// Lines starting on a 32-byte boundary take the aligned kernels (streaming stores for "BGR4");
-// a pitch that is no multiple of 32 mixes both. Every layout gives the same pixels.
+// Lines starting on a 32-byte boundary take the aligned kernels (streaming stores for "BGR4",
+// unless the destination is taken to be cached); a pitch that is no multiple of 32 mixes both.
+// Every layout and store kind gives the same pixels.
 TEST(DemosaicEdgeAvx2, AlignedAndUnalignedLinesAgree) {
     SKIP_WITHOUT_AVX2();
     for (const fourcc dst_type : {fourcc::BGR3, fourcc::BGR4}) {
@@ -305,6 +306,10 @@ TEST(DemosaicEdgeAvx2, AlignedAndUnalignedLinesAgree) {
             kernel(make_desc(dst_type, w, h, tight.data(), tight.pitch(), 4), s, o);
             EXPECT_EQ(gather(aligned, w, h, bpp), gather(shifted, w, h, bpp));
             EXPECT_EQ(gather(aligned, w, h, bpp), gather(tight, w, h, bpp));
+            plane_buffer cached(w * bpp, h, 416, 0);
+            o.destination_cached = true;
+            kernel(make_desc(dst_type, w, h, cached.data(), cached.pitch(), 4), s, o);
+            EXPECT_EQ(gather(aligned, w, h, bpp), gather(cached, w, h, bpp));
         }
     }
 }
