@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,22 @@ public:
         return result;
     }
     std::size_t count(const std::string& name) const { return callsNamed(name).size(); }
+    // The numeric arguments of every call named name, in order.
+    std::vector<std::vector<float>> argumentsOf(const std::string& name) const {
+        std::vector<std::vector<float>> result;
+        for (const auto& call : callsNamed(name)) {
+            std::vector<float> values;
+            std::string inner = call.substr(call.find('(') + 1);
+            inner.pop_back();
+            std::stringstream stream(inner);
+            std::string item;
+            while (std::getline(stream, item, ',')) {
+                values.push_back(std::stof(item));
+            }
+            result.push_back(values);
+        }
+        return result;
+    }
 
     std::unique_ptr<zorgx::Image> createImage_unique(int width, int height,
                                                      zorgx::PixelFormat format,

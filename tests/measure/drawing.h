@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -34,11 +33,7 @@ public:
 
     // The arguments of every call with this name, in order.
     std::vector<std::vector<float>> arguments(const std::string& name) const {
-        std::vector<std::vector<float>> result;
-        for (const auto& call : driver->callsNamed(name)) {
-            result.push_back(numbers(call));
-        }
-        return result;
+        return driver->argumentsOf(name);
     }
 
     // The calls that draw or pick a colour, without the transform and alpha bookkeeping.
@@ -55,19 +50,6 @@ public:
 
     std::shared_ptr<zorgx_test::RecordingDriver> driver;
     zorgx::Graphics graphics;
-
-private:
-    static std::vector<float> numbers(const std::string& call) {
-        std::vector<float> values;
-        std::string inner = call.substr(call.find('(') + 1);
-        inner.pop_back();
-        std::stringstream stream(inner);
-        std::string item;
-        while (std::getline(stream, item, ',')) {
-            values.push_back(std::stof(item));
-        }
-        return values;
-    }
 };
 
 } // namespace measure_test

@@ -2,7 +2,6 @@
 
 // The measurement overlay's drawing recorded, for the plug-in's tests and the overlay's own.
 
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,19 +18,7 @@ struct Recording {
         driver->clearCalls();
     }
     std::vector<std::vector<float>> arguments(const std::string& name) const {
-        std::vector<std::vector<float>> result;
-        for (const auto& call : driver->callsNamed(name)) {
-            std::vector<float> values;
-            std::string inner = call.substr(call.find('(') + 1);
-            inner.pop_back();
-            std::stringstream stream(inner);
-            std::string item;
-            while (std::getline(stream, item, ',')) {
-                values.push_back(std::stof(item));
-            }
-            result.push_back(values);
-        }
-        return result;
+        return driver->argumentsOf(name);
     }
     bool hasRectangle(std::vector<float> expected) const {
         for (const auto& r : arguments("drawRectangle")) {
