@@ -125,17 +125,20 @@ def internal_allowed(including, header):
     return False
 
 
-def table_errors():
+def table_errors(allowed):
     """Two folders that sit on each other (directly or further down) would include each other."""
     errors = []
-    allowed = closure()
     for folder, lower in SITS_ON.items():
         for other in lower:
-            if other not in SITS_ON:
-                errors.append(f"SITS_ON: {folder}/ sits on {other}/, which is not in the table")
-            elif folder in allowed[other]:
+            if folder in allowed[other]:
                 errors.append(f"SITS_ON: {folder}/ and {other}/ sit on each other")
     return errors
+
+
+def missing_from_table():
+    """Folders named below another but without a row of their own: nothing else can be checked."""
+    return [f"SITS_ON: {folder}/ sits on {other}/, which is not in the table"
+            for folder, lower in SITS_ON.items() for other in lower if other not in SITS_ON]
 
 
 def floor_page_errors(root):
@@ -165,8 +168,11 @@ def check(root):
     files = subprocess.run(["git", "-C", root, "ls-files"], capture_output=True, text=True,
                            check=True).stdout.split("\n")
     files = [f for f in files if SOURCE.search(f) and os.path.isfile(os.path.join(root, f))]
+    missing = missing_from_table()
+    if missing:
+        return missing
     allowed = closure()
-    errors = table_errors() + floor_page_errors(root)
+    errors = table_errors(allowed) + floor_page_errors(root)
     for path in files:
         top = top_of(path)
         own = folder_of(path)
