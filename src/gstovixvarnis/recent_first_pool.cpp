@@ -44,14 +44,18 @@ gboolean set_config(GstBufferPool* pool, GstStructure* config) {
 GstFlowReturn acquire_buffer(GstBufferPool* pool, GstBuffer** buffer,
                              GstBufferPoolAcquireParams* params) {
     auto* self = as_pool(pool);
-    g_mutex_lock(&self->lock);
-    if (self->stacked && !self->free_buffers->empty()) {
-        *buffer = self->free_buffers->back();
-        self->free_buffers->pop_back();
+    // A flushing pool (deactivated while frames are still out) hands out nothing: the stock
+    // pool answers GST_FLOW_FLUSHING. `stacked` changes only while the pool is inactive.
+    if (self->stacked && !GST_BUFFER_POOL_IS_FLUSHING(pool)) {
+        g_mutex_lock(&self->lock);
+        if (!self->free_buffers->empty()) {
+            *buffer = self->free_buffers->back();
+            self->free_buffers->pop_back();
+            g_mutex_unlock(&self->lock);
+            return GST_FLOW_OK;
+        }
         g_mutex_unlock(&self->lock);
-        return GST_FLOW_OK;
     }
-    g_mutex_unlock(&self->lock);
     return parent_class->acquire_buffer(pool, buffer, params);
 }
 
