@@ -154,10 +154,11 @@ public:
     img::single_channel_lut lut;
     img_filter::pwl12_to_fcc8_wb_map_data pwl_wb_map;
     // The current frame goes to memory written so recently that it is likely still in the
-    // processor's cache (see transform_enter): kernels that may bypass the cache write through it
-    // then. A pool that hands back the same one or two frames (a sink that drops them, keeping
-    // only the last) is written at cache speed; frames that rotate through many buffers (held by
-    // a live view) keep the cache-bypassing stores.
+    // processor's cache (see transform_enter): the edge demosaic writes through the cache then
+    // (the YUV to RGB kernels still stream into aligned lines). A pool that hands back the same one
+    // or two frames (a sink that drops them, keeping only the last) is written at cache speed;
+    // frames that rotate through many buffers (held by a live view) keep the cache-bypassing
+    // stores.
     bool dst_cached = false;
     // The most a destination and the frames written after it may take for dst_cached.
     std::uint64_t max_cached_dst_bytes = default_max_cached_dst_bytes();

@@ -1,14 +1,8 @@
-// The drawing layer's shared helpers: the checked UTF-8 codec, the millisecond clock, the
-// resource folder and text-file reads.
+// The drawing layer's resource folder, and text files read relative to it.
 
 #include "zorgx/utils.h"
 
-#include <fstream>
-#include <iomanip>
-#include <sstream>
-#include <stdexcept>
-
-#include <spdlog/spdlog.h>
+#include <utility>
 
 namespace zorgx {
 

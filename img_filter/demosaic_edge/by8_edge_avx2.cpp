@@ -27,7 +27,9 @@ struct alignas(32) alg_context_sse {
     __m256i color_matrix[9];
     bool use_color_matrix;
     bool use_green_smoothing;
-    bool streaming_stores; // aligned "BGR4" lines may bypass the cache (not with white balance)
+    // Aligned "BGR4" lines may bypass the cache: not with white balance, nor into a destination
+    // that is likely still cached.
+    bool streaming_stores;
 };
 
 // Samples x - 1, x and x + 1 of the three source lines for the 32 columns of a block.

@@ -367,7 +367,7 @@ constexpr std::array<VarnisImpl::prop_accessor, varnis_prop_count> VarnisImpl::p
      [](VarnisImpl& s, varnis_prop, prop_value v) {
          s.auto_params_.exposure.auto_enabled = v.as_bool();
      },
-     [](const VarnisImpl& s) { return simple_state(s.exposure_auto_in_software_); }},
+     &VarnisImpl::exposure_auto_state},
     {varnis_prop::ExposureAutoLowerLimit,
      [](const VarnisImpl& s, varnis_prop) {
          return prop_value::from_double(s.auto_params_.exposure.min);
@@ -375,7 +375,7 @@ constexpr std::array<VarnisImpl::prop_accessor, varnis_prop_count> VarnisImpl::p
      [](VarnisImpl& s, varnis_prop, prop_value v) {
          s.auto_params_.exposure.min = saturate_to_int32(v.as_double());
      },
-     [](const VarnisImpl& s) { return simple_state(s.exposure_auto_in_software_); }},
+     &VarnisImpl::exposure_auto_state},
     {varnis_prop::ExposureAutoUpperLimit,
      [](const VarnisImpl& s, varnis_prop) {
          return prop_value::from_double(s.exposure_upper_limit_locked());
@@ -383,7 +383,7 @@ constexpr std::array<VarnisImpl::prop_accessor, varnis_prop_count> VarnisImpl::p
      [](VarnisImpl& s, varnis_prop, prop_value v) {
          s.auto_params_.exposure.max = saturate_to_int32(v.as_double());
      },
-     [](const VarnisImpl& s) { return simple_state(s.exposure_auto_in_software_); }},
+     &VarnisImpl::exposure_auto_state},
     {varnis_prop::ExposureAutoReference,
      [](const VarnisImpl& s, varnis_prop) {
          return prop_value::from_int(s.auto_params_.exposure_reference);
@@ -391,13 +391,13 @@ constexpr std::array<VarnisImpl::prop_accessor, varnis_prop_count> VarnisImpl::p
      [](VarnisImpl& s, varnis_prop, prop_value v) {
          s.auto_params_.exposure_reference = int32_of(v);
      },
-     [](const VarnisImpl& s) { return simple_state(s.exposure_auto_in_software_); }},
+     &VarnisImpl::exposure_auto_state},
     {varnis_prop::ExposureAutoUpperLimitAuto,
      [](const VarnisImpl& s, varnis_prop) {
          return prop_value::from_bool(s.exposure_upper_limit_auto_);
      },
      [](VarnisImpl& s, varnis_prop, prop_value v) { s.exposure_upper_limit_auto_ = v.as_bool(); },
-     [](const VarnisImpl& s) { return simple_state(s.exposure_auto_in_software_); }},
+     &VarnisImpl::exposure_auto_state},
     {varnis_prop::ExposureAutoHighlightReduction,
      [](const VarnisImpl& s, varnis_prop) {
          return prop_value::from_bool(s.auto_params_.highlight_reduction);
@@ -416,7 +416,7 @@ constexpr std::array<VarnisImpl::prop_accessor, varnis_prop_count> VarnisImpl::p
      [](VarnisImpl& s, varnis_prop, prop_value v) {
          s.auto_params_.gain.auto_enabled = v.as_bool();
      },
-     [](const VarnisImpl& s) { return simple_state(s.gain_auto_in_software_); }},
+     &VarnisImpl::gain_auto_state},
     {varnis_prop::GainAutoLowerLimit,
      [](const VarnisImpl& s, varnis_prop) {
          return prop_value::from_double(s.auto_params_.gain.min);
@@ -424,7 +424,7 @@ constexpr std::array<VarnisImpl::prop_accessor, varnis_prop_count> VarnisImpl::p
      [](VarnisImpl& s, varnis_prop, prop_value v) {
          s.auto_params_.gain.min = to_float(v.as_double());
      },
-     [](const VarnisImpl& s) { return simple_state(s.gain_auto_in_software_); }},
+     &VarnisImpl::gain_auto_state},
     {varnis_prop::GainAutoUpperLimit,
      [](const VarnisImpl& s, varnis_prop) {
          return prop_value::from_double(s.auto_params_.gain.max);
@@ -432,7 +432,7 @@ constexpr std::array<VarnisImpl::prop_accessor, varnis_prop_count> VarnisImpl::p
      [](VarnisImpl& s, varnis_prop, prop_value v) {
          s.auto_params_.gain.max = to_float(v.as_double());
      },
-     [](const VarnisImpl& s) { return simple_state(s.gain_auto_in_software_); }},
+     &VarnisImpl::gain_auto_state},
     {varnis_prop::IrisAuto,
      [](const VarnisImpl& s, varnis_prop) {
          return prop_value::from_index(s.auto_params_.iris.auto_enabled ? 1 : 0);
@@ -644,6 +644,14 @@ void VarnisImpl::set_balance_white(VarnisImpl& s, varnis_prop id, prop_value v) 
 prop_state VarnisImpl::balance_white_state(const VarnisImpl& s) {
     const bool wb = s.env_.auto_whitebalance_in_software;
     return {wb, wb && s.support_.whitebalance, wb && s.auto_params_.wb_continuous, false};
+}
+
+prop_state VarnisImpl::exposure_auto_state(const VarnisImpl& s) {
+    return simple_state(s.exposure_auto_in_software_);
+}
+
+prop_state VarnisImpl::gain_auto_state(const VarnisImpl& s) {
+    return simple_state(s.gain_auto_in_software_);
 }
 
 prop_state VarnisImpl::sharpness_denoise_state(const VarnisImpl& s) {

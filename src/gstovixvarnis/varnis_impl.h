@@ -113,6 +113,8 @@ private:
     static void set_balance_white(VarnisImpl& s, varnis_prop id, prop_value v);
     static ovixprop1::prop_state balance_white_state(const VarnisImpl& s);
     static ovixprop1::prop_state sharpness_denoise_state(const VarnisImpl& s);
+    static ovixprop1::prop_state exposure_auto_state(const VarnisImpl& s);
+    static ovixprop1::prop_state gain_auto_state(const VarnisImpl& s);
     static ovixprop1::prop_state tonemapping_value_state(const VarnisImpl& s);
     static prop_value get_color_gain(const VarnisImpl& s, varnis_prop id);
     static void set_color_gain(VarnisImpl& s, varnis_prop id, prop_value v);

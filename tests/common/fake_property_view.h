@@ -327,20 +327,19 @@ public:
     // The row with that label (the first one), of that kind; null when there is none.
     template <class Row>
     std::shared_ptr<Row> row(const std::string& label) const {
-        for (const auto& r : rows) {
-            auto typed = std::dynamic_pointer_cast<Row>(r);
-            if (typed && typed->label == label) {
-                return typed;
-            }
-        }
-        return nullptr;
+        return first<Row>([&](const Row& r) { return r.label == label; });
     }
     // The row of that group and label (the first one), of that kind; null when there is none.
     template <class Row>
     std::shared_ptr<Row> row(const std::string& group, const std::string& label) const {
+        return first<Row>([&](const Row& r) { return r.group == group && r.label == label; });
+    }
+    // The first row of that kind that matches; null when there is none.
+    template <class Row, class Match>
+    std::shared_ptr<Row> first(Match&& matches) const {
         for (const auto& r : rows) {
             auto typed = std::dynamic_pointer_cast<Row>(r);
-            if (typed && typed->group == group && typed->label == label) {
+            if (typed && matches(*typed)) {
                 return typed;
             }
         }

@@ -1,4 +1,4 @@
-// The drawing layer's utilities: UTF-8 conversion, resource files, number texts and the clock.
+// The drawing layer's utilities: resource files read from the resource folder.
 
 #include "zorgx/utils.h"
 
@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include "log_capture.h"
 #include "temp_folder.h"
 
 namespace {
