@@ -227,9 +227,7 @@ void MainViewController::register_model_events() {
 
 void MainViewController::update() {
     model->update();
-    if (model->selected) {
-        docks.tick(clock());
-    }
+    docks.tick(clock());
     runTimeouts(clock());
     PluginManager::updateTimer(clock());
 }

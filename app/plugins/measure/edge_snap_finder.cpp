@@ -22,17 +22,18 @@ namespace {
 constexpr int halfWindow = 128;
 constexpr float noSegment = 1e8f;
 
-bool quarterTurn(int rotation) {
-    return rotation == 90 || rotation == 270;
+// The frame's size as the user sees it: turned by a quarter, its width and height swap.
+zorgx::Vec2<int> shownSize(const zor_imagesource::image_descriptor& frame, int rotation) {
+    const bool quarter = rotation == 90 || rotation == 270;
+    return {static_cast<int>(quarter ? frame.height : frame.width),
+            static_cast<int>(quarter ? frame.width : frame.height)};
 }
 
 } // namespace
 
 bool EdgeSnapFinder::covers(const zor_imagesource::image_descriptor& frame, int rotation,
                             zorgx::Vec2<float> p) {
-    const bool quarter = quarterTurn(rotation);
-    const int width = static_cast<int>(quarter ? frame.height : frame.width);
-    const int height = static_cast<int>(quarter ? frame.width : frame.height);
+    const auto [width, height] = shownSize(frame, rotation);
     return p.x >= 0.0f && p.x < static_cast<float>(width) && p.y >= 0.0f &&
            p.y < static_cast<float>(height);
 }
@@ -40,10 +41,7 @@ bool EdgeSnapFinder::covers(const zor_imagesource::image_descriptor& frame, int 
 std::optional<EdgeSnapResult> EdgeSnapFinder::find(const zor_imagesource::image_descriptor& frame,
                                                    ShownOrientation orientation,
                                                    zorgx::Vec2<float> p) {
-    // The image as the user sees it: turned by a quarter, its width and height swap.
-    const bool quarter = quarterTurn(orientation.rotation);
-    const int width = static_cast<int>(quarter ? frame.height : frame.width);
-    const int height = static_cast<int>(quarter ? frame.width : frame.height);
+    const auto [width, height] = shownSize(frame, orientation.rotation);
 
     const int px = static_cast<int>(p.x);
     const int py = static_cast<int>(p.y);

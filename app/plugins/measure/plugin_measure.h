@@ -178,12 +178,9 @@ public:
     // What the analysis needs of the selected device's live view, recorded on the GUI thread so
     // that the streaming thread never reads the view: whether it has one, the image point under
     // the cursor and the view's rotation and flips.
-    struct SnapView {
+    struct SnapView : ShownOrientation {
         bool available = false;
         zorgx::Vec2<float> cursorDataPoint;
-        int rotation = 0;
-        bool verticalFlip = false;
-        bool horizontalFlip = false;
     } snapView;
     // Wall-clock milliseconds for the analysis' rate limit; tests replace it.
     std::function<std::int64_t()> clock;

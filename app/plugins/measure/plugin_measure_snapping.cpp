@@ -28,9 +28,7 @@ void PluginMeasure::deviceImageReady(const zor_imagesource::DeviceID& id,
     }
     lastSnapTime = now;
 
-    auto found =
-        edgeFinder.find(frame, {snapView.rotation, snapView.verticalFlip, snapView.horizontalFlip},
-                        snapView.cursorDataPoint);
+    auto found = edgeFinder.find(frame, snapView, snapView.cursorDataPoint);
     if (!found) {
         return;
     }

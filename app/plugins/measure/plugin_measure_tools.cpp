@@ -73,10 +73,7 @@ void PluginMeasure::keyDown(ILiveView*, zorgx::IKeys* keys) {
     if (!active) {
         return;
     }
-    {
-        std::lock_guard lock(snapMutex);
-        toolInput.shiftDown = keys->keyDown(zorgx::KEY_LEFTSHIFT);
-    }
+    toolInput.setShiftDown(keys->keyDown(zorgx::KEY_LEFTSHIFT));
     refreshSnapView();
 }
 
@@ -85,8 +82,7 @@ void PluginMeasure::keyUp(ILiveView*, zorgx::IKeys* keys) {
         return;
     }
     undoRedoKeys.keyUp(*keys);
-    std::lock_guard lock(snapMutex);
-    toolInput.shiftDown = keys->keyDown(zorgx::KEY_LEFTSHIFT);
+    toolInput.setShiftDown(keys->keyDown(zorgx::KEY_LEFTSHIFT));
 }
 
 void PluginMeasure::undoStep() {

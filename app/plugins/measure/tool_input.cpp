@@ -37,6 +37,11 @@ void ToolInput::setCursorPosition(zorgx::Vec2<float> position) {
     cursorPosition = position;
 }
 
+void ToolInput::setShiftDown(bool held) {
+    std::lock_guard lock(snapMutex_);
+    shiftDown = held;
+}
+
 void ToolInput::mouseClick(ILiveView* view, zorgx::MouseState state,
                            const std::shared_ptr<Measure::Workspace>& workspace) {
     if (!currentTool || !workspace) {

@@ -50,6 +50,8 @@ public:
     void mouseMove(ILiveView* view, zorgx::MouseState state,
                    const std::shared_ptr<Measure::Workspace>& workspace);
     void mouseUp(zorgx::MouseState state, const std::shared_ptr<Measure::Workspace>& workspace);
+    // Whether left Shift is held, under the snapping lock like the cursor.
+    void setShiftDown(bool held);
 
     // A tool button of the ribbon with its tool.
     void addTool(IMenuButton* button, std::shared_ptr<Measure::Tool> tool);
