@@ -137,4 +137,23 @@ TEST_F(element_pool, StopsAndStartsAgainWithFramesKept) {
     EXPECT_FALSE(gst_buffer_pool_is_active(pool));
 }
 
+// Deactivated while frames are out, the pool hands out nothing until it has stopped, not even a
+// frame that came back meanwhile.
+TEST_F(element_pool, AFlushingPoolHandsOutNoFrameThatCameBack) {
+    activate(2, 0);
+    GstBuffer* a = acquire();
+    GstBuffer* b = acquire();
+    ASSERT_TRUE(gst_buffer_pool_set_active(pool, FALSE));
+    gst_buffer_unref(a);
+    GstBufferPoolAcquireParams params{};
+    params.flags = GST_BUFFER_POOL_ACQUIRE_FLAG_DONTWAIT;
+    GstBuffer* again = nullptr;
+    EXPECT_EQ(gst_buffer_pool_acquire_buffer(pool, &again, &params), GST_FLOW_FLUSHING);
+    if (again != nullptr) {
+        gst_buffer_unref(again);
+    }
+    gst_buffer_unref(b);
+    EXPECT_FALSE(gst_buffer_pool_is_active(pool));
+}
+
 } // namespace
