@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <utility>
@@ -88,11 +89,15 @@ int run_until_frames(ProgramProcess& program, const std::filesystem::path& outpu
     if (!wait_for_text(output, "Device opened: " + camera, 120s)) {
         return 0;
     }
+    // The script rewrites the file at every frame: a second read can catch it truncated, so the
+    // number returned is the one the loop saw.
     const auto deadline = std::chrono::steady_clock::now() + 60s;
-    while (std::chrono::steady_clock::now() < deadline && frames_in(counter) < frames) {
+    int seen = frames_in(counter);
+    while (std::chrono::steady_clock::now() < deadline && seen < frames) {
         std::this_thread::sleep_for(200ms);
+        seen = std::max(seen, frames_in(counter));
     }
-    return frames_in(counter);
+    return seen;
 }
 
 // Starts the program in `home`, waits until the script counting into `<counter>.frames` has
