@@ -95,21 +95,29 @@ ProtectedResult protectedCall(lua_State* L, lua_CFunction function, void* argume
     return r;
 }
 
+// The text of a Lua error value: a string or a number as it stands, anything else by its type.
+std::string errorText(lua_State* L, int index) {
+    if (lua_type(L, index) == LUA_TSTRING || lua_type(L, index) == LUA_TNUMBER) {
+        std::size_t length = 0;
+        const char* text = lua_tolstring(L, index, &length);
+        return std::string(text, length);
+    }
+    return fmt::format("(error object is a {} value)", luaL_typename(L, index));
+}
+
 // Steps of the constructor after the state exists; a standard exception (the file system
 // refusing the file) ends them silently where it happens.
 void buildScript(lua_State* L, LuaContext::ScriptTimeout& timeout, const std::string& fileName) {
     const std::string chunk = LuaScript::loadScript(fileName);
     const int top = lua_gettop(L);
-    // A chunk that does not compile is reported with Lua's message, which names the script and
-    // the line. An error while the chunk runs is not: callbacks it did not define are reported
-    // when they are called.
+    // A chunk that does not compile, and an error while it runs, are reported once, with Lua's
+    // message, which names the script and the line: the callbacks defined after the failing
+    // line are missing, and that alone would not tell why.
     timeout.beginCall();
-    if (luaL_loadbufferx(L, chunk.data(), chunk.size(), fileName.c_str(), nullptr) == LUA_OK) {
-        lua_pcall(L, 0, 0, 0);
-    } else {
-        const char* message = lua_tostring(L, -1);
-        spdlog::error("LUA: cannot load script '{}': {}", fileName,
-                      message ? message : "(no message)");
+    if (luaL_loadbufferx(L, chunk.data(), chunk.size(), fileName.c_str(), nullptr) != LUA_OK) {
+        spdlog::error("LUA: cannot load script '{}': {}", fileName, errorText(L, -1));
+    } else if (lua_pcall(L, 0, 0, 0) != LUA_OK) {
+        spdlog::error("LUA: error running script '{}': {}", fileName, errorText(L, -1));
     }
     lua_settop(L, top);
     timeout.beginCall();
