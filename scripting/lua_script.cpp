@@ -15,6 +15,7 @@
 #include "scripting/lua_api.h"
 #include "scripting/script_memory.h"
 #include "scripting/script_timeout.h"
+#include "scripting/text_chunks.h"
 #include "zorgx/graphics.h"
 
 namespace app {
@@ -112,9 +113,10 @@ void buildScript(lua_State* L, LuaContext::ScriptTimeout& timeout, const std::st
     const int top = lua_gettop(L);
     // A chunk that does not compile, and an error while it runs, are reported once, with Lua's
     // message, which names the script and the line: the callbacks defined after the failing
-    // line are missing, and that alone would not tell why.
+    // line are missing, and that alone would not tell why. Only source text is compiled: Lua
+    // does not verify precompiled chunks, and a damaged one corrupts the program's memory.
     timeout.beginCall();
-    if (luaL_loadbufferx(L, chunk.data(), chunk.size(), fileName.c_str(), nullptr) != LUA_OK) {
+    if (luaL_loadbufferx(L, chunk.data(), chunk.size(), fileName.c_str(), "t") != LUA_OK) {
         spdlog::error("LUA: cannot load script '{}': {}", fileName, errorText(L, -1));
     } else if (lua_pcall(L, 0, 0, 0) != LUA_OK) {
         spdlog::error("LUA: error running script '{}': {}", fileName, errorText(L, -1));
@@ -135,6 +137,7 @@ LuaScript::LuaScript(const std::string& fileName)
     }
     luaL_openlibs(L);
     LuaContext::guardHostControls(L);
+    LuaContext::acceptTextChunksOnly(L);
     timeout_ = std::make_unique<LuaContext::ScriptTimeout>(L);
     try {
         buildScript(L, *timeout_, fileName);

@@ -33,6 +33,9 @@ namespace app {
 // state's memory by LuaContext::ScriptMemory, and the script cannot end the process or remove
 // the time-out (LuaContext::guardHostControls).
 //
+// Scripts are source text: precompiled chunks are refused, for the script's file and for every
+// loader the script can reach (LuaContext::acceptTextChunksOnly).
+//
 // Nothing fails towards the caller: a script that does not compile or fails while its top-level
 // code runs (logged once with Lua's message, which names the file and line), a missing file, a
 // Lua error in a callback and a failing host function are logged and the script stays usable.
