@@ -206,6 +206,7 @@ void LuaScript::runCallback(ScriptState* state, const char* name) {
     state->mode = ScriptState::callback;
     state->relativeCoordinates = false;
     state->parameters = &parameters;
+    state->errors = &errors_;
     try {
         runLuaFunction(name);
     } catch (const std::exception& e) {
@@ -213,6 +214,7 @@ void LuaScript::runCallback(ScriptState* state, const char* name) {
     }
     state->mode = ScriptState::idle;
     state->parameters = nullptr;
+    state->errors = nullptr;
 }
 
 void LuaScript::onInitialize(ScriptState* state) {
@@ -234,6 +236,7 @@ void LuaScript::onRender(ScriptState* state, zorgx::Graphics* graphics) {
     }
     initialize(state);
     state->parameters = &parameters;
+    state->errors = &errors_;
     state->mode = ScriptState::drawing;
     state->graphics = graphics;
     state->relativeCoordinates = false;
@@ -262,6 +265,7 @@ void LuaScript::onRender(ScriptState* state, zorgx::Graphics* graphics) {
     graphics->popTransform();
     state->graphics = nullptr;
     state->parameters = nullptr;
+    state->errors = nullptr;
     state->transformBase = 0;
 }
 
