@@ -4,9 +4,11 @@
 #include <stdexcept>
 
 #include <fmt/format.h>
+#include <spdlog/spdlog.h>
 
 #include "helper/text.h"
 #include "scripting/lua_api_detail.h"
+#include "scripting/script_error_log.h"
 #include "zorgx/graphics.h"
 
 namespace LuaApi {
@@ -138,6 +140,22 @@ zorgx::Vec2<float> mapPoint(const app::ScriptState& state, float x, float y) {
         return state.appInterface->windowPointFromDataPoint({x, y});
     }
     return {x, y};
+}
+
+void warnScript(const app::ScriptState& state, const std::string& line) {
+    if (state.errors) {
+        state.errors->hostWarning(line);
+    } else {
+        spdlog::warn("{}", line);
+    }
+}
+
+void errorScript(const app::ScriptState& state, const std::string& line) {
+    if (state.errors) {
+        state.errors->hostError(line);
+    } else {
+        spdlog::error("{}", line);
+    }
 }
 
 void pushUtf8(lua_State* L, const std::wstring& text) {

@@ -52,6 +52,12 @@ bool isLiveViewTarget(const app::ScriptState& state);
 // is mapped to its window point; otherwise it stays.
 zorgx::Vec2<float> mapPoint(const app::ScriptState& state, float x, float y);
 
+// A host function's complaint about how the running script called it (an unknown or empty
+// parameter name), at warning or error level: logged once per script and text, as the script's
+// callback errors are (app::ScriptErrorLog).
+void warnScript(const app::ScriptState& state, const std::string& line);
+void errorScript(const app::ScriptState& state, const std::string& line);
+
 void pushUtf8(lua_State* L, const std::wstring& text);
 // Pushes x and y as two numbers; returns 2.
 int pushPoint(lua_State* L, zorgx::Vec2<float> point);

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include <fmt/format.h>
-#include <spdlog/spdlog.h>
 
 #include "helper/parameter_container.h"
+#include "helper/text.h"
 #include "scripting/lua_api_detail.h"
 
 namespace LuaApi {
@@ -35,6 +35,24 @@ bool readName(lua_State* L, std::wstring& name) {
     }
     name = detail::wideText(L, 1, "");
     return true;
+}
+
+// Whether the running script declared a parameter of that name and kind. Scripts read their
+// parameters at every frame, so a read of any other name is warned about as the script's
+// complaint, once per script and text (the store, asked for it, would warn at every read).
+bool declared(const app::ScriptState& state, const std::wstring& name, helper::Parametertype type,
+              const char* unknown) {
+    const helper::ParameterContainer& store = parameters(state);
+    bool found = false;
+    try {
+        found = store.exists(name, type);
+    } catch (const std::runtime_error&) {
+        // Declared with another kind: unknown as this one.
+    }
+    if (!found) {
+        detail::warnScript(state, unknown + helper::wstring_to_utf8(name));
+    }
+    return found;
 }
 
 // A declaration of the running script: ignored in "onRender"; otherwise reads the name and hands
@@ -121,11 +139,13 @@ int getIntParameter(lua_State* L) {
         app::ScriptState& state = *getState(L);
         std::wstring name;
         if (!readName(L, name)) {
-            spdlog::error("LUA: getIntParameter -> parameter name is empty.");
+            detail::errorScript(state, "LUA: getIntParameter -> parameter name is empty.");
             lua_pushinteger(L, 0);
             return 1;
         }
-        lua_pushinteger(L, parameters(state).getIntValue(name));
+        const bool known =
+            declared(state, name, helper::Parametertype::Int, "Unknown int Parameters: ");
+        lua_pushinteger(L, known ? parameters(state).getIntValue(name) : 0);
         return 1;
     });
 }
@@ -134,7 +154,10 @@ int getFloatParameter(lua_State* L) {
     return guarded(L, [L] {
         app::ScriptState& state = *getState(L);
         std::wstring name;
-        const float value = readName(L, name) ? parameters(state).getFloatValue(name) : 0.0f;
+        const float value = readName(L, name) && declared(state, name, helper::Parametertype::Float,
+                                                          "Unknow Float Parameter: ")
+                                ? parameters(state).getFloatValue(name)
+                                : 0.0f;
         lua_pushnumber(L, static_cast<lua_Number>(value));
         return 1;
     });
@@ -144,7 +167,10 @@ int getBoolParameter(lua_State* L) {
     return guarded(L, [L] {
         app::ScriptState& state = *getState(L);
         std::wstring name;
-        const bool value = readName(L, name) && parameters(state).getBoolValue(name);
+        const bool value =
+            readName(L, name) &&
+            declared(state, name, helper::Parametertype::Bool, "Unknow BOOL Parameter: ") &&
+            parameters(state).getBoolValue(name);
         lua_pushboolean(L, value ? 1 : 0);
         return 1;
     });
@@ -154,8 +180,9 @@ int getListParameter(lua_State* L) {
     return guarded(L, [L] {
         app::ScriptState& state = *getState(L);
         std::wstring name;
-        detail::pushUtf8(L,
-                         readName(L, name) ? parameters(state).getListValue(name) : std::wstring());
+        const bool known = readName(L, name) && declared(state, name, helper::Parametertype::List,
+                                                         "Unknow LIST Parameter: ");
+        detail::pushUtf8(L, known ? parameters(state).getListValue(name) : std::wstring());
         return 1;
     });
 }
@@ -165,10 +192,11 @@ int getColorParameter(lua_State* L) {
         app::ScriptState& state = *getState(L);
         std::wstring name;
         int colour = 0;
-        if (readName(L, name)) {
+        if (!readName(L, name)) {
+            detail::errorScript(state, "LUA: getColorParameter -> parameter name is empty.");
+        } else if (declared(state, name, helper::Parametertype::Color,
+                            "Unknow COLOR Parameter: ")) {
             colour = parameters(state).getColorValue(name);
-        } else {
-            spdlog::error("LUA: getColorParameter -> parameter name is empty.");
         }
         // Red, green, blue; the alpha byte is not returned.
         lua_pushinteger(L, (colour >> 16) & 255);

@@ -15,6 +15,7 @@
 #include "scripting/lua_api.h"
 #include "scripting/script_memory.h"
 #include "scripting/script_timeout.h"
+#include "scripting/text_chunks.h"
 #include "zorgx/graphics.h"
 
 namespace app {
@@ -95,21 +96,30 @@ ProtectedResult protectedCall(lua_State* L, lua_CFunction function, void* argume
     return r;
 }
 
+// The text of a Lua error value: a string or a number as it stands, anything else by its type.
+std::string errorText(lua_State* L, int index) {
+    if (lua_type(L, index) == LUA_TSTRING || lua_type(L, index) == LUA_TNUMBER) {
+        std::size_t length = 0;
+        const char* text = lua_tolstring(L, index, &length);
+        return std::string(text, length);
+    }
+    return fmt::format("(error object is a {} value)", luaL_typename(L, index));
+}
+
 // Steps of the constructor after the state exists; a standard exception (the file system
 // refusing the file) ends them silently where it happens.
 void buildScript(lua_State* L, LuaContext::ScriptTimeout& timeout, const std::string& fileName) {
     const std::string chunk = LuaScript::loadScript(fileName);
     const int top = lua_gettop(L);
-    // A chunk that does not compile is reported with Lua's message, which names the script and
-    // the line. An error while the chunk runs is not: callbacks it did not define are reported
-    // when they are called.
+    // A chunk that does not compile, and an error while it runs, are reported once, with Lua's
+    // message, which names the script and the line: the callbacks defined after the failing
+    // line are missing, and that alone would not tell why. Only source text is compiled: Lua
+    // does not verify precompiled chunks, and a damaged one corrupts the program's memory.
     timeout.beginCall();
-    if (luaL_loadbufferx(L, chunk.data(), chunk.size(), fileName.c_str(), nullptr) == LUA_OK) {
-        lua_pcall(L, 0, 0, 0);
-    } else {
-        const char* message = lua_tostring(L, -1);
-        spdlog::error("LUA: cannot load script '{}': {}", fileName,
-                      message ? message : "(no message)");
+    if (luaL_loadbufferx(L, chunk.data(), chunk.size(), fileName.c_str(), "t") != LUA_OK) {
+        spdlog::error("LUA: cannot load script '{}': {}", fileName, errorText(L, -1));
+    } else if (lua_pcall(L, 0, 0, 0) != LUA_OK) {
+        spdlog::error("LUA: error running script '{}': {}", fileName, errorText(L, -1));
     }
     lua_settop(L, top);
     timeout.beginCall();
@@ -127,6 +137,7 @@ LuaScript::LuaScript(const std::string& fileName)
     }
     luaL_openlibs(L);
     LuaContext::guardHostControls(L);
+    LuaContext::acceptTextChunksOnly(L);
     timeout_ = std::make_unique<LuaContext::ScriptTimeout>(L);
     try {
         buildScript(L, *timeout_, fileName);
@@ -195,6 +206,7 @@ void LuaScript::runCallback(ScriptState* state, const char* name) {
     state->mode = ScriptState::callback;
     state->relativeCoordinates = false;
     state->parameters = &parameters;
+    state->errors = &errors_;
     try {
         runLuaFunction(name);
     } catch (const std::exception& e) {
@@ -202,6 +214,7 @@ void LuaScript::runCallback(ScriptState* state, const char* name) {
     }
     state->mode = ScriptState::idle;
     state->parameters = nullptr;
+    state->errors = nullptr;
 }
 
 void LuaScript::onInitialize(ScriptState* state) {
@@ -223,6 +236,7 @@ void LuaScript::onRender(ScriptState* state, zorgx::Graphics* graphics) {
     }
     initialize(state);
     state->parameters = &parameters;
+    state->errors = &errors_;
     state->mode = ScriptState::drawing;
     state->graphics = graphics;
     state->relativeCoordinates = false;
@@ -251,6 +265,7 @@ void LuaScript::onRender(ScriptState* state, zorgx::Graphics* graphics) {
     graphics->popTransform();
     state->graphics = nullptr;
     state->parameters = nullptr;
+    state->errors = nullptr;
     state->transformBase = 0;
 }
 

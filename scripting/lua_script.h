@@ -33,11 +33,15 @@ namespace app {
 // state's memory by LuaContext::ScriptMemory, and the script cannot end the process or remove
 // the time-out (LuaContext::guardHostControls).
 //
-// Nothing fails towards the caller: a script that does not compile (logged with Lua's message,
-// which names the file and line), a missing file, a Lua error in a callback and a failing host
-// function are logged and the script stays usable. A callback's error that repeats is logged
-// once per script object (ScriptErrorLog). A script object is used under its script manager's
-// lock only, by one thread at a time.
+// Scripts are source text: precompiled chunks are refused, for the script's file and for every
+// loader the script can reach (LuaContext::acceptTextChunksOnly).
+//
+// Nothing fails towards the caller: a script that does not compile or fails while its top-level
+// code runs (logged once with Lua's message, which names the file and line), a missing file, a
+// Lua error in a callback and a failing host function are logged and the script stays usable.
+// A callback's error that repeats, and a host function's complaint about the script's calls, is
+// logged once per script object (ScriptErrorLog). A script object is used under its script
+// manager's lock only, by one thread at a time.
 class LuaScript {
 public:
     // fileName: the script's file in the scripts folder, with its extension ("clock.lua").

@@ -18,6 +18,8 @@ class IAppInterface;
 
 namespace app {
 
+class ScriptErrorLog;
+
 // The record through which the host functions of one device's scripts reach the drawing target,
 // the application and the running script's parameters. The device's script manager owns it and
 // hands it to every callback of every script; it is only used under that manager's lock.
@@ -35,6 +37,9 @@ struct ScriptState {
     LuaContext::IAppInterface* appInterface = nullptr;
     // The parameters of the script whose callback runs now; not owned.
     helper::ParameterContainer* parameters = nullptr;
+    // What the script whose callback runs now has logged, for the host functions' complaints
+    // about its calls; not owned.
+    ScriptErrorLog* errors = nullptr;
     // Points are image points (mapped to the live view) instead of target pixels. Every
     // callback starts with it off.
     bool relativeCoordinates = false;

@@ -51,28 +51,68 @@ TEST_F(LuaScriptTest, EveryHostFunctionIsAGlobalFunctionFromTheFirstCallback) {
     EXPECT_STREQ(functions.back().name, "getHistogramChannelGray");
 }
 
-TEST_F(LuaScriptTest, AHostCallAtTopLevelEndsTheChunkSilently) {
+TEST_F(LuaScriptTest, AHostCallAtTopLevelEndsTheChunkAndIsLogged) {
     auto script = load(R"(
         function onLoad() loaded = true end
         setColor(255, 0, 0)
         function onRender() rendered = true end
     )");
-    EXPECT_EQ(log.text(), "");
+    EXPECT_EQ(log.text(), "error|LUA: error running script 'test.lua': [string \"test.lua\"]:3: "
+                          "attempt to call a nil value (global 'setColor')\n");
     script->onLoad(&state);
     EXPECT_EQ(global(*script, "loaded"), "true");
     render(*script);
-    EXPECT_EQ(log.text(), "error|LUA: function 'onRender' is not implemenetd.\n");
+    EXPECT_TRUE(log.contains("error|LUA: function 'onRender' is not implemenetd.\n"));
+}
+
+TEST_F(LuaScriptTest, AnErrorAtTopLevelIsLoggedOnceWithTheScriptsNameAndLine) {
+    auto script = load("error(\"boom at top level\")\n"
+                       "function onLoad() end\n"
+                       "function onInitialize() end\n"
+                       "function onRender() end\n"
+                       "function onClose() end\n",
+                       "boom.lua");
+    for (int frame = 0; frame < 30; ++frame) {
+        script->onLoad(&state);
+        script->onInitialize(&state);
+        render(*script);
+        script->onClose(&state);
+    }
+    EXPECT_EQ(log.text(), "error|LUA: error running script 'boom.lua': [string \"boom.lua\"]:1: "
+                          "boom at top level\n"
+                          "error|LUA: function 'onLoad' is not implemenetd.\n"
+                          "error|LUA: function 'onInitialize' is not implemenetd.\n"
+                          "error|LUA: function 'onRender' is not implemenetd.\n"
+                          "error|LUA: function 'onClose' is not implemenetd.\n");
+}
+
+TEST_F(LuaScriptTest, EveryKindOfTopLevelFailureIsLogged) {
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"error({})", "(error object is a table value)"},
+        {"error(42)", "42"},
+        {"error('plain', 0)", "plain"},
+        {"local t = nil\nlocal x = t.field", "[string \"test.lua\"]:2: attempt to index a nil "
+                                             "value (local 't')"},
+        {"while true do end", "[string \"test.lua\"]:1: lua script timeout."},
+    };
+    for (const auto& [source, message] : cases) {
+        SCOPED_TRACE(source);
+        LogCapture capture;
+        auto script = load(source);
+        EXPECT_EQ(capture.text(), "error|LUA: error running script 'test.lua': " + message + "\n");
+    }
 }
 
 TEST_F(LuaScriptTest, AMissingOrBrokenFileGivesAScriptWithoutCallbacks) {
-    // Only a file that does not compile is reported when it loads: an error while its code runs
-    // is not, and an empty file has nothing to report.
+    // A file that does not compile, or whose code fails while it runs, is reported when it
+    // loads; an empty file has nothing to report.
     const std::vector<std::pair<std::string, std::string>> cases{
         {"", ""},
         {"this is not Lua at all (",
          "error|LUA: cannot load script 'test.lua': [string \"test.lua\"]:1: syntax error near "
          "'is'\n"},
-        {"error('stops at once')", ""},
+        {"error('stops at once')",
+         "error|LUA: error running script 'test.lua': [string \"test.lua\"]:1: stops at once\n"},
     };
     for (const auto& [source, reported] : cases) {
         SCOPED_TRACE(source);

@@ -4,6 +4,7 @@
 
 #include "helper/parameter_container.h"
 #include "script_fixture.h"
+#include "scripting/script_error_log.h"
 
 namespace {
 
@@ -186,6 +187,65 @@ TEST_F(ParameterTest, EachScriptReadsItsOwnParameters) {
     render(*second);
     EXPECT_EQ(global(*second, "n"), "7");
     EXPECT_EQ(first->parameters.getIntValue(L"N"), 1);
+}
+
+TEST_F(ParameterTest, WrongReadsEveryFrameAreLoggedOncePerScriptAndText) {
+    const std::string source = R"(
+        function onLoad() addIntParameter('Size', 0, 10, 4) addFloatParameter('Gain', 0, 1, 0.5) end
+        function onRender()
+            getIntParameter('')
+            getIntParameter('Nope')
+            getIntParameter('Gain')
+            getIntParameter({})
+            getFloatParameter('Size')
+            getBoolParameter('Nope')
+            getColorParameter(false)
+            getColorParameter('Nope')
+            getListParameter('Nope')
+            size = getIntParameter('Size')
+        end
+    )";
+    const std::string once = "warning|Unknown int Parameters: \n"
+                             "warning|Unknown int Parameters: Nope\n"
+                             "warning|Unknown int Parameters: Gain\n"
+                             "error|LUA: getIntParameter -> parameter name is empty.\n"
+                             "warning|Unknow Float Parameter: Size\n"
+                             "warning|Unknow BOOL Parameter: Nope\n"
+                             "error|LUA: getColorParameter -> parameter name is empty.\n"
+                             "warning|Unknow COLOR Parameter: Nope\n"
+                             "warning|Unknow LIST Parameter: Nope\n";
+    auto s = load(source);
+    s->onLoad(&state);
+    for (int frame = 0; frame < 100; ++frame) {
+        render(*s);
+    }
+    EXPECT_EQ(global(*s, "size"), "4");
+    EXPECT_EQ(log.text(), once);
+
+    // A reloaded script (a new script object) reports afresh, once again.
+    LogCapture again;
+    auto reloaded = load(source);
+    reloaded->onLoad(&state);
+    for (int frame = 0; frame < 100; ++frame) {
+        render(*reloaded);
+    }
+    EXPECT_EQ(again.text(), once);
+}
+
+TEST_F(ParameterTest, WrongReadsWithNewNamesEveryFrameStopBeingLoggedAfterAFew) {
+    auto s = load("n = 0\n"
+                  "function onRender() n = n + 1 getIntParameter('P' .. n) end\n"
+                  "function onLoad() getBoolParameter('Other') end\n");
+    for (int frame = 0; frame < 100; ++frame) {
+        render(*s);
+        s->onLoad(&state);
+    }
+    const auto lines = log.lines();
+    ASSERT_EQ(lines.size(), app::ScriptErrorLog::max_texts + 1);
+    EXPECT_EQ(lines.front(), "warning|Unknown int Parameters: P1");
+    EXPECT_EQ(lines[1], "warning|Unknow BOOL Parameter: Other");
+    EXPECT_EQ(lines.back(), "warning|LUA: the script keeps calling host functions wrongly in new "
+                            "ways; this is not logged until the script is loaded again.");
 }
 
 } // namespace

@@ -312,13 +312,14 @@ TEST_F(TimeoutTest, HangingScriptsReturnToTheHost) {
     }
 }
 
-TEST_F(TimeoutTest, ATopLevelBusyLoopEndsTheChunkSilently) {
+TEST_F(TimeoutTest, ATopLevelBusyLoopEndsTheChunkAndIsLogged) {
     auto s = load(R"(
         function onLoad() loaded = true end
         while true do end
         function onRender() end
     )");
-    EXPECT_EQ(log.text(), "");
+    EXPECT_EQ(log.text(), "error|LUA: error running script 'test.lua': [string \"test.lua\"]:3: "
+                          "lua script timeout.\n");
     s->onLoad(&state);
     EXPECT_EQ(global(*s, "loaded"), "true");
 }
