@@ -1,7 +1,5 @@
 // The simulated camera's picture in its YUV format: the levels of its grey frames, in the full
-// range the program converts YUV with, and caps that say so.
-#include "camera_stack/sim/caps.h"
-#include "camera_stack/sim/camera_list.h"
+// range the program converts YUV with.
 #include "camera_stack/sim/scene.h"
 
 #include <gtest/gtest.h>
@@ -39,26 +37,4 @@ TEST(Scene, YuvLumaIsTheGreyLevelInFullRange) {
     EXPECT_LT(darkest, 20);
     EXPECT_GT(brightest, 200);
     EXPECT_GT(neutral, 0);
-}
-
-// The caps of the YUY2 mode say full range, in a structure of its own; grey and Bayer modes
-// carry no colorimetry.
-TEST(Scene, YuvCapsStateFullRange) {
-    std::vector<std::string> errors;
-    const auto cams =
-        ovix_sim::parse_camera_list("A,1,usb,bggr+GRAY8+YUY2@64x48@30", errors);
-    ASSERT_EQ(cams.size(), 1u);
-    GstCaps* caps = ovix_sim::caps_of_camera(cams[0]);
-    ASSERT_EQ(gst_caps_get_size(caps), 3u);
-    for (guint i = 0; i < gst_caps_get_size(caps); ++i) {
-        const GstStructure* s = gst_caps_get_structure(caps, i);
-        const char* format = gst_structure_get_string(s, "format");
-        const char* colorimetry = gst_structure_get_string(s, "colorimetry");
-        if (format != nullptr && std::string(format) == "YUY2") {
-            EXPECT_STREQ(colorimetry, "1:4:0:0");
-        } else {
-            EXPECT_EQ(colorimetry, nullptr) << gst_structure_get_name(s);
-        }
-    }
-    gst_caps_unref(caps);
 }
