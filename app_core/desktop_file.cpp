@@ -3,8 +3,6 @@
 
 #include "app_core/desktop_file.h"
 
-#include <fmt/format.h>
-#include <fmt/xchar.h>
 #include <spdlog/spdlog.h>
 
 #include "app_core/application_context.h"
@@ -22,10 +20,9 @@ bool openWithDesktop(const std::filesystem::path& file, const std::shared_ptr<IM
     }
     spdlog::warn("No program could open the file {}", file.string());
     if (window) {
-        window->showMessageBox(
-            Localization::getString("Messages/ErrorMessageTitle"),
-            fmt::format(fmt::runtime(Localization::getString("Messages/OpenFileFailed")), path),
-            window, nullptr);
+        window->showMessageBox(Localization::getString("Messages/ErrorMessageTitle"),
+                               Localization::format("Messages/OpenFileFailed", path), window,
+                               nullptr);
     }
     return false;
 }

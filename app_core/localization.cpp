@@ -6,6 +6,7 @@
 #include <deque>
 #include <filesystem>
 #include <mutex>
+#include <regex>
 #include <set>
 #include <shared_mutex>
 #include <sstream>
@@ -67,21 +68,31 @@ std::wstring lookup(const std::string& key) {
     return helper::utf8_to_wstring(node->get<std::string>());
 }
 
-// Loads the first ".json" file of the resource folder whose stem contains the code and makes
-// it and the code current. False, with the reason, when the code is empty, there is no such
+// True when the stem holds a language tag (two or three lower-case letters, a hyphen and two
+// upper-case letters: "de-DE" in "lang-de-DE") that the code names, in full or by its language
+// part ("en" names "en-GB"). Other JSON files of the folder, such as the toolkit's style sheet
+// "windows10", are no language files whatever part of their name the code matches.
+bool names_language_file(const std::wstring& stem, const std::wstring& code) {
+    static const std::wregex tag(L"([a-z]{2,3})-[A-Z]{2}");
+    for (auto it = std::wsregex_iterator(stem.begin(), stem.end(), tag);
+         it != std::wsregex_iterator(); ++it) {
+        if (code == it->str(0) || code == it->str(1)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Loads the first ".json" file of the resource folder whose stem contains a language tag the
+// code names, and makes it and the code current. False, with the reason, when there is no such
 // file or it cannot be read as a JSON object; nothing changes then.
 bool load_language(const std::wstring& code, std::string& reason) {
-    // Every stem contains the empty text: it would pick whatever file the folder lists first.
-    if (code.empty()) {
-        reason = "the language name is empty";
-        return false;
-    }
     try {
         const std::filesystem::path folder = helper::get_resource_directory();
         for (const auto& entry : std::filesystem::directory_iterator(folder)) {
             const std::filesystem::path& file = entry.path();
             if (file.extension() != ".json" ||
-                app::to_wstring(file.stem()).find(code) == std::wstring::npos) {
+                !names_language_file(app::to_wstring(file.stem()), code)) {
                 continue;
             }
             nlohmann::json data = helper::parse_json(helper::load_text_file(file));
@@ -97,7 +108,7 @@ bool load_language(const std::wstring& code, std::string& reason) {
             forget_reports();
             return true;
         }
-        reason = "no language file in " + folder.string();
+        reason = "no language file for it in " + folder.string();
     } catch (const std::exception& e) {
         reason = e.what();
     }

@@ -18,8 +18,10 @@ public:
     // be loaded.
     static constexpr const wchar_t* languages[] = {L"en-US", L"de-DE"};
 
-    // Loads the first ".json" file of the resource folder whose stem contains the code and makes
-    // the code current. Never throws: a missing, unreadable or invalid file is logged and the
+    // Loads the first ".json" file of the resource folder whose stem holds a language tag the
+    // code names ("de-DE" by "de-DE" or "de", as in "lang-de-DE.json") and makes the code
+    // current; a code that names no language file (empty, "w", "windows10") loads nothing.
+    // Never throws: a missing, unreadable or invalid file is logged and the
     // texts loaded before stay; when none were loaded yet, the first other language that loads
     // is used (getLanguage then names it), and without any the keys are shown as texts.
     static void setLanguage(const std::wstring& code);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "helper/folders.h"
+#include "imageutil/image.h"
 
 namespace HistogramHelper {
 
@@ -21,11 +22,6 @@ constexpr int red_plane = 0;
 constexpr int green_plane = 256;
 constexpr int blue_plane = 512;
 constexpr int gray_plane = 768;
-
-std::uint8_t clamp_truncated(float value) {
-    const int truncated = static_cast<int>(value);
-    return static_cast<std::uint8_t>(std::clamp(truncated, 0, 255));
-}
 
 struct Counter {
     histogram_data& data;
@@ -86,12 +82,11 @@ void count_bayer(const image_descriptor& frame, BayerLayout layout, Counter& cou
 } // namespace
 
 void yuv_to_rgb(std::uint8_t y, std::uint8_t u, std::uint8_t v, std::uint8_t rgb[3]) {
-    const float luma = (static_cast<float>(y) - 16.0f) * 1.164f;
-    const float cb = static_cast<float>(u) - 128.0f;
-    const float cr = static_cast<float>(v) - 128.0f;
-    rgb[0] = clamp_truncated(luma + 1.596f * cr);
-    rgb[1] = clamp_truncated(luma - 0.813f * cr - 0.391f * cb);
-    rgb[2] = clamp_truncated(luma + 2.018f * cb);
+    // Full range, as the live view and the saved images show the frame: the histogram counts
+    // the levels the user sees.
+    std::uint8_t rgba[4];
+    ImageUtil::yuv_to_rgba(y, u, v, rgba);
+    std::copy_n(rgba, 3, rgb);
 }
 
 void get_histogram(const image_descriptor& frame, histogram_data& planes) {

@@ -24,7 +24,8 @@ namespace HistogramHelper {
 // Each bin counts samples.
 using histogram_data = std::array<float, 1024>;
 
-// One YUV sample to red, green and blue, each truncated toward zero and clamped to 0..255.
+// One full-range YUV sample to red, green and blue, each truncated toward zero and clamped to
+// 0..255 (ImageUtil::yuv_to_rgba without the alpha).
 void yuv_to_rgb(std::uint8_t y, std::uint8_t u, std::uint8_t v, std::uint8_t rgb[3]);
 
 // Counts a sampled subset of the frame's pixels into the four planes: every pixel of a dimension

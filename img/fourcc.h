@@ -441,6 +441,27 @@ constexpr bool is_mono_fcc(fourcc fcc) noexcept {
     }
 }
 
+// The YUV codes, packed and planar: their samples are luma and two chroma values (full range,
+// 128 the neutral chroma), not red, green and blue.
+constexpr bool is_yuv_fcc(fourcc fcc) noexcept {
+    switch (fcc) {
+    case fourcc::I420:
+    case fourcc::Y411:
+    case fourcc::IYU1:
+    case fourcc::NV12:
+    case fourcc::YV12:
+    case fourcc::IYU2:
+    case fourcc::YUY2:
+    case fourcc::UYVY:
+    case fourcc::YU8p:
+    case fourcc::YUGp:
+    case fourcc::YUfp:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // The eight polarization camera formats.
 constexpr bool is_polarization_cam_format(fourcc fcc) noexcept {
     switch (fcc) {

@@ -112,9 +112,12 @@ bool parse_mode(std::string_view spec, std::vector<stream_mode>& modes, std::str
             return false;
         }
     }
-    stream_mode bayer = base, raw = base;
+    // YUV has a mode of its own, as its caps state the colour encoding the grey formats lack.
+    stream_mode bayer = base, raw = base, yuv = base;
     bayer.media_type = "video/x-bayer";
     raw.media_type = "video/x-raw";
+    yuv.media_type = "video/x-raw";
+    yuv.colorimetry = yuv_colorimetry;
     for (auto f : split(parts[0], '+')) {
         auto info = lookup_format(f);
         if (!info.valid) {
@@ -125,13 +128,12 @@ bool parse_mode(std::string_view spec, std::vector<stream_mode>& modes, std::str
             error = "YUY2 needs an even width";
             return false;
         }
-        (info.bayer ? bayer : raw).formats.emplace_back(f);
+        (info.bayer ? bayer : info.yuy2 ? yuv : raw).formats.emplace_back(f);
     }
-    if (!bayer.formats.empty()) {
-        modes.push_back(std::move(bayer));
-    }
-    if (!raw.formats.empty()) {
-        modes.push_back(std::move(raw));
+    for (stream_mode* mode : {&bayer, &yuv, &raw}) {
+        if (!mode->formats.empty()) {
+            modes.push_back(std::move(*mode));
+        }
     }
     return true;
 }

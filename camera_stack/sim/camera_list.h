@@ -14,6 +14,10 @@ struct fraction {
 };
 
 // One caps structure of a camera: a media type with its formats at one size.
+// The colour encoding of the simulated YUY2 frames, as caps state it: full range (luma 0 to 255,
+// chroma 128 for grey), BT.601 matrix.
+inline constexpr const char* yuv_colorimetry = "1:4:0:0";
+
 struct stream_mode {
     std::string media_type;           // "video/x-bayer" or "video/x-raw"
     std::vector<std::string> formats; // caps "format" strings
@@ -23,6 +27,7 @@ struct stream_mode {
     bool rate_is_range = false;  // ... rates[0]..rates[1] as a range
     std::string binning;         // "2x2" or empty
     std::string skipping;        // "2x2" or empty
+    std::string colorimetry;     // caps "colorimetry" of YUV modes, else empty
 };
 
 struct camera_desc {

@@ -31,6 +31,9 @@ GstCaps* caps_of_camera(const ovix_sim::camera_desc& cam) {
         if (!mode.skipping.empty()) {
             gst_structure_set(s, "skipping", G_TYPE_STRING, mode.skipping.c_str(), nullptr);
         }
+        if (!mode.colorimetry.empty()) {
+            gst_structure_set(s, "colorimetry", G_TYPE_STRING, mode.colorimetry.c_str(), nullptr);
+        }
         GValue rates = G_VALUE_INIT;
         if (mode.rate_is_range) {
             g_value_init(&rates, GST_TYPE_FRACTION_RANGE);

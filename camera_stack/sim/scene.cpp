@@ -137,11 +137,15 @@ void gray_row(const std::uint16_t* src, std::uint8_t* dst_bytes, int width, int,
     }
 }
 
+// Full-range YUV, as the program and the transform element read it back: luma 0 to 255 and
+// chroma 128 for grey, with the chroma scaled by the inverse of their conversion factors
+// (1.370705 for V, 1.732446 for U), so that a grey level comes back as the same RGB level.
 void yuy2_row(const std::uint16_t* src, std::uint8_t* dst, int width, int, const row_factors& f) {
     auto channel = [&](const std::uint16_t* p, int c) {
         float v = (p[c] * f.k[c] + f.offset) / f.max_value;
         return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
     };
+    auto byte = [](float v) { return clamp_sample<std::uint8_t>(v, 255.0f); };
     for (int x = 0; x + 1 < width; x += 2) {
         float y2[2], sum_b = 0, sum_r = 0;
         for (int i = 0; i < 2; ++i) {
@@ -151,13 +155,10 @@ void yuy2_row(const std::uint16_t* src, std::uint8_t* dst, int width, int, const
             sum_b += b - y2[i];
             sum_r += r - y2[i];
         }
-        // Limited-range BT.601: Y 16..235, U and V 16..240.
-        dst[2 * x + 0] = static_cast<std::uint8_t>(16.0f + 219.0f * y2[0] + 0.5f);
-        dst[2 * x + 1] =
-            static_cast<std::uint8_t>(128.0f + 112.0f * (sum_b * 0.5f) / 0.886f + 0.5f);
-        dst[2 * x + 2] = static_cast<std::uint8_t>(16.0f + 219.0f * y2[1] + 0.5f);
-        dst[2 * x + 3] =
-            static_cast<std::uint8_t>(128.0f + 112.0f * (sum_r * 0.5f) / 0.701f + 0.5f);
+        dst[2 * x + 0] = byte(255.0f * y2[0]);
+        dst[2 * x + 1] = byte(128.0f + 255.0f * (sum_b * 0.5f) / 1.732446f);
+        dst[2 * x + 2] = byte(255.0f * y2[1]);
+        dst[2 * x + 3] = byte(128.0f + 255.0f * (sum_r * 0.5f) / 1.370705f);
     }
 }
 
@@ -327,7 +328,7 @@ double scene_renderer::mean_level(const std::uint8_t* frame) const {
         for (int x = 0; x < width_; x += step) {
             double v;
             if (info_.yuy2) {
-                v = (line[2 * x] - 16.0) / 219.0;
+                v = line[2 * x] / 255.0;
             } else if (info_.bytes_per_pixel == 2) {
                 v = (line[2 * x] | (line[2 * x + 1] << 8)) / static_cast<double>(info_.max_value);
             } else {

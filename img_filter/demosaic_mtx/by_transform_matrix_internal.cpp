@@ -28,26 +28,6 @@ struct matrix3x3 {
     float m[3][3];
 };
 
-bool is_yuv_destination(img::fourcc f) {
-    using img::fourcc;
-    switch (f) {
-    case fourcc::I420:
-    case fourcc::Y411:
-    case fourcc::IYU1:
-    case fourcc::NV12:
-    case fourcc::YV12:
-    case fourcc::IYU2:
-    case fourcc::YUY2:
-    case fourcc::UYVY:
-    case fourcc::YU8p:
-    case fourcc::YUGp:
-    case fourcc::YUfp:
-        return true;
-    default:
-        return false;
-    }
-}
-
 struct output_rows {
     float k[3][3]; // [output channel][sensor colour]
     float c[3];    // constants on a 0..1 scale
@@ -105,7 +85,7 @@ output_rows calc_by_mat_factors2_(const matrix3x3& w, const img::yuv::detail::y_
 
 mul_factors_for_by_arr calc_by_mat_factors(const by_alg_options& opt, img::fourcc dst_type,
                                            float full_scale) {
-    const bool yuv = is_yuv_destination(dst_type);
+    const bool yuv = img::is_yuv_fcc(dst_type);
     const auto yf = img::yuv::detail::calc_y_factors(opt.brightness, opt.contrast);
     const auto uvf = img::yuv::detail::calc_uv_factors(opt.saturation, opt.hue);
 

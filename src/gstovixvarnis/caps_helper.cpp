@@ -273,6 +273,18 @@ std::vector<img::fourcc> convert_GstCaps_to_fcc_list(const GstCaps* caps) {
     return result;
 }
 
+void set_partner_colorimetry(GstStructure* partner, img::fourcc from, img::fourcc to, bool output) {
+    if (img::is_yuv_fcc(to) && img::is_yuv_fcc(from)) {
+        return; // the same samples on both pads
+    }
+    if (img::is_yuv_fcc(to) && output) {
+        gst_structure_set(partner, "colorimetry", G_TYPE_STRING, full_range_yuv_colorimetry,
+                          nullptr);
+    } else {
+        gst_structure_remove_field(partner, "colorimetry");
+    }
+}
+
 GstCaps* generate_caps_with_dim(const std::vector<img::fourcc>& fccs) {
     std::map<std::string, std::vector<std::string_view>> groups;
     for (auto fcc : fccs) {

@@ -65,6 +65,17 @@ std::vector<img::fourcc> convert_GstStructure_to_fcc_list(const GstStructure* st
 // The fourccs of all structures, each once, in order of first appearance.
 std::vector<img::fourcc> convert_GstCaps_to_fcc_list(const GstCaps* caps);
 
+// The "colorimetry" of the element's YUV outputs: full range (luma 0 to 255, chroma 128
+// neutral) with the BT.601 matrix, which is what its conversions write and read. Without the
+// field a GStreamer peer would take limited range and show the picture washed out.
+inline constexpr const char* full_range_yuv_colorimetry = "1:4:0:0";
+
+// Makes a structure copied from caps of format `from` state the colour encoding of the partner
+// format `to` on the other pad. A YUV output the element makes from another format is full
+// range; a YUV format that passes through keeps what the peer said; every other partner
+// carries no colorimetry, so that one meant for the other pad's format restricts nothing.
+void set_partner_colorimetry(GstStructure* partner, img::fourcc from, img::fourcc to, bool output);
+
 // New caps (owned by the caller): one structure per media type (in byte-wise order of the media
 // type) with the formats as a list and width and height from 1 to 2147483647. Fourccs without a
 // caps form are left out.

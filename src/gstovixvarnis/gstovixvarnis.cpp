@@ -256,6 +256,7 @@ GstCaps* gst_ovixvarnis_transform_caps(GstBaseTransform* trans, GstPadDirection 
                     gst_structure_set(copy, "width", G_TYPE_INT, width, "height", G_TYPE_INT,
                                       height, nullptr);
                 }
+                gst_helper::set_partner_colorimetry(copy, fcc, g, !from_src);
                 gst_caps_append_structure(result, copy);
             }
         }

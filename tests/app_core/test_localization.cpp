@@ -157,6 +157,31 @@ TEST_F(LocalizationTest, AnEmptyLanguageNameFallsBackToEnglish) {
     EXPECT_EQ(Localization::getString("Menu/Items/Start"), L"Starten");
 }
 
+// Only a language file counts: a code that matches part of another JSON file's name (the style
+// sheet "windows10.json") or part of a language tag that is no language loads nothing, falls back
+// to English at start-up and keeps the loaded language later, as an empty code does.
+TEST_F(LocalizationTest, ACodeThatNamesNoLanguageFileFallsBackToEnglish) {
+    for (const wchar_t* code : {L"w", L"windows10", L"s", L"1", L"-", L"e", L"US", L"n-U"}) {
+        SetUp();
+        LogCapture log;
+        Localization::setLanguage(code);
+        EXPECT_EQ(Localization::getLanguage(), L"en-US") << code;
+        EXPECT_EQ(Localization::getString("Menu/Items/Start"), L"Start");
+        EXPECT_TRUE(log.contains("warning|Localization::setLanguage: falling back to 'en-US'"))
+            << log.text();
+        EXPECT_FALSE(log.contains("getString failed")) << log.text();
+
+        Localization::setLanguage(L"de-DE");
+        Localization::setLanguage(code);
+        EXPECT_EQ(Localization::getLanguage(), L"de-DE");
+        EXPECT_EQ(Localization::getString("Menu/Items/Start"), L"Starten");
+    }
+    // The language part of a tag names it too.
+    Localization::setLanguage(L"de");
+    EXPECT_EQ(Localization::getLanguage(), L"de");
+    EXPECT_EQ(Localization::getString("Menu/Items/Start"), L"Starten");
+}
+
 TEST_F(LocalizationTest, AMissingKeyIsLoggedOnceUntilTheTextsAreLoadedAgain) {
     Localization::setLanguage(L"de-DE");
     LogCapture log;

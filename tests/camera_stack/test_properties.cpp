@@ -375,6 +375,12 @@ TEST_F(OpenCamera, CapsQueryInReadyListsOneStructurePerMode) {
     EXPECT_EQ(h, 48);
     EXPECT_TRUE(GST_VALUE_HOLDS_LIST(gst_structure_get_value(s, "framerate")));
     EXPECT_STREQ(gst_structure_get_string(gst_caps_get_structure(caps, 1), "format"), "YUY2");
+    // YUY2 is full range, and only its structure says so.
+    for (guint i = 0; i < gst_caps_get_size(caps); ++i) {
+        EXPECT_STREQ(gst_structure_get_string(gst_caps_get_structure(caps, i), "colorimetry"),
+                     i == 1 ? "1:4:0:0" : nullptr)
+            << i;
+    }
     gst_caps_unref(caps);
     gst_object_unref(pad);
 }

@@ -172,13 +172,19 @@ TEST(HistogramCounts, YuvPixelsAreConverted) {
     std::memcpy(f.bytes.data(), pair, 4);
     const auto data = count(f.d);
     EXPECT_EQ(bins(data, R), (Bins{{255, 2}}));
-    EXPECT_EQ(bins(data, G), (Bins{{174, 2}}));
+    EXPECT_EQ(bins(data, G), (Bins{{166, 2}}));
     EXPECT_EQ(bins(data, B), (Bins{{255, 2}}));
 
-    // The second pixel of a pair takes the pair's second luma.
-    const std::uint8_t mixed[4] = {16, 128, 235, 128};
-    std::memcpy(f.bytes.data(), mixed, 4);
-    EXPECT_EQ(bins(count(f.d), G), (Bins{{0, 1}, {254, 1}}));
+    // The second pixel of a pair takes the pair's second luma. Full range, as the picture is
+    // shown: grey Y comes out as the same level, black 0 as 0 and white 255 as 255.
+    for (const std::uint8_t levels : {std::uint8_t{0}, std::uint8_t{16}, std::uint8_t{235}}) {
+        const std::uint8_t mixed[4] = {levels, 128, 255, 128};
+        std::memcpy(f.bytes.data(), mixed, 4);
+        const auto grey = count(f.d);
+        for (const int plane : {R, G, B}) {
+            EXPECT_EQ(bins(grey, plane), (Bins{{levels, 1}, {255, 1}})) << int(levels);
+        }
+    }
 }
 
 TEST(HistogramCounts, SamplingOfALargeFrame) {

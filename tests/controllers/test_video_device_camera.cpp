@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <filesystem>
+#include <map>
 #include <mutex>
 
 #include "app_core/application_paths.h"
@@ -14,6 +15,7 @@
 #include "controller_fixture.h"
 #include "controllers/video_device_controller.h"
 #include "helper/folders.h"
+#include "imageutil/transform.h"
 #include "log_capture.h"
 #include "temp_folder.h"
 
@@ -75,6 +77,49 @@ TEST_F(CameraController, OpensStartsAndSnapsTheStandInCamera) {
     EXPECT_FALSE(controller->source->live_video_running());
     controller->close();
     EXPECT_FALSE(controller->isValid());
+}
+
+namespace {
+
+// The levels below which 3 % and 97 % of the green samples lie, as the saved image shows them
+// (the program's own conversion of every image type to red, green, blue, alpha).
+std::pair<int, int> dark_and_bright_green(const image_descriptor& frame) {
+    const auto rgba = ImageUtil::transformImage(frame, 0, false, false);
+    std::vector<std::uint8_t> green;
+    for (std::size_t i = 1; i < rgba->pixels.size(); i += 4) {
+        green.push_back(rgba->pixels[i]);
+    }
+    std::sort(green.begin(), green.end());
+    return {green[green.size() * 3 / 100], green[green.size() * 97 / 100]};
+}
+
+} // namespace
+
+// The colour camera's YUV422 frames have the levels of its RGB32 frames: the camera delivers YUV
+// in the full range the program converts, so dark parts are as dark and bright ones as bright
+// (limited range would show 16 + 0.859 x the level).
+TEST_F(CameraController, YuvFramesShowTheLevelsOfTheRgbFrames) {
+    ScopedCameras cams("TST-Y,2004,usb,bggr+YUY2@320x240@30");
+    ASSERT_TRUE(controller->open_device(L"TST-Y - usb (2004)"));
+    std::map<image_type, std::pair<int, int>> levels;
+    for (const image_type type : {image_type::RGB32, image_type::YUV422}) {
+        controller->setVideoformat(type, {320, 240});
+        ASSERT_EQ(controller->videoformatCurrent().type, type);
+        const int before = received.count();
+        controller->start();
+        // The camera's white balance settles on each format's first frames.
+        ASSERT_TRUE(received.wait_for(before + 20, 10s));
+        const image_descriptor snap = controller->snapImage();
+        ASSERT_EQ(snap.type, type);
+        levels[type] = dark_and_bright_green(snap);
+        controller->stop();
+    }
+    const auto [rgb_dark, rgb_bright] = levels[image_type::RGB32];
+    const auto [yuv_dark, yuv_bright] = levels[image_type::YUV422];
+    EXPECT_LT(rgb_dark, 40);
+    EXPECT_GT(rgb_bright, 180);
+    EXPECT_NEAR(yuv_dark, rgb_dark, 4);
+    EXPECT_NEAR(yuv_bright, rgb_bright, 4);
 }
 
 TEST_F(CameraController, TriggerModeListIsSwitchedAroundTheStart) {

@@ -332,3 +332,40 @@ TEST_F(element_fixture, AllocationProposesAPoolOfThreeBuffers) {
     gst_caps_unref(unknown);
     gst_caps_unref(caps);
 }
+
+// The element converts YUV in full range, and its caps say so: a YUV output made from another
+// format states full range, a YUV format passing through keeps what the camera said, and no
+// other format carries a colorimetry (so none restricts the other pad).
+TEST_F(element_fixture, YuvOutputsStateFullRange) {
+    struct Case {
+        GstPadDirection pad;
+        const char* caps;
+        const char* yuv_colorimetry; // of every YUV partner; null: none
+    };
+    const Case cases[] = {
+        {GST_PAD_SINK, "video/x-bayer,format=bggr,width=64,height=48", "1:4:0:0"},
+        {GST_PAD_SINK, "video/x-bayer,format=bggr,width=64,height=48,colorimetry=bt709", "1:4:0:0"},
+        {GST_PAD_SINK, "video/x-raw,format=YUY2,width=64,height=48,colorimetry=1:4:0:0", "1:4:0:0"},
+        {GST_PAD_SINK, "video/x-raw,format=YUY2,width=64,height=48", nullptr},
+        {GST_PAD_SRC, "video/x-raw,format=BGRx,width=64,height=48,colorimetry=sRGB", nullptr},
+        {GST_PAD_SRC, "video/x-raw,format=YV12,width=64,height=48,colorimetry=1:4:0:0", nullptr},
+    };
+    for (const Case& c : cases) {
+        GstCaps* out = transform(c.pad, c.caps);
+        int yuv = 0;
+        for (guint i = 0; i < gst_caps_get_size(out); ++i) {
+            const GstStructure* s = gst_caps_get_structure(out, i);
+            const char* colorimetry = gst_structure_get_string(s, "colorimetry");
+            const auto fourcc = static_cast<img::fourcc>(gst_helper::get_gst_struct_fcc(s));
+            if (img::is_yuv_fcc(fourcc)) {
+                ++yuv;
+                EXPECT_STREQ(colorimetry, c.yuv_colorimetry) << c.caps;
+            } else {
+                EXPECT_EQ(colorimetry, nullptr) << c.caps << " -> " << gst_structure_get_name(s)
+                                                << " " << gst_structure_get_string(s, "format");
+            }
+        }
+        EXPECT_GT(yuv + (c.pad == GST_PAD_SRC ? 1 : 0), 0) << c.caps;
+        gst_caps_unref(out);
+    }
+}
