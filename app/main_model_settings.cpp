@@ -98,7 +98,11 @@ void MainModel::load_application_settings() {
     const nlohmann::json& application = member(settings, "application-settings");
     const nlohmann::json& folder = member(application, "image_directory");
     if (folder.is_string()) {
-        image_directory = helper::utf8_to_wstring(folder.get<std::string>());
+        try {
+            image_directory = helper::utf8_to_wstring(folder.get<std::string>());
+        } catch (const std::exception& e) {
+            spdlog::warn("load_application_settings error: {}", e.what());
+        }
     }
     // Listing the cameras probes the camera stack: it is done once, when the first entry that
     // is no image file needs it, and a restored camera is taken off the list.

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "app_core/application_paths.h"
+#include "fifo_guard.h"
 #include "helper/folders.h"
 #include "log_capture.h"
 #include "model_fixture.h"
@@ -218,6 +219,31 @@ TEST_F(ModelTest, AnEntryThatFailsIsLoggedAndTheNextOneRestored) {
         EXPECT_EQ(helper::load_text_file(file), text) << c.what;
         TearDown();
     }
+}
+
+// Neither a settings file nor a still image that is a FIFO holds the start: each is refused with
+// a log line, the other entries are restored, and the FIFO in place of the settings file counts
+// as unreadable.
+TEST_F(ModelTest, AFifoInPlaceOfAFileDoesNotHoldTheRestore) {
+    cameras = {{L"B", L"2"}};
+    const fs::path still = home.path() / "still.png";
+    ASSERT_TRUE(make_fifo(still));
+    helper::save_text_file(model->settings_path(),
+                           settings_with({device_entry(still.string()), device_entry("B (2)")}));
+    LogCapture capture;
+    EXPECT_TRUE(returns_without_waiting_for_a_writer(still, [this] { model->load(); }));
+    EXPECT_TRUE(capture.contains("it is not a regular file")) << capture.text();
+    EXPECT_EQ(model->devices.size(), 1u);
+    EXPECT_TRUE(model->device(zor_imagesource::DeviceID{L"B", L"2"}));
+
+    TearDown();
+    SetUp();
+    const fs::path file = model->settings_path();
+    fs::remove(file);
+    ASSERT_TRUE(make_fifo(file));
+    EXPECT_TRUE(returns_without_waiting_for_a_writer(file, [this] { model->load(); }));
+    EXPECT_TRUE(model->devices.empty());
+    EXPECT_EQ(fs::status(fs::path(file) += ".unreadable").type(), fs::file_type::fifo);
 }
 
 // A camera whose saved format it no longer offers (here a mono camera saved in a size it lost
