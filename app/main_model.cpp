@@ -47,8 +47,15 @@ void MainModel::set_selected(std::shared_ptr<DeviceInstance> instance) {
     selected = std::move(instance);
 }
 
+bool MainModel::names_a_file(const std::wstring& name) {
+    // A name the file system cannot take (longer than a file name may be) names no file: it may
+    // still be a camera's.
+    std::error_code error;
+    return std::filesystem::exists(to_path(name), error);
+}
+
 bool MainModel::open_device(const std::wstring& name, bool fire_opened) {
-    const bool still_image = std::filesystem::exists(to_path(name));
+    const bool still_image = names_a_file(name);
     Device controller = make_controller(name, still_image);
     if (!controller->open_device(name)) {
         return false;
@@ -351,14 +358,24 @@ void MainModel::update() {
     for (const auto& [id, instance] : open) {
         const Device device = instance->device();
         if (device->device_lost) {
-            device_lost(nullptr, device);
+            // Closed whatever its message did: a lost device left open would be reported on
+            // every tick.
             lost.push_back(device);
+            try {
+                device_lost(nullptr, device);
+            } catch (const std::exception& e) {
+                spdlog::error("MainModel::update: device lost: {}", e.what());
+            }
         } else if (device->noImagesInLiveMode()) {
             no_images_in_live_mode(nullptr, device);
         }
     }
     for (const Device& device : lost) {
-        close_device(device, true, true);
+        try {
+            close_device(device, true, true);
+        } catch (const std::exception& e) {
+            spdlog::error("MainModel::update: closing a lost device: {}", e.what());
+        }
     }
 }
 
@@ -376,8 +393,15 @@ bool MainModel::load_device_state(const Device& device) {
         if (!std::filesystem::exists(path)) {
             return false;
         }
-        device->loadDeviceState(path);
-        return true;
+        if (device->loadDeviceState(path)) {
+            return true;
+        }
+        // The camera no longer offers the saved format (or the file holds none): it starts as
+        // a newly opened camera does.
+        spdlog::warn("The saved video format of '{}' cannot be used; it starts with its "
+                     "default format.",
+                     helper::wstring_to_utf8(device->device_id.uniqueName()));
+        return false;
     } catch (const std::exception& e) {
         spdlog::error("Exception at VideoDeviceController::load_device_state: {}", e.what());
         return false;

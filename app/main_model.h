@@ -143,8 +143,11 @@ private:
     void save_sequence_image(const Device& device, ImageSequence& sequence,
                              const zor_imagesource::image_descriptor& frame,
                              const std::filesystem::path& path);
-    // Opens, announces and starts one device of the settings file with its view transform.
+    // Opens, announces and starts one device of the settings file with its view transform; a
+    // device that cannot be announced is closed again.
     bool restore_device(const std::wstring& name, const nlohmann::json& entry);
+    // Whether the name is a path in the file system (an image file) rather than a camera's.
+    static bool names_a_file(const std::wstring& name);
     // Renames a settings file that could not be read out of the way before a new one is
     // written; one that cannot be renamed is never overwritten.
     void keep_unreadable_settings_file(const std::filesystem::path& path);

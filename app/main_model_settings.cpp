@@ -77,26 +77,41 @@ const nlohmann::json& member(const nlohmann::json& value, const char* key) {
 } // namespace
 
 void MainModel::load_application_settings() {
+    // Only a file that cannot be read or parsed is set aside. Everything after that concerns one
+    // entry at a time: an entry that fails is logged and the next one is tried, so that one
+    // camera that cannot come back costs none of the others.
     std::filesystem::path path;
+    nlohmann::json settings;
     try {
         path = settings_path();
         if (!std::filesystem::exists(path)) {
             return;
         }
-        const nlohmann::json settings = helper::parse_json(helper::load_text_file(path));
-        const nlohmann::json& application = member(settings, "application-settings");
-        const nlohmann::json& folder = member(application, "image_directory");
-        if (folder.is_string()) {
-            image_directory = helper::utf8_to_wstring(folder.get<std::string>());
+        settings = helper::parse_json(helper::load_text_file(path));
+    } catch (const std::exception& e) {
+        spdlog::warn("load_application_settings error: {}", e.what());
+        if (!path.empty()) {
+            keep_unreadable_settings_file(path);
         }
-        // Listing the cameras probes the camera stack: it is done once, when the first entry
-        // that is no image file needs it, and a restored camera is taken off the list.
-        std::optional<std::vector<std::wstring>> cameras;
-        // Arrays element by element, objects value by value, nothing for null, any other value
-        // once.
-        for (const nlohmann::json& entry : member(application, "devices")) {
+        return;
+    }
+    const nlohmann::json& application = member(settings, "application-settings");
+    const nlohmann::json& folder = member(application, "image_directory");
+    if (folder.is_string()) {
+        try {
+            image_directory = helper::utf8_to_wstring(folder.get<std::string>());
+        } catch (const std::exception& e) {
+            spdlog::warn("load_application_settings error: {}", e.what());
+        }
+    }
+    // Listing the cameras probes the camera stack: it is done once, when the first entry that
+    // is no image file needs it, and a restored camera is taken off the list.
+    std::optional<std::vector<std::wstring>> cameras;
+    // Arrays element by element, objects value by value, nothing for null, any other value once.
+    for (const nlohmann::json& entry : member(application, "devices")) {
+        try {
             const std::wstring name = helper::utf8_to_wstring(entry.at("name").get<std::string>());
-            if (std::filesystem::exists(to_path(name))) {
+            if (names_a_file(name)) {
                 restore_device(name, entry);
                 continue;
             }
@@ -109,11 +124,8 @@ void MainModel::load_application_settings() {
                     break;
                 }
             }
-        }
-    } catch (const std::exception& e) {
-        spdlog::warn("load_application_settings error: {}", e.what());
-        if (!path.empty()) {
-            keep_unreadable_settings_file(path);
+        } catch (const std::exception& e) {
+            spdlog::warn("load_application_settings error: {}", e.what());
         }
     }
 }
@@ -153,8 +165,16 @@ bool MainModel::restore_device(const std::wstring& name, const nlohmann::json& e
         // The device is open: it is shown with its default view rather than left unannounced.
         spdlog::warn("load_application_settings error: {}", e.what());
     }
-    device_opened(nullptr, opened);
-    start();
+    try {
+        device_opened(nullptr, opened);
+        start();
+    } catch (const std::exception& e) {
+        // A device that could not be shown is closed again: none is left open unseen, where
+        // only the device commands would still reach it.
+        spdlog::warn("load_application_settings error: {}", e.what());
+        close_device(opened, true, true);
+        return false;
+    }
     return true;
 }
 

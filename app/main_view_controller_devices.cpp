@@ -135,12 +135,23 @@ void MainViewController::onSelectedLiveViewChanged(IViewBase* sender) {
 void MainViewController::updateUi() {
     const auto device = model->device();
     const bool selected = device != nullptr;
-    menus.updateAll();
-    updateHistogramView();
-    updateSequenceSettingsView();
-    updateSequenceTimerView();
-    updatePropertyView();
-    updateFilterView();
+    // Runs from every device event, the loss of a device included, whatever state the selected
+    // device is in: a refresh the device cannot answer (a camera left without a format throws
+    // "device not valid.") is logged and leaves the others to run. None may reach the event
+    // loop, which cannot go on after an exception.
+    const auto refresh = [](const char* what, auto step) {
+        try {
+            step();
+        } catch (const std::exception& e) {
+            spdlog::error("MainViewController::updateUi(): {} failed: {}", what, e.what());
+        }
+    };
+    refresh("the device menus", [this] { menus.updateAll(); });
+    refresh("the histogram", [this] { updateHistogramView(); });
+    refresh("the sequence settings", [this] { updateSequenceSettingsView(); });
+    refresh("the sequence timer", [this] { updateSequenceTimerView(); });
+    refresh("the properties", [this] { updatePropertyView(); });
+    refresh("the filters", [this] { updateFilterView(); });
     view->setCaptureMenuEnabled(selected);
     view->setViewMenuEnabled(selected);
     view->setDeviceMenuEnabled(selected);
@@ -149,7 +160,7 @@ void MainViewController::updateUi() {
                              device->view_transform.horizontal_flip);
     }
     updateDeviceInfo();
-    PluginManager::updateUi();
+    refresh("the plug-ins", [] { PluginManager::updateUi(); });
 }
 
 void MainViewController::updateDeviceInfo() {

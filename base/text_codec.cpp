@@ -3,12 +3,15 @@
 
 #include "base/text_codec.h"
 
-#include <fstream>
+#include <cerrno>
 #include <iomanip>
 #include <sstream>
 #include <stdexcept>
 
+#include <fcntl.h>
 #include <spdlog/spdlog.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace zorgx {
 
@@ -115,16 +118,43 @@ std::string to_string_with_precision(float value, int precision) {
 }
 
 std::string load_text_file(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::in | std::ios::binary);
-    if (!file.is_open()) {
+    // Only a regular file is read. A FIFO would hold the caller in open() until a writer comes,
+    // a device such as /dev/zero feeds it without end: both are refused before a byte is read,
+    // the way a missing file is. The status is asked first, so that no device is even opened,
+    // and again on the opened descriptor, which is what is read.
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
         spdlog::info("Failed to load file '{}'", path.string());
         return {};
     }
-    // A folder opens but has no size: std::filesystem::filesystem_error tells the caller.
-    const auto size = static_cast<std::size_t>(std::filesystem::file_size(path));
-    std::string bytes(size, '\0');
-    file.read(bytes.data(), static_cast<std::streamsize>(size));
-    bytes.resize(static_cast<std::size_t>(file.gcount()));
+    if (!S_ISREG(status.st_mode)) {
+        spdlog::warn("Failed to load file '{}': it is not a regular file", path.string());
+        return {};
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        spdlog::info("Failed to load file '{}'", path.string());
+        return {};
+    }
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        spdlog::warn("Failed to load file '{}': it is not a regular file", path.string());
+        return {};
+    }
+    std::string bytes(static_cast<std::size_t>(status.st_size), '\0');
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    bytes.resize(got);
     return bytes;
 }
 

@@ -20,8 +20,9 @@ std::string wstring_to_utf8(const std::wstring& text);
 // The value in fixed notation with precision digits after the point ("2.50" for 2.5 and 2).
 std::string to_string_with_precision(float value, int precision);
 
-// The whole file, byte for byte; an empty string (and an info log line) when it cannot be
-// opened. A folder throws std::filesystem::filesystem_error.
+// The whole file, byte for byte (links followed); an empty string and a log line when it cannot
+// be opened or is no regular file (a folder, a FIFO, a device): such a file is never opened for
+// reading, so it can neither block the caller nor feed it without end.
 std::string load_text_file(const std::filesystem::path& path);
 
 } // namespace zorgx

@@ -232,16 +232,17 @@ void VideoDeviceController::saveDeviceState(const std::filesystem::path& path) {
     }
 }
 
-void VideoDeviceController::loadDeviceState(const std::filesystem::path& path) {
+bool VideoDeviceController::loadDeviceState(const std::filesystem::path& path) {
     if (source_kind == 0) {
-        return;
+        return true;
     }
     const std::string text = helper::load_text_file(path);
     if (text.empty()) {
-        return;
+        return false;
     }
-    zor_imagesource::load_device_state(text, source.get(), true);
+    const bool format_applied = zor_imagesource::load_device_state(text, source.get(), true);
     on_pipeline_update();
+    return format_applied;
 }
 
 void VideoDeviceController::on_pipeline_update() {

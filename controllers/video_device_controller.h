@@ -94,9 +94,10 @@ public:
 
     // --- device state and filters (DeviceLiveFilters) ----------------------------------------
 
-    // The camera's device-state file (nothing for a still image).
+    // The camera's device-state file (nothing for a still image). Loading answers whether the
+    // stored video settings are in effect; a still image has nothing to apply and answers true.
     void saveDeviceState(const std::filesystem::path& path);
-    void loadDeviceState(const std::filesystem::path& path);
+    bool loadDeviceState(const std::filesystem::path& path);
     // Makes the filter pipeline active exactly for the current format's colour and mono types;
     // calls pipeline_update_callback when that changes.
     void on_pipeline_update();

@@ -40,7 +40,8 @@ std::filesystem::path get_resource_directory();
 // dialog given it never takes a part of it for a file name.
 std::filesystem::path dialog_start_folder(const std::filesystem::path& remembered);
 
-// The whole file, byte for byte; an empty string (and an info log) when it cannot be opened.
+// The whole file, byte for byte; an empty string and a log line when it cannot be opened or is
+// no regular file (a folder, a FIFO, a device), which is never read.
 std::string load_text_file(const std::filesystem::path& path);
 std::string load_resource_text_file(const std::filesystem::path& relative_path);
 std::string load_propstore_text_file(const std::filesystem::path& relative_path);

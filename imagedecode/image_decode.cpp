@@ -11,6 +11,10 @@
 #include <cstring>
 #include <memory>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace imagedecode {
 
 namespace detail {
@@ -76,13 +80,31 @@ decode_result decode_memory(std::span<const std::uint8_t> bytes, const decode_li
 }
 
 decode_result decode_file(const std::filesystem::path& file, const decode_limits& limits) {
-    std::error_code ec;
-    if (!std::filesystem::exists(file, ec)) {
-        return detail::fail(failure::not_found);
+    // Only a regular file is read: a FIFO would hold the caller in open() until a writer comes
+    // and a device such as /dev/zero would feed it without end. The status is asked before the
+    // file is opened, so that no device is even opened, and again of the opened descriptor,
+    // which is what is read.
+    struct stat status {};
+    if (::stat(file.c_str(), &status) != 0) {
+        return errno == ENOENT || errno == ENOTDIR
+                   ? detail::fail(failure::not_found)
+                   : detail::fail(failure::cannot_open, std::strerror(errno));
     }
-    std::unique_ptr<std::FILE, file_closer> in(std::fopen(file.c_str(), "rb"));
-    if (!in) {
+    if (!S_ISREG(status.st_mode)) {
+        return detail::fail(failure::not_a_file);
+    }
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
         return detail::fail(failure::cannot_open, std::strerror(errno));
+    }
+    std::unique_ptr<std::FILE, file_closer> in(::fdopen(fd, "rb"));
+    if (!in) {
+        const int error = errno;
+        ::close(fd);
+        return detail::fail(failure::cannot_open, std::strerror(error));
+    }
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        return detail::fail(failure::not_a_file);
     }
 
     std::vector<std::uint8_t> bytes;
@@ -107,6 +129,8 @@ std::string error_text(const decode_result& result, const std::filesystem::path&
         return {};
     case failure::not_found:
         return "File does not exist. (" + name + ")";
+    case failure::not_a_file:
+        return "Cannot open " + name + ": it is not a regular file.";
     case failure::cannot_open:
         return "Cannot open file " + name + ": " + result.reason;
     case failure::read_error:

@@ -27,6 +27,7 @@ struct rgba_image {
 enum class failure {
     none,
     not_found,   // nothing at the path
+    not_a_file,  // a folder, FIFO, device or socket: never read
     cannot_open, // reason: the system's text
     read_error,  // reason: the system's text
     empty,       // no bytes at all

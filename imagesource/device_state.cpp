@@ -278,19 +278,21 @@ std::string save_device_state(imagesource_base* source) {
     return doc.dump(4, ' ', false, json::error_handler_t::replace);
 }
 
-void load_device_state(const std::string& state, imagesource_base* source, bool with_format) {
+bool load_device_state(const std::string& state, imagesource_base* source, bool with_format) {
     if (state.empty()) {
-        return;
+        return false;
     }
+    bool format_applied = false;
     try {
         const json doc = helper::parse_json(state);
         if (!doc.is_object()) {
-            return;
+            return false;
         }
         if (with_format) {
             if (auto settings = doc.find("settings"); settings != doc.end()) {
                 try {
                     apply_video_settings(*settings, source);
+                    format_applied = true;
                 } catch (const std::exception& e) {
                     spdlog::warn("Failed to load video format. what(): {}", e.what());
                 }
@@ -302,6 +304,7 @@ void load_device_state(const std::string& state, imagesource_base* source, bool 
     } catch (const std::exception& e) {
         spdlog::warn("Failed to load properties. what(): {}", e.what());
     }
+    return format_applied;
 }
 
 void load_device_videoformat(const std::string& state, imagesource_base* source) {

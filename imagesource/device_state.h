@@ -17,8 +17,10 @@ namespace zor_imagesource {
 std::string save_device_state(imagesource_base* source);
 
 // Applies a saved state: with_format true applies "settings" and then "properties", false only
-// "properties". Catches and logs every error.
-void load_device_state(const std::string& state, imagesource_base* source, bool with_format);
+// "properties". Catches and logs every error. True when the video settings were applied; false
+// when none were asked for or stored, or they were refused (a format the camera no longer
+// offers): the source's format may then be unset, and the caller has to choose one.
+bool load_device_state(const std::string& state, imagesource_base* source, bool with_format);
 
 // Applies only the video settings of a saved state. Catches and logs every error.
 void load_device_videoformat(const std::string& state, imagesource_base* source);

@@ -18,6 +18,7 @@
 using namespace app_test;
 using Log = std::vector<std::string>;
 using zor_imagesource::DeviceID;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -88,6 +89,67 @@ TEST_F(ControllerTest, TheRestoreRunsOnTheFirstTickAfterTheWindowWasShown) {
         EXPECT_EQ(call.rfind("transform", 0), std::string::npos) << call;
     }
     EXPECT_TRUE(window->flip_vertical_checked);
+}
+
+// A mono camera saved in a format it no longer offers comes back beside the colour camera, with
+// its default format and a live view of its own; the file keeps both. Losing the colour camera
+// afterwards reports it and leaves the mono camera selected.
+TEST_F(ControllerTest, ACameraWhoseSavedFormatIsGoneComesBackBesideTheOther) {
+    cameras = {{L"Colour", L"1"}, {L"Mono", L"2"}};
+    configure = [](test_fakes::FakeThreadedSource& source) {
+        source.refusal_unsets_format = true;
+        if (source.device_name == L"Mono") {
+            source.formats = {
+                test_fakes::make_format(zor_imagesource::image_type::MONO16, 1440, 1080),
+                test_fakes::make_format(zor_imagesource::image_type::MONO8, 1440, 1080)};
+        }
+    };
+    helper::save_text_file(
+        application::data_path() / "Mono (2).json",
+        R"js({"settings": {"binning": 4610, "framerate": 10.0, "videoformat": "MONO16 (720x540)"}})js");
+    const std::string view =
+        R"js("scrollZoom": {"horizontal_flip": false, "rotation": 0.0, "vertical_flip": false, "zoom": 1.0})js";
+    helper::save_text_file(model->settings_path(),
+                           R"js({"application-settings": {"devices": [{"name": "Colour (1)", )js" +
+                               view + R"js(}, {"name": "Mono (2)", )js" + view + "}]}}");
+    window->onLoad(window.get());
+    EXPECT_NO_THROW(controller->update());
+    ASSERT_EQ(window->views.size(), 2u);
+    EXPECT_EQ(model->live_view_ids, (std::vector<DeviceID>{{L"Colour", L"1"}, {L"Mono", L"2"}}));
+    EXPECT_EQ(window->device_info.deviceName, L"Mono (2)");
+    EXPECT_FALSE(fs::exists(fs::path(model->settings_path()) += ".unreadable"));
+    EXPECT_TRUE(model->device({L"Mono", L"2"})->isRunning());
+
+    sources.at(L"Colour (1)")->lose_device();
+    EXPECT_NO_THROW(controller->update());
+    ASSERT_EQ(window->messages.size(), 1u);
+    ASSERT_EQ(window->views.size(), 1u);
+    EXPECT_EQ(model->device()->device_id.uniqueName(), L"Mono (2)");
+}
+
+// The loss of the selected camera selects the next one whatever state that one is in: one left
+// without a format cannot answer its frame rates, and the refresh goes on without them instead
+// of throwing into the event loop.
+TEST_F(ControllerTest, ALostCameraHandsTheSelectionToACameraWithoutAFormat) {
+    open(L"A (1)");
+    open(L"B (2)");
+    auto& b = *sources.at(L"B (2)");
+    b.stop();
+    b.refusal_unsets_format = true;
+    EXPECT_THROW(b.set_videoformat("gone"), std::runtime_error);
+    window->onSelectedLiveViewChanged(window->views[0].get());
+    ASSERT_EQ(model->device()->device_id.uniqueName(), L"A (1)");
+
+    sources.at(L"A (1)")->lose_device();
+    LogCapture capture;
+    EXPECT_NO_THROW(controller->update());
+    ASSERT_EQ(window->messages.size(), 1u);
+    ASSERT_EQ(window->views.size(), 1u);
+    EXPECT_EQ(model->device()->device_id.uniqueName(), L"B (2)");
+    EXPECT_TRUE(window->device_menu);
+    EXPECT_TRUE(capture.contains("device not valid.")) << capture.text();
+    EXPECT_NO_THROW(controller->update());
+    EXPECT_EQ(window->messages.size(), 1u) << "reported once";
 }
 
 TEST_F(ControllerTest, OpeningFromTheDialogMakesASelectedLiveView) {

@@ -5,6 +5,8 @@
 
 #include <fstream>
 
+#include "app_core/application_paths.h"
+#include "fifo_guard.h"
 #include "helper/folders.h"
 #include "log_capture.h"
 #include "model_fixture.h"
@@ -129,17 +131,158 @@ TEST_F(ModelTest, DevicesAsAnObjectAreVisitedValueByValueAndNullRestoresNothing)
     EXPECT_TRUE(other->devices.empty());
 }
 
-TEST_F(ModelTest, ABadEntryEndsTheRestoreAndKeepsWhatWasOpened) {
-    cameras = {{L"A", L"1"}, {L"B", L"2"}};
-    helper::save_text_file(model->settings_path(), R"js({"application-settings": {"devices": [
-        {"name": "A (1)", "scrollZoom": {"zoom": 1.0, "rotation": 0.0, "horizontal_flip": false, "vertical_flip": false}},
-        {"name": 42},
-        {"name": "B (2)", "scrollZoom": {"zoom": 1.0, "rotation": 0.0, "horizontal_flip": false, "vertical_flip": false}}]}})js");
+namespace {
+
+const char* const plain_view =
+    R"js("scrollZoom": {"zoom": 1.0, "rotation": 0.0, "horizontal_flip": false, "vertical_flip": false})js";
+
+std::string device_entry(const std::string& name) {
+    return "{\"name\": \"" + name + "\", " + plain_view + "}";
+}
+
+std::string settings_with(const std::vector<std::string>& entries) {
+    std::string list;
+    for (const auto& entry : entries) {
+        list += (list.empty() ? "" : ", ") + entry;
+    }
+    return R"js({"application-settings": {"devices": [)js" + list + "]}}";
+}
+
+} // namespace
+
+// One entry that cannot be restored costs neither the entries after it nor the file: it is
+// logged, the next entry is tried, and the file is not set aside.
+TEST_F(ModelTest, AnEntryThatFailsIsLoggedAndTheNextOneRestored) {
+    struct failing_entry {
+        const char* what;
+        std::string entry;
+        std::set<std::wstring> fails_to_start;
+        std::set<std::wstring> refuses_announcement;
+        Log expected; // the events of the failing entry, between A's and B's
+        bool warns = true;
+    };
+    const failing_entry cases[] = {
+        {"a name that is a number", R"js({"name": 42})js", {}, {}, {}},
+        {"an entry without a name", R"js({"nom": "C (3)"})js", {}, {}, {}},
+        {"an entry that is no object", "[1, 2]", {}, {}, {}},
+        {"a name longer than a file name may be",
+         device_entry(std::string(300, 'x') + " (3)"),
+         {},
+         {},
+         {},
+         false},
+        {"a camera that fails to start",
+         device_entry("C (3)"),
+         {L"C (3)"},
+         {},
+         {"pipeline C (3)", "selected C (3)", "opened C (3)", "starting C (3)",
+          "failed to start C (3)"},
+         false},
+        {"a camera that cannot be shown",
+         device_entry("C (3)"),
+         {},
+         {L"C (3)"},
+         {"pipeline C (3)", "selected C (3)", "opened C (3)", "closed C (3)", "selected A (1)"}},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        cameras = {{L"A", L"1"}, {L"B", L"2"}, {L"C", L"3"}};
+        configure = [&c](test_fakes::FakeThreadedSource& source) {
+            const std::wstring name =
+                source.device_name + L" (" + helper::utf8_to_wstring(source.serial) + L")";
+            source.fail_start = c.fails_to_start.count(name) > 0;
+        };
+        model->device_opened += [&c](app::IViewBase*, Device d) {
+            if (c.refuses_announcement.count(d->device_id.uniqueName()) > 0) {
+                throw std::runtime_error("device not valid.");
+            }
+        };
+        const std::string text =
+            settings_with({device_entry("A (1)"), c.entry, device_entry("B (2)")});
+        const fs::path file = model->settings_path();
+        helper::save_text_file(file, text);
+        LogCapture capture;
+        model->load();
+        EXPECT_EQ(capture.contains("warning|load_application_settings error: "), c.warns)
+            << c.what << "\n"
+            << capture.text();
+        Log expected{"pipeline A (1)", "selected A (1)", "opened A (1)", "starting A (1)"};
+        expected.insert(expected.end(), c.expected.begin(), c.expected.end());
+        for (const char* line :
+             {"pipeline B (2)", "selected B (2)", "opened B (2)", "starting B (2)"}) {
+            expected.push_back(line);
+        }
+        EXPECT_EQ(take_log(), expected) << c.what;
+        EXPECT_TRUE(model->device(zor_imagesource::DeviceID{L"B", L"2"})) << c.what;
+        EXPECT_FALSE(capture.contains("cannot be read")) << c.what << "\n" << capture.text();
+        EXPECT_FALSE(fs::exists(fs::path(file) += ".unreadable")) << c.what;
+        EXPECT_EQ(helper::load_text_file(file), text) << c.what;
+        TearDown();
+    }
+}
+
+// Neither a settings file nor a still image that is a FIFO holds the start: each is refused with
+// a log line, the other entries are restored, and the FIFO in place of the settings file counts
+// as unreadable.
+TEST_F(ModelTest, AFifoInPlaceOfAFileDoesNotHoldTheRestore) {
+    cameras = {{L"B", L"2"}};
+    const fs::path still = home.path() / "still.png";
+    ASSERT_TRUE(make_fifo(still));
+    helper::save_text_file(model->settings_path(),
+                           settings_with({device_entry(still.string()), device_entry("B (2)")}));
+    LogCapture capture;
+    EXPECT_TRUE(returns_without_waiting_for_a_writer(still, [this] { model->load(); }));
+    EXPECT_TRUE(capture.contains("it is not a regular file")) << capture.text();
+    EXPECT_EQ(model->devices.size(), 1u);
+    EXPECT_TRUE(model->device(zor_imagesource::DeviceID{L"B", L"2"}));
+
+    TearDown();
+    SetUp();
+    const fs::path file = model->settings_path();
+    fs::remove(file);
+    ASSERT_TRUE(make_fifo(file));
+    EXPECT_TRUE(returns_without_waiting_for_a_writer(file, [this] { model->load(); }));
+    EXPECT_TRUE(model->devices.empty());
+    EXPECT_EQ(fs::status(fs::path(file) += ".unreadable").type(), fs::file_type::fifo);
+}
+
+// A camera whose saved format it no longer offers (here a mono camera saved in a size it lost
+// with its binning) opens as a newly opened camera does: with its best format, announced and
+// started. The camera source leaves no format selected after refusing one.
+TEST_F(ModelTest, ACameraWhoseSavedFormatIsGoneIsRestoredWithItsDefaultFormat) {
+    cameras = {{L"Colour", L"1"}, {L"Mono", L"2"}};
+    configure = [](test_fakes::FakeThreadedSource& source) {
+        source.refusal_unsets_format = true;
+        if (source.device_name == L"Mono") {
+            source.formats = {
+                test_fakes::make_format(zor_imagesource::image_type::MONO16, 1440, 1080),
+                test_fakes::make_format(zor_imagesource::image_type::MONO8, 1440, 1080)};
+            source.rates = {1.0f, 10.0f, 30.0f, 60.0f};
+        }
+    };
+    helper::save_text_file(
+        application::data_path() / "Mono (2).json",
+        R"js({"settings": {"binning": 4610, "framerate": 10.0, "videoformat": "MONO16 (720x540)"}})js");
+    const std::string text = settings_with({device_entry("Colour (1)"), device_entry("Mono (2)")});
+    helper::save_text_file(model->settings_path(), text);
     LogCapture capture;
     model->load();
-    EXPECT_TRUE(capture.contains("warning|load_application_settings error: "));
-    EXPECT_EQ(model->devices.size(), 1u);
-    EXPECT_EQ(short_name(model->device().get()), "A (1)");
+    EXPECT_TRUE(capture.contains(
+        "warning|The saved video format of 'Mono (2)' cannot be used; it starts with its "
+        "default format."))
+        << capture.text();
+    const Log events = take_log();
+    for (const char* line :
+         {"opened Colour (1)", "starting Colour (1)", "opened Mono (2)", "starting Mono (2)"}) {
+        EXPECT_NE(std::find(events.begin(), events.end(), line), events.end()) << line;
+    }
+    EXPECT_EQ(std::find(events.begin(), events.end(), "failed to start Mono (2)"), events.end());
+    const auto mono = model->device(zor_imagesource::DeviceID{L"Mono", L"2"});
+    ASSERT_TRUE(mono);
+    EXPECT_TRUE(mono->isRunning());
+    EXPECT_EQ(mono->videoformat(), L"MONO8 (1440x1080)");
+    EXPECT_FALSE(mono->framerates().empty());
+    EXPECT_EQ(helper::load_text_file(model->settings_path()), text) << "the file is kept";
 }
 
 TEST_F(ModelTest, AnEntryWithoutAViewTransformIsStillShownAndStarted) {
@@ -223,8 +366,6 @@ TEST_F(ModelTest, ADamagedSettingsFileIsKeptAsideBeforeANewOneIsWritten) {
          R"js({"application-settings": )js" + nested_list(1000000) + "}"},
         {"an entry nested 300000 levels", R"js({"application-settings": {"devices": [)js" + entry +
                                               ", " + nested_list(300000) + "]}}"},
-        {"an entry without a name",
-         R"js({"application-settings": {"devices": [{"nom": "A (1)"}]}})js"},
     };
     for (const auto& [what, text] : cases) {
         SetUp();

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fifo_guard.h"
 #include "log_capture.h"
 #include "temp_folder.h"
 
@@ -38,6 +39,40 @@ TEST(TextCodec, MissingFileLogsOnceEmptyFileSilently) {
     LogCapture log;
     EXPECT_EQ(zorgx::load_text_file(folder.path() / "empty.txt"), "");
     EXPECT_EQ(log.text(), "");
+}
+
+// Only regular files are read. What else may stand where a settings file belongs is refused
+// before a byte is read, with a log line, as a missing file is: a FIFO would block the reader in
+// open() until somebody writes, a device such as /dev/zero would feed it without end. A link is
+// followed to what it names.
+TEST(TextCodec, OnlyRegularFilesAreRead) {
+    TempFolder folder;
+    const auto fifo = folder.path() / "configuration.json";
+    ASSERT_TRUE(make_fifo(fifo));
+    const auto regular = folder.path() / "window_settings.json";
+    std::ofstream(regular) << "{}";
+    std::filesystem::create_symlink(fifo, folder.path() / "link to a fifo.json");
+    std::filesystem::create_symlink(regular, folder.path() / "link to a file.json");
+    const struct {
+        std::filesystem::path path;
+        std::string text;
+    } cases[] = {
+        {fifo, ""},          {folder.path() / "link to a fifo.json", ""},   {"/dev/zero", ""},
+        {folder.path(), ""}, {folder.path() / "link to a file.json", "{}"},
+    };
+    for (const auto& c : cases) {
+        LogCapture log;
+        std::string read = "not read";
+        EXPECT_TRUE(returns_without_waiting_for_a_writer(fifo, [&] {
+            read = zorgx::load_text_file(c.path);
+        })) << c.path;
+        EXPECT_EQ(read, c.text) << c.path;
+        EXPECT_EQ(
+            log.contains("Failed to load file '" + c.path.string() + "': it is not a regular file"),
+            c.text.empty())
+            << c.path << "\n"
+            << log.text();
+    }
 }
 
 TEST(TextCodec, FixedNotationWithPrecision) {

@@ -53,6 +53,9 @@ public:
     bool fail_open = false;
     bool fail_binning = false;
     bool fail_start = false;
+    // As the camera source: a refused format leaves none selected, and until one is set the
+    // frame rates and the start throw "device not valid.".
+    bool refusal_unsets_format = false;
     std::chrono::milliseconds period{2};
     std::uint32_t extra_pitch = 0;   // bytes added to every line
     std::atomic<bool> sending{true}; // false: the stream runs but delivers nothing
@@ -125,6 +128,7 @@ public:
         current = formats.front();
         rate = rates.empty() ? 0.0f : rates.front();
         mode = modes.front();
+        format_unset = false;
         opened = true;
     }
     void close() override {
@@ -136,6 +140,7 @@ public:
         if (!opened) {
             throw std::runtime_error("no device open.");
         }
+        check_format();
         if (fail_start) {
             throw std::runtime_error("Failed to start live.");
         }
@@ -174,9 +179,11 @@ public:
         if (running) {
             throw std::runtime_error("Videoformat: Option is not available in live mode");
         }
+        format_unset = refusal_unsets_format;
         for (const auto& format : formats) {
             if (format.name == name) {
                 current = format;
+                format_unset = false;
                 log.push_back("format=" + name);
                 return;
             }
@@ -205,9 +212,13 @@ public:
         mode = next;
     }
 
-    std::vector<float> framerates() override { return rates; }
+    std::vector<float> framerates() override {
+        check_format();
+        return rates;
+    }
     float framerate() override { return rate; }
     void set_framerate(float r) override {
+        check_format();
         log.push_back("framerate=" + std::to_string(r));
         rate = r;
     }
@@ -226,6 +237,12 @@ public:
     BinningSkippingDesc mode;
 
 private:
+    void check_format() const {
+        if (format_unset) {
+            throw std::runtime_error("device not valid.");
+        }
+    }
+
     template <class Interface>
     std::shared_ptr<Interface> connect(std::shared_ptr<Interface> interface) {
         interface->after_change = [this](property_interface& changed) {
@@ -281,6 +298,7 @@ private:
     std::atomic<bool> running{false};
     std::atomic<bool> paused{false};
     std::atomic<bool> lost{false};
+    bool format_unset = false; // see refusal_unsets_format
 };
 
 } // namespace test_fakes

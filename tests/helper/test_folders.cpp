@@ -146,8 +146,12 @@ TEST_F(TextFiles, LoadEmptyFileLogsNothing) {
     EXPECT_EQ(log.text(), "");
 }
 
-TEST_F(TextFiles, LoadFolderThrowsFilesystemError) {
-    EXPECT_THROW(helper::load_text_file(dir.path()), fs::filesystem_error);
+TEST_F(TextFiles, LoadFolderLogsAndReturnsEmpty) {
+    LogCapture log;
+    EXPECT_EQ(helper::load_text_file(dir.path()), "");
+    EXPECT_TRUE(
+        log.contains("Failed to load file '" + dir.path().string() + "': it is not a regular file"))
+        << log.text();
 }
 
 TEST_F(TextFiles, SaveCreatesAndReplaces) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "fifo_guard.h"
 #include "imagedecode/image_decode.h"
 #include "temp_folder.h"
 
@@ -220,7 +221,7 @@ TEST(ImageDecode, FileFailuresAndTheirTexts) {
     EXPECT_EQ(imagedecode::error_text(r, missing),
               "File does not exist. (\"" + missing.string() + "\")");
 
-    EXPECT_EQ(decode_file(dir.path()).error, failure::read_error);
+    EXPECT_EQ(decode_file(dir.path()).error, failure::not_a_file);
     const fs::path empty = dir.path() / "empty.png";
     std::ofstream(empty).close();
     const auto e = decode_file(empty);
@@ -230,4 +231,36 @@ TEST(ImageDecode, FileFailuresAndTheirTexts) {
     EXPECT_EQ(
         imagedecode::error_text(text, "t.png").rfind("Cannot decode image file \"t.png\": ", 0),
         0u);
+}
+
+// A still image named as a device is read only when it is a regular file (links followed): a
+// FIFO would block the reader in open(), /dev/zero would be read without end.
+TEST(ImageDecode, OnlyRegularFilesAreRead) {
+    TempFolder dir;
+    const fs::path fifo = dir.path() / "picture.png";
+    ASSERT_TRUE(make_fifo(fifo));
+    const fs::path picture = dir.path() / "real.png";
+    const std::uint8_t pixels[2 * 2 * 3] = {};
+    ASSERT_TRUE(stbi_write_png(picture.c_str(), 2, 2, 3, pixels, 6));
+    fs::create_symlink(fifo, dir.path() / "link to a fifo.png");
+    fs::create_symlink(picture, dir.path() / "link to a picture.png");
+    const struct {
+        fs::path path;
+        failure expected;
+    } cases[] = {
+        {fifo, failure::not_a_file},
+        {dir.path() / "link to a fifo.png", failure::not_a_file},
+        {"/dev/zero", failure::not_a_file},
+        {dir.path(), failure::not_a_file},
+        {dir.path() / "link to a picture.png", failure::none},
+    };
+    for (const auto& c : cases) {
+        decode_result result;
+        EXPECT_TRUE(returns_without_waiting_for_a_writer(fifo, [&] {
+            result = decode_file(c.path);
+        })) << c.path;
+        EXPECT_EQ(result.error, c.expected) << c.path;
+    }
+    EXPECT_EQ(imagedecode::error_text(decode_file(fifo), fifo),
+              "Cannot open \"" + fifo.string() + "\": it is not a regular file.");
 }

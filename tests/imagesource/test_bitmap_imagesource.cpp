@@ -255,7 +255,7 @@ TEST_F(BitmapSource, BrokenFilesAreRefusedAndNamed) {
         {cut(bmp, 70), "truncated"},
         {cut(bmp, 99), "truncated"},
         {cut(tga, 80), "truncated"},
-        {dir, "Cannot read"},
+        {dir, "it is not a regular file"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file.string());
