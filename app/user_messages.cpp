@@ -3,6 +3,10 @@
 //
 // A failed start leads on to the video-format dialog.
 
+#include <cstdio>
+
+#include <fmt/format.h>
+#include <fmt/xchar.h>
 #include <spdlog/spdlog.h>
 
 #include "app/main_model.h"
@@ -95,6 +99,35 @@ bool UserMessages::confirmSequenceOverwrite(const std::string& directory, const 
 void UserMessages::showSequenceFailure(const std::exception& error) {
     view->showMessageBox(Localization::getString("Messages/ErrorMessageTitle"),
                          helper::utf8_to_wstring(error.what()), view, nullptr);
+}
+
+void UserMessages::showSettingsFolderUnwritable(const std::filesystem::path& folder,
+                                                const std::string& reason) {
+    view->showMessageBox(Localization::getString("Messages/ErrorMessageTitle"),
+                         Localization::format("Messages/SettingsFolderUnwritable",
+                                              helper::to_wstring(folder),
+                                              helper::utf8_to_wstring(reason)),
+                         view, nullptr);
+}
+
+void UserMessages::reportUnsavedSettings(const std::vector<helper::WriteFailure>& failures,
+                                         bool unattended) {
+    if (failures.empty()) {
+        return;
+    }
+    std::wstring files;
+    for (const helper::WriteFailure& failure : failures) {
+        files +=
+            fmt::format(L"{}{}: {}", files.empty() ? L"" : L"\n", helper::to_wstring(failure.path),
+                        helper::utf8_to_wstring(failure.reason));
+    }
+    const std::wstring text = Localization::format("Messages/SettingsNotSaved", files);
+    if (unattended) {
+        fmt::print(stderr, "{}\n", helper::wstring_to_utf8(text));
+        return;
+    }
+    view->showMessageBox(Localization::getString("Messages/ErrorMessageTitle"), text, view,
+                         nullptr);
 }
 
 } // namespace app
