@@ -277,7 +277,7 @@ void MainViewController::report_unsaved_settings() {
     if (!settings_folder_problem.empty()) {
         return;
     }
-    messages.reportUnsavedSettings(failures, unattended_close);
+    messages.reportUnsavedSettings(data_folder, failures, unattended_close);
 }
 
 void MainViewController::onClose() {

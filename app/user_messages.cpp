@@ -3,9 +3,11 @@
 //
 // A failed start leads on to the video-format dialog.
 
+#include <algorithm>
 #include <cstdio>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <fmt/xchar.h>
 #include <spdlog/spdlog.h>
 
@@ -110,18 +112,23 @@ void UserMessages::showSettingsFolderUnwritable(const std::filesystem::path& fol
                          view, nullptr);
 }
 
-void UserMessages::reportUnsavedSettings(const std::vector<helper::WriteFailure>& failures,
+void UserMessages::reportUnsavedSettings(const std::filesystem::path& folder,
+                                         const std::vector<helper::WriteFailure>& failures,
                                          bool unattended) {
-    if (failures.empty()) {
+    std::vector<std::wstring> lines;
+    for (const helper::WriteFailure& failure : failures) {
+        std::wstring line =
+            fmt::format(L"{}: {}", helper::to_wstring(failure.path.lexically_relative(folder)),
+                        helper::utf8_to_wstring(failure.reason));
+        if (std::find(lines.begin(), lines.end(), line) == lines.end()) {
+            lines.push_back(std::move(line));
+        }
+    }
+    if (lines.empty()) {
         return;
     }
-    std::wstring files;
-    for (const helper::WriteFailure& failure : failures) {
-        files +=
-            fmt::format(L"{}{}: {}", files.empty() ? L"" : L"\n", helper::to_wstring(failure.path),
-                        helper::utf8_to_wstring(failure.reason));
-    }
-    const std::wstring text = Localization::format("Messages/SettingsNotSaved", files);
+    const std::wstring text = Localization::format(
+        "Messages/SettingsNotSaved", helper::to_wstring(folder), fmt::join(lines, L"\n"));
     if (unattended) {
         fmt::print(stderr, "{}\n", helper::wstring_to_utf8(text));
         return;

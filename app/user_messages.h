@@ -46,9 +46,11 @@ public:
     // start, with the folder and the reason.
     void showSettingsFolderUnwritable(const std::filesystem::path& folder,
                                       const std::string& reason);
-    // Settings files that could not be written on close, each with its reason: in a box, or
-    // on standard error only when nobody may be there to answer one (`unattended`).
-    void reportUnsavedSettings(const std::vector<helper::WriteFailure>& failures, bool unattended);
+    // Settings files of `folder` that could not be written on close, each once with its
+    // reason: in a box, or on standard error only when nobody may be there to answer one
+    // (`unattended`).
+    void reportUnsavedSettings(const std::filesystem::path& folder,
+                               const std::vector<helper::WriteFailure>& failures, bool unattended);
 
 private:
     std::shared_ptr<IMainView> view;

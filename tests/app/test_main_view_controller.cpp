@@ -627,17 +627,20 @@ TEST_P(UnsavedSettingsTest, TheUserIsToldWhichFilesWereNotSavedAndWhy) {
     }
     const std::string printed = errors.text();
     EXPECT_EQ(helper::load_text_file(file), previous);
-    const std::string line = file.string() + ": File too large";
+    const std::string heading = "These settings could not be saved in the folder " +
+                                application::data_path().string() +
+                                "; their files keep their previous content:\n";
+    const std::string line = "\nwindow_settings.json: File too large\n";
     if (unattended) {
         EXPECT_TRUE(window->messages.empty());
-        EXPECT_NE(printed.find("These settings could not be saved"), std::string::npos) << printed;
+        EXPECT_NE(printed.find(heading), std::string::npos) << printed;
         EXPECT_NE(printed.find(line), std::string::npos) << printed;
     } else {
         ASSERT_EQ(window->messages.size(), 1u);
         EXPECT_EQ(window->messages[0].title, L"Error");
         const std::string text = helper::wstring_to_utf8(window->messages[0].text);
-        EXPECT_EQ(text.rfind("These settings could not be saved", 0), 0u) << text;
-        EXPECT_NE(text.find(line), std::string::npos) << text;
+        EXPECT_EQ(text.rfind(heading, 0), 0u) << text;
+        EXPECT_NE((text + "\n").find(line), std::string::npos) << text;
         EXPECT_EQ(printed.find("These settings"), std::string::npos) << printed;
     }
 }
