@@ -178,9 +178,10 @@ TEST_F(ImagesTest, SequenceImagesUseTheViewTransformAndTheSequenceQuality) {
     device->running = true;
     sources[L"A"]->deliver(frame.d);
     device->running = false;
-    EXPECT_EQ(announced, (std::vector<std::string>{"Image_0.jpg"}));
     EXPECT_EQ(take_log(), (std::vector<std::string>{"sequence stopped A"}));
     finish_writing();
+    // Announced by the image-save thread once the file is written.
+    EXPECT_EQ(announced, (std::vector<std::string>{"Image_0.jpg"}));
 
     // The same frame written with quality 7 after the same turn and flip.
     const auto expected_image = ImageUtil::transformImage(frame.d, 270, false, true);
