@@ -81,11 +81,13 @@ public:
     // descriptor without a selected device.
     zor_imagesource::image_descriptor snap_image();
     // The frame as the user sees it (rotated, flipped, with every plug-in's overlay), queued
-    // for writing by extension. The frame is copied before the call returns.
+    // for writing by extension. The frame is copied before the call returns. `on_saved` runs on
+    // the image-save thread once the file is written (never for a failed or dropped image).
     void save_image(const zor_imagesource::image_descriptor& frame, live_view_transform& transform,
-                    zor_imagesource::DeviceID id, std::filesystem::path path, int quality);
+                    zor_imagesource::DeviceID id, std::filesystem::path path, int quality,
+                    std::function<void()> on_saved = {});
     void save_image(std::shared_ptr<ImageUtil::Image> image, std::filesystem::path path,
-                    int quality);
+                    int quality, std::function<void()> on_saved = {});
     void update_color_picker(const zor_imagesource::DeviceID& id, zorgx::Vec2<float> position);
     // Lets every plug-in draw its overlay for the device into the image's pixels.
     void drawOverlayToBitmap(zor_imagesource::DeviceID id, zor_imagesource::image_descriptor image);

@@ -21,19 +21,20 @@ zor_imagesource::image_descriptor MainModel::snap_image() {
 
 void MainModel::save_image(const zor_imagesource::image_descriptor& frame,
                            live_view_transform& transform, zor_imagesource::DeviceID id,
-                           std::filesystem::path path, int quality) {
+                           std::filesystem::path path, int quality,
+                           std::function<void()> on_saved) {
     auto image = ImageUtil::transformImage(frame, static_cast<int>(transform.rotation),
                                            transform.vertical_flip, transform.horizontal_flip);
     if (!image) {
         throw std::runtime_error("There is no image to save: the frame has no image type.");
     }
     drawOverlayToBitmap(id, image->getDescriptor());
-    save_image(std::move(image), std::move(path), quality);
+    save_image(std::move(image), std::move(path), quality, std::move(on_saved));
 }
 
 void MainModel::save_image(std::shared_ptr<ImageUtil::Image> image, std::filesystem::path path,
-                           int quality) {
-    image_saver.save_image(std::move(image), std::move(path), quality);
+                           int quality, std::function<void()> on_saved) {
+    image_saver.save_image(std::move(image), std::move(path), quality, std::move(on_saved));
 }
 
 void MainModel::drawOverlayToBitmap(zor_imagesource::DeviceID id,
@@ -52,9 +53,11 @@ void MainModel::drawOverlayToBitmap(zor_imagesource::DeviceID id,
 void MainModel::save_sequence_image(const Device& device, ImageSequence& sequence,
                                     const zor_imagesource::image_descriptor& frame,
                                     const std::filesystem::path& path) {
-    saved_to_sequence(nullptr, *device, path);
     const int quality = sequence.parameters.getIntValue(L"jpgQuality");
-    save_image(frame, device->view_transform, device->device_id, path, quality);
+    // Announced once the file is written: an image that could not be written is reported as a
+    // failure alone (failed_to_save_image), never as saved.
+    save_image(frame, device->view_transform, device->device_id, path, quality,
+               [this, device, path] { saved_to_sequence(nullptr, *device, path); });
 }
 
 void MainModel::update_color_picker(const zor_imagesource::DeviceID& id,

@@ -2,7 +2,9 @@
 // the tick, the close and the window settings.
 #include "app/main_view_controller.h"
 
+#include <filesystem>
 #include <iostream>
+#include <vector>
 
 #include <spdlog/spdlog.h>
 
@@ -19,6 +21,7 @@
 #include "app_core/localization.h"
 #include "app_core/main_view.h"
 #include "controllers/live_view_controller.h"
+#include "helper/folders.h"
 #include "helper/text.h"
 
 namespace app {
@@ -73,6 +76,20 @@ MainViewController::MainViewController(std::shared_ptr<IMainView> view_,
     // The restore opens devices; it runs on the first tick after the window was shown, when
     // every subscription is in place.
     view->onLoad += [this](IViewBase*) { beginInvoke([this] { model->load(); }); };
+
+    // A data folder that takes no files (read-only, not ours) does not stop the program: it
+    // runs with what it read there, and the user learns once that changes will not be kept.
+    const std::filesystem::path data_folder = application::data_path();
+    settings_folder_problem = application::folder_write_problem(data_folder);
+    if (!settings_folder_problem.empty()) {
+        spdlog::warn("The settings cannot be kept in {}: {}", data_folder.string(),
+                     settings_folder_problem);
+        view->onLoad += [this, data_folder](IViewBase*) {
+            beginInvoke([this, data_folder] {
+                messages.showSettingsFolderUnwritable(data_folder, settings_folder_problem);
+            });
+        };
+    }
 
     updateUi();
 }
@@ -240,8 +257,27 @@ void MainViewController::onClose(IViewBase*) {
         return;
     }
     closed = true;
+    // Failures of earlier writes (images) were reported when they happened.
+    helper::take_write_failures();
     onClose();
     PluginManager::onClose();
+    report_unsaved_settings();
+}
+
+void MainViewController::report_unsaved_settings() {
+    std::vector<helper::WriteFailure> failures = helper::take_write_failures();
+    const std::filesystem::path data_folder = application::data_path();
+    std::erase_if(failures, [&](const helper::WriteFailure& failure) {
+        return !application::is_inside(failure.path, data_folder);
+    });
+    if (failures.empty()) {
+        return;
+    }
+    // Told at start already: the log has every file.
+    if (!settings_folder_problem.empty()) {
+        return;
+    }
+    messages.reportUnsavedSettings(data_folder, failures, unattended_close);
 }
 
 void MainViewController::onClose() {

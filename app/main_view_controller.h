@@ -46,8 +46,8 @@ class VideoDeviceController;
 // window's commands into model operations, keeps one live-view controller per open device, runs
 // the periodic work on the window's tick and saves the window settings when the window closes.
 //
-// Threads: everything runs on the GUI thread except the model's frame_ready and
-// saved_to_sequence (a device's streaming thread), failed_to_save_image (the image-save thread)
+// Threads: everything runs on the GUI thread except the model's frame_ready (a device's
+// streaming thread), saved_to_sequence and failed_to_save_image (the image-save thread)
 // and sequence_stopped for an end condition (streaming thread). Those handlers only read the
 // live-view map under its lock or post work to the next tick with beginInvoke, and they pass
 // through a gate that the destructor closes: once it has returned, no model event reaches the
@@ -76,6 +76,9 @@ public:
     void onClose(IViewBase* sender);
     // The first two steps of the close: window settings and model.
     void onClose();
+    // Set when the window closes without a user to answer a box (the program was told to end
+    // by a signal): settings that could not be saved are then reported on standard error only.
+    bool unattended_close = false;
     void onload(IViewBase* sender);
     void onSizeChanged(IViewBase* sender, zorgx::Vec2<int> size);
     void onLocationChanged(IViewBase* sender, zorgx::Vec2<int> position);
@@ -212,6 +215,11 @@ public:
 
 private:
     bool closed = false; // the window's close handling has run
+    // Why the data folder cannot take the settings files, found at start; empty when it can.
+    // The user is told once, at start, and not again on close.
+    std::string settings_folder_problem;
+    // Tells the user which settings files the close could not write, and why.
+    void report_unsaved_settings();
     // Creates the built-in plug-ins and registers them with the plug-in host.
     void create_plugins();
     void register_model_events();

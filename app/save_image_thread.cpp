@@ -57,12 +57,13 @@ void save_image_thread::stop() {
 }
 
 void save_image_thread::save_image(std::shared_ptr<ImageUtil::Image> image,
-                                   std::filesystem::path path, int quality) {
+                                   std::filesystem::path path, int quality,
+                                   std::function<void()> on_saved) {
     {
         std::lock_guard lock(queue_mutex);
         if (!stopping && queue.size() <= max_waiting) {
-            queue.push_back(
-                std::make_shared<img_item>(img_item{std::move(image), std::move(path), quality}));
+            queue.push_back(std::make_shared<img_item>(
+                img_item{std::move(image), std::move(path), quality, std::move(on_saved)}));
             signal.notify_all();
             return;
         }
@@ -105,6 +106,14 @@ void save_image_thread::write_item(const img_item& item) {
             } catch (const std::exception& report) {
                 spdlog::error("error in save_image_thread: {}\n", report.what());
             }
+        }
+        return;
+    }
+    if (item.on_saved) {
+        try {
+            item.on_saved();
+        } catch (const std::exception& report) {
+            spdlog::error("error in save_image_thread: {}\n", report.what());
         }
     }
 }

@@ -31,6 +31,7 @@ public:
         std::shared_ptr<ImageUtil::Image> image;
         std::filesystem::path path;
         int quality = 75;
+        std::function<void()> on_saved; // called once the file is written, on the worker
     };
 
     save_image_thread();
@@ -39,9 +40,10 @@ public:
     save_image_thread& operator=(const save_image_thread&) = delete;
 
     // Queues the image (4 bytes a pixel, red, green, blue, alpha); returns at once. Callable
-    // from any thread.
+    // from any thread. `on_saved` runs on the worker after the file was written, and only then:
+    // not for an image that was dropped or could not be written.
     void save_image(std::shared_ptr<ImageUtil::Image> image, std::filesystem::path path,
-                    int quality);
+                    int quality, std::function<void()> on_saved = {});
     // True while the worker writes one image.
     bool is_busy() const { return busy; }
     // Writes every waiting image, then ends the worker. Further images are dropped (logged).

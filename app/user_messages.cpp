@@ -3,6 +3,12 @@
 //
 // A failed start leads on to the video-format dialog.
 
+#include <algorithm>
+#include <cstdio>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+#include <fmt/xchar.h>
 #include <spdlog/spdlog.h>
 
 #include "app/main_model.h"
@@ -95,6 +101,40 @@ bool UserMessages::confirmSequenceOverwrite(const std::string& directory, const 
 void UserMessages::showSequenceFailure(const std::exception& error) {
     view->showMessageBox(Localization::getString("Messages/ErrorMessageTitle"),
                          helper::utf8_to_wstring(error.what()), view, nullptr);
+}
+
+void UserMessages::showSettingsFolderUnwritable(const std::filesystem::path& folder,
+                                                const std::string& reason) {
+    view->showMessageBox(Localization::getString("Messages/ErrorMessageTitle"),
+                         Localization::format("Messages/SettingsFolderUnwritable",
+                                              helper::to_wstring(folder),
+                                              helper::utf8_to_wstring(reason)),
+                         view, nullptr);
+}
+
+void UserMessages::reportUnsavedSettings(const std::filesystem::path& folder,
+                                         const std::vector<helper::WriteFailure>& failures,
+                                         bool unattended) {
+    std::vector<std::wstring> lines;
+    for (const helper::WriteFailure& failure : failures) {
+        std::wstring line =
+            fmt::format(L"{}: {}", helper::to_wstring(failure.path.lexically_relative(folder)),
+                        helper::utf8_to_wstring(failure.reason));
+        if (std::find(lines.begin(), lines.end(), line) == lines.end()) {
+            lines.push_back(std::move(line));
+        }
+    }
+    if (lines.empty()) {
+        return;
+    }
+    const std::wstring text = Localization::format(
+        "Messages/SettingsNotSaved", helper::to_wstring(folder), fmt::join(lines, L"\n"));
+    if (unattended) {
+        fmt::print(stderr, "{}\n", helper::wstring_to_utf8(text));
+        return;
+    }
+    view->showMessageBox(Localization::getString("Messages/ErrorMessageTitle"), text, view,
+                         nullptr);
 }
 
 } // namespace app

@@ -3,9 +3,13 @@
 #pragma once
 
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "helper/folders.h"
 
 namespace app {
 
@@ -38,6 +42,15 @@ public:
     bool confirmSequenceOverwrite(const std::string& directory, const std::string& file);
     // The error box for a sequence that refused to start or to save an image.
     void showSequenceFailure(const std::exception& error);
+    // The settings cannot be kept in the data folder (read-only, no permission): said once, at
+    // start, with the folder and the reason.
+    void showSettingsFolderUnwritable(const std::filesystem::path& folder,
+                                      const std::string& reason);
+    // Settings files of `folder` that could not be written on close, each once with its
+    // reason: in a box, or on standard error only when nobody may be there to answer one
+    // (`unattended`).
+    void reportUnsavedSettings(const std::filesystem::path& folder,
+                               const std::vector<helper::WriteFailure>& failures, bool unattended);
 
 private:
     std::shared_ptr<IMainView> view;

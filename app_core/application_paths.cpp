@@ -3,6 +3,7 @@
 
 #include "app_core/application_paths.h"
 
+#include <cerrno>
 #include <system_error>
 
 #include <unistd.h>
@@ -37,6 +38,20 @@ std::filesystem::path data_path() {
     // A fresh home folder may not even have ".config" yet.
     std::filesystem::create_directories(folder);
     return folder;
+}
+
+std::string folder_write_problem(const std::filesystem::path& folder) {
+    // access() answers for a read-only file system too, where even root may not write.
+    if (::access(folder.c_str(), W_OK | X_OK) == 0) {
+        return {};
+    }
+    return std::generic_category().message(errno);
+}
+
+bool is_inside(const std::filesystem::path& file, const std::filesystem::path& folder) {
+    const std::filesystem::path relative =
+        file.lexically_normal().lexically_relative(folder.lexically_normal());
+    return !relative.empty() && *relative.begin() != ".." && *relative.begin() != ".";
 }
 
 std::filesystem::path get_main_executable_path() {

@@ -23,6 +23,13 @@ std::string name();
 // created throws std::filesystem::filesystem_error.
 std::filesystem::path data_path();
 
+// Why the settings files cannot be written into `folder` (the system's text, for example
+// "Read-only file system"); empty when they can. Looks only: nothing in the folder changes.
+std::string folder_write_problem(const std::filesystem::path& folder);
+
+// True when `file` lies inside `folder` (both taken as written, without resolving links).
+bool is_inside(const std::filesystem::path& file, const std::filesystem::path& folder);
+
 // The folder that holds the running executable (not the file itself); empty when the process's
 // own link cannot be read.
 std::filesystem::path get_main_executable_path();

@@ -9,8 +9,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
 
 #include <fcntl.h>
 #include <spdlog/spdlog.h>
@@ -57,6 +59,18 @@ namespace {
 // Written once by setup_directory_paths at start, read afterwards.
 std::filesystem::path resource_directory_;
 std::filesystem::path propstore_directory_;
+
+std::mutex write_failures_mutex;
+std::vector<WriteFailure> write_failures; // guarded by write_failures_mutex
+
+void keep_write_failure(const std::filesystem::path& path, int error) {
+    constexpr std::size_t kept = 64;
+    std::lock_guard lock(write_failures_mutex);
+    if (write_failures.size() >= kept) {
+        write_failures.erase(write_failures.begin());
+    }
+    write_failures.push_back({path, std::generic_category().message(error)});
+}
 
 // Writes all bytes to fd; false on any error.
 bool write_all(int fd, const std::string& bytes) {
@@ -169,6 +183,7 @@ void save_text_file(const std::filesystem::path& path, const std::string& bytes)
     std::filesystem::path temporary;
     const int raw_fd = create_temporary(target, temporary);
     if (raw_fd < 0) {
+        keep_write_failure(path, errno);
         throw std::runtime_error("Failed to open for write : " + path.string());
     }
 
@@ -177,14 +192,28 @@ void save_text_file(const std::filesystem::path& path, const std::string& bytes)
     if (::stat(target.c_str(), &st) == 0) {
         ::fchmod(raw_fd, st.st_mode & 07777);
     }
-    bool ok = write_all(raw_fd, bytes) && ::fsync(raw_fd) == 0;
-    ok = (::close(raw_fd) == 0) && ok;
-    if (ok && ::rename(temporary.c_str(), target.c_str()) == 0) {
+    int error = 0;
+    if (!write_all(raw_fd, bytes) || ::fsync(raw_fd) != 0) {
+        error = errno;
+    }
+    if (::close(raw_fd) != 0 && error == 0) {
+        error = errno;
+    }
+    if (error == 0 && ::rename(temporary.c_str(), target.c_str()) == 0) {
         return;
+    }
+    if (error == 0) {
+        error = errno;
     }
 
     ::unlink(temporary.c_str());
+    keep_write_failure(path, error);
     throw std::runtime_error("Failed to write to : " + path.string());
+}
+
+std::vector<WriteFailure> take_write_failures() {
+    std::lock_guard lock(write_failures_mutex);
+    return std::exchange(write_failures, {});
 }
 
 void save_propstore_text_file(const std::filesystem::path& relative_path,

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace enviroment {
 
@@ -49,8 +50,18 @@ std::string load_propstore_text_file(const std::filesystem::path& relative_path)
 // Replaces the file with the bytes. The bytes go to a temporary file in the same folder
 // first, which then replaces the target, so a failure never destroys the previous file.
 // Throws std::runtime_error "Failed to open for write : <path>" or
-// "Failed to write to : <path>".
+// "Failed to write to : <path>". Every failure is also kept for take_write_failures.
 void save_text_file(const std::filesystem::path& path, const std::string& bytes);
+
+// A file save_text_file could not write, and why (the system's text for the error).
+struct WriteFailure {
+    std::filesystem::path path;
+    std::string reason;
+};
+// The failures of save_text_file since the last call (the newest 64 at most), oldest first;
+// they are cleared. Callers that write in many places (the settings on close) learn here which
+// files the user must be told about. Any thread.
+std::vector<WriteFailure> take_write_failures();
 void save_propstore_text_file(const std::filesystem::path& relative_path, const std::string& bytes);
 
 // Removes the file (a missing file is no error), remounting the file system read-write

@@ -44,8 +44,17 @@ ScriptFileManager::ScriptFileManager(std::filesystem::path scriptsFolder,
     : scriptsFolder_(std::move(scriptsFolder)) {
     // Seeded only together with its creation: user changes to the examples, and deleted
     // examples, stay as they are.
-    if (!std::filesystem::exists(scriptsFolder_)) {
-        std::filesystem::create_directory(scriptsFolder_);
+    std::error_code missing;
+    if (!std::filesystem::exists(scriptsFolder_, missing)) {
+        // A data folder that takes no files (read-only) leaves the program without scripts,
+        // not without its live view: the folder is simply not there to list.
+        std::error_code error;
+        if (!std::filesystem::create_directory(scriptsFolder_, error) && error) {
+            spdlog::error("The scripts folder {} cannot be made: {}", scriptsFolder_.string(),
+                          error.message());
+            fileWatcherThread();
+            return;
+        }
         // Without examples (a damaged installation) the user's scripts still work.
         try {
             for (const auto& entry : directory_script_files(examplesFolder)) {

@@ -31,7 +31,8 @@ public:
     // Creates scriptsFolder when it does not exist (its parent must) and copies the ".lua"
     // files of examplesFolder into it; an existing folder, even an empty one, is left as it
     // is. Then lists it and starts the watcher. Filesystem errors propagate, except those of
-    // copying the examples, which are logged.
+    // copying the examples and of making the folder, which are logged (without the folder
+    // there are no scripts until it appears).
     ScriptFileManager(std::filesystem::path scriptsFolder, std::filesystem::path examplesFolder);
     // Stops and joins the watcher, forgets the managers.
     ~ScriptFileManager();

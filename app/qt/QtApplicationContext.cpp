@@ -187,6 +187,10 @@ void qt_context::run(int argc, char** argv) {
         // A loop ended without closing the window (closeApplication) still closes it, so the
         // settings are saved and every device is closed before a restart or the end.
         if (main_window.widget && main_window.widget->isVisible()) {
+            // Ended by a signal: no one may be there to answer a box.
+            if (quit_requested && controller) {
+                controller->unattended_close = true;
+            }
             main_window.widget->close();
         }
         // The window's widgets are deleted while the Qt application still exists; everything

@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <memory>
 
-#include <spdlog/sinks/rotating_file_sink.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
+#include "app/log_file_sink.h"
 #include "app/qt/QtApplicationContext.h"
 #include "app/qt/QtMainView.h"
 #include "app_core/application_context.h"
@@ -52,8 +52,9 @@ int main(int argc, char** argv) {
     try {
         const std::filesystem::path log_file = application::data_path() / "log.txt";
         auto console = std::make_shared<spdlog::sinks::stdout_color_sink_mt>();
-        auto file = std::make_shared<spdlog::sinks::rotating_file_sink_mt>(log_file.string(),
-                                                                           5242880, 3, false);
+        // A log file that cannot be opened or written does not stop the program: its lines go to
+        // standard error instead.
+        auto file = application::make_log_file_sink(log_file, 5242880, 3);
         auto logger =
             std::make_shared<spdlog::logger>("Caliqo", spdlog::sinks_init_list{console, file});
         // The file must hold the last lines before a crash or a kill: warnings and errors

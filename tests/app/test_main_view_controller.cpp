@@ -3,14 +3,23 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
+
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "app/window_settings.h"
 #include "app_core/application_paths.h"
 #include "app_core/localization.h"
 #include "controller_fixture_main.h"
 #include "fake_application_context.h"
+#include "file_size_limit.h"
 #include "helper/folders.h"
 #include "log_capture.h"
 #include "zorgx/utils.h"
@@ -600,3 +609,182 @@ TEST(ValueToString, TwoDecimalsInFixedNotation) {
         EXPECT_EQ(app::valueToString(value), text) << value;
     }
 }
+
+namespace {
+
+// Standard error of the process, caught in a pipe (which no file size limit applies to) while
+// the object lives.
+class StderrCapture {
+public:
+    StderrCapture() {
+        int ends[2];
+        if (::pipe(ends) != 0) {
+            throw std::runtime_error("pipe failed");
+        }
+        read_end = ends[0];
+        std::fflush(stderr);
+        saved = ::dup(2);
+        ::dup2(ends[1], 2);
+        ::close(ends[1]);
+    }
+    ~StderrCapture() { restore(); }
+    // What was written; standard error is back to where it was.
+    std::string text() {
+        restore();
+        std::string all;
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(read_end, buffer, sizeof buffer)) > 0;) {
+            all.append(buffer, static_cast<std::size_t>(n));
+        }
+        return all;
+    }
+
+private:
+    void restore() {
+        if (saved >= 0) {
+            std::fflush(stderr);
+            ::dup2(saved, 2);
+            ::close(saved);
+            saved = -1;
+        }
+    }
+    int read_end = -1;
+    int saved = -1;
+};
+
+// With the program's own language texts.
+class TextsControllerTest : public ControllerTest {
+protected:
+    void SetUp() override {
+        helper::setup_directory_paths(std::filesystem::path(CALIQO_SOURCE_DIR) / "data", {});
+        Localization::setLanguage(L"en-US");
+        ControllerTest::SetUp();
+    }
+    void TearDown() override {
+        ControllerTest::TearDown();
+        Localization::reset();
+        helper::setup_directory_paths({}, {});
+    }
+};
+
+// Settings files that a full disk does not take when the window closes keep their previous
+// content, and the user learns which files were not saved and why: in a box before the window
+// goes, or, when a signal closed the program and no one may be there to answer, on standard
+// error alone.
+class UnsavedSettingsTest : public TextsControllerTest,
+                            public ::testing::WithParamInterface<bool> {};
+
+TEST_P(UnsavedSettingsTest, TheUserIsToldWhichFilesWereNotSavedAndWhy) {
+    const bool unattended = GetParam();
+    const std::filesystem::path file = app::main_window_settings_path();
+    const std::string previous = R"({"language": "en-US"})";
+    helper::save_text_file(file, previous);
+    window->onLocationChanged(window.get(), {100, 50});
+    controller->unattended_close = unattended;
+    LogCapture log;
+    StderrCapture errors;
+    {
+        const FileSizeLimit full(0);
+        window->onClose(window.get());
+    }
+    const std::string printed = errors.text();
+    EXPECT_EQ(helper::load_text_file(file), previous);
+    const std::string heading = "These settings could not be saved in the folder " +
+                                application::data_path().string() +
+                                "; their files keep their previous content:\n";
+    const std::string line = "\nwindow_settings.json: File too large\n";
+    if (unattended) {
+        EXPECT_TRUE(window->messages.empty());
+        EXPECT_NE(printed.find(heading), std::string::npos) << printed;
+        EXPECT_NE(printed.find(line), std::string::npos) << printed;
+    } else {
+        ASSERT_EQ(window->messages.size(), 1u);
+        EXPECT_EQ(window->messages[0].title, L"Error");
+        const std::string text = helper::wstring_to_utf8(window->messages[0].text);
+        EXPECT_EQ(text.rfind(heading, 0), 0u) << text;
+        EXPECT_NE((text + "\n").find(line), std::string::npos) << text;
+        EXPECT_EQ(printed.find("These settings"), std::string::npos) << printed;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Close, UnsavedSettingsTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? std::string("BySignal") : std::string("ByUser");
+                         });
+
+TEST_F(TextsControllerTest, SettingsThatAreSavedGiveNoMessage) {
+    window->onClose(window.get());
+    EXPECT_TRUE(window->messages.empty());
+}
+
+// Makes the folder read-only for this process: a read-only bind mount in a mount namespace of
+// its own for root (who may write anywhere else), else the folder's permissions. False when
+// neither works.
+bool make_read_only(const std::filesystem::path& folder) {
+    if (::geteuid() != 0) {
+        return ::chmod(folder.c_str(), 0555) == 0;
+    }
+    return ::unshare(CLONE_NEWNS) == 0 &&
+           ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           ::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+           ::mount(nullptr, folder.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) ==
+               0;
+}
+
+std::vector<std::string> folder_listing(const std::filesystem::path& folder) {
+    std::vector<std::string> entries;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        entries.push_back(entry.path().string() + " " +
+                          (entry.is_regular_file() ? helper::load_text_file(entry.path()) : ""));
+    }
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
+// A data folder that takes no files does not stop the program: the user is told once, when the
+// window is up, that the settings cannot be kept there, the close says nothing more, and nothing
+// in the folder changes.
+TEST_F(TextsControllerTest, AReadOnlyDataFolderIsReportedOnceAndLeftAsItIs) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::filesystem::path folder = application::data_path();
+    helper::save_text_file(app::main_window_settings_path(), R"({"language": "en-US"})");
+    EXPECT_EXIT(
+        {
+            const auto before = folder_listing(folder);
+            if (!make_read_only(folder)) {
+                std::fprintf(stderr, "cannot make the folder read-only\n");
+                std::_Exit(2);
+            }
+            LogCapture log;
+            // A start of its own: a new window, model and controller, as the program makes them.
+            app::PluginManager::onClose();
+            const auto view = std::make_shared<DockingMainView>();
+            const auto started = std::make_shared<app::MainModel>();
+            const auto controlling = std::make_unique<app::MainViewController>(view, started);
+            view->onLoad(view.get());
+            controlling->update();
+            int failed = 0;
+            auto check = [&failed](bool ok, const std::string& what) {
+                if (!ok) {
+                    std::fprintf(stderr, "%s\n", what.c_str());
+                    ++failed;
+                }
+            };
+            check(view->messages.size() == 1, "one box at start");
+            const std::string text =
+                view->messages.empty() ? "" : helper::wstring_to_utf8(view->messages[0].text);
+            check(text.find("The settings cannot be kept in the folder " + folder.string()) == 0,
+                  "the folder is named: " + text);
+            check(text.find(::geteuid() == 0 ? "Read-only file system" : "Permission denied") !=
+                      std::string::npos,
+                  "the reason is given: " + text);
+            view->onLocationChanged(view.get(), {100, 50});
+            view->onClose(view.get());
+            check(view->messages.size() == 1, "no second box on close");
+            check(folder_listing(folder) == before, "the folder is unchanged");
+            std::_Exit(failed == 0 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+} // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <ostream>
 
 #include "app/plugin_manager.h"
 #include "app_core/application_context.h"
@@ -177,9 +178,10 @@ TEST_F(ImagesTest, SequenceImagesUseTheViewTransformAndTheSequenceQuality) {
     device->running = true;
     sources[L"A"]->deliver(frame.d);
     device->running = false;
-    EXPECT_EQ(announced, (std::vector<std::string>{"Image_0.jpg"}));
     EXPECT_EQ(take_log(), (std::vector<std::string>{"sequence stopped A"}));
     finish_writing();
+    // Announced by the image-save thread once the file is written.
+    EXPECT_EQ(announced, (std::vector<std::string>{"Image_0.jpg"}));
 
     // The same frame written with quality 7 after the same turn and flip.
     const auto expected_image = ImageUtil::transformImage(frame.d, 270, false, true);
@@ -188,24 +190,68 @@ TEST_F(ImagesTest, SequenceImagesUseTheViewTransformAndTheSequenceQuality) {
               helper::load_text_file(home.path() / "expected.jpg"));
 }
 
-TEST_F(ImagesTest, TheSequenceAnnouncesAnImageEvenWhenItsWriteFails) {
+// A one-image snap and a timed run, each into a folder that takes the images and into one that
+// is gone by the time they are written.
+struct AnnouncementCase {
+    const char* name;
+    bool timed;
+    bool writable;
+};
+
+void PrintTo(const AnnouncementCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SequenceAnnouncementTest : public ImagesTest,
+                                 public ::testing::WithParamInterface<AnnouncementCase> {};
+
+TEST_P(SequenceAnnouncementTest, AnImageIsAnnouncedOnlyOnceItIsWritten) {
+    const AnnouncementCase c = GetParam();
     model->open_device(L"A", false);
     auto device = model->device();
-    auto settings = model->selected->sequence.getData();
-    settings.targetDirectory = (home.path() / "gone").wstring();
-    model->selected->sequence.setData(settings);
-    int announced = 0;
-    model->saved_to_sequence +=
-        [&](app::IViewBase*, app::VideoDeviceController&, fs::path) { ++announced; };
-    model->selected->sequence.snap();
+    auto& sequence = model->selected->sequence;
+    const fs::path folder = home.path() / "images";
+    fs::create_directories(folder);
+    auto settings = sequence.getData();
+    settings.targetDirectory = folder.wstring();
+    settings.intervallSeconds = 0;
+    settings.endAfterFramesEnabled = true;
+    settings.endFrames = 2;
+    sequence.setData(settings);
+    std::mutex announced_mutex;
+    std::vector<fs::path> announced;
+    model->saved_to_sequence += [&](app::IViewBase*, app::VideoDeviceController&, fs::path path) {
+        EXPECT_TRUE(fs::exists(path)) << "announced before it was written";
+        std::lock_guard lock(announced_mutex);
+        announced.push_back(path);
+    };
+    if (c.timed) {
+        sequence.startImageSequence();
+    } else {
+        sequence.snap();
+    }
+    if (!c.writable) {
+        fs::remove_all(folder); // after the start, which checks the folder
+    }
     TestFrame frame;
     device->running = true;
-    sources[L"A"]->deliver(frame.d);
+    for (int i = 0; i < 2; ++i) {
+        sources[L"A"]->deliver(frame.d);
+    }
     device->running = false;
     finish_writing();
-    EXPECT_EQ(announced, 1);
-    EXPECT_EQ(failures.size(), 1u);
+    const std::size_t images = c.timed ? 2u : 1u;
+    EXPECT_EQ(announced.size(), c.writable ? images : 0u) << "a failed image is never announced";
+    EXPECT_EQ(failures.size(), c.writable ? 0u : images) << "the failure is reported instead";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    SnapAndTimer, SequenceAnnouncementTest,
+    ::testing::Values(AnnouncementCase{"Snap", false, true},
+                      AnnouncementCase{"SnapIntoAMissingFolder", false, false},
+                      AnnouncementCase{"Timed", true, true},
+                      AnnouncementCase{"TimedIntoAMissingFolder", true, false}),
+    [](const ::testing::TestParamInfo<AnnouncementCase>& info) { return info.param.name; });
 
 TEST_F(ImagesTest, ASequenceRunsOnTheLiveStreamAtIntervalZero) {
     model->open_device(L"A", false);

@@ -92,6 +92,18 @@ TEST_F(ScriptFileManagerTest, AFolderThatCannotBeMadeThrowsMissingExamplesAreLog
     EXPECT_TRUE(files->items().empty());
 }
 
+// A data folder that takes no files (read-only) cannot get its scripts folder: the program runs
+// on without scripts, and the failure is logged.
+TEST_F(ScriptFileManagerTest, AFolderThatCannotBeCreatedLeavesNoScripts) {
+    writeFile(examples.path() / "a.lua", "");
+    const auto folder = home.path() / "gone" / "scripts"; // its parent is not there either
+    std::unique_ptr<app::ScriptFileManager> files;
+    ASSERT_NO_THROW(files = std::make_unique<app::ScriptFileManager>(folder, examples.path()));
+    EXPECT_TRUE(files->items().empty());
+    EXPECT_TRUE(log.contains("error|The scripts folder " + folder.string() + " cannot be made"));
+    EXPECT_FALSE(std::filesystem::exists(folder));
+}
+
 TEST_F(ScriptFileManagerTest, TheWatcherRebuildsAChangedEnabledScriptInEveryManagerKeepingValues) {
     writeScript("a.lua", recordingScript("a", "addIntParameter('Size', 0, 100, 5)"));
     writeScript("b.lua", recordingScript("b"));

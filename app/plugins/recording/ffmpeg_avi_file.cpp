@@ -13,6 +13,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/dict.h>
 #include <libavutil/log.h>
 #include <libavutil/mathematics.h>
 #include <libavutil/opt.h>
@@ -169,7 +170,17 @@ ffmpegAviFile::ffmpegAviFile(std::filesystem::path& path, const avi_writer::ICod
         avio_open(&formatContext->pb, path.string().c_str(), AVIO_FLAG_WRITE) < 0) {
         fail("Failed to open file");
     }
-    if (avformat_write_header(formatContext, nullptr) < 0) {
+    // Fragmented MP4: the index goes out with every group of pictures instead of once at the
+    // end, so a recording cut short (full disk, medium gone, a crash) stays playable up to its
+    // last complete fragment. FFmpeg's and GStreamer's demuxers, and the common players, read
+    // this layout. Each packet is handed to the disk at once, so a finished fragment does not
+    // wait in the I/O buffer.
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "movflags", "frag_keyframe+empty_moov+default_base_moof", 0);
+    formatContext->flush_packets = 1;
+    const int header = avformat_write_header(formatContext, &options);
+    av_dict_free(&options);
+    if (header < 0) {
         fail("Failed to write header");
     }
 

@@ -44,6 +44,17 @@ bool pathExists(const std::filesystem::path& path) {
     return std::filesystem::exists(path, error);
 }
 
+// One form for two names of the same file: absolute, "." and ".." and symbolic links resolved
+// as far as the path exists.
+std::filesystem::path sameFileForm(const std::filesystem::path& path) {
+    std::error_code error;
+    std::filesystem::path resolved = std::filesystem::weakly_canonical(path, error);
+    if (error) {
+        resolved = std::filesystem::absolute(path, error).lexically_normal();
+    }
+    return resolved;
+}
+
 } // namespace
 
 PluginAvi::PluginAvi(Plugin::PluginContext* context_)
@@ -259,6 +270,18 @@ void PluginAvi::startCapture() {
     // The file that will be written: the writer always makes an ".mp4" file.
     std::filesystem::path written = target;
     written.replace_extension(".mp4");
+    // A second writer would mix its frames into the first one's file and ruin both recordings.
+    if (const auto recorder = recorderOf(written, workspace)) {
+        if (const auto window = context ? context->mainView() : nullptr) {
+            window->showMessageBox(
+                L"Info",
+                Localization::format("AviCapture/FileInUse",
+                                     helper::utf8_to_wstring(written.filename().string()),
+                                     recorder->uniqueName()),
+                nullptr, nullptr);
+        }
+        return;
+    }
     if (pathExists(written)) {
         const std::wstring question =
             fmt::format(L"The file {0} does already exist. Do you really want to overwrite this "
@@ -284,6 +307,39 @@ void PluginAvi::startCapture() {
         }
     }
     workspace->recording = true;
+}
+
+std::optional<zor_imagesource::DeviceID>
+PluginAvi::recorderOf(const std::filesystem::path& file,
+                      const std::shared_ptr<AviWorkspace>& asking) {
+    std::vector<std::shared_ptr<AviWorkspace>> others;
+    {
+        std::lock_guard lock(plugin_mutex);
+        for (const auto& [id, workspace] : workspace_map) {
+            auto recorder = std::dynamic_pointer_cast<AviWorkspace>(workspace);
+            if (recorder && recorder != asking) {
+                others.push_back(std::move(recorder));
+            }
+        }
+    }
+    const std::filesystem::path wanted = sameFileForm(file);
+    for (const auto& other : others) {
+        std::filesystem::path written;
+        zor_imagesource::DeviceID id;
+        {
+            std::lock_guard lock(other->workspaceMutex);
+            if (!other->recording) {
+                continue;
+            }
+            written = other->targetPath;
+            id = other->id;
+        }
+        written.replace_extension(".mp4");
+        if (sameFileForm(written) == wanted) {
+            return id;
+        }
+    }
+    return std::nullopt;
 }
 
 void PluginAvi::pauseCapture() {

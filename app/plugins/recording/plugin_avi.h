@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "app/plugins/recording/avi_workspace.h"
@@ -83,6 +84,10 @@ public:
 
 private:
     void updateUiLocked();
+    // The device whose recording writes `file` (an ".mp4" path), other than `asking`; none when
+    // no other recording writes it.
+    std::optional<zor_imagesource::DeviceID>
+    recorderOf(const std::filesystem::path& file, const std::shared_ptr<AviWorkspace>& asking);
     // Tells the user why the workspace's recording stopped, once; GUI thread.
     void reportFailure(const std::weak_ptr<AviWorkspace>& workspace);
 };

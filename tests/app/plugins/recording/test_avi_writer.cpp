@@ -2,7 +2,6 @@
 
 #include <array>
 #include <chrono>
-#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -11,10 +10,10 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include "app/plugins/recording/avi_writer.h"
 #include "app/plugins/recording/ffmpeg_avi_file.h"
+#include "file_size_limit.h"
 #include "temp_folder.h"
 #include "video_probe.h"
 
@@ -293,27 +292,6 @@ TEST(AviWriter, FileThatCannotBeCreated) {
               "Failed to open codec");
 }
 
-// Limits the size of the files the process writes for its lifetime; writes beyond it fail with
-// EFBIG as on a full disk (the signal the kernel would send instead is ignored meanwhile).
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &previous);
-        previous_handler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = previous;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &previous);
-        std::signal(SIGXFSZ, previous_handler);
-    }
-
-private:
-    rlimit previous{};
-    void (*previous_handler)(int) = SIG_DFL;
-};
-
 // A disk that fills up while recording: the failure surfaces as a WriteError from addFrame, the
 // close still runs every step and reports that the file could not be finished, and a second
 // close does nothing.
@@ -345,6 +323,50 @@ TEST(AviWriter, DiskFullMidway) {
     }
     EXPECT_EQ(failure.rfind("Failed to write frame", 0), 0u) << failure;
     EXPECT_LE(std::filesystem::file_size(path), 64u * 1024u);
+}
+
+// A disk that fills up after several groups of pictures: what was written before the failure
+// is a file that FFmpeg's reader opens and decodes, all frames but those of the last, unfinished
+// group at most; and a file finished normally holds every frame in the same layout.
+TEST(AviWriter, WhatWasWrittenBeforeADiskFailureStaysPlayable) {
+    constexpr int group = 12; // frames from one key frame to the next
+    for (const char* name : {"H264", "H265"}) {
+        SCOPED_TRACE(name);
+        TempFolder folder;
+        std::filesystem::path path = folder.path() / "full.mp4";
+        const auto codec = createAviCodec(name);
+        codec->quality = 100;
+        Frame frame(160, 120, {0, 0, 0}, {0, 0, 0});
+        int accepted = 0;
+        std::string failure;
+        {
+            FileSizeLimit limit(256 * 1024);
+            auto file = avi_writer::createAviFile(path, *codec, 160, 120, 30.0f);
+            std::uint32_t seed = 7;
+            for (int i = 0; i < 2000 && failure.empty(); ++i) {
+                for (auto& byte : frame.pixels) {
+                    seed = seed * 1664525u + 1013904223u;
+                    byte = static_cast<std::uint8_t>(seed >> 24);
+                }
+                try {
+                    frame.addTo(*file);
+                    ++accepted;
+                } catch (const avi_writer::WriteError& e) {
+                    failure = e.what();
+                }
+            }
+            EXPECT_THROW(file->close(), avi_writer::WriteError);
+        }
+        ASSERT_FALSE(failure.empty()) << "the limit was never reached";
+        ASSERT_GT(accepted, 3 * group) << "the test needs several groups before the failure";
+        const VideoProbe probe = probeVideo(path);
+        EXPECT_EQ(probe.format.find("mp4") != std::string::npos, true) << probe.format;
+        EXPECT_EQ(probe.width, 160);
+        EXPECT_LE(probe.frames, accepted);
+        // H.265 encodes on frame threads and hands its packets out a few frames late.
+        const int late = std::string(name) == "H265" ? 8 : 0;
+        EXPECT_GE(probe.frames, accepted - group - late) << "frames accepted: " << accepted;
+    }
 }
 
 } // namespace

@@ -282,6 +282,50 @@ TEST_F(PluginAviTest, ButtonsActOnTheSelectedDeviceOnly) {
     EXPECT_EQ(writer.files.at(0)->frames.size(), 2u);
 }
 
+TEST_F(PluginAviTest, AFileBeingRecordedIsNotTakenBySecondRecording) {
+    makePlugin();
+    open(cam);
+    open(other);
+    const std::filesystem::path shared = videos / "video.avi";
+    const std::filesystem::path sameFile = videos / "." / "video.mp4";
+    const std::filesystem::path elsewhere = videos / "other.mp4";
+    plugin->startCapture();
+    frame(cam);
+    std::ofstream(videos / "video.mp4") << "being recorded"; // the writer's file is a fake
+
+    // The same file by the same name, by another name, and a different file.
+    const std::vector<std::pair<std::filesystem::path, bool>> targets{
+        {shared, false}, {sameFile, false}, {elsewhere, true}};
+    for (const auto& [target, starts] : targets) {
+        SCOPED_TRACE(target.string());
+        context.window->questions.clear();
+        context.window->messages.clear();
+        {
+            std::lock_guard lock(workspace(other)->workspaceMutex);
+            workspace(other)->targetPath = target;
+        }
+        context.selected = other;
+        click("General", "AviCapture/Start");
+        EXPECT_TRUE(context.window->questions.empty()) << "no overwrite question for it";
+        EXPECT_EQ(recording(other), starts);
+        if (starts) {
+            EXPECT_TRUE(context.window->messages.empty());
+            click("General", "AviCapture/Stop");
+            continue;
+        }
+        ASSERT_EQ(context.window->messages.size(), 1u);
+        EXPECT_EQ(context.window->messages[0].text,
+                  L"The file video.mp4 is being recorded by Cam (1). Choose another file name "
+                  L"for this recording.");
+        EXPECT_TRUE(button("General", "AviCapture/Start").enabled);
+    }
+    context.selected = cam;
+    frame(cam);
+    EXPECT_TRUE(recording(cam));
+    ASSERT_EQ(writer.files.size(), 1u) << "the first recording alone writes its file";
+    EXPECT_EQ(writer.files[0]->frames.size(), 2u);
+}
+
 TEST_F(PluginAviTest, FileNameFromTheSaveDialog) {
     makePlugin();
     plugin->setFilename();

@@ -1,0 +1,114 @@
+// The log file's sink: a file that cannot be opened or written sends its lines to the fallback
+// stream instead of stopping the program or losing them.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <spdlog/logger.h>
+#include <spdlog/sinks/sink.h>
+#include <unistd.h>
+
+#include "app/log_file_sink.h"
+#include "file_size_limit.h"
+#include "helper/folders.h"
+#include "temp_folder.h"
+
+namespace {
+
+// A stream whose text the test reads back; a pipe, which no file size limit applies to.
+class PipeStream {
+public:
+    PipeStream() {
+        int ends[2];
+        if (::pipe(ends) != 0) {
+            throw std::runtime_error("pipe failed");
+        }
+        read_end = ends[0];
+        stream = ::fdopen(ends[1], "w");
+    }
+    ~PipeStream() {
+        if (stream) {
+            std::fclose(stream);
+        }
+        ::close(read_end);
+    }
+    // Everything written so far; the stream is closed.
+    std::string text() {
+        std::fclose(stream);
+        stream = nullptr;
+        std::string all;
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(read_end, buffer, sizeof buffer)) > 0;) {
+            all.append(buffer, static_cast<std::size_t>(n));
+        }
+        return all;
+    }
+
+    std::FILE* stream = nullptr;
+
+private:
+    int read_end = -1;
+};
+
+std::shared_ptr<spdlog::logger> loggerWith(std::shared_ptr<spdlog::sinks::sink> sink) {
+    auto logger = std::make_shared<spdlog::logger>("test", std::move(sink));
+    logger->set_pattern("%l %v");
+    return logger;
+}
+
+TEST(LogFileSink, AFileThatCannotBeOpenedSendsEveryLineToTheFallback) {
+    TempFolder folder;
+    // A regular file where the log's folder should be: nothing can be made under it, as in a
+    // read-only data folder.
+    helper::save_text_file(folder.path() / "data", "not a folder");
+    const auto log_file = folder.path() / "data" / "log.txt";
+    PipeStream fallback;
+    std::shared_ptr<spdlog::sinks::sink> sink;
+    ASSERT_NO_THROW(sink =
+                        application::make_log_file_sink(log_file, 1024 * 1024, 3, fallback.stream));
+    const auto logger = loggerWith(sink);
+    logger->info("first");
+    logger->error("second");
+    logger->flush();
+    const std::string text = fallback.text();
+    EXPECT_NE(text.find("The log file " + log_file.string() + " cannot be written"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("info first\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("error second\n"), std::string::npos) << text;
+    EXPECT_FALSE(std::filesystem::exists(log_file));
+}
+
+TEST(LogFileSink, LinesAFullDiskDoesNotTakeGoToTheFallback) {
+    TempFolder folder;
+    const auto log_file = folder.path() / "log.txt";
+    PipeStream fallback;
+    const auto logger =
+        loggerWith(application::make_log_file_sink(log_file, 1024 * 1024, 3, fallback.stream));
+    logger->info("kept in the file");
+    logger->flush();
+    const auto size = std::filesystem::file_size(log_file);
+    {
+        FileSizeLimit full(size);
+        logger->info("one");
+        logger->warn("two");
+        logger->flush();
+        logger->info("three");
+        logger->flush();
+    }
+    const std::string text = fallback.text();
+    EXPECT_NE(text.find("The log file " + log_file.string() + " cannot be written"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("kept in the file"), std::string::npos) << "the file holds it";
+    for (const char* line : {"info one\n", "warning two\n", "info three\n"}) {
+        EXPECT_NE(text.find(line), std::string::npos) << line << " in " << text;
+    }
+    EXPECT_EQ(helper::load_text_file(log_file), "info kept in the file\n");
+}
+
+} // namespace
