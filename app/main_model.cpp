@@ -327,8 +327,9 @@ void MainModel::on_frame_ready(VideoDeviceController& controller,
             }
         }
         if (current && color_pick_active && controller.device_id == current->device()->device_id) {
-            picked_color = color_of(current->device()->pickColor(
-                static_cast<int>(pick_position.x), static_cast<int>(pick_position.y)));
+            const zorgx::Vec2<float> at = pick_position;
+            picked_color = color_of(
+                current->device()->pickColor(static_cast<int>(at.x), static_cast<int>(at.y)));
             color_ready = true;
         }
         if (own) {
@@ -342,9 +343,8 @@ void MainModel::on_frame_ready(VideoDeviceController& controller,
 void MainModel::update() {
     if (color_ready.exchange(false)) {
         zorgx::Color colour = picked_color;
-        color_picked(nullptr,
-                     {static_cast<int>(pick_position.x), static_cast<int>(pick_position.y)},
-                     colour);
+        const zorgx::Vec2<float> at = pick_position;
+        color_picked(nullptr, {static_cast<int>(at.x), static_cast<int>(at.y)}, colour);
     }
     std::vector<Device> lost;
     const auto open = devices;

@@ -108,8 +108,9 @@ public:
     std::wstring image_directory;
     std::atomic<bool> color_pick_active{false};
     std::atomic<bool> color_ready{false};
-    zorgx::Vec2<float> pick_position;
-    zorgx::Color picked_color{0, 0, 0, 0};
+    // The GUI thread sets the position and the frame path reads it; the colour goes back.
+    std::atomic<zorgx::Vec2<float>> pick_position{zorgx::Vec2<float>{}};
+    std::atomic<zorgx::Color> picked_color{zorgx::Color{0, 0, 0, 0}};
     save_image_thread image_saver;
     std::shared_ptr<DeviceInstance> selected;
     std::map<zor_imagesource::DeviceID, std::shared_ptr<DeviceInstance>> devices;
