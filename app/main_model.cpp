@@ -29,11 +29,16 @@ MainModel::~MainModel() {
     for (const auto& [id, instance] : devices) {
         instance->device()->close();
     }
+    // Taken out under devices_mutex, released after it (see the lock order at its declaration).
+    std::shared_ptr<DeviceInstance> last_selected;
+    decltype(devices) last_devices;
     {
         std::lock_guard lock(devices_mutex);
-        selected.reset();
+        last_selected.swap(selected);
+        last_devices.swap(devices);
     }
-    devices.clear();
+    last_selected.reset();
+    last_devices.clear();
     // Every queued image is written while the failure event can still be fired.
     image_saver.stop();
 }
@@ -43,8 +48,11 @@ void MainModel::load() {
 }
 
 void MainModel::set_selected(std::shared_ptr<DeviceInstance> instance) {
-    std::lock_guard lock(devices_mutex);
-    selected = std::move(instance);
+    {
+        std::lock_guard lock(devices_mutex);
+        selected.swap(instance);
+    }
+    // `instance` now holds the previous selection, released here, outside the lock.
 }
 
 bool MainModel::open_device(const std::wstring& name, bool fire_opened) {
@@ -177,8 +185,11 @@ void MainModel::close() {
         device->close();
         device_closed(nullptr, id);
     }
-    std::lock_guard lock(devices_mutex);
-    devices.clear();
+    decltype(devices) closed;
+    {
+        std::lock_guard lock(devices_mutex);
+        closed.swap(devices);
+    }
 }
 
 bool MainModel::update_device(const std::wstring& name) {

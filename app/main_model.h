@@ -160,6 +160,11 @@ private:
     void change_format(const char* no_device_text, Change change);
 
     // Guards `devices` and `selected` against the frame path's reads; writers are the GUI thread.
+    // Lock order: a device's VideoDeviceController::source_mutex first, then devices_mutex; the
+    // frame handler holds the former while it calls on_frame_ready. Closing a device takes
+    // source_mutex, so nothing closes a device or lets go of a DeviceInstance (whose destructor
+    // closes it) while holding devices_mutex: what leaves the map or the selection under the
+    // lock is released after it.
     std::mutex devices_mutex;
 };
 

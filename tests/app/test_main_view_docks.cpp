@@ -535,3 +535,31 @@ TEST_F(DockTest, TheColourPickerFollowsTheMouseWhileFramesArrive) {
         EXPECT_TRUE(c.r == c.g && c.g == c.b) << int(c.r) << " " << int(c.g) << " " << int(c.b);
     }
 }
+
+TEST_F(DockTest, DevicesCloseInEveryWayWhileTheirFramesReachTheModel) {
+    // With the histogram dock open each frame takes the model's lock on its way as well.
+    window->onShowHistogram(window.get());
+    const auto frames_of = [&](const std::wstring& name) {
+        const int from = sources.at(name)->frames_sent;
+        return eventually([&] { return sources.at(name)->frames_sent >= from + 5; });
+    };
+    open(L"A (1)");
+    open(L"B (2)");
+    ASSERT_TRUE(frames_of(L"A (1)"));
+    ASSERT_TRUE(frames_of(L"B (2)"));
+    // Closed from the device menu, the next one selected.
+    model->close_device(model->device(), true, true);
+    ASSERT_TRUE(frames_of(L"A (1)"));
+    // Opened again over itself, then replaced by another.
+    open(L"A (1)");
+    ASSERT_TRUE(frames_of(L"A (1)"));
+    ASSERT_TRUE(model->update_device(L"B (2)"));
+    model->start();
+    ASSERT_TRUE(frames_of(L"B (2)"));
+    // Selected back and forth, then everything closed as the window closes.
+    open(L"A (1)");
+    model->select_device(zor_imagesource::DeviceID{L"B", L"2"});
+    ASSERT_TRUE(frames_of(L"A (1)"));
+    model->close();
+    EXPECT_EQ(model->devices.size(), 0u);
+}
