@@ -122,7 +122,7 @@ std::filesystem::path ImageSequence::filename_for(std::uint32_t count) const {
         const std::time_t now = wall_time();
         std::tm local{};
         localtime_r(&now, &local);
-        if (timestampFormat->value.find(L"DD_MM_YY") != std::wstring::npos) {
+        if (timestampFormat->value.get().find(L"DD_MM_YY") != std::wstring::npos) {
             name += L"_" + std::to_wstring(local.tm_mday) + L"_" +
                     std::to_wstring(local.tm_mon + 1) + L"_" +
                     std::to_wstring(local.tm_year + 1900);
@@ -147,7 +147,7 @@ bool ImageSequence::overwrite_agreed(std::uint32_t count, std::optional<std::uin
     names.first = static_cast<std::uint32_t>(index->value) + std::uint64_t{count};
     names.count = images;
     names.stamped = timestampEnabled->value;
-    names.dated = timestampFormat->value.find(L"DD_MM_YY") != std::wstring::npos;
+    names.dated = timestampFormat->value.get().find(L"DD_MM_YY") != std::wstring::npos;
     names.from = wall_time();
 
     std::error_code error;
@@ -308,7 +308,8 @@ int ImageSequence::intervallSeconds() const {
 
 std::uint32_t ImageSequence::remainingFrames() const {
     const auto limit = static_cast<std::uint32_t>(endFrames->value);
-    return frame_count >= limit ? 0 : limit - frame_count;
+    const std::uint32_t count = frame_count;
+    return count >= limit ? 0 : limit - count;
 }
 
 std::uint32_t ImageSequence::remainingSeconds() const {

@@ -46,7 +46,7 @@ struct ImageSequenceSettings {
 // parameter store whose JSON form is the device's "_sequence.json" file.
 //
 // update runs on the device's streaming thread, everything else on the GUI thread; the run
-// flags are atomic and the counters are written by a start before `running` is set.
+// flags and the values update writes are atomic, as the timer dock reads them during a run.
 class ImageSequence {
 public:
     ImageSequence();
@@ -106,9 +106,9 @@ public:
     bool overwrite_check_pending = true;
     std::atomic<bool> running{false};
     std::atomic<bool> single_snap{false};
-    std::int64_t last_image_time = 0;
-    std::int64_t start_time = 0;
-    std::uint32_t frame_count = 0;
+    std::atomic<std::int64_t> last_image_time{0};
+    std::int64_t start_time = 0; // written by a start before `running` is set
+    std::atomic<std::uint32_t> frame_count{0};
 
     std::shared_ptr<helper::stringParameter> targetDirectory;
     std::shared_ptr<helper::stringParameter> filenamePrefix;

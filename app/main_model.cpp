@@ -29,11 +29,16 @@ MainModel::~MainModel() {
     for (const auto& [id, instance] : devices) {
         instance->device()->close();
     }
+    // Taken out under devices_mutex, released after it (see the lock order at its declaration).
+    std::shared_ptr<DeviceInstance> last_selected;
+    decltype(devices) last_devices;
     {
         std::lock_guard lock(devices_mutex);
-        selected.reset();
+        last_selected.swap(selected);
+        last_devices.swap(devices);
     }
-    devices.clear();
+    last_selected.reset();
+    last_devices.clear();
     // Every queued image is written while the failure event can still be fired.
     image_saver.stop();
 }
@@ -43,8 +48,11 @@ void MainModel::load() {
 }
 
 void MainModel::set_selected(std::shared_ptr<DeviceInstance> instance) {
-    std::lock_guard lock(devices_mutex);
-    selected = std::move(instance);
+    {
+        std::lock_guard lock(devices_mutex);
+        selected.swap(instance);
+    }
+    // `instance` now holds the previous selection, released here, outside the lock.
 }
 
 bool MainModel::names_a_file(const std::wstring& name) {
@@ -184,8 +192,11 @@ void MainModel::close() {
         device->close();
         device_closed(nullptr, id);
     }
-    std::lock_guard lock(devices_mutex);
-    devices.clear();
+    decltype(devices) closed;
+    {
+        std::lock_guard lock(devices_mutex);
+        closed.swap(devices);
+    }
 }
 
 bool MainModel::update_device(const std::wstring& name) {
@@ -334,8 +345,9 @@ void MainModel::on_frame_ready(VideoDeviceController& controller,
             }
         }
         if (current && color_pick_active && controller.device_id == current->device()->device_id) {
-            picked_color = color_of(current->device()->pickColor(
-                static_cast<int>(pick_position.x), static_cast<int>(pick_position.y)));
+            const zorgx::Vec2<float> at = pick_position;
+            picked_color = color_of(
+                current->device()->pickColor(static_cast<int>(at.x), static_cast<int>(at.y)));
             color_ready = true;
         }
         if (own) {
@@ -349,9 +361,8 @@ void MainModel::on_frame_ready(VideoDeviceController& controller,
 void MainModel::update() {
     if (color_ready.exchange(false)) {
         zorgx::Color colour = picked_color;
-        color_picked(nullptr,
-                     {static_cast<int>(pick_position.x), static_cast<int>(pick_position.y)},
-                     colour);
+        const zorgx::Vec2<float> at = pick_position;
+        color_picked(nullptr, {static_cast<int>(at.x), static_cast<int>(at.y)}, colour);
     }
     std::vector<Device> lost;
     const auto open = devices;

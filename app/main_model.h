@@ -110,8 +110,9 @@ public:
     std::wstring image_directory;
     std::atomic<bool> color_pick_active{false};
     std::atomic<bool> color_ready{false};
-    zorgx::Vec2<float> pick_position;
-    zorgx::Color picked_color{0, 0, 0, 0};
+    // The GUI thread sets the position and the frame path reads it; the colour goes back.
+    std::atomic<zorgx::Vec2<float>> pick_position{zorgx::Vec2<float>{}};
+    std::atomic<zorgx::Color> picked_color{zorgx::Color{0, 0, 0, 0}};
     save_image_thread image_saver;
     std::shared_ptr<DeviceInstance> selected;
     std::map<zor_imagesource::DeviceID, std::shared_ptr<DeviceInstance>> devices;
@@ -164,6 +165,11 @@ private:
     void change_format(const char* no_device_text, Change change);
 
     // Guards `devices` and `selected` against the frame path's reads; writers are the GUI thread.
+    // Lock order: a device's VideoDeviceController::source_mutex first, then devices_mutex; the
+    // frame handler holds the former while it calls on_frame_ready. Closing a device takes
+    // source_mutex, so nothing closes a device or lets go of a DeviceInstance (whose destructor
+    // closes it) while holding devices_mutex: what leaves the map or the selection under the
+    // lock is released after it.
     std::mutex devices_mutex;
 };
 

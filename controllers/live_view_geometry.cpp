@@ -90,8 +90,7 @@ bool LiveViewGeometry::zoomAbout(float zoom, Point windowPoint, Point viewSize) 
     const Point data = dataFromWindow(windowPoint, viewSize);
     shownZoom_ = zoom;
     const Point moved = windowFromData(data, viewSize);
-    pan_.x += windowPoint.x - moved.x;
-    pan_.y += windowPoint.y - moved.y;
+    panBy({windowPoint.x - moved.x, windowPoint.y - moved.y});
     return true;
 }
 
@@ -105,7 +104,7 @@ float LiveViewGeometry::rotateLeft() {
         next = 270.0f;
     }
     rotation_ = next;
-    return rotation_;
+    return next;
 }
 
 float LiveViewGeometry::rotateRight() {
@@ -114,44 +113,52 @@ float LiveViewGeometry::rotateRight() {
         next = 0.0f;
     }
     rotation_ = next;
-    return rotation_;
+    return next;
 }
 
 bool LiveViewGeometry::toggleVerticalFlip() {
-    verticalFlipped_ = !verticalFlipped_;
-    return verticalFlipped_;
+    const bool flipped = !verticalFlipped_;
+    verticalFlipped_ = flipped;
+    return flipped;
 }
 
 bool LiveViewGeometry::toggleHorizontalFlip() {
-    horizontalFlipped_ = !horizontalFlipped_;
-    return horizontalFlipped_;
+    const bool flipped = !horizontalFlipped_;
+    horizontalFlipped_ = flipped;
+    return flipped;
 }
 
 void LiveViewGeometry::clampPan(Point viewSize) {
     const Point data = dataSize();
-    pan_.x = clamp_pan(pan_.x, data.x * shownZoom_, viewSize.x);
-    pan_.y = clamp_pan(pan_.y, data.y * shownZoom_, viewSize.y);
+    const Point pan = pan_;
+    const float zoom = shownZoom_;
+    pan_ = Point{clamp_pan(pan.x, data.x * zoom, viewSize.x),
+                 clamp_pan(pan.y, data.y * zoom, viewSize.y)};
 }
 
 LiveViewGeometry::Point LiveViewGeometry::dataSize() const {
-    if (rotation_ == 90.0f || rotation_ == 270.0f) {
-        return {imageSize_.y, imageSize_.x};
+    const Point size = imageSize_;
+    const float rotation = rotation_;
+    if (rotation == 90.0f || rotation == 270.0f) {
+        return {size.y, size.x};
     }
-    return imageSize_;
+    return size;
 }
 
 LiveViewGeometry::Point LiveViewGeometry::windowFromData(Point point, Point viewSize) const {
     const Point d = dataSize();
     const float z = shownZoom_;
-    return {(point.x - (d.x / 2.0f - pan_.x / z)) * z + viewSize.x / 2.0f,
-            (point.y - (d.y / 2.0f - pan_.y / z)) * z + viewSize.y / 2.0f};
+    const Point pan = pan_;
+    return {(point.x - (d.x / 2.0f - pan.x / z)) * z + viewSize.x / 2.0f,
+            (point.y - (d.y / 2.0f - pan.y / z)) * z + viewSize.y / 2.0f};
 }
 
 LiveViewGeometry::Point LiveViewGeometry::dataFromWindow(Point point, Point viewSize) const {
     const Point d = dataSize();
     const float z = shownZoom_;
-    return {(point.x - viewSize.x / 2.0f) / z + d.x / 2.0f - pan_.x / z,
-            (point.y - viewSize.y / 2.0f) / z + d.y / 2.0f - pan_.y / z};
+    const Point pan = pan_;
+    return {(point.x - viewSize.x / 2.0f) / z + d.x / 2.0f - pan.x / z,
+            (point.y - viewSize.y / 2.0f) / z + d.y / 2.0f - pan.y / z};
 }
 
 LiveViewGeometry::Point LiveViewGeometry::imagePixelFromWindow(Point point, Point viewSize) const {
@@ -159,18 +166,20 @@ LiveViewGeometry::Point LiveViewGeometry::imagePixelFromWindow(Point point, Poin
     const Point d = dataSize();
     const int X = clamp_pixel(shown.x, d.x);
     const int Y = clamp_pixel(shown.y, d.y);
-    const int W = static_cast<int>(imageSize_.x);
-    const int H = static_cast<int>(imageSize_.y);
+    const Point size = imageSize_;
+    const int W = static_cast<int>(size.x);
+    const int H = static_cast<int>(size.y);
 
+    const float rotation = rotation_;
     int x = X;
     int y = Y;
-    if (rotation_ == 90.0f) {
+    if (rotation == 90.0f) {
         x = Y;
         y = H - 1 - X;
-    } else if (rotation_ == 180.0f) {
+    } else if (rotation == 180.0f) {
         x = W - 1 - X;
         y = H - 1 - Y;
-    } else if (rotation_ == 270.0f) {
+    } else if (rotation == 270.0f) {
         x = W - 1 - Y;
         y = X;
     }

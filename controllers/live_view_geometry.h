@@ -2,6 +2,8 @@
 // and pan, the pan clamp and the mapping between window points, data points and image pixels.
 #pragma once
 
+#include <atomic>
+
 #include "base/vec2.h"
 
 namespace app {
@@ -12,6 +14,10 @@ namespace app {
 // Coordinates: a window point is a position in the view in physical pixels; a data point is a
 // pixel position in the image as the view shows it (after rotation and flips); an image pixel
 // is a position in the frame as the camera delivers it.
+//
+// Threads: only the GUI thread changes it, but a recording burns overlays (the scale bar, the
+// scripts) with the transform on the streaming thread, so every value is atomic. Such a reader
+// may mix the values before and after one change, which is off for one frame at most.
 class LiveViewGeometry {
 public:
     using Point = zorgx::Vec2<float>;
@@ -37,8 +43,8 @@ public:
     bool toggleHorizontalFlip();
 
     void panBy(Point step) {
-        pan_.x += step.x;
-        pan_.y += step.y;
+        const Point pan = pan_;
+        pan_ = Point{pan.x + step.x, pan.y + step.y};
     }
     // Clamps the pan so that an image larger than the view leaves no gap at either edge and one
     // smaller than the view is centred.
@@ -70,14 +76,14 @@ public:
     Point pan() const { return pan_; }
 
 private:
-    float targetZoom_ = 1.0f;
-    float shownZoom_ = 1.0f;
-    Point pivot_;
-    float rotation_ = 0.0f;
-    bool verticalFlipped_ = false;
-    bool horizontalFlipped_ = false;
-    Point pan_;
-    Point imageSize_;
+    std::atomic<float> targetZoom_{1.0f};
+    std::atomic<float> shownZoom_{1.0f};
+    std::atomic<Point> pivot_{Point{}};
+    std::atomic<float> rotation_{0.0f};
+    std::atomic<bool> verticalFlipped_{false};
+    std::atomic<bool> horizontalFlipped_{false};
+    std::atomic<Point> pan_{Point{}};
+    std::atomic<Point> imageSize_{Point{}};
 };
 
 } // namespace app

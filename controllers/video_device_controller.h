@@ -186,7 +186,10 @@ public:
 
     int source_kind; // 0 still image, 1 camera
     std::shared_ptr<zor_imagesource::imagesource_base> source;
-    std::mutex source_mutex; // guards `running` against the frame handler (see the class text)
+    // Guards `running` against the frame handler (see the class text). Lock order: this one
+    // first, then whatever image_ready_callback locks, as the frame handler holds it while it
+    // calls out; so no lock of a listener may be held while the controller is closed.
+    std::mutex source_mutex;
     zor_imagesource::image_descriptor last_image; // the frame last handed on
     live_view_transform view_transform;
     std::atomic<bool> device_lost{false}; // set on the thread that detects the loss

@@ -3,11 +3,14 @@
 // ParameterContainer: an ordered set of named, typed parameters (int, float, bool, list, string,
 // colour) with change notification and a JSON text form.
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "helper/shared_text.h"
 
 namespace helper {
 
@@ -25,6 +28,10 @@ enum class Parametertype : int {
 
 // Base of every parameter. `owner` is the store that declared it (not owned); every change
 // made through a setter is reported to that store's on_change.
+//
+// Threads: the GUI thread sets values while a streaming thread reads them (the live filters,
+// the overlay scripts of a recording), so every `value` is atomic or a SharedText. Everything
+// else is fixed at declaration.
 class Parameter {
 public:
     Parameter(std::wstring name_, Parametertype type_, ParameterContainer* owner_)
@@ -49,7 +56,7 @@ public:
 
     int min;
     int max;
-    int value;
+    std::atomic<int> value;
     int defaultValue;
 };
 
@@ -63,7 +70,7 @@ public:
 
     float min;
     float max;
-    float value;
+    std::atomic<float> value;
     float defaultValue;
 };
 
@@ -74,7 +81,7 @@ public:
 
     void setValue(bool v);
 
-    bool value;
+    std::atomic<bool> value;
     bool defaultValue;
 };
 
@@ -88,7 +95,7 @@ public:
     void setValue(const std::wstring& v);
 
     std::vector<std::wstring> values;
-    std::wstring value;
+    SharedText value;
     std::wstring defaultValue;
 };
 
@@ -99,7 +106,7 @@ public:
 
     void setValue(const std::wstring& v);
 
-    std::wstring value;
+    SharedText value;
     std::wstring defaultValue;
 };
 
@@ -110,7 +117,7 @@ public:
     ColorParamater(const std::wstring& name, ParameterContainer* owner, int defaultValue,
                    int value);
 
-    int value;
+    std::atomic<int> value;
     int defaultValue;
 };
 
@@ -118,8 +125,8 @@ public:
 //
 // The owner declares each parameter once; afterwards values are read and set by name or
 // through the parameter objects. Declaring twice with the same kind returns an empty
-// pointer and changes nothing. The store has no lock: owners that share it between threads
-// guard it themselves.
+// pointer and changes nothing. Values may be set and read on different threads; declaring
+// and copying a store are for its owner's thread only.
 class ParameterContainer {
 public:
     ParameterContainer() = default;

@@ -45,7 +45,7 @@ json to_json(const Parameter& parameter) {
         const auto& p = dynamic_cast<const IntParameter&>(parameter);
         j["min"] = p.min;
         j["max"] = p.max;
-        j["value"] = p.value;
+        j["value"] = p.value.load();
         break;
     }
     case Parametertype::Float: {
@@ -56,7 +56,7 @@ json to_json(const Parameter& parameter) {
         break;
     }
     case Parametertype::Bool:
-        j["value"] = dynamic_cast<const boolParameter&>(parameter).value;
+        j["value"] = dynamic_cast<const boolParameter&>(parameter).value.load();
         break;
     case Parametertype::List: {
         const auto& p = dynamic_cast<const listParameter&>(parameter);
@@ -72,7 +72,7 @@ json to_json(const Parameter& parameter) {
         j["value"] = wstring_to_utf8(dynamic_cast<const stringParameter&>(parameter).value);
         break;
     case Parametertype::Color:
-        j["value"] = dynamic_cast<const ColorParamater&>(parameter).value;
+        j["value"] = dynamic_cast<const ColorParamater&>(parameter).value.load();
         break;
     }
     return j;

@@ -82,7 +82,7 @@ void Configuration::serialize(nlohmann::json& out) const {
         {"name", helper::wstring_to_utf8(name->value)},
         {"unit", helper::wstring_to_utf8(unitText->value)},
         {"dots-per-unit", static_cast<double>(dotsPerUnit->value)},
-        {"decimal-planes", decimalPlanes->value},
+        {"decimal-planes", decimalPlanes->value.load()},
     };
 }
 

@@ -182,7 +182,7 @@ std::shared_ptr<Configuration> Workspace::selectedConfiguration() const {
 
 float Workspace::DPI() {
     const auto configuration = selectedConfiguration();
-    return configuration ? configuration->dotsPerUnit->value : 1.0f;
+    return configuration ? configuration->dotsPerUnit->value.load() : 1.0f;
 }
 
 std::wstring Workspace::unit() {
@@ -196,7 +196,7 @@ std::wstring Workspace::unit() {
 
 std::string Workspace::valueToString(float value) {
     const auto configuration = selectedConfiguration();
-    const int places = configuration ? std::clamp(configuration->decimalPlanes->value, 0,
+    const int places = configuration ? std::clamp(configuration->decimalPlanes->value.load(), 0,
                                                   Configuration::maxDecimalPlaces)
                                      : fallbackDecimalPlaces;
     std::ostringstream text;

@@ -92,7 +92,7 @@ void QtStatusLine::updateStatusInfo(helper::ParameterContainer& parameters) {
         switch (parameter.type) {
         case helper::Parametertype::Int:
             if (auto* p = dynamic_cast<const helper::IntParameter*>(&parameter)) {
-                value = printf_text("%d", p->value);
+                value = printf_text("%d", p->value.load());
             } else {
                 shown = false;
             }

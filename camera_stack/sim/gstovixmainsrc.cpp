@@ -258,6 +258,8 @@ GstBuffer* read_playback_frame(GstOvixMainSrc* self) {
         if (fstat(st->playback_fd, &info) == 0 &&
             static_cast<std::size_t>(info.st_size) >= (n + 1) * st->frame_size) {
             auto* holder = new std::shared_ptr<const playback_copy>(st->playback_memory);
+            // Filled when the stream started; each reader takes the frame over at its address.
+            ovix_sim::frame_handed_on((*holder)->data() + n * st->frame_size);
             return gst_buffer_new_wrapped_full(
                 GST_MEMORY_FLAG_READONLY, (*holder)->data(), (*holder)->size(), n * st->frame_size,
                 st->frame_size, holder, [](gpointer data) {

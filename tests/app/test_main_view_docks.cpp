@@ -483,3 +483,83 @@ TEST_F(BadFormatTest, ATextThatCannotBeFilledInIsShownAsItStandsAndLoggedOnce) {
             << log.text();
     }
 }
+
+// --- values handed between the streaming threads and the GUI thread ---------------------------
+
+TEST_F(DockTest, TheTimerFollowsARunningSequenceTickByTick) {
+    open(L"A (1)");
+    auto& sequence = model->selected->sequence;
+    const fs::path folder = home.path() / "ticks";
+    fs::create_directories(folder);
+    auto data = sequence.getData();
+    data.targetDirectory = folder.wstring();
+    data.imageFiletype = L"PNG";
+    data.intervallSeconds = 0;
+    data.endAfterFramesEnabled = true;
+    data.endFrames = 30;
+    sequence.setData(data);
+    window->onShowSequenceTimer(window.get());
+    auto timer = window->sequence_timer;
+    timer->onStart(timer.get());
+    // Every tick shows the count and the time of the last image, which the streaming thread
+    // advances meanwhile.
+    ASSERT_TRUE(eventually([&] {
+        now += 1000;
+        controller->update();
+        return !sequence.imageSequenceISRunning();
+    }));
+    ASSERT_TRUE(
+        eventually([&] { return files_in(folder) == 30 && !model->image_saver.is_busy(); }));
+    controller->update();
+    EXPECT_EQ(timer->data.nextFile, L"Image_0.png");
+    EXPECT_TRUE(timer->start);
+}
+
+TEST_F(DockTest, TheColourPickerFollowsTheMouseWhileFramesArrive) {
+    open(L"A (1)");
+    const auto id = model->device()->device_id;
+    std::vector<zorgx::Color> colours;
+    model->color_picked +=
+        [&](app::IViewBase*, zorgx::Vec2<int>, zorgx::Color& colour) { colours.push_back(colour); };
+    // The mouse moves over the live view on the GUI thread while each frame picks.
+    int step = 0;
+    ASSERT_TRUE(eventually([&] {
+        model->update_color_picker(id,
+                                   {static_cast<float>(step % 64), static_cast<float>(step % 48)});
+        ++step;
+        controller->update();
+        return colours.size() >= 10;
+    }));
+    // Every byte of a frame of the fake camera holds the same value.
+    for (const zorgx::Color& c : colours) {
+        EXPECT_TRUE(c.r == c.g && c.g == c.b) << int(c.r) << " " << int(c.g) << " " << int(c.b);
+    }
+}
+
+TEST_F(DockTest, DevicesCloseInEveryWayWhileTheirFramesReachTheModel) {
+    // With the histogram dock open each frame takes the model's lock on its way as well.
+    window->onShowHistogram(window.get());
+    const auto frames_of = [&](const std::wstring& name) {
+        const int from = sources.at(name)->frames_sent;
+        return eventually([&] { return sources.at(name)->frames_sent >= from + 5; });
+    };
+    open(L"A (1)");
+    open(L"B (2)");
+    ASSERT_TRUE(frames_of(L"A (1)"));
+    ASSERT_TRUE(frames_of(L"B (2)"));
+    // Closed from the device menu, the next one selected.
+    model->close_device(model->device(), true, true);
+    ASSERT_TRUE(frames_of(L"A (1)"));
+    // Opened again over itself, then replaced by another.
+    open(L"A (1)");
+    ASSERT_TRUE(frames_of(L"A (1)"));
+    ASSERT_TRUE(model->update_device(L"B (2)"));
+    model->start();
+    ASSERT_TRUE(frames_of(L"B (2)"));
+    // Selected back and forth, then everything closed as the window closes.
+    open(L"A (1)");
+    model->select_device(zor_imagesource::DeviceID{L"B", L"2"});
+    ASSERT_TRUE(frames_of(L"A (1)"));
+    model->close();
+    EXPECT_EQ(model->devices.size(), 0u);
+}

@@ -255,10 +255,10 @@ private:
 
     bool triggered() {
         if (trigger_switch) {
-            return trigger_switch->value;
+            return trigger_switch->get_value();
         }
         if (trigger_list) {
-            return trigger_list->value == "On";
+            return trigger_list->get_value() == "On";
         }
         return false;
     }

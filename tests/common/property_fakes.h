@@ -4,6 +4,7 @@
 // device-state tests and the device-state fuzz target.
 
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -25,15 +26,22 @@ public:
 
     bool available() override { return is_available; }
     T get_default() override { return initial; }
-    T get_value() override { return value; }
+    // A camera source's streaming thread may read the value while the GUI thread sets it.
+    T get_value() override {
+        std::lock_guard lock(value_mutex);
+        return value;
+    }
     void set_value(T v) override {
-        if (v == value) {
+        if (v == get_value()) {
             return;
         }
         if (this->before_change) {
             this->before_change(*this);
         }
-        value = v;
+        {
+            std::lock_guard lock(value_mutex);
+            value = v;
+        }
         if constexpr (std::is_same_v<T, std::string>) {
             log.push_back(name + "=" + v);
         } else {
@@ -46,9 +54,12 @@ public:
 
     std::string name;
     Log& log;
-    T value;
+    T value; // set directly only while no other thread reads it
     T initial;
     bool is_available = true;
+
+private:
+    std::mutex value_mutex;
 };
 
 class FakeRange : public FakeValue<property_range, int> {

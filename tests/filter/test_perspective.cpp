@@ -31,11 +31,12 @@ TEST(PerspectiveFilter, Parameters) {
     const auto* horizontal = dynamic_cast<helper::floatParameter*>(f.parameterList[3].get());
     ASSERT_TRUE(strength && vertical && horizontal);
     EXPECT_EQ(strength->name, L"Strength");
-    EXPECT_EQ(std::tuple(strength->min, strength->max, strength->value, strength->defaultValue),
-              std::tuple(-64, 128, 0, 0));
+    EXPECT_EQ(
+        std::tuple(strength->min, strength->max, strength->value.load(), strength->defaultValue),
+        std::tuple(-64, 128, 0, 0));
     EXPECT_EQ(vertical->name, L"Vertical Offset");
     EXPECT_EQ(horizontal->name, L"Horizontal Offset");
-    EXPECT_EQ(std::tuple(vertical->min, vertical->max, vertical->value),
+    EXPECT_EQ(std::tuple(vertical->min, vertical->max, vertical->value.load()),
               std::tuple(-0.5f, 0.5f, 0.0f));
     EXPECT_EQ(f.getSupportedInputFormats(), std::vector<image_type>{image_type::RGB32});
 }

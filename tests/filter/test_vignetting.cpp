@@ -30,7 +30,7 @@ TEST(VignettingFilter, ParametersAndKernels) {
     for (std::size_t i = 0; i < expected.size(); ++i) {
         const auto* p = dynamic_cast<helper::floatParameter*>(f.parameterList[i + 1].get());
         ASSERT_NE(p, nullptr);
-        EXPECT_EQ(std::tuple(p->name, p->min, p->max, p->value), expected[i]);
+        EXPECT_EQ(std::tuple(p->name, p->min, p->max, p->value.load()), expected[i]);
     }
     EXPECT_TRUE(std::signbit(dynamic_cast<helper::floatParameter*>(f.parameterList[4].get())->min));
     EXPECT_NE(f.serialize().find("\"min\": -0.0,"), std::string::npos);

@@ -115,7 +115,7 @@ void MicroscopeDock::addRows(const std::shared_ptr<Measure::Workspace>& workspac
         page, Localization::getString("Measure/Microscope"),
         Localization::getString("Measure/Magnification"),
         microscope ? microscope->configNames() : std::vector<std::wstring>{},
-        config ? config->name->value : std::wstring());
+        config ? config->name->value.get() : std::wstring());
     calibrationUnitList =
         view->addListProperty(page, Localization::getString("Measure/Calibration"),
                               Localization::getString("Measure/Unit"), units, unit);
@@ -131,7 +131,7 @@ void MicroscopeDock::addRows(const std::shared_ptr<Measure::Workspace>& workspac
                                      Localization::getString("Measure/Unit"), units, unit);
     decimalPlacesRow = view->addRangeProperty(page, Localization::getString("Measure/Microscope"),
                                               Localization::getString("Measure/DecimalPlaces"),
-                                              config ? config->decimalPlanes->value : 0, 0,
+                                              config ? config->decimalPlanes->value.load() : 0, 0,
                                               Measure::Configuration::maxDecimalPlaces);
     subscribeRows();
     if (calibrationButton) {
