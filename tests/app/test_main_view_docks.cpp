@@ -87,6 +87,18 @@ protected:
         helper::setup_directory_paths({}, {});
     }
     app::Histogram& histogram() { return *model->selected->histogram(); }
+    // Sets the selected device's sequence to save PNG images into `folder` (made here) without a
+    // pause between them, ending after `frames` images.
+    void sequence_into(const fs::path& folder, int frames) {
+        fs::create_directories(folder);
+        auto data = model->selected->sequence.getData();
+        data.targetDirectory = folder.wstring();
+        data.imageFiletype = L"PNG";
+        data.intervallSeconds = 0;
+        data.endAfterFramesEnabled = true;
+        data.endFrames = frames;
+        model->selected->sequence.setData(data);
+    }
     std::shared_ptr<SnapContext> context = std::make_shared<SnapContext>();
     // The plug-ins draw their overlays into saved images with the program's fonts and pictures.
     ScopedResourceFolder resources{build_data_folder()};
@@ -269,14 +281,7 @@ TEST_F(DockTest, TheSettingsCannotBeEditedWhileTheSequenceRuns) {
 
 TEST_F(DockTest, StartAndStopRunTheSequenceOfTheSelectedDevice) {
     open(L"A (1)");
-    auto data = model->selected->sequence.getData();
-    fs::create_directories(home.path() / "run");
-    data.targetDirectory = (home.path() / "run").wstring();
-    data.imageFiletype = L"PNG";
-    data.intervallSeconds = 0;
-    data.endAfterFramesEnabled = true;
-    data.endFrames = 3;
-    model->selected->sequence.setData(data);
+    sequence_into(home.path() / "run", 3);
     window->onShowSequenceTimer(window.get());
     window->onShowSequenceSettings(window.get());
     now += 5000;
@@ -291,14 +296,7 @@ TEST_F(DockTest, TheTimerAsksBeforeItReplacesSavedImagesAndShowsWhatItDoes) {
     open(L"A (1)");
     auto& sequence = model->selected->sequence;
     const fs::path folder = home.path() / "series";
-    fs::create_directories(folder);
-    auto data = sequence.getData();
-    data.targetDirectory = folder.wstring();
-    data.imageFiletype = L"PNG";
-    data.intervallSeconds = 0;
-    data.endAfterFramesEnabled = true;
-    data.endFrames = 5;
-    sequence.setData(data);
+    sequence_into(folder, 5);
     // Two images saved with "Save to sequence": Image_0.png and Image_1.png.
     for (const char* name : {"Image_0.png", "Image_1.png"}) {
         window->onSaveToSequence(window.get());
@@ -490,14 +488,7 @@ TEST_F(DockTest, TheTimerFollowsARunningSequenceTickByTick) {
     open(L"A (1)");
     auto& sequence = model->selected->sequence;
     const fs::path folder = home.path() / "ticks";
-    fs::create_directories(folder);
-    auto data = sequence.getData();
-    data.targetDirectory = folder.wstring();
-    data.imageFiletype = L"PNG";
-    data.intervallSeconds = 0;
-    data.endAfterFramesEnabled = true;
-    data.endFrames = 30;
-    sequence.setData(data);
+    sequence_into(folder, 30);
     window->onShowSequenceTimer(window.get());
     auto timer = window->sequence_timer;
     timer->onStart(timer.get());
