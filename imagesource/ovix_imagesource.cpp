@@ -10,6 +10,7 @@
 #include <ovix/ovix-property.h>
 #include <spdlog/spdlog.h>
 
+#include "base/pixel_format.h"
 #include "helper/text.h"
 #include "imagesource/device_state.h"
 #include "imagesource/glib_ref.h"
@@ -111,9 +112,9 @@ private:
     std::function<void(std::vector<DeviceID>)> on_list_changed;
 };
 
+// image_type shares its numbers with the pixel formats, whose Bayer group is the one list.
 bool is_bayer(image_type type) {
-    const auto v = static_cast<int>(type);
-    return (v >= 5 && v <= 8) || (v >= 10 && v <= 13);
+    return zorgx::is_bayer(static_cast<zorgx::PixelFormat>(type));
 }
 
 } // namespace
