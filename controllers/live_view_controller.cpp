@@ -1,5 +1,6 @@
-// The live view's controller: the view's events, and the operations forwarded to its geometry
-// (with the transform callback) and its display buffers.
+// The live view's controller: the view's events, the operations forwarded to its geometry (with
+// the transform callback) and its display buffers, and the upload into the images the paint
+// draws.
 
 #include "controllers/live_view_controller.h"
 
@@ -203,6 +204,11 @@ void LiveViewController::updateImage(const zor_imagesource::image_descriptor& fr
     displayBuffers.updateImage(frame, format, trigger);
 }
 
+zor_imagesource::image_descriptor
+LiveViewController::displayFormatFromVideoformat(zor_imagesource::video_format format) {
+    return LiveViewDisplayBuffers::displayFormatFromVideoformat(std::move(format));
+}
+
 void LiveViewController::createBufferCollection(zor_imagesource::video_format format) {
     displayBuffers.createBufferCollection(format);
 }
@@ -223,6 +229,42 @@ bool LiveViewController::getDisplayBuffer(std::shared_ptr<zorgx::IImageBuffer>& 
 
 void LiveViewController::releaseDisplayBuffer(std::shared_ptr<zorgx::IImageBuffer> buffer) {
     displayBuffers.releaseDisplayBuffer(std::move(buffer));
+}
+
+void LiveViewController::updateImageInternal(std::shared_ptr<zorgx::IImageBuffer> buffer) {
+    if (!buffer) {
+        return;
+    }
+    if (!(buffer->sizeF() == geometry.imageSize()) || buffer->format() != imageFormat) {
+        displayImages = {};
+        imageIndex = 0;
+    }
+    std::shared_ptr<zorgx::Image>& image = displayImages[static_cast<std::size_t>(imageIndex)];
+    if (!image) {
+        zorgx::Graphics* graphics = liveView ? liveView->graphics() : nullptr;
+        if (!graphics) {
+            return;
+        }
+        image = graphics->createImage(buffer->width(), buffer->height(), buffer->format(),
+                                      zorgx::TX_DEFAULT);
+        if (!image) {
+            return;
+        }
+        image->setHandle(static_cast<float>(buffer->width()) / 2.0f,
+                         static_cast<float>(buffer->height()) / 2.0f);
+        const zorgx::Vec2<int> size = image->size();
+        geometry.setImageSize({static_cast<float>(size.x), static_cast<float>(size.y)});
+        imageFormat = buffer->format();
+    }
+    image->updateContent(*buffer, 0);
+    imageIndex = 1 - imageIndex;
+    shownImage = displayImages[static_cast<std::size_t>(imageIndex)];
+}
+
+void LiveViewController::clear() {
+    displayImages = {};
+    shownImage.reset();
+    imageIndex = 0;
 }
 
 zorgx::Vec2<float> LiveViewController::dataSize() const {

@@ -106,20 +106,9 @@ public:
     // rate are skipped (except in trigger mode, where every frame is shown).
     void updateImage(const zor_imagesource::image_descriptor& frame,
                      const zor_imagesource::video_format& format, bool trigger);
-    // The display buffers' layout for a video format: the frame's own type, width and height,
-    // packed lines. Raw types (Bayer, 16-bit mono, YUV422) are turned into colour by the
-    // graphics layer when drawn.
+    // The display buffers' layout for a video format (LiveViewDisplayBuffers).
     static zor_imagesource::image_descriptor
     displayFormatFromVideoformat(zor_imagesource::video_format format);
-    // Microseconds that must pass between two shown frames of frame_bytes (the display frame's
-    // pitch times height) with that many open devices: at least 16666 (60 frames per second),
-    // more for large frames and several devices.
-    static std::int64_t displayBudget(std::uint64_t frame_bytes, int num_cameras);
-    // Whether a frame that arrives at `now` (microseconds) is shown, given `slot`, the time
-    // slot of the last shown frame; moves `slot` on by the budget when it is. A frame may come
-    // up to half a budget early for its slot: a camera at exactly the display rate delivers
-    // its frames a little before or after their time and must not lose every other one.
-    static bool takeDisplaySlot(std::int64_t& slot, std::int64_t now, std::int64_t budget);
     // GUI thread: rebuilds the buffer pool for a format (nothing when it is the pool's format).
     void createBufferCollection(zor_imagesource::video_format format);
     // Streaming thread, under formatMutex: the plain-memory buffer for a format, reused or new.

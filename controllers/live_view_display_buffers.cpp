@@ -1,19 +1,17 @@
-// Frames from the streaming thread into display buffers, the hand-over to the GUI thread and the
-// upload into the images the paint draws.
+// Frames from the streaming thread into display buffers at the display rate, and the hand-over of
+// the newest one to the GUI thread.
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include <spdlog/spdlog.h>
 
 #include "app_core/application_context.h"
-#include "app_core/live_view.h"
 #include "base/pixmap.h"
-#include "controllers/live_view_controller.h"
 #include "controllers/live_view_display_buffers.h"
 #include "helper/buffer_collection.h"
 #include "imageutil/image.h"
-#include "zorgx/graphics.h"
 
 namespace app {
 
@@ -57,7 +55,7 @@ void LiveViewDisplayBuffers::release() {
     bufferPool.reset();
 }
 
-image_descriptor LiveViewController::displayFormatFromVideoformat(video_format format) {
+image_descriptor LiveViewDisplayBuffers::displayFormatFromVideoformat(video_format format) {
     // Every frame type is shown as it arrives: the texture program turns Bayer mosaics, 16-bit
     // mono and packed YUV into colour on the graphics card, so the processor only copies.
     image_descriptor display;
@@ -70,7 +68,7 @@ image_descriptor LiveViewController::displayFormatFromVideoformat(video_format f
     return display;
 }
 
-std::int64_t LiveViewController::displayBudget(std::uint64_t frame_bytes, int num_cameras) {
+std::int64_t LiveViewDisplayBuffers::displayBudget(std::uint64_t frame_bytes, int num_cameras) {
     if (num_cameras <= 0) {
         return min_display_interval_us;
     }
@@ -81,8 +79,8 @@ std::int64_t LiveViewController::displayBudget(std::uint64_t frame_bytes, int nu
                                   static_cast<std::int64_t>(frame_bytes / share));
 }
 
-bool LiveViewController::takeDisplaySlot(std::int64_t& slot, std::int64_t now,
-                                         std::int64_t budget) {
+bool LiveViewDisplayBuffers::takeDisplaySlot(std::int64_t& slot, std::int64_t now,
+                                             std::int64_t budget) {
     if (now - slot < budget - budget / 2) {
         return false;
     }
@@ -108,11 +106,11 @@ void LiveViewDisplayBuffers::updateImage(const image_descriptor& frame, const vi
     }
 
     if (!trigger) {
-        const image_descriptor display = LiveViewController::displayFormatFromVideoformat(format);
-        const std::int64_t budget = LiveViewController::displayBudget(
+        const image_descriptor display = displayFormatFromVideoformat(format);
+        const std::int64_t budget = displayBudget(
             static_cast<std::uint64_t>(display.pitch) * display.height, numCameras.load());
         std::int64_t slot = lastShownFrame.load();
-        if (!LiveViewController::takeDisplaySlot(slot, clock(), budget)) {
+        if (!takeDisplaySlot(slot, clock(), budget)) {
             return;
         }
         lastShownFrame = slot;
@@ -120,11 +118,9 @@ void LiveViewDisplayBuffers::updateImage(const image_descriptor& frame, const vi
 
     try {
         if (pool_may_take && !trigger && pool) {
-            const bool filled =
-                pool->updateBuffer([&](std::shared_ptr<zorgx::IImageBuffer>& buffer) {
-                    updateBufferInternal(buffer, frame);
-                });
-            if (filled) {
+            std::shared_ptr<zorgx::IImageBuffer> buffer;
+            if (pool->getFreeBuffer(buffer)) {
+                updateBufferInternal(std::move(buffer), frame);
                 bool fallback_was_shown = false;
                 {
                     std::lock_guard lock(formatMutex);
@@ -150,7 +146,7 @@ void LiveViewDisplayBuffers::updateImage(const image_descriptor& frame, const vi
 
 std::shared_ptr<zorgx::IImageBuffer>
 LiveViewDisplayBuffers::createFallbackBuffer(video_format format) {
-    const image_descriptor display = LiveViewController::displayFormatFromVideoformat(format);
+    const image_descriptor display = displayFormatFromVideoformat(format);
     const zorgx::PixelFormat pixel_format = ImageUtil::image_type_to_pixel_format(display.type);
     if (fallbackBuffer && fallbackBuffer->width() == static_cast<int>(display.width) &&
         fallbackBuffer->height() == static_cast<int>(display.height) &&
@@ -223,7 +219,7 @@ void LiveViewDisplayBuffers::createBufferCollectionLocked(const video_format& fo
         bufferPool->release();
     }
     bufferPool = std::make_shared<BufferCollection>(&create_pixel_buffer);
-    const image_descriptor display = LiveViewController::displayFormatFromVideoformat(format);
+    const image_descriptor display = displayFormatFromVideoformat(format);
     // The pool's format is taken over even when its pixel format is unknown, so a frame type
     // nobody can show is not rebuilt for at every paint.
     poolFormat = format;
@@ -254,8 +250,7 @@ void LiveViewDisplayBuffers::releaseDisplayBuffer(std::shared_ptr<zorgx::IImageB
     }
 }
 
-void LiveViewDisplayBuffers::handOver(
-    const std::function<void(std::shared_ptr<zorgx::IImageBuffer>)>& upload) {
+LiveViewDisplayBuffers::HandOver LiveViewDisplayBuffers::handOver() {
     std::unique_lock lock(formatMutex);
     if (formatPending) {
         formatPending = false;
@@ -263,56 +258,32 @@ void LiveViewDisplayBuffers::handOver(
     }
     std::shared_ptr<zorgx::IImageBuffer> buffer;
     if (!getDisplayBufferLocked(buffer)) {
-        return;
+        return HandOver(*this, nullptr, {});
     }
-    if (buffer == fallbackBuffer) {
-        // Uploaded under the lock: the streaming thread writes into this buffer under it too.
-        buffer->unlock();
-        upload(buffer);
-        buffer->lock();
-        return;
+    if (buffer != fallbackBuffer) {
+        lock.unlock();
     }
-    lock.unlock();
     buffer->unlock();
-    upload(buffer);
-    buffer->lock();
-    releaseDisplayBuffer(std::move(buffer));
+    return HandOver(*this, std::move(buffer), std::move(lock));
 }
 
-void LiveViewController::updateImageInternal(std::shared_ptr<zorgx::IImageBuffer> buffer) {
-    if (!buffer) {
+LiveViewDisplayBuffers::HandOver::HandOver(LiveViewDisplayBuffers& owner_,
+                                           std::shared_ptr<zorgx::IImageBuffer> buffer,
+                                           std::unique_lock<std::mutex> fallbackLock_)
+    : owner(owner_), handed(std::move(buffer)), fallbackLock(std::move(fallbackLock_)) {}
+
+LiveViewDisplayBuffers::HandOver::~HandOver() {
+    if (!handed) {
         return;
     }
-    if (!(buffer->sizeF() == geometry.imageSize()) || buffer->format() != imageFormat) {
-        displayImages = {};
-        imageIndex = 0;
+    try {
+        handed->lock();
+    } catch (const std::exception& e) {
+        spdlog::error("LiveViewController: display buffer not locked again: {}", e.what());
     }
-    std::shared_ptr<zorgx::Image>& image = displayImages[static_cast<std::size_t>(imageIndex)];
-    if (!image) {
-        zorgx::Graphics* graphics = liveView ? liveView->graphics() : nullptr;
-        if (!graphics) {
-            return;
-        }
-        image = graphics->createImage(buffer->width(), buffer->height(), buffer->format(),
-                                      zorgx::TX_DEFAULT);
-        if (!image) {
-            return;
-        }
-        image->setHandle(static_cast<float>(buffer->width()) / 2.0f,
-                         static_cast<float>(buffer->height()) / 2.0f);
-        const zorgx::Vec2<int> size = image->size();
-        geometry.setImageSize({static_cast<float>(size.x), static_cast<float>(size.y)});
-        imageFormat = buffer->format();
+    if (!fallbackLock.owns_lock()) {
+        owner.releaseDisplayBuffer(std::move(handed));
     }
-    image->updateContent(*buffer, 0);
-    imageIndex = 1 - imageIndex;
-    shownImage = displayImages[static_cast<std::size_t>(imageIndex)];
-}
-
-void LiveViewController::clear() {
-    displayImages = {};
-    shownImage.reset();
-    imageIndex = 0;
 }
 
 } // namespace app

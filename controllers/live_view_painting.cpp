@@ -58,9 +58,10 @@ void LiveViewController::onLiveImagePaint(zorgx::Graphics& g) {
     if (!liveView) {
         return;
     }
-    displayBuffers.handOver([this](std::shared_ptr<zorgx::IImageBuffer> buffer) {
-        updateImageInternal(std::move(buffer));
-    });
+    {
+        const LiveViewDisplayBuffers::HandOver handed = displayBuffers.handOver();
+        updateImageInternal(handed.buffer());
+    }
 
     const std::shared_ptr<zorgx::Image> image = shownImage.lock();
     if (!image) {

@@ -1,5 +1,5 @@
-// The camera source: camera discovery, its pipeline and bus, opening and closing a camera, live
-// start, pause and stop, video settings and the frames taken from the pipeline's end.
+// The camera source: its pipeline and bus, opening and closing a camera, live start, pause and
+// stop, video settings and the frames taken from the pipeline's end.
 
 #include "imagesource/ovix_imagesource.h"
 
@@ -7,14 +7,14 @@
 #include <cstring>
 
 #include <gst/app/gstappsink.h>
-#include <ovix/ovix-property.h>
 #include <spdlog/spdlog.h>
 
+#include "base/pixel_format.h"
 #include "helper/text.h"
 #include "imagesource/device_state.h"
-#include "imagesource/glib_ref.h"
 #include "imagesource/media_type_info.h"
 #include "imagesource/ovix_property.h"
+#include "imagesource/ovix_property_scan.h"
 #include "imagesource/ovix_src_fmt.h"
 #include "imagesource/source_registry.h"
 
@@ -22,130 +22,12 @@ namespace zor_imagesource {
 
 namespace {
 
-// The camera stack is missing: discovery cannot start.
-class camera_stack_missing : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-struct CameraInfo {
-    std::string serial;
-    std::string model;
-    std::string type;
-};
-
-// Process-wide discovery state.
-class global {
-public:
-    static global& get_state() {
-        static global state; // a throwing constructor leaves it for the next call to try again
-        return state;
-    }
-
-    ~global() {
-        if (check_bin) {
-            gst_object_unref(check_bin);
-        }
-    }
-
-    void updateDeviceList() {
-        std::vector<CameraInfo> cameras;
-        GstDeviceMonitor* monitor = gst_device_monitor_new();
-        gst_device_monitor_add_filter(monitor, "Video/Source/ovix", nullptr);
-        GList* devices = gst_device_monitor_get_devices(monitor);
-        for (GList* it = devices; it; it = it->next) {
-            GstStructure* props = gst_device_get_properties(GST_DEVICE(it->data));
-            if (!props) {
-                continue;
-            }
-            auto text = [props](const char* field) {
-                const char* value = gst_structure_get_string(props, field);
-                return std::string(value ? value : "");
-            };
-            cameras.push_back({text("serial"), text("model"), text("type")});
-            gst_structure_free(props);
-        }
-        g_list_free_full(devices, gst_object_unref);
-        gst_object_unref(monitor);
-
-        std::vector<DeviceID> list;
-        for (const auto& camera : cameras) {
-            list.push_back({helper::utf8_to_wstring(camera.model + " - " + camera.type),
-                            helper::utf8_to_wstring(camera.serial)});
-        }
-
-        std::lock_guard lock(list_mutex);
-        this->devices = std::move(list);
-        if (on_list_changed) {
-            on_list_changed(this->devices);
-        }
-    }
-
-    std::vector<DeviceID> copy_devices() {
-        std::lock_guard lock(list_mutex);
-        return devices;
-    }
-
-    void set_handler(std::function<void(std::vector<DeviceID>)> handler) {
-        std::lock_guard lock(list_mutex);
-        on_list_changed = std::move(handler);
-    }
-
-private:
-    global() {
-        if (!gst_is_initialized()) {
-            throw std::runtime_error("GStreamer is not initialized!");
-        }
-        check_bin = gst_element_factory_make("ovixbin", "source");
-        if (!check_bin) {
-            throw camera_stack_missing(
-                "'ovixbin' could not be initialized! Check zorcamera installation");
-        }
-        gst_object_ref_sink(check_bin);
-        updateDeviceList();
-    }
-
-    std::mutex list_mutex; // guards devices and on_list_changed
-    GstElement* check_bin = nullptr;
-    std::vector<DeviceID> devices;
-    std::function<void(std::vector<DeviceID>)> on_list_changed;
-};
-
+// image_type shares its numbers with the pixel formats, whose Bayer group is the one list.
 bool is_bayer(image_type type) {
-    const auto v = static_cast<int>(type);
-    return (v >= 5 && v <= 8) || (v >= 10 && v <= 13);
+    return zorgx::is_bayer(static_cast<zorgx::PixelFormat>(type));
 }
 
 } // namespace
-
-// ---------------------------------------------------------------------------------------------
-
-void init_camera_lib(int argc, char** argv) {
-    gst_debug_set_default_threshold(GST_LEVEL_WARNING);
-    int local_argc = argc;
-    char** local_argv = argv;
-    gst_init(&local_argc, &local_argv);
-    try {
-        global::get_state();
-    } catch (const camera_stack_missing& e) {
-        spdlog::error("init_camera_lib: {} No cameras are available.", e.what());
-    }
-}
-
-std::vector<DeviceID> availableVideoCaptureDevice() {
-    try {
-        auto& state = global::get_state();
-        state.updateDeviceList();
-        return state.copy_devices();
-    } catch (const camera_stack_missing& e) {
-        spdlog::warn("availableVideoCaptureDevice: {}", e.what());
-        return {};
-    }
-}
-
-void set_device_list_changed_handler(std::function<void(std::vector<DeviceID>)> handler) {
-    global::get_state().set_handler(std::move(handler));
-}
 
 std::shared_ptr<imagesource_base> create_image_source() {
     return std::make_shared<ovix_imagesource>();
@@ -442,9 +324,7 @@ void ovix_imagesource::open(const std::wstring& unique_name) {
         close();
     }
 
-    auto& state = global::get_state();
-    state.updateDeviceList();
-    for (const auto& device : state.copy_devices()) {
+    for (const auto& device : probe_cameras()) {
         if (device.uniqueName() == unique_name) {
             open(device);
             return;
@@ -835,120 +715,7 @@ void ovix_imagesource::init_properties() {
 }
 
 void ovix_imagesource::init_properties(GstElement* element) {
-    if (!element || !G_TYPE_CHECK_INSTANCE_TYPE(element, ovix_property_provider_get_type())) {
-        return;
-    }
-    auto* provider = OVIX_PROPERTY_PROVIDER(element);
-
-    GError* error = nullptr;
-    GSList* names = ovix_property_provider_get_ovix_property_names(provider, &error);
-    if (ovix_helper::check_error(error)) {
-        g_slist_free_full(names, g_free);
-        return;
-    }
-
-    for (GSList* it = names; it; it = it->next) {
-        const std::string name = it->data ? static_cast<const char*>(it->data) : "";
-        GError* fetch_error = nullptr;
-        // The wrappers below hold references of their own; this one ends with the iteration.
-        const gobject_ref<OvixPropertyBase> prop(
-            ovix_property_provider_get_ovix_property(provider, name.c_str(), &fetch_error));
-        if (ovix_helper::check_error(fetch_error) || !prop) {
-            continue;
-        }
-        if (ovix_property_base_get_visibility(prop.get()) > 2) {
-            continue;
-        }
-        GError* avail_error = nullptr;
-        const gboolean available = ovix_property_base_is_available(prop.get(), &avail_error);
-        if (ovix_helper::check_error(avail_error) || !available) {
-            continue;
-        }
-        const char* category = ovix_property_base_get_category(prop.get());
-        const char* description = ovix_property_base_get_description(prop.get());
-
-        auto entry = ovix_property_dict.find(name);
-        if (entry == ovix_property_dict.end()) {
-            const char* display = ovix_property_base_get_display_name(prop.get());
-            spdlog::warn(
-                "Unknown Property -> Name:'{}'\ndesc:'{}'\nCategory: {}\nDisplayName: {}\n\n", name,
-                description ? description : "", category ? category : "", display ? display : "");
-            continue;
-        }
-        const QuilPropertyInfo info = entry->second;
-        std::shared_ptr<property_item> item;
-        for (const auto& existing : property_items) {
-            if (existing && existing->type == info.item) {
-                item = existing;
-                break;
-            }
-        }
-        if (!item && !category) {
-            // A new group is named after the property's category: without one it cannot be made.
-            spdlog::error("Failed to instance property '{}'. what() = {}", name,
-                          "property has no category");
-            continue;
-        }
-
-        try {
-            if (!item) {
-                std::string item_name = property_item_type_name(info.item);
-                property_item_type item_type = info.item;
-                item = add_property(item_name, category, item_type);
-            }
-            auto element_ptr = item->find_element(info.element).lock();
-            if (!element_ptr) {
-                element_ptr = std::make_shared<property_element>(item.get(), name, info.element);
-                item->elements.push_back(element_ptr);
-            }
-
-            std::shared_ptr<property_interface> wrapper;
-            switch (static_cast<int>(ovix_property_base_get_property_type(prop.get()))) {
-            case 0:
-                wrapper =
-                    std::make_shared<ovix_switch_interface>(element, prop.get(), element_ptr.get());
-                break;
-            case 1:
-                wrapper =
-                    std::make_shared<ovix_range_interface>(element, prop.get(), element_ptr.get());
-                break;
-            case 2:
-                if (info.item == property_item_type::Exposure &&
-                    (info.element == property_element_type::Value ||
-                     info.element == property_element_type::AutoMaxValue ||
-                     info.element == property_element_type::AutoMinValue)) {
-                    wrapper = std::make_shared<ovix_exposure_abs_wrapper_interface>(
-                        element, prop.get(), element_ptr.get());
-                } else {
-                    wrapper = std::make_shared<ovix_abs_interface>(element, prop.get(),
-                                                                   element_ptr.get());
-                }
-                break;
-            case 3:
-                wrapper =
-                    std::make_shared<ovix_list_interface>(element, prop.get(), element_ptr.get());
-                break;
-            case 4:
-                wrapper =
-                    std::make_shared<ovix_push_interface>(element, prop.get(), element_ptr.get());
-                break;
-            default:
-                break;
-            }
-            if (wrapper) {
-                element_ptr->interfaces.push_back(std::move(wrapper));
-            }
-        } catch (const std::exception& e) {
-            spdlog::error("Failed to instance property '{}'. what() = {}", name, e.what());
-        }
-    }
-    g_slist_free_full(names, g_free);
-
-    for (const auto& item : property_items) {
-        if (item) {
-            item->prepare();
-        }
-    }
+    scan_ovix_properties(*this, element);
 }
 
 } // namespace zor_imagesource

@@ -1,7 +1,8 @@
 #pragma once
 
 // The camera source: a GStreamer pipeline "ovixsrc" ! "ovixvarnis" ! capsfilter ! appsink over
-// one camera of the camera stack, and the process-wide camera discovery.
+// one camera of the camera stack. The cameras it opens are found by the discovery, which its
+// callers reach through this header too.
 
 #include <atomic>
 #include <cstdint>
@@ -17,20 +18,10 @@
 
 #include "helper/device_id.h"
 #include "imagesource/imagesource_base.h"
+#include "imagesource/ovix_discovery.h"
 #include "imagesource/ovix_helper.h"
 
 namespace zor_imagesource {
-
-// Initialises GStreamer (warnings and errors only) and the camera discovery. Without the camera
-// stack it logs the fact and returns: the program goes on without cameras.
-void init_camera_lib(int argc, char** argv);
-
-// The connected cameras, freshly probed, named "model - type" with their serial. Throws
-// "GStreamer is not initialized!" before init_camera_lib; empty without the camera stack.
-std::vector<DeviceID> availableVideoCaptureDevice();
-
-// Called with the new list after every refresh, on the refreshing thread, under the list lock.
-void set_device_list_changed_handler(std::function<void(std::vector<DeviceID>)> handler);
 
 // A new, closed camera source.
 std::shared_ptr<imagesource_base> create_image_source();

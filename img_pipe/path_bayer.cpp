@@ -2,6 +2,7 @@
 
 #include "img/img_helper.h"
 #include "img/scope_profiler.h"
+#include "img_filter/fmt_common/by_pattern.h"
 #include "img_filter/whitebalance/whitebalance.h"
 #include "img_pipe/stage_functions.h"
 #include "img_pipe/transform_paths.h"
@@ -12,6 +13,7 @@
 namespace img_pipe {
 
 using img::fourcc;
+using img::by_transform::by_pattern;
 using scope = scope_profiler::scope;
 
 namespace transform_helper {
@@ -56,60 +58,15 @@ void copy_for_stages(transform_state& state, const img::img_descriptor& copy,
     }
 }
 
-enum class color_order { gr, bg, rg, gb };
-
-color_order order_of(fourcc fcc) noexcept {
-    switch (fcc) {
-    case fourcc::BA10:
-    case fourcc::BAf0:
-    case fourcc::BA12:
-    case fourcc::BA16:
-    case fourcc::GRBG:
-    case fourcc::GRAP:
-    case fourcc::GRCP:
-    case fourcc::GRDP:
-    case fourcc::GRAp:
-    case fourcc::GRCp:
-        return color_order::gr;
-    case fourcc::BG10:
-    case fourcc::BGf0:
-    case fourcc::BA81:
-    case fourcc::BG12:
-    case fourcc::BG16:
-    case fourcc::BGAP:
-    case fourcc::BGCP:
-    case fourcc::BGDP:
-    case fourcc::BGAp:
-    case fourcc::BGCp:
-        return color_order::bg;
-    case fourcc::RG10:
-    case fourcc::RGf0:
-    case fourcc::RG12:
-    case fourcc::RG16:
-    case fourcc::RGGB:
-    case fourcc::RGAP:
-    case fourcc::RGCP:
-    case fourcc::RGDP:
-    case fourcc::RGAp:
-    case fourcc::RGCp:
-    case fourcc::PWL1:
-    case fourcc::PWL2:
-    case fourcc::PWL3:
-        return color_order::rg;
-    default:
-        return color_order::gb;
-    }
-}
-
 } // namespace
 
 fourcc bayer8_twin(fourcc fcc) noexcept {
-    switch (order_of(fcc)) {
-    case color_order::gr:
+    switch (img_filter::transform::by_pattern_from_fourcc(fcc)) {
+    case by_pattern::GR:
         return fourcc::GRBG;
-    case color_order::bg:
+    case by_pattern::BG:
         return fourcc::BA81;
-    case color_order::rg:
+    case by_pattern::RG:
         return fourcc::RGGB;
     default:
         return fourcc::GBRG;
@@ -117,12 +74,12 @@ fourcc bayer8_twin(fourcc fcc) noexcept {
 }
 
 fourcc bayer16_twin(fourcc fcc) noexcept {
-    switch (order_of(fcc)) {
-    case color_order::gr:
+    switch (img_filter::transform::by_pattern_from_fourcc(fcc)) {
+    case by_pattern::GR:
         return fourcc::BA16;
-    case color_order::bg:
+    case by_pattern::BG:
         return fourcc::BG16;
-    case color_order::rg:
+    case by_pattern::RG:
         return fourcc::RG16;
     default:
         return fourcc::GB16;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <numeric>
 #include <ostream>
+#include <stdexcept>
 #include <vector>
 
 #include "app_core/application_context.h"
@@ -25,10 +26,17 @@ using zor_imagesource::image_descriptor;
 using zor_imagesource::image_type;
 using zor_imagesource::video_format;
 
-// A display buffer in memory that counts how often it was locked and unlocked.
+// A display buffer in memory that counts how often it was locked and unlocked, and whose
+// contents can be made unreadable (an upload from it then fails).
 class CountingBuffer : public zorgx::Pixmap {
 public:
     using Pixmap::Pixmap;
+    std::uint8_t* data() const override {
+        if (unreadable) {
+            throw std::runtime_error("unreadable buffer");
+        }
+        return Pixmap::data();
+    }
     std::uint8_t* lock() override {
         ++locks;
         return Pixmap::lock();
@@ -39,6 +47,7 @@ public:
     }
     int locks = 0;
     int unlocks = 0;
+    bool unreadable = false;
 };
 
 // The program's context makes OpenGL pixel buffers; this one makes counting buffers.
@@ -154,7 +163,7 @@ TEST(DisplayBudget, SixtyFramesASecondAtMostAndLessForLargeFramesAndManyCameras)
          {Case{colour_5mp, 1, 16666}, Case{colour_5mp, 2, 19683}, Case{colour_5mp, 4, 39366},
           Case{mono16_20mp, 1, 19494}, Case{colour_5mp, 0, 16666}, Case{colour_5mp, -3, 16666},
           Case{640ull * 480 * 4, 8, 16666}, Case{colour_5mp, 3000, 20155392}}) {
-        EXPECT_EQ(app::LiveViewController::displayBudget(c.bytes, c.cameras), c.budget)
+        EXPECT_EQ(app::LiveViewDisplayBuffers::displayBudget(c.bytes, c.cameras), c.budget)
             << c.bytes << " bytes, " << c.cameras << " cameras";
     }
 }
@@ -319,6 +328,27 @@ TEST_F(DisplayBufferTest, ANewFormatRebuildsThePoolAndTheImages) {
     // The same format again changes nothing.
     controller->createBufferCollection(rgb32_large);
     EXPECT_EQ(context->made.size(), 6u);
+}
+
+TEST_F(DisplayBufferTest, AFailedUploadGivesTheBufferBackLockedAgain) {
+    frame(1);
+    paint(); // builds the pool
+    frame(2);
+    frame(3); // frame 2 becomes displayable
+    for (const auto& buffer : context->made) {
+        buffer->unreadable = true;
+    }
+    paint(); // the upload throws; the paint's handler logs it
+    for (const auto& buffer : context->made) {
+        buffer->unreadable = false;
+        EXPECT_EQ(buffer->locks, buffer->unlocks + 1) << "every pool buffer waits locked";
+    }
+    // The pool still has its three buffers: two more failed uploads would otherwise leave it
+    // none to fill.
+    for (std::uint8_t value = 4; value < 12; ++value) {
+        frame(value);
+        EXPECT_EQ(paint_upload(), value - 1);
+    }
 }
 
 TEST_F(DisplayBufferTest, AfterClearTheFirstPaintDrawsNothing) {

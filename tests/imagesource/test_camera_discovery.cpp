@@ -8,6 +8,7 @@
 
 #include "camera_test_support.h"
 #include "helper/text.h"
+#include "imagesource/ovix_discovery.h"
 #include "imagesource/ovix_imagesource.h"
 
 using namespace zor_imagesource;
@@ -100,6 +101,18 @@ TEST_F(Discovery, SameModelTwiceGivesTwoUniqueNames) {
     EXPECT_EQ(devices[0].name, devices[1].name);
     EXPECT_EQ(unique_names(devices),
               (std::vector<std::string>{"A1 - usb (4711)", "A1 - usb (4712)"}));
+}
+
+// Opening a camera by name probes afresh: a camera plugged in since the last probe is found.
+TEST_F(Discovery, EveryProbeSeesTheCamerasPluggedInNow) {
+    {
+        camera_test::ScopedCameras none("");
+        EXPECT_TRUE(probe_cameras().empty());
+    }
+    camera_test::ScopedCameras one("C3,77,usb,GRAY8@640x480@30");
+    const auto probed = probe_cameras();
+    EXPECT_EQ(unique_names(probed), (std::vector<std::string>{"C3 - usb (77)"}));
+    EXPECT_EQ(unique_names(availableVideoCaptureDevice()), unique_names(probed));
 }
 
 TEST_F(Discovery, HandlerSeesEveryRefreshIncludingAnEmptyOne) {

@@ -1,6 +1,7 @@
 // The table of transform paths: row selection, source and destination lists, supported
 // adjustments, scratch sizes, format predicates and parameter rules.
 
+#include "img_filter/fmt_common/by_pattern.h"
 #include "img_pipe/transform_paths.h"
 #include "img_pipe/transform_pipe.h"
 
@@ -218,6 +219,22 @@ TEST(TransformTable, ColourOrderTwins) {
     EXPECT_EQ(bayer16_twin(fourcc::RGDP), fourcc::RG16);
     EXPECT_EQ(bayer8_twin(fourcc::GB12), fourcc::GBRG);
     EXPECT_EQ(bayer16_twin(fourcc::GBAp), fourcc::GB16);
+}
+
+// Every code of the table keeps its line-0 pattern in its 8- and 16-bit twins, whatever its
+// depth or packing: the twins read the kernels' own pattern table.
+TEST(TransformTable, TwinsKeepEveryCodesPattern) {
+    using namespace img_pipe::transform_helper;
+    using img_filter::transform::by_pattern_from_fourcc;
+    for (const auto& info : img::detail::fourcc_table) {
+        const auto pattern = by_pattern_from_fourcc(info.fcc);
+        const fourcc twin8 = bayer8_twin(info.fcc);
+        const fourcc twin16 = bayer16_twin(info.fcc);
+        EXPECT_TRUE(img::is_bayer8(twin8)) << info.name;
+        EXPECT_TRUE(img::is_bayer16(twin16)) << info.name;
+        EXPECT_EQ(by_pattern_from_fourcc(twin8), pattern) << info.name;
+        EXPECT_EQ(by_pattern_from_fourcc(twin16), pattern) << info.name;
+    }
 }
 
 TEST(TransformTable, ParameterRules) {

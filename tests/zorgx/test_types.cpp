@@ -20,29 +20,42 @@ TEST(PixelFormat, BayerAndTextureDecodedGroupsCoverExactlyTheirFormats) {
         PixelFormat format;
         bool bayer;
         bool decoded_by_texture_program;
+        bool packed12;
     } cases[] = {
-        {PixelFormat::NONE, false, false},
-        {PixelFormat::RGB24, false, false},
-        {PixelFormat::RGB32, false, false},
-        {PixelFormat::RGB64, false, false},
-        {PixelFormat::MONO8, false, false},
-        {PixelFormat::RGGB8, true, true},
-        {PixelFormat::GRBG8, true, true},
-        {PixelFormat::GBRG8, true, true},
-        {PixelFormat::BGGR8, true, true},
-        {PixelFormat::MONO16, false, false},
-        {PixelFormat::RGGB16, true, true},
-        {PixelFormat::GRBG16, true, true},
-        {PixelFormat::GBRG16, true, true},
-        {PixelFormat::BGGR16, true, true},
-        {PixelFormat::YUV422, false, true},
-        {static_cast<PixelFormat>(15), false, false},
-        {static_cast<PixelFormat>(-1), false, false},
+        {PixelFormat::NONE, false, false, false},
+        {PixelFormat::RGB24, false, false, false},
+        {PixelFormat::RGB32, false, false, false},
+        {PixelFormat::RGB64, false, false, false},
+        {PixelFormat::MONO8, false, false, false},
+        {PixelFormat::RGGB8, true, true, false},
+        {PixelFormat::GRBG8, true, true, false},
+        {PixelFormat::GBRG8, true, true, false},
+        {PixelFormat::BGGR8, true, true, false},
+        {PixelFormat::MONO16, false, false, false},
+        {PixelFormat::RGGB16, true, true, false},
+        {PixelFormat::GRBG16, true, true, false},
+        {PixelFormat::GBRG16, true, true, false},
+        {PixelFormat::BGGR16, true, true, false},
+        {PixelFormat::YUV422, false, true, false},
+        {PixelFormat::MONO12_MIPI, false, false, true},
+        {PixelFormat::MONO12_LSB, false, false, true},
+        {static_cast<PixelFormat>(17), false, false, false},
+        {PixelFormat::RGGB12_MIPI, false, false, true},
+        {PixelFormat::GRBG12_MIPI, false, false, true},
+        {PixelFormat::GBRG12_MIPI, false, false, true},
+        {PixelFormat::BGGR12_MIPI, false, false, true},
+        {PixelFormat::RGGB12_LSB, false, false, true},
+        {PixelFormat::GRBG12_LSB, false, false, true},
+        {PixelFormat::GBRG12_LSB, false, false, true},
+        {PixelFormat::BGGR12_LSB, false, false, true},
+        {static_cast<PixelFormat>(26), false, false, false},
+        {static_cast<PixelFormat>(-1), false, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.format));
         EXPECT_EQ(zorgx::is_bayer(c.format), c.bayer);
         EXPECT_EQ(zorgx::is_decoded_by_texture_program(c.format), c.decoded_by_texture_program);
+        EXPECT_EQ(zorgx::is_packed12(c.format), c.packed12);
     }
 }
 

@@ -29,30 +29,30 @@ const char* gl_string(GLenum name) {
 }
 
 // Where the first red sample of a Bayer mosaic lies, by pixel format.
-bool first_red(int format, float& x, float& y) {
+bool first_red(PixelFormat format, float& x, float& y) {
     switch (format) {
-    case 5:
-    case 10:
-    case 18:
-    case 22:
+    case PixelFormat::RGGB8:
+    case PixelFormat::RGGB16:
+    case PixelFormat::RGGB12_MIPI:
+    case PixelFormat::RGGB12_LSB:
         x = 0.0f, y = 0.0f;
         return true;
-    case 6:
-    case 11:
-    case 19:
-    case 23:
+    case PixelFormat::GRBG8:
+    case PixelFormat::GRBG16:
+    case PixelFormat::GRBG12_MIPI:
+    case PixelFormat::GRBG12_LSB:
         x = 1.0f, y = 0.0f;
         return true;
-    case 7:
-    case 12:
-    case 20:
-    case 24:
+    case PixelFormat::GBRG8:
+    case PixelFormat::GBRG16:
+    case PixelFormat::GBRG12_MIPI:
+    case PixelFormat::GBRG12_LSB:
         x = 0.0f, y = 1.0f;
         return true;
-    case 8:
-    case 13:
-    case 21:
-    case 25:
+    case PixelFormat::BGGR8:
+    case PixelFormat::BGGR16:
+    case PixelFormat::BGGR12_MIPI:
+    case PixelFormat::BGGR12_LSB:
         x = 1.0f, y = 1.0f;
         return true;
     default:
@@ -61,9 +61,8 @@ bool first_red(int format, float& x, float& y) {
 }
 
 // Formats whose program addresses single pixels and so needs the image size.
-bool needs_size(int format) {
-    return (format >= 5 && format <= 8) || (format >= 10 && format <= 16) ||
-           (format >= 18 && format <= 25);
+bool needs_size(PixelFormat format) {
+    return is_decoded_by_texture_program(format) || is_packed12(format);
 }
 
 } // namespace
@@ -130,11 +129,11 @@ glGraphics::~glGraphics() {
 void glGraphics::reset() {
     simple_ = LoadShader(L"simple_vs.glsl", L"simple_ps.glsl");
     texture_ = LoadShader(L"debayer_vs.glsl", L"debayer_ps.glsl");
+    // The program now holds RGB32; the next image of any format sets its own.
+    lastPixelFormat_ = static_cast<int>(PixelFormat::RGB32);
     if (ShaderParam* p = texture_->getParam("_pixelformat")) {
-        p->setInt(2);
+        p->setInt(lastPixelFormat_);
     }
-    // The program now holds format 2; the next image of any format sets its own.
-    lastPixelFormat_ = 2;
     lastFilter_ = FILTER_NEAREST;
     lastTextureWidth_ = 0;
     lastTextureHeight_ = 0;
@@ -409,11 +408,12 @@ void glGraphics::setShader(Shader* shader) {
 
 void glGraphics::updateTextureShader(const Image* image) {
     setShader(texture_.get());
-    const int format = static_cast<int>(image->getFormat());
+    const PixelFormat format = image->getFormat();
+    const int formatCode = static_cast<int>(format); // the program's _pixelformat
     const Vec2<int> size = image->size();
     // New parameters apply to the whole batch when it is drawn: draw quads of an earlier image
     // first, so they keep their own format and size.
-    const bool formatChanges = format != lastPixelFormat_;
+    const bool formatChanges = formatCode != lastPixelFormat_;
     const bool sizeChanges =
         needs_size(format) && (size.x != lastTextureWidth_ || size.y != lastTextureHeight_);
     const bool filterChanges = filter_ != lastFilter_;
@@ -422,9 +422,9 @@ void glGraphics::updateTextureShader(const Image* image) {
     }
 
     if (formatChanges) {
-        lastPixelFormat_ = format;
+        lastPixelFormat_ = formatCode;
         if (ShaderParam* p = texture_->getParam("_pixelformat")) {
-            p->setInt(format);
+            p->setInt(formatCode);
         }
         float x = 0.0f;
         float y = 0.0f;

@@ -14,50 +14,40 @@
 namespace zorgx::OpenGL {
 
 TextureLayout texture_layout(PixelFormat format) {
-    const int f = static_cast<int>(format);
-    switch (f) {
-    case 1: // RGB24
+    switch (format) {
+    case PixelFormat::RGB24:
         return {GL_RGB, GL_RGB, 3, 3, GL_UNSIGNED_BYTE};
-    case 2: // RGB32
+    case PixelFormat::RGB32:
         return {GL_RGBA, GL_RGBA, 4, 4, GL_UNSIGNED_BYTE};
-    case 3: // RGB64
+    case PixelFormat::RGB64:
         return {GL_RGBA, GL_RGBA, 4, 8, GL_UNSIGNED_SHORT};
-    case 4: // MONO8 and the 8-bit Bayer formats
-    case 5:
-    case 6:
-    case 7:
-    case 8:
+    case PixelFormat::MONO8:
+    case PixelFormat::RGGB8:
+    case PixelFormat::GRBG8:
+    case PixelFormat::GBRG8:
+    case PixelFormat::BGGR8:
         return {GL_LUMINANCE, GL_LUMINANCE, 1, 1, GL_UNSIGNED_BYTE};
-    case 9: // MONO16 and the 16-bit Bayer formats
-    case 10:
-    case 11:
-    case 12:
-    case 13:
+    case PixelFormat::MONO16:
+    case PixelFormat::RGGB16:
+    case PixelFormat::GRBG16:
+    case PixelFormat::GBRG16:
+    case PixelFormat::BGGR16:
         return {GL_LUMINANCE, GL_LUMINANCE, 1, 2, GL_UNSIGNED_SHORT};
-    case 14: // YUV422: one RGBA texel holds Y0 U Y1 V of two pixels
+    case PixelFormat::YUV422: // one RGBA texel holds Y0 U Y1 V of two pixels
         return {GL_RGBA, GL_RGBA, 4, 4, GL_UNSIGNED_BYTE};
-    case 15: // 12-bit packed mono and Bayer: the raw bytes, 1.5 a pixel
-    case 16:
-    case 18:
-    case 19:
-    case 20:
-    case 21:
-    case 22:
-    case 23:
-    case 24:
-    case 25:
-        return {GL_LUMINANCE, GL_LUMINANCE, 1, 1, GL_UNSIGNED_BYTE};
     default:
+        if (is_packed12(format)) { // the raw bytes, 1.5 a pixel
+            return {GL_LUMINANCE, GL_LUMINANCE, 1, 1, GL_UNSIGNED_BYTE};
+        }
         throw std::runtime_error("Unknown texture format.");
     }
 }
 
 int texture_width(PixelFormat format, int width) {
-    const int f = static_cast<int>(format);
-    if (f == 14) {
+    if (format == PixelFormat::YUV422) {
         return width / 2;
     }
-    if (f == 15 || f == 16 || (f >= 18 && f <= 25)) {
+    if (is_packed12(format)) {
         return width * 3 / 2;
     }
     return width;

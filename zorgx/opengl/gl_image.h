@@ -19,9 +19,8 @@ struct TextureLayout {
     unsigned type = 0;     // GL component type
 };
 
-// The layout of a pixel format and the texture width for an image width. Formats 1 to 14 and
-// the 12-bit packed formats 15, 16 and 18 to 25 have one; others throw std::runtime_error
-// "Unknown texture format.".
+// The layout of a pixel format and the texture width for an image width. Every format of
+// zorgx::PixelFormat but NONE has one; others throw std::runtime_error "Unknown texture format.".
 TextureLayout texture_layout(PixelFormat format);
 int texture_width(PixelFormat format, int width);
 
