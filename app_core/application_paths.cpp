@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <system_error>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "helper/folders.h"
@@ -41,8 +42,10 @@ std::filesystem::path data_path() {
 }
 
 std::string folder_write_problem(const std::filesystem::path& folder) {
-    // access() answers for a read-only file system too, where even root may not write.
-    if (::access(folder.c_str(), W_OK | X_OK) == 0) {
+    // Asked with the rights the process writes with (its effective ones, which may lack root's
+    // override of permissions); it answers for a read-only file system too, where even root may
+    // not write.
+    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0) {
         return {};
     }
     return std::generic_category().message(errno);

@@ -9,9 +9,11 @@
 #include <cstdlib>
 #include <thread>
 
+#include <linux/capability.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "app/window_settings.h"
@@ -717,18 +719,31 @@ TEST_F(TextsControllerTest, SettingsThatAreSavedGiveNoMessage) {
     EXPECT_TRUE(window->messages.empty());
 }
 
-// Makes the folder read-only for this process: a read-only bind mount in a mount namespace of
-// its own for root (who may write anywhere else), else the folder's permissions. False when
-// neither works.
-bool make_read_only(const std::filesystem::path& folder) {
-    if (::geteuid() != 0) {
-        return ::chmod(folder.c_str(), 0555) == 0;
+// Takes the right to write past a file's permissions from this process (root keeps it otherwise).
+bool drop_permission_override() {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+    if (::syscall(SYS_capget, &header, data) != 0) {
+        return false;
     }
-    return ::unshare(CLONE_NEWNS) == 0 &&
-           ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-           ::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
-           ::mount(nullptr, folder.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) ==
-               0;
+    data[0].effective &= ~(1u << CAP_DAC_OVERRIDE);
+    return ::syscall(SYS_capset, &header, data) == 0;
+}
+
+// Makes the folder read-only for this process: for root a read-only bind mount in a mount
+// namespace of its own, else (also for root where no mount can be made, as in a chroot) the
+// folder's permissions. The reason a write then fails, or empty when neither works.
+std::string make_read_only(const std::filesystem::path& folder) {
+    if (::geteuid() == 0 && ::unshare(CLONE_NEWNS) == 0 &&
+        ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+        ::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+        ::mount(nullptr, folder.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0) {
+        return "Read-only file system";
+    }
+    if ((::geteuid() != 0 || drop_permission_override()) && ::chmod(folder.c_str(), 0555) == 0) {
+        return "Permission denied";
+    }
+    return {};
 }
 
 std::vector<std::string> folder_listing(const std::filesystem::path& folder) {
@@ -751,7 +766,8 @@ TEST_F(TextsControllerTest, AReadOnlyDataFolderIsReportedOnceAndLeftAsItIs) {
     EXPECT_EXIT(
         {
             const auto before = folder_listing(folder);
-            if (!make_read_only(folder)) {
+            const std::string reason = make_read_only(folder);
+            if (reason.empty()) {
                 std::fprintf(stderr, "cannot make the folder read-only\n");
                 std::_Exit(2);
             }
@@ -775,9 +791,7 @@ TEST_F(TextsControllerTest, AReadOnlyDataFolderIsReportedOnceAndLeftAsItIs) {
                 view->messages.empty() ? "" : helper::wstring_to_utf8(view->messages[0].text);
             check(text.find("The settings cannot be kept in the folder " + folder.string()) == 0,
                   "the folder is named: " + text);
-            check(text.find(::geteuid() == 0 ? "Read-only file system" : "Permission denied") !=
-                      std::string::npos,
-                  "the reason is given: " + text);
+            check(text.find(reason) != std::string::npos, "the reason is given: " + text);
             view->onLocationChanged(view.get(), {100, 50});
             view->onClose(view.get());
             check(view->messages.size() == 1, "no second box on close");
