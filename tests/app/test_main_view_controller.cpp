@@ -107,14 +107,7 @@ TEST_F(ControllerTest, TheRestoreRunsOnTheFirstTickAfterTheWindowWasShown) {
 // afterwards reports it and leaves the mono camera selected.
 TEST_F(ControllerTest, ACameraWhoseSavedFormatIsGoneComesBackBesideTheOther) {
     cameras = {{L"Colour", L"1"}, {L"Mono", L"2"}};
-    configure = [](test_fakes::FakeThreadedSource& source) {
-        source.refusal_unsets_format = true;
-        if (source.device_name == L"Mono") {
-            source.formats = {
-                test_fakes::make_format(zor_imagesource::image_type::MONO16, 1440, 1080),
-                test_fakes::make_format(zor_imagesource::image_type::MONO8, 1440, 1080)};
-        }
-    };
+    configure = test_fakes::mono_camera_without_its_binned_formats;
     helper::save_text_file(
         application::data_path() / "Mono (2).json",
         R"js({"settings": {"binning": 4610, "framerate": 10.0, "videoformat": "MONO16 (720x540)"}})js");

@@ -301,4 +301,16 @@ private:
     bool format_unset = false; // see refusal_unsets_format
 };
 
+// A colour camera beside a mono camera named "Mono" that offers full-size MONO16 and MONO8 only
+// (saved in a binned size, it no longer offers that format); both leave no format selected after
+// refusing one, as the camera source does.
+inline void mono_camera_without_its_binned_formats(FakeThreadedSource& source) {
+    source.refusal_unsets_format = true;
+    if (source.device_name == L"Mono") {
+        source.formats = {make_format(image_type::MONO16, 1440, 1080),
+                          make_format(image_type::MONO8, 1440, 1080)};
+        source.rates = {1.0f, 10.0f, 30.0f, 60.0f};
+    }
+}
+
 } // namespace test_fakes
