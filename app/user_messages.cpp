@@ -124,9 +124,6 @@ void UserMessages::reportUnsavedSettings(const std::filesystem::path& folder,
             lines.push_back(std::move(line));
         }
     }
-    if (lines.empty()) {
-        return;
-    }
     const std::wstring text = Localization::format(
         "Messages/SettingsNotSaved", helper::to_wstring(folder), fmt::join(lines, L"\n"));
     if (unattended) {

@@ -8,10 +8,10 @@
 #include <sstream>
 #include <stdexcept>
 
-#include <fcntl.h>
 #include <spdlog/spdlog.h>
-#include <sys/stat.h>
 #include <unistd.h>
+
+#include "base/regular_file.h"
 
 namespace zorgx {
 
@@ -118,30 +118,18 @@ std::string to_string_with_precision(float value, int precision) {
 }
 
 std::string load_text_file(const std::filesystem::path& path) {
-    // Only a regular file is read. A FIFO would hold the caller in open() until a writer comes,
-    // a device such as /dev/zero feeds it without end: both are refused before a byte is read,
-    // the way a missing file is. The status is asked first, so that no device is even opened,
-    // and again on the opened descriptor, which is what is read.
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0) {
-        spdlog::info("Failed to load file '{}'", path.string());
-        return {};
-    }
-    if (!S_ISREG(status.st_mode)) {
+    // Refused before a byte is read, the way a missing file is.
+    const opened_file file = open_regular_file(path);
+    if (!file.regular) {
         spdlog::warn("Failed to load file '{}': it is not a regular file", path.string());
         return {};
     }
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
+    if (file.fd < 0) {
         spdlog::info("Failed to load file '{}'", path.string());
         return {};
     }
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(fd);
-        spdlog::warn("Failed to load file '{}': it is not a regular file", path.string());
-        return {};
-    }
-    std::string bytes(static_cast<std::size_t>(status.st_size), '\0');
+    const int fd = file.fd;
+    std::string bytes(file.size, '\0');
     std::size_t got = 0;
     while (got < bytes.size()) {
         const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);

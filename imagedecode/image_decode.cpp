@@ -11,9 +11,9 @@
 #include <cstring>
 #include <memory>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
+
+#include "base/regular_file.h"
 
 namespace imagedecode {
 
@@ -80,31 +80,21 @@ decode_result decode_memory(std::span<const std::uint8_t> bytes, const decode_li
 }
 
 decode_result decode_file(const std::filesystem::path& file, const decode_limits& limits) {
-    // Only a regular file is read: a FIFO would hold the caller in open() until a writer comes
-    // and a device such as /dev/zero would feed it without end. The status is asked before the
-    // file is opened, so that no device is even opened, and again of the opened descriptor,
-    // which is what is read.
-    struct stat status {};
-    if (::stat(file.c_str(), &status) != 0) {
-        return errno == ENOENT || errno == ENOTDIR
-                   ? detail::fail(failure::not_found)
-                   : detail::fail(failure::cannot_open, std::strerror(errno));
-    }
-    if (!S_ISREG(status.st_mode)) {
+    const zorgx::opened_file opened = zorgx::open_regular_file(file);
+    if (!opened.regular) {
         return detail::fail(failure::not_a_file);
     }
-    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        return detail::fail(failure::cannot_open, std::strerror(errno));
+    if (opened.fd < 0) {
+        return opened.error == ENOENT || opened.error == ENOTDIR
+                   ? detail::fail(failure::not_found)
+                   : detail::fail(failure::cannot_open, std::strerror(opened.error));
     }
+    const int fd = opened.fd;
     std::unique_ptr<std::FILE, file_closer> in(::fdopen(fd, "rb"));
     if (!in) {
         const int error = errno;
         ::close(fd);
         return detail::fail(failure::cannot_open, std::strerror(error));
-    }
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        return detail::fail(failure::not_a_file);
     }
 
     std::vector<std::uint8_t> bytes;

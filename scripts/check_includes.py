@@ -27,7 +27,7 @@ import sys
 SITS_ON = {
     # The application, ground floor first.
     "base": [],
-    "imagedecode": [],
+    "imagedecode": ["base"],
     "helper": ["base"],
     "imagesource": ["helper", "imagedecode"],
     "imageutil": ["imagesource"],
