@@ -67,7 +67,7 @@ void LiveViewSet::add(std::shared_ptr<VideoDeviceController> device) {
                                                   bool vertical_flip) {
         const zor_imagesource::DeviceID changed_id = changed->view()->deviceID;
         if (const auto shown = model->device(changed_id)) {
-            shown->view_transform.zoom = zoom;
+            shown->view_transform.update([zoom](live_view_transform& t) { t.zoom = zoom; });
         }
         // The status line shows the selected view's zoom and angle only (updateDeviceInfo reads
         // them): a change on another view leaves it as it is.
@@ -217,7 +217,8 @@ void LiveViewSet::zoomIn() {
     if (!device || !selected_live_view_controller) {
         return;
     }
-    device->view_transform.zoom = selected_live_view_controller->zoomIn();
+    const float zoom = selected_live_view_controller->zoomIn();
+    device->view_transform.update([zoom](live_view_transform& t) { t.zoom = zoom; });
     hooks.transform_shown();
 }
 
@@ -226,35 +227,44 @@ void LiveViewSet::zoomOut() {
     if (!device || !selected_live_view_controller) {
         return;
     }
-    device->view_transform.zoom = selected_live_view_controller->zoomOut();
+    const float zoom = selected_live_view_controller->zoomOut();
+    device->view_transform.update([zoom](live_view_transform& t) { t.zoom = zoom; });
     hooks.transform_shown();
 }
 
 void LiveViewSet::rotateLeft() {
     const auto device = model->device();
     if (device && selected_live_view_controller) {
-        device->view_transform.rotation = selected_live_view_controller->rotateLeft();
+        const float rotation = selected_live_view_controller->rotateLeft();
+        device->view_transform.update(
+            [rotation](live_view_transform& t) { t.rotation = rotation; });
     }
 }
 
 void LiveViewSet::rotateRight() {
     const auto device = model->device();
     if (device && selected_live_view_controller) {
-        device->view_transform.rotation = selected_live_view_controller->rotateRight();
+        const float rotation = selected_live_view_controller->rotateRight();
+        device->view_transform.update(
+            [rotation](live_view_transform& t) { t.rotation = rotation; });
     }
 }
 
 void LiveViewSet::flipHorizontal() {
     const auto device = model->device();
     if (device && selected_live_view_controller) {
-        device->view_transform.horizontal_flip = selected_live_view_controller->horizontalFlip();
+        const bool flipped = selected_live_view_controller->horizontalFlip();
+        device->view_transform.update(
+            [flipped](live_view_transform& t) { t.horizontal_flip = flipped; });
     }
 }
 
 void LiveViewSet::flipVertical() {
     const auto device = model->device();
     if (device && selected_live_view_controller) {
-        device->view_transform.vertical_flip = selected_live_view_controller->verticalFlip();
+        const bool flipped = selected_live_view_controller->verticalFlip();
+        device->view_transform.update(
+            [flipped](live_view_transform& t) { t.vertical_flip = flipped; });
     }
 }
 

@@ -83,7 +83,7 @@ public:
     // The frame as the user sees it (rotated, flipped, with every plug-in's overlay), queued
     // for writing by extension. The frame is copied before the call returns. `on_saved` runs on
     // the image-save thread once the file is written (never for a failed or dropped image).
-    void save_image(const zor_imagesource::image_descriptor& frame, live_view_transform& transform,
+    void save_image(const zor_imagesource::image_descriptor& frame, live_view_transform transform,
                     zor_imagesource::DeviceID id, std::filesystem::path path, int quality,
                     std::function<void()> on_saved = {});
     void save_image(std::shared_ptr<ImageUtil::Image> image, std::filesystem::path path,

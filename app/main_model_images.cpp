@@ -20,7 +20,7 @@ zor_imagesource::image_descriptor MainModel::snap_image() {
 }
 
 void MainModel::save_image(const zor_imagesource::image_descriptor& frame,
-                           live_view_transform& transform, zor_imagesource::DeviceID id,
+                           live_view_transform transform, zor_imagesource::DeviceID id,
                            std::filesystem::path path, int quality,
                            std::function<void()> on_saved) {
     auto image = ImageUtil::transformImage(frame, static_cast<int>(transform.rotation),

@@ -45,7 +45,7 @@ void MainModel::save_application_settings() {
                 continue;
             }
             const Device device = found->second->device();
-            const live_view_transform& view = device->view_transform;
+            const live_view_transform view = device->view_transform;
             application["devices"].push_back({
                 {"name", helper::wstring_to_utf8(device->device_id.uniqueName())},
                 {"scrollZoom",

@@ -156,8 +156,8 @@ void MainViewController::updateUi() {
     view->setViewMenuEnabled(selected);
     view->setDeviceMenuEnabled(selected);
     if (selected) {
-        view->updateViewMenu(device->view_transform.vertical_flip,
-                             device->view_transform.horizontal_flip);
+        const live_view_transform shown = device->view_transform;
+        view->updateViewMenu(shown.vertical_flip, shown.horizontal_flip);
     }
     updateDeviceInfo();
     refresh("the plug-ins", [] { PluginManager::updateUi(); });

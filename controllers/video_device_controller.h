@@ -22,6 +22,7 @@
 #include "controllers/device_snapshot.h"
 #include "controllers/pixel_colour.h"
 #include "helper/device_id.h"
+#include "helper/shared_value.h"
 #include "imagesource/imagesource_base.h"
 
 namespace app {
@@ -191,7 +192,8 @@ public:
     // calls out; so no lock of a listener may be held while the controller is closed.
     std::mutex source_mutex;
     zor_imagesource::image_descriptor last_image; // the frame last handed on
-    live_view_transform view_transform;
+    // Set on the GUI thread, read whole by the streaming thread when a sequence saves a frame.
+    helper::SharedValue<live_view_transform> view_transform;
     std::atomic<bool> device_lost{false}; // set on the thread that detects the loss
     std::atomic<bool> running{false};     // written under source_mutex
     bool opened = false;

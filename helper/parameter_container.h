@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "helper/shared_text.h"
+#include "helper/shared_value.h"
 
 namespace helper {
 

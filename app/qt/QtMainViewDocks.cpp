@@ -1,11 +1,11 @@
 // The main window's dialogs and message boxes, and its dock operations, which forward to its dock
 // area.
 #include <QDockWidget>
-#include <QMessageBox>
 
 #include "app/qt/QOpenDeviceView.h"
 #include "app/qt/QtDockArea.h"
 #include "app/qt/QtMainView.h"
+#include "app/qt/QtMessageBox.h"
 #include "app/qt/QtVideoformatFramerateDialog.h"
 
 namespace app {
@@ -96,10 +96,12 @@ bool QtMainView::update_open_device_view(std::vector<std::wstring> device_names)
 
 // --- Message boxes ---
 
+// Both boxes are modal to the window and placed over it, inside it and inside the screen.
+
 void QtMainView::showMessageBox(const std::wstring& title, const std::wstring& text,
                                 std::shared_ptr<IViewBase>, std::function<void()> callback) {
-    QMessageBox box(QMessageBox::Information, QString::fromStdWString(title),
-                    QString::fromStdWString(text), QMessageBox::Ok);
+    QtView::QtMessageBox box(QMessageBox::Information, QString::fromStdWString(title),
+                             QString::fromStdWString(text), QMessageBox::Ok, this);
     box.setDefaultButton(QMessageBox::Ok);
     box.exec();
     if (callback) {
@@ -108,8 +110,9 @@ void QtMainView::showMessageBox(const std::wstring& title, const std::wstring& t
 }
 
 bool QtMainView::showMessageBoxYesNo(const std::wstring& title, const std::wstring& text) {
-    QMessageBox box(QMessageBox::Information, QString::fromStdWString(title),
-                    QString::fromStdWString(text), QMessageBox::Yes | QMessageBox::No);
+    QtView::QtMessageBox box(QMessageBox::Information, QString::fromStdWString(title),
+                             QString::fromStdWString(text), QMessageBox::Yes | QMessageBox::No,
+                             this);
     box.setDefaultButton(QMessageBox::No);
     box.setEscapeButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;

@@ -56,6 +56,14 @@ auto read_value(const Handle& handle)
     return r.value();
 }
 
+// A claim the camera granted still holds unless it reads false; without a claim handle the
+// function is the element's for good.
+template <class Handle>
+bool claim_held(const Handle& claim) {
+    const auto held = read_value(claim);
+    return !held || *held;
+}
+
 } // namespace
 
 std::int64_t wall_clock_us() noexcept {
@@ -165,20 +173,23 @@ void VarnisEngine::transform_and_auto(const img::img_descriptor& src,
         bool active;
     } profiling(profiler_.get());
 
-    // Values the camera measures itself: white-balance gains and the HDR gain.
+    // Values the camera measures itself: white-balance gains and the HDR gain. They are applied
+    // here only while the camera's claim holds; once it is released the camera applies them.
     std::optional<double> wb[3];
     bool camera_wb = false;
+    bool wb_claimed = false;
     std::optional<double> hdr_gain;
     bool has_hdr_gain = false;
     {
         std::lock_guard env_lock(env_mutex_);
         if (env_.camera_whitebalance_values) {
             camera_wb = true;
+            wb_claimed = claim_held(env_.wb_claim);
             wb[0] = read_value(env_.wb_red);
             wb[1] = read_value(env_.wb_green);
             wb[2] = read_value(env_.wb_blue);
         }
-        if (env_.hdr_gain) {
+        if (env_.hdr_gain && claim_held(env_.hdr_claim)) {
             has_hdr_gain = true;
             hdr_gain = read_value(env_.hdr_gain);
         }
@@ -191,12 +202,13 @@ void VarnisEngine::transform_and_auto(const img::img_descriptor& src,
                     balance_white_[i] = static_cast<float>(*wb[i]);
                 }
             }
-            auto_params_.wb_in_software = true;
-            transform_params_.whitebalance.apply = true;
-            transform_params_.whitebalance.r = balance_white_[0];
-            transform_params_.whitebalance.gr = balance_white_[1];
-            transform_params_.whitebalance.b = balance_white_[2];
-            transform_params_.whitebalance.gb = balance_white_[1];
+            auto& gains = transform_params_.whitebalance;
+            auto_params_.wb_in_software = wb_claimed;
+            gains.apply = wb_claimed;
+            gains.r = wb_claimed ? balance_white_[0] : 1.f;
+            gains.gr = wb_claimed ? balance_white_[1] : 1.f;
+            gains.b = wb_claimed ? balance_white_[2] : 1.f;
+            gains.gb = wb_claimed ? balance_white_[1] : 1.f;
         }
         if (!has_hdr_gain) {
             transform_params_.hdr_gain_db = 0.f;

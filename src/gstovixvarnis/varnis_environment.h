@@ -28,6 +28,11 @@ struct varnis_environment {
     std::unique_ptr<ovixprop1::property_interface_float> wb_green;
     std::unique_ptr<ovixprop1::property_interface_float> wb_blue;
     std::unique_ptr<ovixprop1::property_interface_float> hdr_gain;
+    // The claims the camera granted, read every frame: a claim released afterwards (a reset of
+    // the camera's properties, the user's switch) hands the function back to the camera, which
+    // then applies it itself, so the element must not apply it a second time.
+    std::unique_ptr<ovixprop1::property_interface_boolean> wb_claim;  // with the three gains
+    std::unique_ptr<ovixprop1::property_interface_boolean> hdr_claim; // with hdr_gain
 
     bool highlight_reduction_in_software = false;
     bool whitebalance_in_software = false;

@@ -79,11 +79,16 @@ std::unique_ptr<T> fetch_typed(OvixPropertyProvider* provider, const char* name)
     return std::unique_ptr<T>(typed);
 }
 
-// Claims a camera function for software: true when the camera has the boolean and accepts true.
-bool claim(OvixPropertyProvider* provider, const char* name, bool& exists) {
+// Claims a camera function for software: the claim's handle when the camera has the boolean and
+// accepts true, else none.
+std::unique_ptr<ovixprop1::property_interface_boolean> claim(OvixPropertyProvider* provider,
+                                                             const char* name, bool& exists) {
     auto handle = fetch_typed<ovixprop1::property_interface_boolean>(provider, name);
     exists = handle != nullptr;
-    return handle && !handle->set_property_value(true, 0);
+    if (handle && !handle->set_property_value(true, 0)) {
+        return handle;
+    }
+    return nullptr;
 }
 
 bool env_flag_from(const char* name) {
@@ -181,9 +186,9 @@ void init_env_from_ovix_camera2(GstElement* source, OvixPropertyProvider* provid
 
     // White balance.
     bool claim_exists = false;
-    const bool claimed = claim(provider, "ClaimBalanceWhiteSoftware", claim_exists);
+    auto wb_claim = claim(provider, "ClaimBalanceWhiteSoftware", claim_exists);
     if (claim_exists) {
-        if (claimed) {
+        if (wb_claim) {
             env.wb_red =
                 fetch_typed<ovixprop1::property_interface_float>(provider, "BalanceWhiteRed");
             env.wb_green =
@@ -194,6 +199,7 @@ void init_env_from_ovix_camera2(GstElement* source, OvixPropertyProvider* provid
                 env.whitebalance_in_software = true;
                 env.auto_whitebalance_in_software = false;
                 env.camera_whitebalance_values = true;
+                env.wb_claim = std::move(wb_claim);
             }
         }
     } else if (env.ctrl_whitebalance != sca::not_offered && !has("BalanceWhiteAuto")) {
@@ -204,8 +210,11 @@ void init_env_from_ovix_camera2(GstElement* source, OvixPropertyProvider* provid
 
     // HDR gain.
     bool hdr_claim_exists = false;
-    if (claim(provider, "ClaimHDRGain", hdr_claim_exists)) {
+    if (auto hdr_claim = claim(provider, "ClaimHDRGain", hdr_claim_exists)) {
         env.hdr_gain = fetch_typed<ovixprop1::property_interface_float>(provider, "HDRGain");
+        if (env.hdr_gain) {
+            env.hdr_claim = std::move(hdr_claim);
+        }
     }
 
     decide(env.ctrl_brightness, has("Brightness") || has("BlackLevel"));

@@ -288,23 +288,23 @@ TEST_F(ControllerTest, MouseMovesReportZoomAndAngleAndTellThePluginsOncePerMove)
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0], "mouse"); // the plug-ins see the move before the live view reports it
     EXPECT_EQ(calls[1].rfind("transform A (1) 0.500000 90.000000", 0), 0u) << calls[1];
-    EXPECT_EQ(model->device()->view_transform.zoom, 0.5f);
+    EXPECT_EQ(model->device()->view_transform.get().zoom, 0.5f);
 }
 
 TEST_F(ControllerTest, RotationsAndFlipsAreStoredInTheSelectedDevice) {
     open(L"A (1)");
-    auto& transform = model->device()->view_transform;
+    const auto transform = [&] { return model->device()->view_transform.get(); };
     window->onRotateLeft(window.get());
-    EXPECT_EQ(transform.rotation, 270.0f);
+    EXPECT_EQ(transform().rotation, 270.0f);
     window->onRotateRight(window.get());
     window->onRotateRight(window.get());
-    EXPECT_EQ(transform.rotation, 90.0f);
+    EXPECT_EQ(transform().rotation, 90.0f);
     window->onFlipHorizontal(window.get());
     window->onFlipVertical(window.get());
-    EXPECT_TRUE(transform.horizontal_flip);
-    EXPECT_TRUE(transform.vertical_flip);
+    EXPECT_TRUE(transform().horizontal_flip);
+    EXPECT_TRUE(transform().vertical_flip);
     window->onFlipVertical(window.get());
-    EXPECT_FALSE(transform.vertical_flip);
+    EXPECT_FALSE(transform().vertical_flip);
 }
 
 TEST_F(ControllerTest, ViewCommandsDoNothingWithoutASelectedDevice) {
@@ -339,7 +339,7 @@ TEST_F(ControllerTest, ZoomFitAndFillUseTheViewAndTheFormat) {
     EXPECT_FLOAT_EQ(live->zoomValue(), 3.0f);
     window->onZoomToValue(window.get(), 0.25f);
     EXPECT_FLOAT_EQ(live->zoomValue(), 0.25f);
-    EXPECT_FLOAT_EQ(device->view_transform.zoom, 0.25f);
+    EXPECT_FLOAT_EQ(device->view_transform.get().zoom, 0.25f);
 }
 
 TEST_F(ControllerTest, FixDisplayZoomFitsTheShownSizeWithAMargin) {

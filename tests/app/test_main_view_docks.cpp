@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
@@ -553,4 +555,50 @@ TEST_F(DockTest, DevicesCloseInEveryWayWhileTheirFramesReachTheModel) {
     ASSERT_TRUE(frames_of(L"A (1)"));
     model->close();
     EXPECT_EQ(model->devices.size(), 0u);
+}
+
+// The streaming thread saves each sequence image with the device's view transform while the
+// user turns and mirrors the view on the GUI thread: each image is saved with one whole transform
+// (a ThreadSanitizer build reports a transform read while it is written).
+TEST_F(DockTest, ASequenceSavesWholeTransformsWhileTheViewTurns) {
+    open(L"A (1)");
+    auto& sequence = model->selected->sequence;
+    const fs::path folder = home.path() / "turning";
+    fs::create_directories(folder);
+    auto data = sequence.getData();
+    data.targetDirectory = folder.wstring();
+    data.imageFiletype = L"BMP";
+    data.intervallSeconds = 0;
+    data.endAfterFramesEnabled = true;
+    data.endFrames = 40;
+    sequence.setData(data);
+    window->onShowSequenceTimer(window.get());
+    auto timer = window->sequence_timer;
+    timer->onStart(timer.get());
+    int turn = 0;
+    ASSERT_TRUE(eventually([&] {
+        if (++turn % 2 == 0) {
+            window->onRotateRight(window.get());
+        } else {
+            window->onFlipHorizontal(window.get());
+        }
+        now += 1000;
+        controller->update();
+        return !sequence.imageSequenceISRunning();
+    }));
+    ASSERT_TRUE(
+        eventually([&] { return files_in(folder) == 40 && !model->image_saver.is_busy(); }));
+    // The fake camera's frames are 64 x 48: turned or not, each image has one of the two sizes.
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string bytes = helper::load_text_file(entry.path());
+        ASSERT_GE(bytes.size(), 26u) << entry.path();
+        const auto word = [&](std::size_t at) {
+            return static_cast<std::uint8_t>(bytes[at]) | static_cast<std::uint8_t>(bytes[at + 1])
+                                                              << 8;
+        };
+        const int width = word(18);
+        const int height = std::abs(static_cast<std::int16_t>(word(22)));
+        EXPECT_TRUE((width == 64 && height == 48) || (width == 48 && height == 64))
+            << entry.path() << ": " << width << " x " << height;
+    }
 }

@@ -33,7 +33,7 @@ TEST(ModelWithCamera, ASequenceAtIntervalZeroWritesItsImagesAndTheStateComesBack
         settings.endFrames = 3;
         model.selected->sequence.setData(settings);
         model.selected->sequence.startImageSequence();
-        model.device()->view_transform.rotation = 90.0f;
+        model.device()->view_transform.update([](auto& t) { t.rotation = 90.0f; });
         model.start();
         for (int i = 0; i < 500 && model.selected->sequence.imageSequenceISRunning(); ++i) {
             std::this_thread::sleep_for(10ms);
@@ -53,7 +53,7 @@ TEST(ModelWithCamera, ASequenceAtIntervalZeroWritesItsImagesAndTheStateComesBack
     model.load();
     ASSERT_TRUE(model.device());
     EXPECT_FLOAT_EQ(model.device()->framerate(), 15.0f);
-    EXPECT_FLOAT_EQ(model.device()->view_transform.rotation, 90.0f);
+    EXPECT_FLOAT_EQ(model.device()->view_transform.get().rotation, 90.0f);
     EXPECT_TRUE(model.device()->isRunning());
     model.close();
 }

@@ -82,12 +82,14 @@ TEST_F(ModelTest, RestoreReopensInOrderWithTheViewTransforms) {
                    "pipeline Ä (1)", "selected Ä (1)", "opened Ä (1)", "starting Ä (1)"}));
     EXPECT_EQ(short_name(model->device().get()), "Ä (1)");
     EXPECT_EQ(model->image_directory, L"/data/Bilder ü");
-    const auto& b = model->device(zor_imagesource::DeviceID{L"B", L"2"})->view_transform;
+    const app::live_view_transform b =
+        model->device(zor_imagesource::DeviceID{L"B", L"2"})->view_transform;
     EXPECT_FLOAT_EQ(b.zoom, 1.5f);
     EXPECT_FLOAT_EQ(b.rotation, 90.0f);
     EXPECT_TRUE(b.horizontal_flip);
     EXPECT_FALSE(b.vertical_flip);
-    EXPECT_TRUE(model->device(zor_imagesource::DeviceID{L"Ä", L"1"})->view_transform.vertical_flip);
+    EXPECT_TRUE(
+        model->device(zor_imagesource::DeviceID{L"Ä", L"1"})->view_transform.get().vertical_flip);
     EXPECT_TRUE(model->device()->isRunning());
 }
 
@@ -110,7 +112,7 @@ TEST_F(ModelTest, RestoreSkipsAbsentCamerasAndReopensImageFiles) {
     const auto still = model->device(zor_imagesource::DeviceID{picture.wstring(), L""});
     ASSERT_TRUE(still);
     EXPECT_EQ(still->source_kind, 0);
-    EXPECT_FLOAT_EQ(still->view_transform.rotation, 180.0f);
+    EXPECT_FLOAT_EQ(still->view_transform.get().rotation, 180.0f);
     EXPECT_TRUE(model->image_directory.empty()) << "no image_directory in the file: unchanged";
 }
 
@@ -287,7 +289,7 @@ TEST_F(ModelTest, AnEntryWithoutAViewTransformIsStillShownAndStarted) {
     EXPECT_TRUE(capture.contains("warning|load_application_settings error: "));
     EXPECT_EQ(take_log(),
               (Log{"pipeline A (1)", "selected A (1)", "opened A (1)", "starting A (1)"}));
-    EXPECT_FLOAT_EQ(model->device()->view_transform.zoom, 1.0f);
+    EXPECT_FLOAT_EQ(model->device()->view_transform.get().zoom, 1.0f);
 }
 
 TEST_F(ModelTest, AViewBeyondTheFloatRangeIsShownWithTheDefaultViewAndWrittenBackReadable) {
@@ -301,7 +303,7 @@ TEST_F(ModelTest, AViewBeyondTheFloatRangeIsShownWithTheDefaultViewAndWrittenBac
     ASSERT_EQ(model->devices.size(), 2u);
     for (const auto& id :
          {zor_imagesource::DeviceID{L"A", L"1"}, zor_imagesource::DeviceID{L"B", L"2"}}) {
-        const auto& view = model->device(id)->view_transform;
+        const app::live_view_transform view = model->device(id)->view_transform;
         EXPECT_FLOAT_EQ(view.zoom, 1.0f);
         EXPECT_FLOAT_EQ(view.rotation, 0.0f);
         EXPECT_FALSE(view.horizontal_flip);

@@ -122,6 +122,64 @@ TEST_F(CameraController, YuvFramesShowTheLevelsOfTheRgbFrames) {
     EXPECT_NEAR(yuv_bright, rgb_bright, 4);
 }
 
+namespace {
+
+struct Rgb {
+    double r = 0, g = 0, b = 0;
+};
+
+// The mean colour of the chart's 36 % grey patch (fourth row, third column) of a 640 x 480
+// frame, as a saved image shows it.
+Rgb grey_patch(const image_descriptor& frame) {
+    const auto rgba = ImageUtil::transformImage(frame, 0, false, false);
+    Rgb sum;
+    for (int y = 295; y < 315; ++y) {
+        for (int x = 145; x < 165; ++x) {
+            const std::uint8_t* p = &rgba->pixels[(static_cast<std::size_t>(y) * 640 + x) * 4];
+            sum.r += p[0];
+            sum.g += p[1];
+            sum.b += p[2];
+        }
+    }
+    return {sum.r / 400, sum.g / 400, sum.b / 400};
+}
+
+} // namespace
+
+// Reset sets every camera property back to its default, the stream element's white-balance
+// claim included: the camera applies its own gains again, and the picture must not get them a
+// second time. The chart's grey stays grey, and the "Software white balance" switch shows the
+// claim released.
+TEST_F(CameraController, ResetPropertiesKeepsGreyGrey) {
+    ScopedCameras cams("TST-W,2005,usb,bggr@640x480@30");
+    ASSERT_TRUE(controller->open_device(L"TST-W - usb (2005)"));
+    controller->setVideoformat(image_type::RGB32, {640, 480});
+    ASSERT_EQ(controller->videoformatCurrent().type, image_type::RGB32);
+    const auto claim = std::dynamic_pointer_cast<zor_imagesource::property_switch>(
+        controller->source
+            ->find_interface(zor_imagesource::property_item_type::ClaimBalanceWhiteSoftware,
+                             zor_imagesource::property_element_type::Value,
+                             zor_imagesource::property_interface_type::type_switch)
+            .lock());
+    ASSERT_TRUE(claim);
+    controller->start();
+    // The camera's white balance settles on the first frames.
+    ASSERT_TRUE(received.wait_for(20, 10s));
+    for (const bool reset : {false, true}) {
+        SCOPED_TRACE(reset ? "after the reset" : "before the reset");
+        if (reset) {
+            controller->resetProperties();
+            EXPECT_FALSE(claim->get_value());
+            ASSERT_TRUE(received.wait_for(received.count() + 10, 10s));
+        }
+        const Rgb grey = grey_patch(controller->snapImage());
+        EXPECT_GT(grey.g, 20.0);
+        EXPECT_NEAR(grey.r, grey.g, 3.0) << grey.r << " " << grey.g << " " << grey.b;
+        EXPECT_NEAR(grey.b, grey.g, 3.0) << grey.r << " " << grey.g << " " << grey.b;
+    }
+    controller->stop();
+}
+
 TEST_F(CameraController, TriggerModeListIsSwitchedAroundTheStart) {
     ScopedCameras cams("TST-T,2002,usb,GRAY8@320x240@30+15");
     ASSERT_TRUE(controller->open_device(L"TST-T - usb (2002)"));

@@ -12,7 +12,9 @@
 #include <spdlog/spdlog.h>
 
 #include "app_core/application_context.h"
+#include "app_core/localization.h"
 #include "controllers/live_view_controller.h"
+#include "helper/text.h"
 #include "imageutil/image.h"
 #include "imageutil/transform.h"
 #include "zorgx/graphics.h"
@@ -161,6 +163,15 @@ void AviWorkspace::addFrame(const zor_imagesource::image_descriptor& frame) {
         }
         zor_imagesource::image_descriptor pixels = image->getDescriptor();
         auto* data = const_cast<std::uint8_t*>(pixels.data); // the image's own pixels
+        const int width = static_cast<int>(pixels.width);
+        const int height = static_cast<int>(pixels.height);
+        // A video keeps the size of its first frame; a turned view or another video format
+        // would have every later frame refused, so the recording ends with what it holds.
+        if (aviFile && (width != fileWidth || height != fileHeight)) {
+            abandon(helper::wstring_to_utf8(Localization::format(
+                "AviCapture/FrameSizeChanged", fileWidth, fileHeight, width, height)));
+            return;
+        }
 
         // Every plug-in burns its overlay into the frame, as into a saved image.
         if (const auto application = application::context()) {
@@ -182,8 +193,6 @@ void AviWorkspace::addFrame(const zor_imagesource::image_descriptor& frame) {
             }
         }
 
-        const int width = static_cast<int>(pixels.width);
-        const int height = static_cast<int>(pixels.height);
         if (!aviFile) {
             try {
                 aviFile = createFile(targetPath, *aviCodec, width, height, fps);
@@ -191,6 +200,8 @@ void AviWorkspace::addFrame(const zor_imagesource::image_descriptor& frame) {
                 abandon(e.what());
                 return;
             }
+            fileWidth = width;
+            fileHeight = height;
             pausedFor = std::chrono::nanoseconds(0);
             pausedSinceLast = false;
         }

@@ -55,9 +55,10 @@ public:
     // The frame path (streaming thread): while recording and not paused, turns the frame as the
     // device's live view shows it, lets every plug-in burn its overlay into it and appends it to
     // the file, which the first such frame creates. Frames of a device without a live view are
-    // dropped. Failures are logged; when the file cannot be created or written, the recording
-    // stops (the file is finished as far as possible), `failure` tells why and the state-changed
-    // callback reports it.
+    // dropped. Failures are logged; when the file cannot be created or written, or a frame
+    // comes with another size than the file's (a turned view, another video format), the
+    // recording stops (the file is finished as far as possible), `failure` tells why and the
+    // state-changed callback reports it.
     void addFrame(const zor_imagesource::image_descriptor& frame);
 
     // Ends a recording: clears recording and paused, closes and drops the open file. Nothing
@@ -92,6 +93,8 @@ private:
     std::chrono::nanoseconds fileTime(std::chrono::nanoseconds arrival);
 
     // Of the open file, all guarded by workspaceMutex:
+    int fileWidth = 0; // the size its frames must have
+    int fileHeight = 0;
     std::chrono::nanoseconds lastArrival{0}; // arrival of the last frame written
     std::chrono::nanoseconds pausedFor{0};   // time cut out by pauses so far
     bool pausedSinceLast = false;            // frames were skipped by a pause since then

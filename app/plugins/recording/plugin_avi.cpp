@@ -39,6 +39,12 @@ std::vector<std::wstring> codecNames() {
     return names;
 }
 
+// The file a recording to `target` writes: the writer always makes an ".mp4" file.
+std::filesystem::path writtenFile(std::filesystem::path target) {
+    target.replace_extension(".mp4");
+    return target;
+}
+
 bool pathExists(const std::filesystem::path& path) {
     std::error_code error;
     return std::filesystem::exists(path, error);
@@ -134,8 +140,11 @@ void PluginAvi::onLoad() {
             codecButton->add_item(name);
         }
         codecButton->set_selected_item(getStringValue(codec_setting));
-        codecButton->onSelectedItemChanged +=
-            [this](IViewBase*, std::wstring entry, int) { setCodec(entry); };
+        codecButton->onSelectedItemChanged += [this](IViewBase*, std::wstring entry, int) {
+            if (!showingChoice) {
+                setCodec(entry);
+            }
+        };
     }
 }
 
@@ -159,37 +168,46 @@ void PluginAvi::showSettings() {
         }
         settingsView->onClose += [this](IViewBase*) { settingsView = nullptr; };
 
-        std::wstring filename = L"video.avi";
+        // The rows show what the selected device's recording is made with.
+        RecordingChoice shown{L"video.avi", getStringValue(codec_setting),
+                              getIntValue(quality_setting), getBoolValue(hardware_setting)};
         if (const auto workspace = currentWorkspace<AviWorkspace>()) {
-            std::lock_guard lock(workspace->workspaceMutex);
-            filename = to_wstring(workspace->targetPath);
+            shown = choiceOf(*workspace);
         }
         const std::wstring group = Localization::getString("AviCapture/Settings");
         const std::wstring page = L"Config";
         filenameRow = settingsView->addFilenameParameter(
-            page, group, Localization::getString("AviCapture/Filename"), filename);
+            page, group, Localization::getString("AviCapture/Filename"), shown.file);
         if (filenameRow) {
             filenameRow->onBrowse += [this](IViewBase*) { setFilename(); };
         }
-        codecRow =
-            settingsView->addListProperty(page, group, Localization::getString("AviCapture/Codec"),
-                                          codecNames(), getStringValue(codec_setting));
+        codecRow = settingsView->addListProperty(
+            page, group, Localization::getString("AviCapture/Codec"), codecNames(), shown.codec);
         if (codecRow) {
-            codecRow->onValueChanged += [this](IViewBase*, std::wstring codec) { setCodec(codec); };
+            codecRow->onValueChanged += [this](IViewBase*, std::wstring codec) {
+                if (!showingChoice) {
+                    setCodec(codec);
+                }
+            };
         }
-        qualityRow = settingsView->addRangeProperty(page, group,
-                                                    Localization::getString("AviCapture/Quality"),
-                                                    getIntValue(quality_setting), 0, 100);
+        qualityRow = settingsView->addRangeProperty(
+            page, group, Localization::getString("AviCapture/Quality"), shown.quality, 0, 100);
         if (qualityRow) {
-            qualityRow->onValueChanged +=
-                [this](IViewBase*, int quality) { setCodecQuality(quality); };
+            qualityRow->onValueChanged += [this](IViewBase*, int quality) {
+                if (!showingChoice) {
+                    setCodecQuality(quality);
+                }
+            };
         }
         hardwareEncodingRow = settingsView->addSwitchProperty(
             page, group, Localization::getString("AviCapture/HardwareEncoding"),
-            getBoolValue(hardware_setting));
+            shown.hardwareEncoding);
         if (hardwareEncodingRow) {
-            hardwareEncodingRow->onValueChanged +=
-                [this](IViewBase*, bool on) { setCodecHardwareEncoding(on); };
+            hardwareEncodingRow->onValueChanged += [this](IViewBase*, bool on) {
+                if (!showingChoice) {
+                    setCodecHardwareEncoding(on);
+                }
+            };
         }
         settingsView->selectCategory(group);
     }
@@ -222,6 +240,7 @@ void PluginAvi::updateUiLocked() {
         settingsView = nullptr;
         return;
     }
+    showChoice(choiceOf(*workspace));
     bool recording = false;
     bool paused = false;
     {
@@ -257,6 +276,41 @@ void PluginAvi::updateUiLocked() {
     enable(settingsButton, true);
 }
 
+PluginAvi::RecordingChoice PluginAvi::choiceOf(AviWorkspace& workspace) {
+    std::lock_guard lock(workspace.workspaceMutex);
+    RecordingChoice choice;
+    choice.file = to_wstring(writtenFile(workspace.targetPath));
+    if (workspace.aviCodec) {
+        choice.codec = helper::utf8_to_wstring(workspace.aviCodec->name);
+        choice.quality = workspace.aviCodec->quality;
+        choice.hardwareEncoding = workspace.aviCodec->hardwareEncoding;
+    }
+    return choice;
+}
+
+void PluginAvi::showChoice(const RecordingChoice& choice) {
+    // Only shown here: the rows' change events must not write the shown values back.
+    showingChoice = true;
+    if (codecButton) {
+        codecButton->set_selected_item(choice.codec);
+    }
+    if (settingsView) {
+        if (filenameRow) {
+            filenameRow->setValue(choice.file);
+        }
+        if (codecRow) {
+            codecRow->setValue(choice.codec);
+        }
+        if (qualityRow) {
+            qualityRow->setValue(choice.quality);
+        }
+        if (hardwareEncodingRow) {
+            hardwareEncodingRow->setValue(choice.hardwareEncoding);
+        }
+    }
+    showingChoice = false;
+}
+
 void PluginAvi::startCapture() {
     const auto workspace = currentWorkspace<AviWorkspace>();
     if (!workspace) {
@@ -267,9 +321,7 @@ void PluginAvi::startCapture() {
         std::lock_guard lock(workspace->workspaceMutex);
         target = workspace->targetPath;
     }
-    // The file that will be written: the writer always makes an ".mp4" file.
-    std::filesystem::path written = target;
-    written.replace_extension(".mp4");
+    const std::filesystem::path written = writtenFile(target);
     // A second writer would mix its frames into the first one's file and ruin both recordings.
     if (const auto recorder = recorderOf(written, workspace)) {
         if (const auto window = context ? context->mainView() : nullptr) {
@@ -331,10 +383,9 @@ PluginAvi::recorderOf(const std::filesystem::path& file,
             if (!other->recording) {
                 continue;
             }
-            written = other->targetPath;
+            written = writtenFile(other->targetPath);
             id = other->id;
         }
-        written.replace_extension(".mp4");
         if (sameFileForm(written) == wanted) {
             return id;
         }
@@ -392,9 +443,6 @@ void PluginAvi::setFilename() {
                 workspace->targetPath = path;
             }
             setStringValue(directory_setting, to_wstring(path.parent_path()));
-            if (settingsView && filenameRow) {
-                filenameRow->setValue(chosen);
-            }
         }
     }
     updateUi();
@@ -406,13 +454,6 @@ void PluginAvi::setCodec(const std::wstring& codec) {
         return;
     }
     setStringValue(codec_setting, codec);
-    // The ribbon's list and the dock's row show the one choice, whichever of them made it.
-    if (codecButton) {
-        codecButton->set_selected_item(codec);
-    }
-    if (settingsView && codecRow && codecRow->value() != codec) {
-        codecRow->setValue(codec);
-    }
     std::filesystem::path target;
     {
         std::lock_guard lock(workspace->workspaceMutex);
@@ -427,9 +468,8 @@ void PluginAvi::setCodec(const std::wstring& codec) {
         std::lock_guard lock(workspace->workspaceMutex);
         workspace->targetPath = target;
     }
-    if (settingsView && filenameRow) {
-        filenameRow->setValue(to_wstring(target));
-    }
+    // The ribbon's list and the dock show the new choice, whichever of them made it.
+    showChoice(choiceOf(*workspace));
 }
 
 void PluginAvi::setCodecQuality(int quality) {

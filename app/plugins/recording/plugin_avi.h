@@ -83,13 +83,26 @@ public:
     std::shared_ptr<IPropertyViewSwitchParamater> hardwareEncodingRow;
 
 private:
+    // What a recording is made with, as the ribbon and the dock show it.
+    struct RecordingChoice {
+        std::wstring file;
+        std::wstring codec;
+        int quality = 75;
+        bool hardwareEncoding = false;
+    };
+    static RecordingChoice choiceOf(AviWorkspace& workspace);
+
     void updateUiLocked();
+    // Shows a workspace's file, codec, quality and hardware wish in the ribbon and the dock.
+    void showChoice(const RecordingChoice& choice);
     // The device whose recording writes `file` (an ".mp4" path), other than `asking`; none when
     // no other recording writes it.
     std::optional<zor_imagesource::DeviceID>
     recorderOf(const std::filesystem::path& file, const std::shared_ptr<AviWorkspace>& asking);
     // Tells the user why the workspace's recording stopped, once; GUI thread.
     void reportFailure(const std::weak_ptr<AviWorkspace>& workspace);
+
+    bool showingChoice = false; // showChoice is setting the controls (GUI thread)
 };
 
 } // namespace app

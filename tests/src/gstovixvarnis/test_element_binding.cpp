@@ -5,6 +5,8 @@
 #include "src/gstovixvarnis/frame_handoff.h"
 #include "tests/src/gstovixvarnis/element_test_support.h"
 
+#include <gst/video/video.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -40,6 +42,34 @@ double mean_level(GstSample* sample) {
     ovixvarnis::frame_released(map.data);
     gst_buffer_unmap(b, &map);
     return mean;
+}
+
+struct rgb_mean {
+    double r = 0, g = 0, b = 0;
+};
+
+// Mean colour of a w x h box at (x, y) of a BGRx sample.
+rgb_mean box_colour(GstSample* sample, int x, int y, int w, int h) {
+    GstBuffer* b = gst_sample_get_buffer(sample);
+    GstVideoInfo info;
+    EXPECT_TRUE(gst_video_info_from_caps(&info, gst_sample_get_caps(sample)));
+    GstMapInfo map;
+    EXPECT_TRUE(gst_buffer_map(b, &map, GST_MAP_READ));
+    ovixvarnis::frame_acquired(map.data);
+    rgb_mean mean;
+    const std::size_t stride = GST_VIDEO_INFO_PLANE_STRIDE(&info, 0);
+    for (int row = y; row < y + h; ++row) {
+        for (int col = x; col < x + w; ++col) {
+            const std::uint8_t* p = map.data + row * stride + col * 4;
+            mean.b += p[0];
+            mean.g += p[1];
+            mean.r += p[2];
+        }
+    }
+    ovixvarnis::frame_released(map.data);
+    gst_buffer_unmap(b, &map);
+    const double n = static_cast<double>(w) * h;
+    return {mean.r / n, mean.g / n, mean.b / n};
 }
 
 void pull_frames(GstElement* pipeline, int count) {
@@ -237,6 +267,33 @@ TEST(Binding, CameraWhiteBalanceIsFollowedEveryFrame) {
         // engine value follows the camera's every frame.
         EXPECT_NEAR(state->get_property(ovixvarnis::varnis_prop::BalanceWhiteRed).as_double(), red,
                     1e-5);
+    }
+    set_state_and_wait(pipeline, GST_STATE_NULL);
+    gst_object_unref(pipeline);
+}
+
+// The colour camera balances its picture (automatic white balance) while the element, which
+// claimed the gains, applies them. Releasing the claim, as a reset of the camera's properties
+// does, hands the gains back to the camera: the grey patch of the chart stays grey.
+TEST(Binding, GreyStaysGreyWhicheverSideAppliesTheGains) {
+    GstElement* pipeline = make_pipeline(live_pipeline(colour_serial));
+    GstElement* src = by_name(pipeline, "src");
+    ASSERT_NE(set_state_and_wait(pipeline, GST_STATE_PLAYING), GST_STATE_CHANGE_FAILURE);
+    auto* camera = OVIX_PROPERTY_PROVIDER(src);
+    for (const bool claimed : {true, false, true}) {
+        SCOPED_TRACE(claimed ? "claimed by the element" : "released to the camera");
+        GError* err = nullptr;
+        ovix_property_provider_set_boolean(camera, "ClaimBalanceWhiteSoftware", claimed, &err);
+        ASSERT_EQ(err, nullptr) << err->message;
+        pull_frames(pipeline, 4); // frames already on their way
+        GstSample* sample = pull_sample(pipeline);
+        ASSERT_NE(sample, nullptr);
+        // The chart's 36 % grey patch (fourth row, third column) in the 640 x 480 picture.
+        const rgb_mean grey = box_colour(sample, 145, 295, 20, 20);
+        gst_sample_unref(sample);
+        EXPECT_GT(grey.g, 20.0);
+        EXPECT_NEAR(grey.r, grey.g, 3.0) << grey.r << " " << grey.g << " " << grey.b;
+        EXPECT_NEAR(grey.b, grey.g, 3.0) << grey.r << " " << grey.g << " " << grey.b;
     }
     set_state_and_wait(pipeline, GST_STATE_NULL);
     gst_object_unref(pipeline);

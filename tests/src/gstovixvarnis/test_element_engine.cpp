@@ -28,21 +28,35 @@ struct write_log {
     }
 };
 
-template <class Base, class Value, class Range>
-class fake_property final : public Base {
+// What every fake camera property answers besides its value: its name, always available and
+// never locked; reads fail on request.
+template <class Base>
+class fake_camera_property : public Base {
 public:
-    fake_property(std::string name, Range range, Value value, write_log* log = nullptr)
-        : name_(std::move(name)), range_(range), value_(value), log_(log) {}
+    explicit fake_camera_property(std::string name) : name_(std::move(name)) {}
 
     std::string_view get_property_name() const override { return name_; }
     prop_static_info get_property_info() const override { return {name_, "Cam", name_, "", 0, 0}; }
     result<prop_state> get_property_state(prop_flags) override {
         return prop_state{true, true, false, false};
     }
+
+    std::atomic<bool> fail_reads{false};
+
+protected:
+    std::string name_;
+};
+
+template <class Base, class Value, class Range>
+class fake_property final : public fake_camera_property<Base> {
+public:
+    fake_property(std::string name, Range range, Value value, write_log* log = nullptr)
+        : fake_camera_property<Base>(std::move(name)), range_(range), value_(value), log_(log) {}
+
     result<Range> get_property_range(prop_flags) override { return range_; }
     result<Value> get_property_default(prop_flags) override { return range_.min; }
     result<Value> get_property_value(prop_flags) override {
-        if (fail_reads) {
+        if (this->fail_reads) {
             return make_error_code(status::device_closed);
         }
         return value_.load();
@@ -50,17 +64,14 @@ public:
     std::error_code set_property_value(Value v, prop_flags = 0) override {
         value_ = v;
         if (log_ != nullptr) {
-            log_->add(name_);
+            log_->add(this->name_);
         }
         return success();
     }
     std::uint32_t get_representation() const override { return 0; }
     std::string_view get_unit() const override { return ""; }
 
-    std::atomic<bool> fail_reads{false};
-
 private:
-    std::string name_;
     Range range_;
     std::atomic<Value> value_;
     write_log* log_;
@@ -68,6 +79,26 @@ private:
 
 using fake_float = fake_property<property_interface_float, double, prop_range_float>;
 using fake_int = fake_property<property_interface_integer, std::int64_t, prop_range_integer>;
+
+// A camera's claim switch ("ClaimBalanceWhiteSoftware", "ClaimHDRGain"), held from the start.
+class fake_claim final : public fake_camera_property<property_interface_boolean> {
+public:
+    using fake_camera_property::fake_camera_property;
+
+    result<bool> get_property_default(prop_flags) override { return false; }
+    result<bool> get_property_value(prop_flags) override {
+        if (fail_reads) {
+            return make_error_code(status::device_closed);
+        }
+        return held.load();
+    }
+    std::error_code set_property_value(bool v, prop_flags = 0) override {
+        held = v;
+        return success();
+    }
+
+    std::atomic<bool> held{true};
+};
 
 struct engine_fixture : ::testing::Test {
     void start() {
@@ -136,6 +167,62 @@ TEST_F(engine_fixture, CameraWhiteBalanceAndHdrGainAreTakenEveryFrame) {
     }
     frame();
     EXPECT_FLOAT_EQ(engine->transform_params_copy().hdr_gain_db, 0.0f);
+}
+
+// A claim released after it was granted (a reset of the camera's properties sets it back to its
+// default) hands the function back to the camera, which then applies its gains itself: the
+// element must stop applying them, or the picture gets them twice. Taken again, they are the
+// element's again.
+TEST_F(engine_fixture, ReleasedClaimsLeaveTheGainsToTheCamera) {
+    env.wb_red = std::make_unique<fake_float>("BalanceWhiteRed", prop_range_float{0, 4, 0.1}, 1.61);
+    env.wb_green =
+        std::make_unique<fake_float>("BalanceWhiteGreen", prop_range_float{0, 4, 0.1}, 1.0);
+    env.wb_blue =
+        std::make_unique<fake_float>("BalanceWhiteBlue", prop_range_float{0, 4, 0.1}, 1.28);
+    env.hdr_gain = std::make_unique<fake_float>("HDRGain", prop_range_float{1, 16, 0.1}, 6.0);
+    auto wb_claim = std::make_unique<fake_claim>("ClaimBalanceWhiteSoftware");
+    auto hdr_claim = std::make_unique<fake_claim>("ClaimHDRGain");
+    fake_claim& wb = *wb_claim;
+    fake_claim& hdr = *hdr_claim;
+    env.wb_claim = std::move(wb_claim);
+    env.hdr_claim = std::move(hdr_claim);
+    env.whitebalance_in_software = true;
+    env.camera_whitebalance_values = true;
+    start();
+
+    struct step {
+        const char* what;
+        bool wb_held;
+        bool hdr_held;
+        bool wb_unreadable;
+        float red, green, blue, hdr_db;
+    };
+    const step steps[] = {
+        {"both claimed", true, true, false, 1.61f, 1.0f, 1.28f, 6.0f},
+        {"white balance released", false, true, false, 1.0f, 1.0f, 1.0f, 6.0f},
+        {"HDR gain released too", false, false, false, 1.0f, 1.0f, 1.0f, 0.0f},
+        {"both claimed again", true, true, false, 1.61f, 1.0f, 1.28f, 6.0f},
+        {"claim unreadable: kept", false, true, true, 1.61f, 1.0f, 1.28f, 6.0f},
+    };
+    for (const step& s : steps) {
+        SCOPED_TRACE(s.what);
+        wb.held = s.wb_held;
+        hdr.held = s.hdr_held;
+        wb.fail_reads = s.wb_unreadable;
+        for (int i = 0; i < 3; ++i) { // the auto passes in between keep it
+            frame();
+        }
+        const auto p = engine->transform_params_copy();
+        EXPECT_EQ(p.whitebalance.apply, s.red != 1.0f);
+        EXPECT_FLOAT_EQ(p.whitebalance.r, s.red);
+        EXPECT_FLOAT_EQ(p.whitebalance.gr, s.green);
+        EXPECT_FLOAT_EQ(p.whitebalance.b, s.blue);
+        EXPECT_FLOAT_EQ(p.whitebalance.gb, s.green);
+        EXPECT_FLOAT_EQ(p.hdr_gain_db, s.hdr_db);
+        // The camera's gains are followed either way.
+        EXPECT_NEAR(engine->get_property(ovixvarnis::varnis_prop::BalanceWhiteRed).as_double(),
+                    1.61, 1e-6);
+    }
 }
 
 TEST_F(engine_fixture, AutoPassWritesTheCameraInOrder) {

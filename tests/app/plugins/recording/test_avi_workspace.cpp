@@ -10,6 +10,8 @@
 
 #include "app/plugins/recording/avi_workspace.h"
 #include "app/plugins/recording/background_avi_file.h"
+#include "app_core/localization.h"
+#include "helper/folders.h"
 #include "log_capture.h"
 #include "recording_fakes.h"
 #include "temp_folder.h"
@@ -251,20 +253,56 @@ TEST_F(AviWorkspaceTest, FramesOfDevicesWithoutLiveViewOrImageTypeAreDropped) {
     EXPECT_TRUE(workspace->recording);
 }
 
-// A changed frame size (the view turned during a recording) is refused by the file; the
-// recording goes on and takes frames again once the size fits.
-TEST_F(AviWorkspaceTest, WrongImageSizeIsLoggedAndTheRecordingGoesOn) {
+// A changed frame size (the view turned during a recording) cannot go into the file, which
+// keeps the size of its first frame: the recording stops at once, says why once, and its file is
+// finished with the frames it holds. (It used to refuse and log every later frame while the
+// recording went on as if it were writing.)
+TEST_F(AviWorkspaceTest, ATurnedViewEndsTheRecordingAndSaysWhy) {
+    helper::setup_directory_paths(std::filesystem::path(CALIQO_SOURCE_DIR) / "data", {});
+    Localization::setLanguage(L"en-US");
     LogCapture log;
     arm();
     workspace->addFrame(picture.frame);
+    workspace->addFrame(picture.frame);
     liveView().setRotation(90.0f);
-    workspace->addFrame(picture.frame);
-    EXPECT_TRUE(log.contains("error|AviWorkspace::addFrame: Wrong image size."));
-    EXPECT_TRUE(workspace->recording);
-    liveView().setRotation(0.0f);
-    workspace->addFrame(picture.frame);
-    EXPECT_EQ(writer.files.at(0)->frames.size(), 2u);
-    EXPECT_EQ(stateChanges, 0);
+    for (int i = 0; i < 5; ++i) {
+        workspace->addFrame(picture.frame);
+    }
+    const std::string reason = "the picture changed its size from 64 x 48 to 48 x 64 pixels, and a "
+                               "video keeps the size it started with";
+    EXPECT_FALSE(workspace->recording);
+    EXPECT_EQ(workspace->aviFile, nullptr);
+    EXPECT_EQ(workspace->failure, reason);
+    EXPECT_EQ(stateChanges, 1);
+    const auto file = writer.files.at(0);
+    EXPECT_EQ(file->frames.size(), 2u);
+    EXPECT_EQ(file->closes, 1);
+    int reported = 0;
+    for (const std::string& line : log.lines()) {
+        reported += line.find("AviWorkspace::addFrame") != std::string::npos;
+    }
+    EXPECT_EQ(reported, 1) << "logged once, not once per frame";
+    EXPECT_TRUE(log.contains("error|AviWorkspace::addFrame: " + reason));
+    Localization::reset();
+    helper::setup_directory_paths({}, {});
+}
+
+// With the real writer, the video ends playable with the frames recorded before the turn.
+TEST_F(AviWorkspaceTest, RealFileEndedByATurnedViewPlays) {
+    workspace->createFile = &avi_writer::createAviFile;
+    Picture frame(320, 240);
+    arm();
+    for (int i = 0; i < 6; ++i) {
+        if (i == 3) {
+            liveView().setRotation(270.0f);
+        }
+        workspace->addFrame(frame.frame);
+    }
+    EXPECT_FALSE(workspace->recording);
+    const VideoProbe probe = probeVideo(folder.path() / "clip.mp4");
+    EXPECT_EQ(probe.width, 320);
+    EXPECT_EQ(probe.height, 240);
+    EXPECT_EQ(probe.frames, 3);
 }
 
 TEST_F(AviWorkspaceTest, OverlayFailureIsLoggedAndTheFrameLost) {

@@ -125,7 +125,7 @@ TEST_F(PluginAviTest, DefaultSettingsAndTheirFile) {
 }
 
 // A quality of 150 in the file reads as 100 (and is written back so); a new codec description
-// still starts at 75.
+// still starts at 75, and the dock shows the 75 the recording is made with.
 TEST_F(PluginAviTest, SettingsFileRoundTrip) {
     {
         makePlugin();
@@ -152,7 +152,7 @@ TEST_F(PluginAviTest, SettingsFileRoundTrip) {
     const auto quality = context.docks[0]->row<test_fakes::FakeRangeRow>(
         helper::wstring_to_utf8(key("AviCapture/Quality")));
     ASSERT_NE(quality, nullptr);
-    EXPECT_EQ(quality->value, 100);
+    EXPECT_EQ(quality->value, 75);
     plugin.reset();
     stored = nlohmann::json::parse(helper::load_text_file(settingsFile()));
     EXPECT_EQ(stored["paramaters"]["quality"]["value"], 100);
@@ -341,7 +341,9 @@ TEST_F(PluginAviTest, FileNameFromTheSaveDialog) {
     EXPECT_EQ(application->dialogs[0].folder, helper::to_wstring(videos));
     EXPECT_EQ(workspace(cam)->targetPath, home.path() / "clips" / "run.avi");
     EXPECT_EQ(plugin->getStringValue(L"directory"), helper::to_wstring(home.path() / "clips"));
-    EXPECT_EQ(context.docks[0]->filenameRow->text, application->chosen);
+    // The dock shows the file that is written: the writer makes an ".mp4" file.
+    EXPECT_EQ(context.docks[0]->filenameRow->text,
+              helper::to_wstring(home.path() / "clips" / "run.mp4"));
 
     application->chosen.clear(); // cancelled: nothing changes
     plugin->setFilename();
@@ -393,6 +395,82 @@ TEST_F(PluginAviTest, RibbonAndDockShowTheSameCodec) {
     EXPECT_EQ(plugin->getStringValue(L"codec"), L"H264");
 }
 
+// Two devices recorded differently: selecting one shows its file, codec, quality and hardware
+// wish at once, in the dock and on the ribbon, without changing any recording; Start then
+// records into exactly the file, and with the codec, that the dock shows.
+TEST_F(PluginAviTest, TheControlsShowTheSelectedDevicesRecording) {
+    makePlugin();
+    open(cam);
+    open(other);
+    plugin->showSettings();
+    SettingsDock& dock = *context.docks[0];
+    const auto codecRow =
+        dock.row<test_fakes::FakeListRow>(helper::wstring_to_utf8(key("AviCapture/Codec")));
+    const auto qualityRow =
+        dock.row<test_fakes::FakeRangeRow>(helper::wstring_to_utf8(key("AviCapture/Quality")));
+    const auto hardwareRow = dock.row<test_fakes::FakeSwitchRow>(
+        helper::wstring_to_utf8(key("AviCapture/HardwareEncoding")));
+    ASSERT_TRUE(codecRow && qualityRow && hardwareRow);
+
+    // The first device (selected) records H.265 at quality 40 into a file of its own.
+    application->chosen = helper::to_wstring(videos / "same.mp4");
+    plugin->setFilename();
+    codecList().onSelectedItemChanged(&codecList(), L"H265", 1);
+    qualityRow->edit(40);
+    hardwareRow->edit(true);
+
+    struct Shown {
+        std::wstring file, codec, ribbon;
+        int quality;
+        bool hardware;
+    };
+    const auto shown = [&] {
+        return Shown{dock.filenameRow->text, codecRow->value(), codecList().selected,
+                     qualityRow->value, hardwareRow->value};
+    };
+    const auto select = [&](const DeviceID& id) {
+        context.selected = id; // as the main view controller does on a click into a view
+        plugin->selectedDeviceChanged(id);
+        plugin->updateUi();
+    };
+    struct Case {
+        const DeviceID& id;
+        std::filesystem::path file;
+        const wchar_t* codec;
+        int quality;
+        bool hardware;
+    };
+    const Case cases[] = {{other, videos / "video.mp4", L"H264", 75, false},
+                          {cam, videos / "same.mp4", L"H265", 40, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(helper::wstring_to_utf8(c.id.uniqueName()));
+        select(c.id);
+        const Shown now = shown();
+        EXPECT_EQ(now.file, helper::to_wstring(c.file));
+        EXPECT_EQ(now.codec, c.codec);
+        EXPECT_EQ(now.ribbon, c.codec);
+        EXPECT_EQ(now.quality, c.quality);
+        EXPECT_EQ(now.hardware, c.hardware);
+        const auto w = workspace(c.id);
+        EXPECT_EQ(w->aviCodec->name, helper::wstring_to_utf8(c.codec)) << "showing changes nothing";
+        EXPECT_EQ(w->aviCodec->quality, c.quality);
+    }
+    EXPECT_EQ(plugin->getStringValue(L"codec"), L"H265") << "the last choice stays stored";
+    EXPECT_EQ(plugin->getIntValue(L"quality"), 40);
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(helper::wstring_to_utf8(c.id.uniqueName()));
+        select(c.id);
+        click("General", "AviCapture/Start");
+        frame(c.id);
+        ASSERT_FALSE(writer.made.empty());
+        EXPECT_EQ(helper::to_wstring(writer.made.back().path), shown().file);
+        EXPECT_EQ(helper::utf8_to_wstring(writer.made.back().codec), shown().codec);
+        EXPECT_EQ(writer.made.back().quality, shown().quality);
+    }
+    EXPECT_EQ(writer.made.size(), 2u);
+}
+
 // Codec names only an edited settings file can hold: the other known ones record H.264, an
 // unknown one leaves the workspace's codec and is logged, never thrown at the device's opening.
 TEST_F(PluginAviTest, CodecSettingFromAnEditedFile) {
@@ -419,7 +497,7 @@ TEST_F(PluginAviTest, SettingsDock) {
                                  helper::wstring_to_utf8(key("AviCapture/Codec")),
                                  helper::wstring_to_utf8(key("AviCapture/Quality")),
                                  helper::wstring_to_utf8(key("AviCapture/HardwareEncoding"))}));
-    EXPECT_EQ(dock.filenameRow->text, helper::to_wstring(videos / "video.avi"));
+    EXPECT_EQ(dock.filenameRow->text, helper::to_wstring(videos / "video.mp4"));
     EXPECT_EQ(dock.selected, key("AviCapture/Settings"));
     EXPECT_EQ(dock.calls.back(), "focus");
     const auto quality =

@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QToolButton>
@@ -26,6 +27,7 @@
 #include "app/qt/QtLiveView.h"
 #include "app/qt/QtMainView.h"
 #include "app/qt/QtMenuButton.h"
+#include "app/qt/QtMessageBox.h"
 #include "app/qt/QtPropertyView.h"
 #include "app/qt/QtRibbon.h"
 #include "app_core/live_view.h"
@@ -599,6 +601,83 @@ TEST_F(MainWindow, MessageBoxYesNoIsNoOnEscape) {
     });
     window.showMessageBox(L"Title", L"Saved.", nullptr, [&] { ++called; });
     EXPECT_EQ(called, 1);
+}
+
+// Message boxes stand inside the main window and inside the screen, wherever the window is and
+// however long their text: the first-start window (960 x 704 near the top-left corner), a
+// window in the middle, one at the screen's right edge and one reaching past the screen's
+// bottom. (Boxes were centred on the screen, or laid out only after Qt had centred them, and
+// stood past the window's right edge.)
+TEST(MessageBoxes, StayInsideTheWindowAndTheScreen) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QString longText = QString::fromStdWString(
+        L"The file recording-of-the-left-camera-on-the-bench.mp4 is being recorded by "
+        L"OVX-Z2000C (47110001). Choose another file name for this recording.");
+    struct Case {
+        const char* name;
+        QRect window;
+    };
+    const Case cases[] = {
+        {"first start", QRect(10, 10, 960, 704)},
+        {"middle", QRect(300, 150, 1000, 700)},
+        {"right edge", QRect(screen.right() - 700, 100, 700, 500)},
+        {"past the bottom", QRect(200, screen.bottom() - 300, 900, 600)},
+    };
+    for (const Case& c : cases) {
+        for (const bool question : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (question ? ", question" : ", message"));
+            QtMainView window(c.window.x(), c.window.y(), c.window.width(), c.window.height());
+            window.show();
+            ASSERT_TRUE(app_test::processEventsUntil([&] { return window.isVisible(); }, 5000));
+            app_test::processEventsFor(30);
+            const QRect shownWindow = window.frameGeometry();
+            QRect box;
+            QTimer::singleShot(0, [&] {
+                QWidget* open = nullptr;
+                app_test::processEventsUntil(
+                    [&] {
+                        open = QApplication::activeModalWidget();
+                        return open && open->isVisible();
+                    },
+                    5000);
+                ASSERT_NE(open, nullptr);
+                box = open->frameGeometry();
+                open->close();
+            });
+            if (question) {
+                window.showMessageBoxYesNo(L"Info", longText.toStdWString());
+            } else {
+                window.showMessageBox(L"Info", longText.toStdWString(), nullptr, nullptr);
+            }
+            ASSERT_FALSE(box.isEmpty());
+            const QRect expectedArea = shownWindow.intersected(screen);
+            EXPECT_TRUE(expectedArea.contains(box))
+                << "box " << box.x() << "," << box.y() << " " << box.width() << "x" << box.height()
+                << " window " << shownWindow.x() << "," << shownWindow.y() << " "
+                << shownWindow.width() << "x" << shownWindow.height();
+            window.close();
+        }
+    }
+}
+
+// The placement alone: centred on the window, moved inside it, then inside the screen.
+TEST(MessageBoxes, Placement) {
+    const QRect screen(0, 0, 1600, 1000);
+    struct Case {
+        QSize box;
+        QRect window;
+        QPoint expected;
+    };
+    const Case cases[] = {
+        {{400, 200}, {100, 100, 1000, 600}, {400, 300}},  // centred
+        {{1200, 200}, {100, 100, 1000, 600}, {100, 300}}, // wider than the window: its left edge
+        {{400, 200}, {1400, 100, 400, 300}, {1200, 150}}, // window past the screen's right edge
+        {{400, 800}, {100, 500, 1000, 600}, {400, 200}},  // taller than what shows of the window
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(app::QtView::placeInside(c.box, c.window, screen), c.expected)
+            << c.window.x() << "," << c.window.y();
+    }
 }
 
 // --- Status bar ---
