@@ -81,6 +81,8 @@ MainViewController::MainViewController(std::shared_ptr<IMainView> view_,
     // runs with what it read there, and the user learns once that changes will not be kept.
     const std::filesystem::path data_folder = application::data_path();
     settings_folder_problem = application::folder_write_problem(data_folder);
+    // Saves that a kill or a crash cut short leave their temporary files behind.
+    helper::remove_leftover_temporaries(data_folder);
     if (!settings_folder_problem.empty()) {
         spdlog::warn("The settings cannot be kept in {}: {}", data_folder.string(),
                      settings_folder_problem);
