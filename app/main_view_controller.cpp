@@ -155,10 +155,10 @@ void MainViewController::register_model_events() {
     // Events from other threads pass the gate: the handler lists outlive the controller.
     const std::shared_ptr<Gate> g = gate;
 
-    m.failed_to_save_image += [this, g](IViewBase*, const std::wstring&) {
+    m.failed_to_save_image += [this, g](IViewBase*, const ImageSaveFailure& failure) {
         std::shared_lock lock(g->mutex);
         if (g->open) {
-            showFailedToSaveImageMessage(); // posts the box to the next tick
+            showFailedToSaveImageMessage(failure); // posts the box to the next tick
         }
     };
     m.device_lost += [this](IViewBase*, Device device) {
