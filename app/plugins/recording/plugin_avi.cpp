@@ -55,6 +55,16 @@ std::filesystem::path sameFileForm(const std::filesystem::path& path) {
     return resolved;
 }
 
+// Whether two names are of one file: the same resolved name, or, for a file that exists, the
+// same device and inode (hard links have names of their own).
+bool sameFile(const std::filesystem::path& one, const std::filesystem::path& other) {
+    if (sameFileForm(one) == sameFileForm(other)) {
+        return true;
+    }
+    std::error_code error;
+    return std::filesystem::equivalent(one, other, error) && !error;
+}
+
 } // namespace
 
 PluginAvi::PluginAvi(Plugin::PluginContext* context_)
@@ -322,7 +332,6 @@ PluginAvi::recorderOf(const std::filesystem::path& file,
             }
         }
     }
-    const std::filesystem::path wanted = sameFileForm(file);
     for (const auto& other : others) {
         std::filesystem::path written;
         zor_imagesource::DeviceID id;
@@ -335,7 +344,7 @@ PluginAvi::recorderOf(const std::filesystem::path& file,
             id = other->id;
         }
         written.replace_extension(".mp4");
-        if (sameFileForm(written) == wanted) {
+        if (sameFile(written, file)) {
             return id;
         }
     }

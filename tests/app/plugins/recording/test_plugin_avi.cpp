@@ -286,37 +286,46 @@ TEST_F(PluginAviTest, AFileBeingRecordedIsNotTakenBySecondRecording) {
     makePlugin();
     open(cam);
     open(other);
-    const std::filesystem::path shared = videos / "video.avi";
-    const std::filesystem::path sameFile = videos / "." / "video.mp4";
-    const std::filesystem::path elsewhere = videos / "other.mp4";
     plugin->startCapture();
     frame(cam);
     std::ofstream(videos / "video.mp4") << "being recorded"; // the writer's file is a fake
+    std::filesystem::create_hard_link(videos / "video.mp4", videos / "hard.mp4");
+    std::filesystem::create_symlink(videos / "video.mp4", videos / "soft.mp4");
+    std::ofstream(videos / "copy.mp4") << "being recorded";
 
-    // The same file by the same name, by another name, and a different file.
-    const std::vector<std::pair<std::filesystem::path, bool>> targets{
-        {shared, false}, {sameFile, false}, {elsewhere, true}};
-    for (const auto& [target, starts] : targets) {
+    // The same file by the same name, by other names (another spelling, a symbolic link, a hard
+    // link), and different files.
+    const struct {
+        std::filesystem::path target;
+        const wchar_t* refused; // the name the user is told of; null: the recording starts
+    } targets[] = {
+        {videos / "video.avi", L"video.mp4"}, {videos / "." / "video.mp4", L"video.mp4"},
+        {videos / "soft.avi", L"soft.mp4"},   {videos / "hard.mp4", L"hard.mp4"},
+        {videos / "other.mp4", nullptr},      {videos / "copy.mp4", nullptr},
+    };
+    for (const auto& [target, refused] : targets) {
         SCOPED_TRACE(target.string());
         context.window->questions.clear();
         context.window->messages.clear();
+        context.window->answer = true;
         {
             std::lock_guard lock(workspace(other)->workspaceMutex);
             workspace(other)->targetPath = target;
         }
         context.selected = other;
         click("General", "AviCapture/Start");
-        EXPECT_TRUE(context.window->questions.empty()) << "no overwrite question for it";
-        EXPECT_EQ(recording(other), starts);
-        if (starts) {
+        EXPECT_EQ(recording(other), refused == nullptr);
+        if (!refused) {
             EXPECT_TRUE(context.window->messages.empty());
             click("General", "AviCapture/Stop");
             continue;
         }
+        EXPECT_TRUE(context.window->questions.empty()) << "no overwrite question for it";
         ASSERT_EQ(context.window->messages.size(), 1u);
         EXPECT_EQ(context.window->messages[0].text,
-                  L"The file video.mp4 is being recorded by Cam (1). Choose another file name "
-                  L"for this recording.");
+                  L"The file " + std::wstring(refused) +
+                      L" is being recorded by Cam (1). Choose another file name for this "
+                      L"recording.");
         EXPECT_TRUE(button("General", "AviCapture/Start").enabled);
     }
     context.selected = cam;
