@@ -18,6 +18,7 @@
 #include "app_core/menu_button.h"
 #include "app_core/path_text.h"
 #include "app_core/property_view.h"
+#include "base/regular_file.h"
 #include "controllers/video_device_controller.h"
 #include "helper/folders.h"
 #include "helper/text.h"
@@ -288,6 +289,19 @@ void PluginAvi::startCapture() {
                 Localization::format("AviCapture/FileInUse",
                                      helper::utf8_to_wstring(written.filename().string()),
                                      recorder->uniqueName()),
+                nullptr, nullptr);
+        }
+        return;
+    }
+    // A FIFO would hold the streaming thread in open(), and a device would be written over.
+    if (!zorgx::is_regular_file_or_missing(written)) {
+        spdlog::error("PluginAvi::startCapture: {}: {}", written.string(),
+                      zorgx::not_a_regular_file);
+        if (const auto window = context ? context->mainView() : nullptr) {
+            window->showMessageBox(
+                L"Info",
+                Localization::format("AviCapture/NotARegularFile",
+                                     helper::utf8_to_wstring(written.filename().string())),
                 nullptr, nullptr);
         }
         return;
