@@ -12,6 +12,7 @@
 #include "app_core/application_context.h"
 #include "app_core/localization.h"
 #include "app_core/main_view.h"
+#include "base/regular_file.h"
 #include "controllers/video_device_controller.h"
 #include "helper/folders.h"
 #include "helper/text.h"
@@ -27,6 +28,7 @@ void CaptureCommands::snapImage() {
     if (!device) {
         return;
     }
+    std::filesystem::path path;
     try {
         // The frame is taken before the dialog opens: it is the picture the user saw.
         const zor_imagesource::image_descriptor frame = model->snap_image();
@@ -40,7 +42,13 @@ void CaptureCommands::snapImage() {
                                                   name, model->image_directory)) {
             return;
         }
-        const std::filesystem::path path(helper::wstring_to_utf8(name));
+        path = helper::wstring_to_utf8(name);
+        // A FIFO or a device in place of the file is neither asked about nor written.
+        if (!zorgx::is_regular_file_or_missing(path)) {
+            spdlog::error("failed to save image: {}: {}", path.string(), zorgx::not_a_regular_file);
+            messages.showImageNotSaved(path, zorgx::not_a_regular_file);
+            return;
+        }
         if (std::filesystem::exists(path)) {
             const std::wstring question = Localization::format(
                 "Messages/FileExists", helper::utf8_to_wstring(path.filename().string()));
@@ -50,8 +58,15 @@ void CaptureCommands::snapImage() {
         }
         model->save_image(frame, device->view_transform, device->device_id, path, 100);
     } catch (const std::exception& error) {
-        view->showMessageBox(Localization::getString("Messages/ErrorMessageTitle"),
-                             Localization::getString("Messages/FailedToSaveImage"), view, nullptr);
+        // Before a file was chosen (no frame came) there is none to name.
+        if (path.empty()) {
+            view->showMessageBox(Localization::getString("Messages/ErrorMessageTitle"),
+                                 Localization::format("Messages/FailedToSaveImage",
+                                                      helper::utf8_to_wstring(error.what())),
+                                 view, nullptr);
+        } else {
+            messages.showImageNotSaved(path, error.what());
+        }
         spdlog::error("failed to save image: {}\n", error.what());
     }
 }

@@ -166,6 +166,11 @@ bool ImageSequence::overwrite_agreed(std::uint32_t count, std::optional<std::uin
     return true;
 }
 
+std::uint64_t ImageSequence::next_run() {
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
+}
+
 void ImageSequence::startImageSequence() {
     const std::filesystem::path folder = filename_for(0).parent_path(); // refuses a bad prefix
     std::error_code error;
@@ -186,6 +191,7 @@ void ImageSequence::startImageSequence() {
     frame_count = 0;
     last_image_time = start_time = clock();
     single_snap = false;
+    run = next_run();
     running = true;
     if (started_callback) {
         started_callback(this);
@@ -214,6 +220,7 @@ void ImageSequence::snap() {
         return;
     }
     single_snap = true;
+    run = next_run();
     running = true;
 }
 

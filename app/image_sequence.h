@@ -109,6 +109,9 @@ public:
     std::atomic<std::int64_t> last_image_time{0};
     std::int64_t start_time = 0; // written by a start before `running` is set
     std::atomic<std::uint32_t> frame_count{0};
+    // The current run (a start or a snap): a number of its own in the process, so that the
+    // images of one run can be told apart from those of others. 0 before the first.
+    std::atomic<std::uint64_t> run{0};
 
     std::shared_ptr<helper::stringParameter> targetDirectory;
     std::shared_ptr<helper::stringParameter> filenamePrefix;
@@ -139,6 +142,8 @@ public:
 
 private:
     static std::time_t current_time();
+    // A new run number for the process.
+    static std::uint64_t next_run();
     std::filesystem::path filename_for(std::uint32_t count) const;
     std::int64_t run_time() const;
     void stop_run();

@@ -18,8 +18,8 @@ MainModel::MainModel()
           return std::make_shared<VideoDeviceController>(still_image);
       }),
       available_devices(&VideoDeviceController::available_devices) {
-    image_saver.error_callback = [this](const std::wstring& text) {
-        failed_to_save_image(nullptr, text);
+    image_saver.error_callback = [this](const ImageSaveFailure& failure) {
+        failed_to_save_image(nullptr, failure);
     };
 }
 

@@ -4,6 +4,7 @@
 // colour picker, image saving and the settings file.
 
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -82,12 +83,14 @@ public:
     zor_imagesource::image_descriptor snap_image();
     // The frame as the user sees it (rotated, flipped, with every plug-in's overlay), queued
     // for writing by extension. The frame is copied before the call returns. `on_saved` runs on
-    // the image-save thread once the file is written (never for a failed or dropped image).
+    // the image-save thread once the file is written (never for a failed or dropped image);
+    // a failure fires failed_to_save_image with `sequence_run` (0 for an image of no sequence).
     void save_image(const zor_imagesource::image_descriptor& frame, live_view_transform transform,
                     zor_imagesource::DeviceID id, std::filesystem::path path, int quality,
-                    std::function<void()> on_saved = {});
+                    std::function<void()> on_saved = {}, std::uint64_t sequence_run = 0);
     void save_image(std::shared_ptr<ImageUtil::Image> image, std::filesystem::path path,
-                    int quality, std::function<void()> on_saved = {});
+                    int quality, std::function<void()> on_saved = {},
+                    std::uint64_t sequence_run = 0);
     void update_color_picker(const zor_imagesource::DeviceID& id, zorgx::Vec2<float> position);
     // Lets every plug-in draw its overlay for the device into the image's pixels.
     void drawOverlayToBitmap(zor_imagesource::DeviceID id, zor_imagesource::image_descriptor image);
@@ -132,7 +135,7 @@ public:
     Event<Device> device_starting;
     Event<VideoDeviceController&, std::filesystem::path> saved_to_sequence;
     Event<VideoDeviceController&> pipeline_updated;
-    Event<const std::wstring&> failed_to_save_image;
+    Event<const ImageSaveFailure&> failed_to_save_image;
 
     // Makes the controller for a name (still image or camera); tests give their own sources.
     std::function<Device(const std::wstring& name, bool still_image)> make_controller;

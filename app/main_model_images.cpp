@@ -21,20 +21,22 @@ zor_imagesource::image_descriptor MainModel::snap_image() {
 
 void MainModel::save_image(const zor_imagesource::image_descriptor& frame,
                            live_view_transform transform, zor_imagesource::DeviceID id,
-                           std::filesystem::path path, int quality,
-                           std::function<void()> on_saved) {
+                           std::filesystem::path path, int quality, std::function<void()> on_saved,
+                           std::uint64_t sequence_run) {
     auto image = ImageUtil::transformImage(frame, static_cast<int>(transform.rotation),
                                            transform.vertical_flip, transform.horizontal_flip);
     if (!image) {
         throw std::runtime_error("There is no image to save: the frame has no image type.");
     }
     drawOverlayToBitmap(id, image->getDescriptor());
-    save_image(std::move(image), std::move(path), quality, std::move(on_saved));
+    save_image(std::move(image), std::move(path), quality, std::move(on_saved), sequence_run);
 }
 
 void MainModel::save_image(std::shared_ptr<ImageUtil::Image> image, std::filesystem::path path,
-                           int quality, std::function<void()> on_saved) {
-    image_saver.save_image(std::move(image), std::move(path), quality, std::move(on_saved));
+                           int quality, std::function<void()> on_saved,
+                           std::uint64_t sequence_run) {
+    image_saver.save_image(std::move(image), std::move(path), quality, std::move(on_saved),
+                           sequence_run);
 }
 
 void MainModel::drawOverlayToBitmap(zor_imagesource::DeviceID id,
@@ -56,8 +58,9 @@ void MainModel::save_sequence_image(const Device& device, ImageSequence& sequenc
     const int quality = sequence.parameters.getIntValue(L"jpgQuality");
     // Announced once the file is written: an image that could not be written is reported as a
     // failure alone (failed_to_save_image), never as saved.
-    save_image(frame, device->view_transform, device->device_id, path, quality,
-               [this, device, path] { saved_to_sequence(nullptr, *device, path); });
+    save_image(
+        frame, device->view_transform, device->device_id, path, quality,
+        [this, device, path] { saved_to_sequence(nullptr, *device, path); }, sequence.run);
 }
 
 void MainModel::update_color_picker(const zor_imagesource::DeviceID& id,

@@ -81,6 +81,8 @@ MainViewController::MainViewController(std::shared_ptr<IMainView> view_,
     // runs with what it read there, and the user learns once that changes will not be kept.
     const std::filesystem::path data_folder = application::data_path();
     settings_folder_problem = application::folder_write_problem(data_folder);
+    // Saves that a kill or a crash cut short leave their temporary files behind.
+    helper::remove_leftover_temporaries(data_folder);
     if (!settings_folder_problem.empty()) {
         spdlog::warn("The settings cannot be kept in {}: {}", data_folder.string(),
                      settings_folder_problem);
@@ -153,10 +155,10 @@ void MainViewController::register_model_events() {
     // Events from other threads pass the gate: the handler lists outlive the controller.
     const std::shared_ptr<Gate> g = gate;
 
-    m.failed_to_save_image += [this, g](IViewBase*, const std::wstring&) {
+    m.failed_to_save_image += [this, g](IViewBase*, const ImageSaveFailure& failure) {
         std::shared_lock lock(g->mutex);
         if (g->open) {
-            showFailedToSaveImageMessage(); // posts the box to the next tick
+            showFailedToSaveImageMessage(failure); // posts the box to the next tick
         }
     };
     m.device_lost += [this](IViewBase*, Device device) {

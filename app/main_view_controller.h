@@ -144,7 +144,7 @@ public:
                                               bool available, const std::wstring& tab,
                                               const std::wstring& group, const std::wstring& text);
     // User messages.
-    void showFailedToSaveImageMessage();
+    void showFailedToSaveImageMessage(const ImageSaveFailure& failure);
     void showDeviceLostMessage(const std::wstring& device_name);
     void showNoImagesInLiveModeMessage(const std::wstring& device_name,
                                        std::function<void()> on_closed);

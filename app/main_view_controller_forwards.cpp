@@ -122,8 +122,8 @@ MainViewController::UpdateSettingsMenuButton(std::shared_ptr<VideoDeviceControll
 
 // --- Messages ---
 
-void MainViewController::showFailedToSaveImageMessage() {
-    messages.showFailedToSaveImageMessage();
+void MainViewController::showFailedToSaveImageMessage(const ImageSaveFailure& failure) {
+    messages.showFailedToSaveImageMessage(failure);
 }
 
 void MainViewController::showDeviceLostMessage(const std::wstring& device_name) {

@@ -3,14 +3,13 @@
 #include "app/save_image_thread.h"
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
-#include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
 #include "helper/folders.h"
-#include "helper/text.h"
 
 // The encoder is private to this file.
 #define STB_IMAGE_WRITE_STATIC
@@ -58,12 +57,12 @@ void save_image_thread::stop() {
 
 void save_image_thread::save_image(std::shared_ptr<ImageUtil::Image> image,
                                    std::filesystem::path path, int quality,
-                                   std::function<void()> on_saved) {
+                                   std::function<void()> on_saved, std::uint64_t sequence_run) {
     {
         std::lock_guard lock(queue_mutex);
         if (!stopping && queue.size() <= max_waiting) {
-            queue.push_back(std::make_shared<img_item>(
-                img_item{std::move(image), std::move(path), quality, std::move(on_saved)}));
+            queue.push_back(std::make_shared<img_item>(img_item{
+                std::move(image), std::move(path), quality, std::move(on_saved), sequence_run}));
             signal.notify_all();
             return;
         }
@@ -92,17 +91,22 @@ void save_image_thread::worker_loop() {
 }
 
 void save_image_thread::write_item(const img_item& item) {
+    std::optional<ImageSaveFailure> failure;
     try {
         if (!item.image) {
-            throw std::runtime_error("no image for " + item.path.string());
+            throw std::runtime_error("there is no image");
         }
         write_image(*item.image, item.path, item.quality);
+    } catch (const helper::write_error& e) {
+        failure = ImageSaveFailure{item.path, e.failure().reason, item.sequence_run};
     } catch (const std::exception& e) {
-        const std::string text = fmt::format("failed to save image: {}\n", e.what());
-        spdlog::error("{}", text);
+        failure = ImageSaveFailure{item.path, e.what(), item.sequence_run};
+    }
+    if (failure) {
+        spdlog::error("failed to save image: {}: {}", failure->path.string(), failure->reason);
         if (error_callback) {
             try {
-                error_callback(helper::utf8_to_wstring(text));
+                error_callback(*failure);
             } catch (const std::exception& report) {
                 spdlog::error("error in save_image_thread: {}\n", report.what());
             }
@@ -123,7 +127,7 @@ void save_image_thread::write_image(const ImageUtil::Image& image,
     const std::string extension = path.extension().string();
     const auto descriptor = image.getDescriptor();
     if (descriptor.width == 0 || descriptor.height == 0 || !descriptor.data) {
-        throw std::runtime_error("empty image for " + path.string());
+        throw std::runtime_error("the image is empty");
     }
     const int width = static_cast<int>(descriptor.width);
     const int height = static_cast<int>(descriptor.height);
@@ -144,11 +148,10 @@ void save_image_thread::write_image(const ImageUtil::Image& image,
     } else if (extension == ".tga") {
         written = stbi_write_tga_to_func(append_bytes, &encoded, width, height, components, pixels);
     } else {
-        throw std::runtime_error("unknown image file extension '" + extension + "' of " +
-                                 path.string());
+        throw std::runtime_error("unknown image file extension '" + extension + "'");
     }
     if (written == 0 || encoded.empty()) {
-        throw std::runtime_error("cannot encode " + path.string());
+        throw std::runtime_error("the image cannot be encoded");
     }
     // Written to a temporary file first and then moved over the target: a failed write (no
     // permission, full disk) never leaves a half-written image.

@@ -25,6 +25,15 @@
 
 namespace app {
 
+namespace {
+
+std::wstring imageNotSavedText(const std::filesystem::path& file, const std::string& reason) {
+    return Localization::format("Messages/ImageNotSaved", helper::to_wstring(file),
+                                helper::utf8_to_wstring(reason));
+}
+
+} // namespace
+
 UserMessages::UserMessages(std::shared_ptr<IMainView> view_, std::shared_ptr<MainModel> model_,
                            TimeoutController& gui_,
                            std::function<void(int, int)> fit_selected_view_)
@@ -86,12 +95,28 @@ void UserMessages::showNoImagesInLiveModeMessage(const std::wstring& device_name
                          std::move(on_closed));
 }
 
-void UserMessages::showFailedToSaveImageMessage() {
+void UserMessages::showFailedToSaveImageMessage(const ImageSaveFailure& failure) {
     // Called on the image-save thread: the box opens on the GUI thread at the next tick.
-    gui.beginInvoke([this] {
+    {
+        std::lock_guard lock(save_failures_mutex);
+        if (save_failure_box ||
+            (failure.sequence_run != 0 && !told_runs.insert(failure.sequence_run).second)) {
+            return;
+        }
+        save_failure_box = true;
+    }
+    gui.beginInvoke([this, failure] {
         view->showMessageBox(Localization::getString("Messages/ErrorMessageTitle"),
-                             Localization::getString("Messages/FailedToSaveImage"), view, nullptr);
+                             imageNotSavedText(failure.path, failure.reason), view, [this] {
+                                 std::lock_guard lock(save_failures_mutex);
+                                 save_failure_box = false;
+                             });
     });
+}
+
+void UserMessages::showImageNotSaved(const std::filesystem::path& file, const std::string& reason) {
+    view->showMessageBox(Localization::getString("Messages/ErrorMessageTitle"),
+                         imageNotSavedText(file, reason), view, nullptr);
 }
 
 bool UserMessages::confirmSequenceOverwrite(const std::string& directory, const std::string& file) {

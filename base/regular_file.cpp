@@ -1,4 +1,5 @@
-// Opening a file for reading only when it is a regular file.
+// Opening a file for reading only when it is a regular file, and telling whether a path may be
+// written as one.
 
 #include "base/regular_file.h"
 
@@ -27,6 +28,14 @@ opened_file open_regular_file(const std::filesystem::path& path) {
         return {.regular = false};
     }
     return {.fd = fd, .size = static_cast<std::size_t>(status.st_size)};
+}
+
+bool is_regular_file_or_missing(const std::filesystem::path& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+        return true;
+    }
+    return S_ISREG(status.st_mode);
 }
 
 } // namespace zorgx

@@ -1,16 +1,21 @@
 // The program's folders (well-known, resource and property-store) and whole-file reads, safe
-// replacing writes and removals that remount a read-only file system when needed.
+// replacing writes and removals that remount a read-only file system when needed, and the
+// removal of temporary files that interrupted saves left behind.
 
 #include "helper/folders.h"
 
+#include "base/regular_file.h"
 #include "base/text_codec.h"
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
+#include <set>
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -63,13 +68,65 @@ std::filesystem::path propstore_directory_;
 std::mutex write_failures_mutex;
 std::vector<WriteFailure> write_failures; // guarded by write_failures_mutex
 
-void keep_write_failure(const std::filesystem::path& path, int error) {
+void keep_write_failure(const WriteFailure& failure) {
     constexpr std::size_t kept = 64;
     std::lock_guard lock(write_failures_mutex);
     if (write_failures.size() >= kept) {
         write_failures.erase(write_failures.begin());
     }
-    write_failures.push_back({path, std::generic_category().message(error)});
+    write_failures.push_back(failure);
+}
+
+// Keeps the failure and throws it.
+[[noreturn]] void fail(const char* text, const std::filesystem::path& path, std::string reason) {
+    WriteFailure failure{path, std::move(reason)};
+    keep_write_failure(failure);
+    throw write_error(text + path.string(), std::move(failure));
+}
+
+// The temporary file of a save: ".<name>.tmp<process id>_<number>" beside the target.
+constexpr std::string_view temporary_mark = ".tmp";
+
+std::string temporary_name(const std::filesystem::path& target, unsigned number) {
+    return "." + target.filename().string() + std::string(temporary_mark) +
+           std::to_string(::getpid()) + "_" + std::to_string(number);
+}
+
+// The process that made a temporary file of that name; 0 when the name is no such file's.
+pid_t temporary_owner(const std::string& name) {
+    const std::size_t mark = name.rfind(temporary_mark);
+    if (name.size() < 2 || name[0] != '.' || mark == std::string::npos || mark < 2) {
+        return 0;
+    }
+    const std::string_view rest = std::string_view(name).substr(mark + temporary_mark.size());
+    const std::size_t separator = rest.find('_');
+    const auto digits = [](std::string_view text) {
+        return !text.empty() && text.size() <= 9 &&
+               text.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    if (separator == std::string_view::npos || !digits(rest.substr(0, separator)) ||
+        !digits(rest.substr(separator + 1))) {
+        return 0;
+    }
+    return static_cast<pid_t>(std::stol(std::string(rest.substr(0, separator))));
+}
+
+bool process_has_ended(pid_t pid) {
+    return pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+// Folders already cleared of leftovers by this process.
+std::mutex swept_mutex;
+std::set<std::filesystem::path> swept; // guarded by swept_mutex
+
+void sweep_once(const std::filesystem::path& folder) {
+    {
+        std::lock_guard lock(swept_mutex);
+        if (!swept.insert(folder.lexically_normal()).second) {
+            return;
+        }
+    }
+    remove_leftover_temporaries(folder);
 }
 
 // Writes all bytes to fd; false on any error.
@@ -95,10 +152,7 @@ int create_temporary(const std::filesystem::path& target, std::filesystem::path&
     static std::atomic<unsigned> counter{0};
     const std::filesystem::path folder = target.parent_path();
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string name = "." + target.filename().string() + ".tmp" +
-                                 std::to_string(::getpid()) + "_" +
-                                 std::to_string(counter.fetch_add(1));
-        temporary = folder / name;
+        temporary = folder / temporary_name(target, counter.fetch_add(1));
         const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST) {
             return fd;
@@ -169,6 +223,9 @@ std::string load_propstore_text_file(const std::filesystem::path& relative_path)
     return load_text_file(propstore_directory_ / relative_path);
 }
 
+write_error::write_error(const std::string& text, WriteFailure failure)
+    : std::runtime_error(text), failure_(std::move(failure)) {}
+
 void save_text_file(const std::filesystem::path& path, const std::string& bytes) {
     // Write through a symbolic link to the file it names, as writing in place would.
     std::error_code ec;
@@ -179,12 +236,17 @@ void save_text_file(const std::filesystem::path& path, const std::string& bytes)
             target = resolved;
         }
     }
+    // A FIFO, a socket or a device node in place of the file (often through a link, such as one
+    // to /dev/null) would be replaced by the renamed file: it is left alone.
+    if (!zorgx::is_regular_file_or_missing(target)) {
+        fail("Failed to open for write : ", path, zorgx::not_a_regular_file);
+    }
+    sweep_once(target.parent_path());
 
     std::filesystem::path temporary;
     const int raw_fd = create_temporary(target, temporary);
     if (raw_fd < 0) {
-        keep_write_failure(path, errno);
-        throw std::runtime_error("Failed to open for write : " + path.string());
+        fail("Failed to open for write : ", path, std::generic_category().message(errno));
     }
 
     // Keep the permissions of the file being replaced.
@@ -199,16 +261,18 @@ void save_text_file(const std::filesystem::path& path, const std::string& bytes)
     if (::close(raw_fd) != 0 && error == 0) {
         error = errno;
     }
-    if (error == 0 && ::rename(temporary.c_str(), target.c_str()) == 0) {
+    // Asked again just before the replace: the target may have been swapped meanwhile.
+    const bool still_regular = error != 0 || zorgx::is_regular_file_or_missing(target);
+    if (error == 0 && still_regular && ::rename(temporary.c_str(), target.c_str()) == 0) {
         return;
     }
-    if (error == 0) {
+    if (error == 0 && still_regular) {
         error = errno;
     }
 
     ::unlink(temporary.c_str());
-    keep_write_failure(path, error);
-    throw std::runtime_error("Failed to write to : " + path.string());
+    fail("Failed to write to : ", path,
+         error != 0 ? std::generic_category().message(error) : zorgx::not_a_regular_file);
 }
 
 std::vector<WriteFailure> take_write_failures() {
@@ -224,6 +288,20 @@ void save_propstore_text_file(const std::filesystem::path& relative_path,
 void remove_file(std::filesystem::path path) {
     filesys_rw_raii rw;
     std::filesystem::remove(path);
+}
+
+void remove_leftover_temporaries(const std::filesystem::path& folder) {
+    std::error_code error;
+    std::filesystem::directory_iterator entries(folder, error);
+    for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
+        const std::filesystem::path& file = entries->path();
+        const pid_t owner = temporary_owner(file.filename().string());
+        std::error_code ignored;
+        if (owner > 0 && process_has_ended(owner) &&
+            std::filesystem::is_regular_file(std::filesystem::symlink_status(file, ignored))) {
+            std::filesystem::remove(file, ignored);
+        }
+    }
 }
 
 } // namespace helper

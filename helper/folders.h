@@ -4,6 +4,7 @@
 // the start folder of file dialogs, and whole-file load, save and remove.
 
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -47,17 +48,32 @@ std::string load_text_file(const std::filesystem::path& path);
 std::string load_resource_text_file(const std::filesystem::path& relative_path);
 std::string load_propstore_text_file(const std::filesystem::path& relative_path);
 
-// Replaces the file with the bytes. The bytes go to a temporary file in the same folder
-// first, which then replaces the target, so a failure never destroys the previous file.
-// Throws std::runtime_error "Failed to open for write : <path>" or
-// "Failed to write to : <path>". Every failure is also kept for take_write_failures.
-void save_text_file(const std::filesystem::path& path, const std::string& bytes);
-
-// A file save_text_file could not write, and why (the system's text for the error).
+// A file save_text_file could not write, and why (the system's text for the error, or
+// "not a regular file").
 struct WriteFailure {
     std::filesystem::path path;
     std::string reason;
 };
+
+// What save_text_file throws: the text names the path, failure() tells why as well.
+class write_error : public std::runtime_error {
+public:
+    write_error(const std::string& text, WriteFailure failure);
+    const WriteFailure& failure() const noexcept { return failure_; }
+
+private:
+    WriteFailure failure_;
+};
+
+// Replaces the file with the bytes. The bytes go to a temporary file in the same folder
+// first, which then replaces the target, so a failure never destroys the previous file. A
+// symbolic link is written through to the file it names. Only a regular file is replaced: a
+// target that is a folder, a FIFO, a socket or a device (links followed) is left untouched and
+// the save fails with the reason "not a regular file".
+// Throws write_error "Failed to open for write : <path>" or "Failed to write to : <path>".
+// Every failure is also kept for take_write_failures.
+void save_text_file(const std::filesystem::path& path, const std::string& bytes);
+
 // The failures of save_text_file since the last call (the newest 64 at most), oldest first;
 // they are cleared. Callers that write in many places (the settings on close) learn here which
 // files the user must be told about. Any thread.
@@ -67,5 +83,11 @@ void save_propstore_text_file(const std::filesystem::path& relative_path, const 
 // Removes the file (a missing file is no error), remounting the file system read-write
 // around it when needed.
 void remove_file(std::filesystem::path path);
+
+// Removes the temporary files that saves into the folder left behind when their process ended
+// mid-way (killed, crashed): ".<name>.tmp<process id>_<number>" files of processes that no
+// longer run. Those of running processes, and anything else, stay. Errors are ignored.
+// save_text_file does this once per folder and process before its first write there.
+void remove_leftover_temporaries(const std::filesystem::path& folder);
 
 } // namespace helper

@@ -544,8 +544,9 @@ TEST_F(ControllerTest, EventsFromOtherThreadsNoLongerReachADeletedController) {
     window->onClose(window.get());
     controller.reset();
     // The image-save worker or a late frame after the controller is gone: nothing happens.
-    std::thread saving(
-        [&] { model->failed_to_save_image(nullptr, L"failed to save image: disk full\n"); });
+    std::thread saving([&] {
+        model->failed_to_save_image(nullptr, {"/pictures/a.png", "disk full", 0});
+    });
     saving.join();
 }
 

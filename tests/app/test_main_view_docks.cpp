@@ -19,6 +19,8 @@
 #include "controller_fixture_main.h"
 #include "controllers/histogram.h"
 #include "fake_application_context.h"
+#include "fifo_guard.h"
+#include "file_size_limit.h"
 #include "helper/folders.h"
 #include "log_capture.h"
 #include "resource_folder.h"
@@ -391,15 +393,67 @@ TEST_F(DockTest, SnappingAsksForAFileAndSavesTheFrame) {
 TEST_F(DockTest, AFrameThatCannotBeSavedGivesOneErrorBoxAndOneLogLine) {
     open(L"A (1)");
     context->answer = (home.path() / "never.png").wstring();
-    // The camera stops delivering: the snap gives up and hands back an empty frame.
+    // The camera stops delivering: the snap gives up before a file is chosen, and says why.
     sources.at(L"A (1)")->set_sending(false);
     LogCapture log;
     window->onSnapImage(window.get());
     ASSERT_EQ(window->messages.size(), 1u);
     EXPECT_EQ(window->messages[0].title, Localization::getString("Messages/ErrorMessageTitle"));
-    EXPECT_EQ(window->messages[0].text, Localization::getString("Messages/FailedToSaveImage"));
+    EXPECT_EQ(window->messages[0].text, L"The image could not be saved (Snap image timeout.).");
     EXPECT_NE(log.text().find("failed to save image: "), std::string::npos);
     EXPECT_FALSE(fs::exists(home.path() / "never.png"));
+}
+
+// A snap whose file is a FIFO or a device, itself or through a link, is refused with the reason
+// before the overwrite question: nothing opens it and it stays as it is.
+TEST_F(DockTest, ASnapIntoAFifoOrADeviceIsRefusedBeforeTheQuestion) {
+    open(L"A (1)");
+    const fs::path fifo = home.path() / "fifo.png";
+    ASSERT_TRUE(make_fifo(fifo));
+    const fs::path link = home.path() / "link.png";
+    fs::create_symlink(fifo, link);
+    const std::size_t entries = files_in(home.path());
+    for (const fs::path& file : {fifo, link}) {
+        SCOPED_TRACE(file.string());
+        window->messages.clear();
+        context->answer = file.wstring();
+        window->answers = {true};
+        window->onSnapImage(window.get());
+        EXPECT_TRUE(window->questions.empty());
+        ASSERT_EQ(window->messages.size(), 1u);
+        EXPECT_EQ(window->messages[0].text,
+                  L"The image " + file.wstring() + L" could not be saved (not a regular file).");
+    }
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(fifo)));
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link)));
+    EXPECT_TRUE(eventually([&] { return !model->image_saver.is_busy(); }));
+    EXPECT_EQ(files_in(home.path()), entries) << "no file was made beside them";
+}
+
+// A timed sequence into a folder that takes no more files (a full disk) tells the user once,
+// with the first image and the reason; the other images go to the log alone.
+TEST_F(DockTest, ASequenceIntoAFullFolderRaisesOneBox) {
+    open(L"A (1)");
+    auto& sequence = model->selected->sequence;
+    const fs::path folder = home.path() / "full";
+    sequence_into(folder, 4);
+    window->onShowSequenceTimer(window.get());
+    LogCapture log;
+    {
+        const FileSizeLimit full(0);
+        window->sequence_timer->onStart(window->sequence_timer.get());
+        ASSERT_TRUE(eventually([&] { return !sequence.imageSequenceISRunning(); }));
+        ASSERT_TRUE(eventually([&] {
+            return log.count("failed to save image: ") == 4 && !model->image_saver.is_busy();
+        })) << log.text();
+    }
+    for (int tick = 0; tick < 3; ++tick) {
+        controller->update();
+    }
+    ASSERT_EQ(window->messages.size(), 1u);
+    EXPECT_EQ(window->messages[0].text, L"The image " + (folder / "Image_0.png").wstring() +
+                                            L" could not be saved (File too large).");
+    EXPECT_EQ(files_in(folder), 0u);
 }
 
 TEST_F(DockTest, SaveToSequenceSavesOneImageUnlessASequenceRuns) {

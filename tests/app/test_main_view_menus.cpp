@@ -353,19 +353,49 @@ TEST_F(MessageTest, ALostCameraIsReportedBeforeItLeavesTheViews) {
     EXPECT_EQ(window->messages[0].text, L"The device A (1) was lost.");
 }
 
-TEST_F(MessageTest, EachFailedSaveShowsItsOwnBoxOnTheNextTick) {
-    std::thread saver([&] {
-        model->failed_to_save_image(nullptr, L"disk full");
-        model->failed_to_save_image(nullptr, L"disk full");
-    });
-    saver.join();
+// A failed save names the file and the reason, in a box on the next tick. One box at a time:
+// failures that come while it waits or is open are left to the log, and of an image sequence's
+// run only the first failure is told.
+TEST_F(MessageTest, FailedSavesAreToldWithFileAndReasonOneBoxAtATime) {
+    const auto fail = [&](const char* file, std::uint64_t run) {
+        std::thread saver([&] {
+            model->failed_to_save_image(nullptr, {file, "No space left on device", run});
+        });
+        saver.join();
+    };
+    const auto told = [&](const char* file) {
+        return L"The image " + helper::utf8_to_wstring(file) +
+               L" could not be saved (No space left on device).";
+    };
+    fail("/pictures/a.png", 0);
+    fail("/pictures/b.png", 0); // while the first one's box waits for the tick
     EXPECT_TRUE(window->messages.empty());
+    window->while_box_open = [&] { fail("/pictures/c.png", 0); };
     controller->update();
-    ASSERT_EQ(window->messages.size(), 2u);
-    for (const auto& message : window->messages) {
-        EXPECT_EQ(message.title, L"Error");
-        EXPECT_EQ(message.text, L"The image could not be saved.");
+    ASSERT_EQ(window->messages.size(), 1u);
+    EXPECT_EQ(window->messages[0].title, L"Error");
+    EXPECT_EQ(window->messages[0].text, told("/pictures/a.png"));
+    controller->update();
+    EXPECT_EQ(window->messages.size(), 1u) << "nothing that came while the box was up";
+
+    // Once the box is closed, the next failure is told; of a sequence run the first alone.
+    const std::pair<const char*, std::uint64_t> later[] = {{"/series/Image_0.png", 7},
+                                                           {"/series/Image_1.png", 7},
+                                                           {"/series/Image_0.png", 8},
+                                                           {"/pictures/d.png", 0},
+                                                           {"/pictures/e.png", 0}};
+    for (const auto& [file, run] : later) {
+        fail(file, run);
+        controller->update();
     }
+    std::vector<std::wstring> texts;
+    for (const auto& message : window->messages) {
+        texts.push_back(message.text);
+    }
+    EXPECT_EQ(texts,
+              (std::vector<std::wstring>{told("/pictures/a.png"), told("/series/Image_0.png"),
+                                         told("/series/Image_0.png"), told("/pictures/d.png"),
+                                         told("/pictures/e.png")}));
 }
 
 TEST_F(MessageTest, AFailedStartLeadsToTheFormatDialog) {

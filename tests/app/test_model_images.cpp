@@ -51,10 +51,11 @@ protected:
     void SetUp() override {
         ModelTest::SetUp();
         application::set_context(context);
-        model->failed_to_save_image += [this](app::IViewBase*, const std::wstring& text) {
-            std::lock_guard lock(failures_mutex);
-            failures.push_back(text);
-        };
+        model->failed_to_save_image +=
+            [this](app::IViewBase*, const app::ImageSaveFailure& failure) {
+                std::lock_guard lock(failures_mutex);
+                failures.push_back(failure);
+            };
     }
     void TearDown() override {
         ModelTest::TearDown();
@@ -66,7 +67,7 @@ protected:
 
     std::shared_ptr<FakeApplicationContext> context = std::make_shared<FakeApplicationContext>();
     std::mutex failures_mutex;
-    std::vector<std::wstring> failures;
+    std::vector<app::ImageSaveFailure> failures;
 };
 
 } // namespace
@@ -142,10 +143,13 @@ TEST_F(ImagesTest, AFrameWithoutTypeCannotBeSaved) {
 TEST_F(ImagesTest, AFailedWriteIsReportedThroughTheModel) {
     TestFrame frame;
     app::live_view_transform view;
-    model->save_image(frame.d, view, {L"A", L""}, home.path() / "no" / "such" / "folder.png", 100);
+    const fs::path file = home.path() / "no" / "such" / "folder.png";
+    model->save_image(frame.d, view, {L"A", L""}, file, 100);
     finish_writing();
     ASSERT_EQ(failures.size(), 1u);
-    EXPECT_EQ(failures[0].rfind(L"failed to save image: ", 0), 0u);
+    EXPECT_EQ(failures[0].path, file);
+    EXPECT_EQ(failures[0].reason, "No such file or directory");
+    EXPECT_EQ(failures[0].sequence_run, 0u) << "a single image belongs to no sequence";
 }
 
 TEST_F(ImagesTest, SnapReturnsTheNextFrameOfTheSelectedDevice) {
@@ -239,10 +243,16 @@ TEST_P(SequenceAnnouncementTest, AnImageIsAnnouncedOnlyOnceItIsWritten) {
         sources[L"A"]->deliver(frame.d);
     }
     device->running = false;
+    const std::uint64_t run = sequence.run;
     finish_writing();
     const std::size_t images = c.timed ? 2u : 1u;
     EXPECT_EQ(announced.size(), c.writable ? images : 0u) << "a failed image is never announced";
     EXPECT_EQ(failures.size(), c.writable ? 0u : images) << "the failure is reported instead";
+    // Each failure names the run it belongs to, so the run can be told once.
+    for (const app::ImageSaveFailure& failure : failures) {
+        EXPECT_NE(failure.sequence_run, 0u);
+        EXPECT_EQ(failure.sequence_run, run);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

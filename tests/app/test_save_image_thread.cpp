@@ -7,9 +7,12 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <iterator>
 #include <thread>
 
 #include "app/save_image_thread.h"
+#include "fifo_guard.h"
+#include "file_size_limit.h"
 #include "helper/folders.h"
 #include "log_capture.h"
 #include "temp_folder.h"
@@ -53,10 +56,10 @@ int max_difference(const fs::path& file, const ImageUtil::Image& image) {
 
 struct Errors {
     std::mutex mutex;
-    std::vector<std::wstring> texts;
-    void operator()(const std::wstring& text) {
+    std::vector<app::ImageSaveFailure> failures;
+    void operator()(const app::ImageSaveFailure& failure) {
         std::lock_guard lock(mutex);
-        texts.push_back(text);
+        failures.push_back(failure);
     }
 };
 
@@ -68,12 +71,12 @@ TEST(SaveImageThread, WritesEachFormatByExtension) {
     Errors errors;
     {
         app::save_image_thread saver;
-        saver.error_callback = [&](const std::wstring& t) { errors(t); };
+        saver.error_callback = [&](const app::ImageSaveFailure& f) { errors(f); };
         for (const char* name : {"a.bmp", "a.png", "a.jpg", "a.jpeg", "a.tga"}) {
             saver.save_image(image, folder.path() / name, 95);
         }
     }
-    EXPECT_TRUE(errors.texts.empty());
+    EXPECT_TRUE(errors.failures.empty());
     EXPECT_EQ(max_difference(folder.path() / "a.bmp", *image), 0);
     EXPECT_EQ(max_difference(folder.path() / "a.png", *image), 0);
     EXPECT_EQ(max_difference(folder.path() / "a.tga", *image), 0);
@@ -101,26 +104,60 @@ TEST(SaveImageThread, JpegQualityIsClampedToOneToHundred) {
     EXPECT_NE(bytes("q1.jpg"), bytes("q100.jpg"));
 }
 
+// Every image that is not written is reported and logged with its file and the reason, in the
+// system's words for a failed write; the sequence run it belongs to is handed on.
 TEST(SaveImageThread, RefusedExtensionsAndFailedWritesAreReportedNeverSaved) {
     TempFolder folder;
+    ASSERT_TRUE(make_fifo(folder.path() / "fifo.png"));
+    const struct {
+        fs::path file;
+        std::string reason;
+    } cases[] = {
+        {folder.path() / "upper.JPG", "unknown image file extension '.JPG'"},
+        {folder.path() / "mixed.Png", "unknown image file extension '.Png'"},
+        {folder.path() / "plain", "unknown image file extension ''"},
+        {folder.path() / "anim.gif", "unknown image file extension '.gif'"},
+        {folder.path() / "missing" / "x.png", "No such file or directory"},
+        {folder.path() / "fifo.png", "not a regular file"},
+    };
     Errors errors;
     LogCapture log;
     {
         app::save_image_thread saver;
-        saver.error_callback = [&](const std::wstring& t) { errors(t); };
-        for (const char* name : {"upper.JPG", "mixed.Png", "plain", "anim.gif"}) {
-            saver.save_image(test_image(), folder.path() / name, 90);
+        saver.error_callback = [&](const app::ImageSaveFailure& f) { errors(f); };
+        std::uint64_t run = 0;
+        for (const auto& c : cases) {
+            saver.save_image(test_image(), c.file, 90, {}, ++run);
         }
-        saver.save_image(test_image(), folder.path() / "missing" / "x.png", 90);
     }
-    ASSERT_EQ(errors.texts.size(), 5u);
-    EXPECT_EQ(
-        errors.texts[0].rfind(L"failed to save image: unknown image file extension '.JPG'", 0), 0u);
-    EXPECT_EQ(errors.texts[4].rfind(L"failed to save image: Failed to open for write : ", 0), 0u);
-    EXPECT_EQ(errors.texts[4].back(), L'\n');
-    EXPECT_TRUE(log.contains("error|failed to save image: "));
-    // Nothing but the test folder's own entries: no file of any name was written.
-    EXPECT_TRUE(fs::is_empty(folder.path()));
+    ASSERT_EQ(errors.failures.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const app::ImageSaveFailure& failure = errors.failures[i];
+        EXPECT_EQ(failure.path, cases[i].file);
+        EXPECT_EQ(failure.reason, cases[i].reason);
+        EXPECT_EQ(failure.sequence_run, i + 1);
+        EXPECT_TRUE(log.contains("error|failed to save image: " + cases[i].file.string() + ": " +
+                                 cases[i].reason))
+            << log.text();
+    }
+    // Nothing but the FIFO, as it was: no file of any name was written.
+    ASSERT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(folder.path() / "fifo.png")));
+}
+
+TEST(SaveImageThread, AFullDiskIsToldWithTheSystemsReason) {
+    TempFolder folder;
+    Errors errors;
+    {
+        const FileSizeLimit full(0);
+        app::save_image_thread saver;
+        saver.error_callback = [&](const app::ImageSaveFailure& f) { errors(f); };
+        saver.save_image(test_image(), folder.path() / "full.bmp", 90);
+    }
+    ASSERT_EQ(errors.failures.size(), 1u);
+    EXPECT_EQ(errors.failures[0].path, folder.path() / "full.bmp");
+    EXPECT_EQ(errors.failures[0].reason, "File too large");
+    EXPECT_TRUE(fs::is_empty(folder.path())) << "the temporary file is removed";
 }
 
 TEST(SaveImageThread, AFullQueueDropsAndLogsAndShutDownWritesEverythingWaiting) {
@@ -132,7 +169,7 @@ TEST(SaveImageThread, AFullQueueDropsAndLogsAndShutDownWritesEverythingWaiting) 
     {
         app::save_image_thread saver;
         // The first item fails and its report holds the worker, so the queue fills up.
-        saver.error_callback = [&](const std::wstring&) {
+        saver.error_callback = [&](const app::ImageSaveFailure&) {
             blocked = true;
             released.wait();
         };

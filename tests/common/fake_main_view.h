@@ -115,6 +115,10 @@ public:
     void showMessageBox(const std::wstring& title_, const std::wstring& text,
                         std::shared_ptr<app::IViewBase>, std::function<void()> callback) override {
         messages.push_back({title_, text});
+        // What happens while the user reads the box, once.
+        if (const auto reading = std::exchange(while_box_open, nullptr)) {
+            reading();
+        }
         if (callback) {
             callback();
         }
@@ -211,6 +215,8 @@ public:
     std::vector<std::unique_ptr<FakeMenuButton>> quick_buttons;
     std::vector<Message> questions;
     std::vector<bool> answers;
+    // Runs inside the next message box, before the user closes it.
+    std::function<void()> while_box_open;
     std::map<Key, FakeMenuListButton> list_buttons;
     std::vector<std::wstring> property_views;
 

@@ -1,8 +1,8 @@
 #pragma once
 
-// Reading a FIFO that nobody writes blocks in open(). A test that reads one runs the read on its
-// own thread, so that a reader that does block is freed again and reported instead of hanging
-// the test.
+// Reading a FIFO that nobody writes blocks in open(), and so does writing one that nobody reads.
+// A test that reads or writes one runs that on its own thread, so that an open that does block
+// is freed again and reported instead of hanging the test.
 
 #include <chrono>
 #include <filesystem>
@@ -34,5 +34,24 @@ bool returns_without_waiting_for_a_writer(const std::filesystem::path& fifo, Rea
         ::close(writer);
     }
     done.wait();
+    return false;
+}
+
+// Runs `write` on a thread of its own. True when it returned within the time; otherwise the
+// FIFO is opened for reading until `write` has returned, which lets a writer waiting in open()
+// go on and takes what it writes, and the answer is false.
+template <class Write>
+bool returns_without_waiting_for_a_reader(const std::filesystem::path& fifo, Write write,
+                                          std::chrono::seconds limit = std::chrono::seconds(10)) {
+    auto done = std::async(std::launch::async, std::move(write));
+    if (done.wait_for(limit) == std::future_status::ready) {
+        done.get();
+        return true;
+    }
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    done.wait();
+    if (reader >= 0) {
+        ::close(reader);
+    }
     return false;
 }

@@ -2,6 +2,7 @@
 
 // Captures the default logger's lines in memory, for tests that check what was logged.
 
+#include <cstddef>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -38,6 +39,14 @@ public:
         return all;
     }
     bool contains(const std::string& line) const { return text().find(line) != std::string::npos; }
+    // The number of lines that hold `part`.
+    std::size_t count(const std::string& part) const {
+        std::size_t n = 0;
+        for (const auto& line : lines()) {
+            n += line.find(part) != std::string::npos ? 1 : 0;
+        }
+        return n;
+    }
 
 private:
     class line_sink : public spdlog::sinks::base_sink<std::mutex> {

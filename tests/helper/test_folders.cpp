@@ -4,12 +4,22 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include "file_size_limit.h"
 #include "helper/folders.h"
 #include "helper/remount.h"
 #include "log_capture.h"
@@ -227,6 +237,151 @@ TEST_F(TextFiles, SaveKeepsPermissionsAndWritesThroughLinks) {
     EXPECT_EQ(read_file(real), "new");
     EXPECT_EQ(fs::status(real).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+// What a link or a name gives in place of a settings file that is not a regular file: a FIFO
+// (a write would replace it, a read would wait for a writer), a socket, a device node (a link to
+// /dev/null is a common way to throw settings away) and a folder.
+struct Node {
+    const char* name;
+    std::function<bool(const fs::path&)> make; // false: the file system or the user cannot
+    fs::file_type type;
+};
+
+bool make_socket(const fs::path& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (fd < 0 || path.string().size() >= sizeof address.sun_path) {
+        return false;
+    }
+    std::strcpy(address.sun_path, path.c_str());
+    const bool made = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return made;
+}
+
+const Node nodes[] = {
+    {"fifo", [](const fs::path& p) { return ::mkfifo(p.c_str(), 0600) == 0; }, fs::file_type::fifo},
+    {"socket", make_socket, fs::file_type::socket},
+    // The numbers of the machine's zero device, on a node of the test's own.
+    {"device",
+     [](const fs::path& p) { return ::mknod(p.c_str(), S_IFCHR | 0600, makedev(1, 5)) == 0; },
+     fs::file_type::character},
+    {"folder", [](const fs::path& p) { return fs::create_directory(p); }, fs::file_type::directory},
+};
+
+TEST_F(TextFiles, WhatIsNotARegularFileIsLeftAsItIsAndTheSaveFailsWithTheReason) {
+    helper::take_write_failures();
+    for (const Node& node : nodes) {
+        for (const bool through_link : {false, true}) {
+            SCOPED_TRACE(std::string(node.name) + (through_link ? " through a link" : ""));
+            const fs::path target = dir.path() / "nodes" / node.name;
+            fs::create_directories(target.parent_path());
+            if (!fs::exists(fs::symlink_status(target)) && !node.make(target)) {
+                continue; // a device node needs root
+            }
+            const fs::path settings = dir.path() / "settings";
+            fs::create_directories(settings);
+            const fs::path file = through_link ? settings / "window_settings.json" : target;
+            fs::remove(settings / "window_settings.json");
+            if (through_link) {
+                fs::create_symlink(target, file);
+            }
+            const auto before = fs::symlink_status(target).type();
+            const int beside_node = count_entries(target.parent_path());
+            try {
+                helper::save_text_file(file, "{}");
+                ADD_FAILURE() << "saved";
+            } catch (const helper::write_error& e) {
+                EXPECT_EQ(std::string(e.what()), "Failed to open for write : " + file.string());
+                EXPECT_EQ(e.failure().path, file);
+                EXPECT_EQ(e.failure().reason, "not a regular file");
+            }
+            EXPECT_EQ(before, node.type);
+            EXPECT_EQ(fs::symlink_status(target).type(), node.type);
+            EXPECT_EQ(through_link, fs::is_symlink(fs::symlink_status(file)));
+            const auto failures = helper::take_write_failures();
+            ASSERT_EQ(failures.size(), 1u);
+            EXPECT_EQ(failures[0].path, file);
+            EXPECT_EQ(failures[0].reason, "not a regular file");
+            // No temporary file beside the link nor beside the node.
+            EXPECT_EQ(count_entries(settings), through_link ? 1 : 0);
+            EXPECT_EQ(count_entries(target.parent_path()), beside_node);
+        }
+    }
+}
+
+TEST_F(TextFiles, FailuresKeepTheSystemsReason) {
+    helper::take_write_failures();
+    const auto path = dir.path() / "settings.json";
+    try {
+        const FileSizeLimit full(0);
+        helper::save_text_file(path, "bytes");
+        ADD_FAILURE() << "saved";
+    } catch (const helper::write_error& e) {
+        EXPECT_EQ(std::string(e.what()), "Failed to write to : " + path.string());
+        EXPECT_EQ(e.failure().reason, "File too large");
+    }
+    const auto failures = helper::take_write_failures();
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].reason, "File too large");
+}
+
+// A process that ended while it saved (killed, crashed) leaves its temporary file; the next one
+// removes those of processes that no longer run, and nothing else.
+TEST_F(TextFiles, LeftoverTemporariesOfEndedProcessesAreRemoved) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::_exit(0);
+    }
+    ASSERT_GT(child, 0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    const std::string ended = std::to_string(child);
+    const std::string running = std::to_string(::getpid());
+    const std::string init = "1"; // runs as long as the machine does
+
+    const fs::path folder = dir.path() / "data";
+    fs::create_directories(folder);
+    const std::vector<std::string> removed = {".window_settings.json.tmp" + ended + "_0",
+                                              ".A (1).json.tmp" + ended + "_17"};
+    const std::vector<std::string> kept = {
+        ".window_settings.json.tmp" + running + "_3", // this process is saving it
+        ".window_settings.json.tmp" + init + "_0",
+        "window_settings.json",
+        ".window_settings.json",
+        ".tmp" + ended + "_0", // no name before the mark
+        ".x.tmp" + ended,      // no number after the process
+        ".x.tmp" + ended + "_1a",
+        "x.tmp" + ended + "_1", // not hidden
+    };
+    for (const auto& name : removed) {
+        write_file(folder / name, "half");
+    }
+    for (const auto& name : kept) {
+        write_file(folder / name, "keep");
+    }
+    fs::create_directory(folder / (".folder.tmp" + ended + "_2")); // not a file
+    fs::create_symlink(folder / "window_settings.json", folder / (".link.tmp" + ended + "_4"));
+
+    helper::remove_leftover_temporaries(folder);
+
+    for (const auto& name : removed) {
+        EXPECT_FALSE(fs::exists(fs::symlink_status(folder / name))) << name;
+    }
+    for (const auto& name : kept) {
+        EXPECT_EQ(read_file(folder / name), "keep") << name;
+    }
+    EXPECT_TRUE(fs::is_directory(folder / (".folder.tmp" + ended + "_2")));
+    EXPECT_TRUE(fs::is_symlink(folder / (".link.tmp" + ended + "_4")));
+    EXPECT_EQ(read_file(folder / "window_settings.json"), "keep");
+
+    // The first save into a folder clears it as well.
+    const fs::path images = dir.path() / "images";
+    fs::create_directories(images);
+    write_file(images / (".Image_0.png.tmp" + ended + "_0"), "half");
+    helper::save_text_file(images / "Image_1.png", "png");
+    EXPECT_EQ(count_entries(images), 1);
 }
 
 TEST_F(TextFiles, RelativeVariantsUseRecordedFolders) {

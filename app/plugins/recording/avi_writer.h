@@ -37,8 +37,8 @@ public:
     virtual void addFrame(unsigned char* data, int width, int height, int stride,
                           std::chrono::nanoseconds time) = 0;
     // Writes what the encoder still holds and the file's index, then closes the file. Throws
-    // avi_writer::WriteError "Failed to close file" when the file could not be finished; the
-    // file is closed all the same. A second call does nothing.
+    // avi_writer::WriteError "Failed to close file: <reason>" when the file could not be
+    // finished; the file is closed all the same. A second call does nothing.
     virtual void close() = 0;
 };
 
@@ -61,7 +61,9 @@ std::shared_ptr<ICodec> createAviCodec(const std::string& name);
 // is replaced by ".mp4" (appended when it has none), and the caller's path holds that name
 // afterwards. Odd widths and heights lose their last column or row (the encoders need even
 // sizes); a frame rate that gives no usable time base (0, negative, not a number) records at
-// `default_fps`. Throws std::runtime_error naming the step that failed.
+// `default_fps`. Throws std::runtime_error naming the step that failed; "Failed to open file:
+// <reason>" when the file cannot be created or the path names no regular file (a FIFO, a
+// device), which is then not opened.
 std::shared_ptr<IAviFile> createAviFile(std::filesystem::path& path, ICodec& codec, int width,
                                         int height, float fps);
 

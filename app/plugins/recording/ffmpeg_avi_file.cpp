@@ -20,6 +20,8 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "base/regular_file.h"
+
 namespace avi_writer {
 
 std::vector<std::string> availableCodecs() {
@@ -60,6 +62,14 @@ constexpr std::array<const char*, 4> codec_names{"H264", "H265", "WMV3", "RGB32"
 
 // Frame rates above this give no usable time base (frames per second x 1000 in an int).
 constexpr float max_fps = 1000000.0f;
+
+// What went wrong, in the system's words where FFmpeg passes on a system error ("No space left
+// on device").
+std::string errorText(int error) {
+    std::array<char, AV_ERROR_MAX_STRING_SIZE> text{};
+    av_strerror(error, text.data(), text.size());
+    return text.data();
+}
 
 // Debian's software encoders first: their private options (preset, tune, profile) are the ones
 // set below. Another encoder of the format is the fall-back.
@@ -166,9 +176,16 @@ ffmpegAviFile::ffmpegAviFile(std::filesystem::path& path, const avi_writer::ICod
         fail("Failed get codec parameters from context");
     }
 
-    if (!(outputFormat->flags & AVFMT_NOFILE) &&
-        avio_open(&formatContext->pb, path.string().c_str(), AVIO_FLAG_WRITE) < 0) {
-        fail("Failed to open file");
+    if (!(outputFormat->flags & AVFMT_NOFILE)) {
+        // Opening a FIFO would wait for a reader, and a device would be written to.
+        if (!zorgx::is_regular_file_or_missing(path)) {
+            fail(std::string("Failed to open file: ") + zorgx::not_a_regular_file);
+        }
+        if (const int result =
+                avio_open(&formatContext->pb, path.string().c_str(), AVIO_FLAG_WRITE);
+            result < 0) {
+            fail("Failed to open file: " + errorText(result));
+        }
     }
     // Fragmented MP4: the index goes out with every group of pictures instead of once at the
     // end, so a recording cut short (full disk, medium gone, a crash) stays playable up to its
@@ -250,7 +267,7 @@ void ffmpegAviFile::addFrame(unsigned char* data, int width_, int height_, int s
     }
     // The encoder may still reference the picture of the previous frame.
     if (const int result = av_frame_make_writable(frame); result < 0) {
-        throw avi_writer::WriteError(fmt::format("Failed to send frame {}", result));
+        throw avi_writer::WriteError("Failed to send frame: " + errorText(result));
     }
     const std::uint8_t* const source[1] = {data};
     const int source_stride[1] = {stride};
@@ -265,15 +282,17 @@ void ffmpegAviFile::addFrame(unsigned char* data, int width_, int height_, int s
     lastPts = frame->pts;
     ++frameIndex;
     if (const int result = avcodec_send_frame(codecContext, frame); result < 0) {
-        throw avi_writer::WriteError(fmt::format("Failed to send frame {}", result));
+        throw avi_writer::WriteError("Failed to send frame: " + errorText(result));
     }
     if (avcodec_receive_packet(codecContext, packet) != 0) {
         return;
     }
-    writePacket(packet);
+    if (const int result = writePacket(packet); result < 0) {
+        throw avi_writer::WriteError("Failed to write frame: " + errorText(result));
+    }
 }
 
-void ffmpegAviFile::writePacket(AVPacket* encoded) {
+int ffmpegAviFile::writePacket(AVPacket* encoded) {
     // Every frame lasts one tick of the encoder's time base.
     if (encoded->duration <= 0) {
         encoded->duration = 1;
@@ -283,9 +302,7 @@ void ffmpegAviFile::writePacket(AVPacket* encoded) {
     const int result = av_interleaved_write_frame(formatContext, encoded);
     av_packet_unref(encoded);
     ++packetCount;
-    if (result < 0) {
-        throw avi_writer::WriteError(fmt::format("Failed to write frame {}", result));
-    }
+    return result;
 }
 
 void ffmpegAviFile::close() {
@@ -294,33 +311,28 @@ void ffmpegAviFile::close() {
     }
     isOpen = false;
     // Whatever fails, the remaining steps still run, so the file is finished and closed as far
-    // as the disk allows.
-    bool failed = false;
+    // as the disk allows. The first failure tells why.
+    int failure = 0;
+    const auto note = [&failure](int result) {
+        if (result < 0 && failure == 0) {
+            failure = result;
+        }
+    };
     for (;;) {
         avcodec_send_frame(codecContext, nullptr);
         if (avcodec_receive_packet(codecContext, packet) != 0) {
             break;
         }
-        try {
-            writePacket(packet);
-        } catch (const avi_writer::WriteError&) {
-            failed = true;
-        }
+        note(writePacket(packet));
     }
-    if (av_write_trailer(formatContext) < 0) {
-        failed = true;
-    }
+    note(av_write_trailer(formatContext));
     if (!(outputFormat->flags & AVFMT_NOFILE)) {
         avio_flush(formatContext->pb);
-        if (formatContext->pb->error < 0) {
-            failed = true;
-        }
-        if (avio_closep(&formatContext->pb) < 0) {
-            failed = true;
-        }
+        note(formatContext->pb->error);
+        note(avio_closep(&formatContext->pb));
     }
-    if (failed) {
-        throw avi_writer::WriteError("Failed to close file");
+    if (failure < 0) {
+        throw avi_writer::WriteError("Failed to close file: " + errorText(failure));
     }
 }
 

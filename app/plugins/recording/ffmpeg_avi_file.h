@@ -58,8 +58,8 @@ private:
     // Frees what was made; closes a file that was opened but is not being finished.
     void release();
     // Time stamps from the encoder's to the stream's time base; writes and releases the packet.
-    // Throws WriteError when the file does not take it.
-    void writePacket(AVPacket* packet);
+    // FFmpeg's result: negative when the file did not take it.
+    int writePacket(AVPacket* packet);
 
     const AVOutputFormat* outputFormat = nullptr; // FFmpeg's static description
     AVFormatContext* formatContext = nullptr;     // owned

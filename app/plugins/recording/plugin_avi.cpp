@@ -18,6 +18,7 @@
 #include "app_core/menu_button.h"
 #include "app_core/path_text.h"
 #include "app_core/property_view.h"
+#include "base/regular_file.h"
 #include "controllers/video_device_controller.h"
 #include "helper/folders.h"
 #include "helper/text.h"
@@ -59,6 +60,16 @@ std::filesystem::path sameFileForm(const std::filesystem::path& path) {
         resolved = std::filesystem::absolute(path, error).lexically_normal();
     }
     return resolved;
+}
+
+// Whether two names are of one file: the same resolved name, or, for a file that exists, the
+// same device and inode (hard links have names of their own).
+bool sameFile(const std::filesystem::path& one, const std::filesystem::path& other) {
+    if (sameFileForm(one) == sameFileForm(other)) {
+        return true;
+    }
+    std::error_code error;
+    return std::filesystem::equivalent(one, other, error) && !error;
 }
 
 } // namespace
@@ -334,6 +345,19 @@ void PluginAvi::startCapture() {
         }
         return;
     }
+    // A FIFO would hold the streaming thread in open(), and a device would be written over.
+    if (!zorgx::is_regular_file_or_missing(written)) {
+        spdlog::error("PluginAvi::startCapture: {}: {}", written.string(),
+                      zorgx::not_a_regular_file);
+        if (const auto window = context ? context->mainView() : nullptr) {
+            window->showMessageBox(
+                L"Info",
+                Localization::format("AviCapture/NotARegularFile",
+                                     helper::utf8_to_wstring(written.filename().string())),
+                nullptr, nullptr);
+        }
+        return;
+    }
     if (pathExists(written)) {
         const std::wstring question =
             fmt::format(L"The file {0} does already exist. Do you really want to overwrite this "
@@ -374,7 +398,6 @@ PluginAvi::recorderOf(const std::filesystem::path& file,
             }
         }
     }
-    const std::filesystem::path wanted = sameFileForm(file);
     for (const auto& other : others) {
         std::filesystem::path written;
         zor_imagesource::DeviceID id;
@@ -386,7 +409,7 @@ PluginAvi::recorderOf(const std::filesystem::path& file,
             written = writtenFile(other->targetPath);
             id = other->id;
         }
-        if (sameFileForm(written) == wanted) {
+        if (sameFile(written, file)) {
             return id;
         }
     }

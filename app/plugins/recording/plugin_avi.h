@@ -95,8 +95,8 @@ private:
     void updateUiLocked();
     // Shows a workspace's file, codec, quality and hardware wish in the ribbon and the dock.
     void showChoice(const RecordingChoice& choice);
-    // The device whose recording writes `file` (an ".mp4" path), other than `asking`; none when
-    // no other recording writes it.
+    // The device whose recording writes `file` (an ".mp4" path) under this name or another
+    // (a symbolic or a hard link), other than `asking`; none when no other recording writes it.
     std::optional<zor_imagesource::DeviceID>
     recorderOf(const std::filesystem::path& file, const std::shared_ptr<AviWorkspace>& asking);
     // Tells the user why the workspace's recording stopped, once; GUI thread.

@@ -48,7 +48,7 @@ struct FakeAviFile : avi_writer::IAviFile {
             throw std::runtime_error("Wrong image size.");
         }
         if (failAtFrame >= 0 && static_cast<int>(frames.size()) == failAtFrame) {
-            throw avi_writer::WriteError("Failed to write frame -28");
+            throw avi_writer::WriteError("Failed to write frame: No space left on device");
         }
         frames.push_back({w, h, stride, {data[0], data[1], data[2], data[3]}, time});
         lastPixels.assign(data, data + static_cast<std::size_t>(stride) * h);

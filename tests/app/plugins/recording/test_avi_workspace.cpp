@@ -330,7 +330,7 @@ TEST_F(AviWorkspaceTest, FailingRecordingStopsAndReportsOnce) {
         int closes;
     };
     const Case cases[] = {
-        {"write fails", "", 2, "Failed to write frame -28", 1},
+        {"write fails", "", 2, "Failed to write frame: No space left on device", 1},
         {"creation fails", "Failed to open file", -1, "Failed to open file", 0},
     };
     for (const Case& c : cases) {

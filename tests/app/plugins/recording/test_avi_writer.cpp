@@ -13,6 +13,7 @@
 
 #include "app/plugins/recording/avi_writer.h"
 #include "app/plugins/recording/ffmpeg_avi_file.h"
+#include "fifo_guard.h"
 #include "file_size_limit.h"
 #include "temp_folder.h"
 #include "video_probe.h"
@@ -286,7 +287,7 @@ TEST(AviWriter, FileThatCannotBeCreated) {
     std::filesystem::path path = folder.path() / "missing" / "clip.avi";
     const auto codec = createAviCodec("H264");
     EXPECT_EQ(errorOf([&] { avi_writer::createAviFile(path, *codec, 32, 32, 30.0f); }),
-              "Failed to open file");
+              "Failed to open file: No such file or directory");
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "missing"));
     EXPECT_EQ(errorOf([&] { avi_writer::createAviFile(path, *codec, 1, 1, 30.0f); }),
               "Failed to open codec");
@@ -321,8 +322,29 @@ TEST(AviWriter, DiskFullMidway) {
         EXPECT_THROW(file->close(), avi_writer::WriteError);
         EXPECT_NO_THROW(file->close());
     }
-    EXPECT_EQ(failure.rfind("Failed to write frame", 0), 0u) << failure;
+    // The system's words for the failure, not FFmpeg's number for it.
+    EXPECT_EQ(failure, "Failed to write frame: File too large");
     EXPECT_LE(std::filesystem::file_size(path), 64u * 1024u);
+}
+
+// A FIFO in place of the video file, itself or through a link, is not opened (that would wait
+// for a reader without end) and stays as it is.
+TEST(AviWriter, AFifoIsNotOpened) {
+    TempFolder folder;
+    const std::filesystem::path fifo = folder.path() / "fifo.mp4";
+    ASSERT_TRUE(make_fifo(fifo));
+    std::filesystem::create_symlink(fifo, folder.path() / "link.mp4");
+    const auto codec = createAviCodec("H264");
+    for (const char* name : {"fifo.mp4", "link.mp4"}) {
+        SCOPED_TRACE(name);
+        std::filesystem::path path = folder.path() / name;
+        std::string failure;
+        EXPECT_TRUE(returns_without_waiting_for_a_reader(fifo, [&] {
+            failure = errorOf([&] { avi_writer::createAviFile(path, *codec, 32, 32, 30.0f); });
+        }));
+        EXPECT_EQ(failure, "Failed to open file: not a regular file");
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
 }
 
 // A disk that fills up after several groups of pictures: what was written before the failure

@@ -133,7 +133,7 @@ TEST(BackgroundAviFile, FailureOfTheFileReachesTheCallerAndClose) {
         }
         std::this_thread::sleep_for(milliseconds(1));
     }
-    EXPECT_EQ(failure, "Failed to write frame -28");
+    EXPECT_EQ(failure, "Failed to write frame: No space left on device");
     EXPECT_THROW(file.close(), avi_writer::WriteError);
     EXPECT_EQ(inner->closes, 1) << "the file is finished as far as it goes";
     EXPECT_NO_THROW(file.close());

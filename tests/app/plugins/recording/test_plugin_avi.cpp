@@ -8,9 +8,13 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 #include "app/plugins/recording/plugin_avi.h"
 #include "app_core/application_paths.h"
 #include "app_core/localization.h"
+#include "fifo_guard.h"
 #include "helper/folders.h"
 #include "helper/text.h"
 #include "log_capture.h"
@@ -286,37 +290,46 @@ TEST_F(PluginAviTest, AFileBeingRecordedIsNotTakenBySecondRecording) {
     makePlugin();
     open(cam);
     open(other);
-    const std::filesystem::path shared = videos / "video.avi";
-    const std::filesystem::path sameFile = videos / "." / "video.mp4";
-    const std::filesystem::path elsewhere = videos / "other.mp4";
     plugin->startCapture();
     frame(cam);
     std::ofstream(videos / "video.mp4") << "being recorded"; // the writer's file is a fake
+    std::filesystem::create_hard_link(videos / "video.mp4", videos / "hard.mp4");
+    std::filesystem::create_symlink(videos / "video.mp4", videos / "soft.mp4");
+    std::ofstream(videos / "copy.mp4") << "being recorded";
 
-    // The same file by the same name, by another name, and a different file.
-    const std::vector<std::pair<std::filesystem::path, bool>> targets{
-        {shared, false}, {sameFile, false}, {elsewhere, true}};
-    for (const auto& [target, starts] : targets) {
+    // The same file by the same name, by other names (another spelling, a symbolic link, a hard
+    // link), and different files.
+    const struct {
+        std::filesystem::path target;
+        const wchar_t* refused; // the name the user is told of; null: the recording starts
+    } targets[] = {
+        {videos / "video.avi", L"video.mp4"}, {videos / "." / "video.mp4", L"video.mp4"},
+        {videos / "soft.avi", L"soft.mp4"},   {videos / "hard.mp4", L"hard.mp4"},
+        {videos / "other.mp4", nullptr},      {videos / "copy.mp4", nullptr},
+    };
+    for (const auto& [target, refused] : targets) {
         SCOPED_TRACE(target.string());
         context.window->questions.clear();
         context.window->messages.clear();
+        context.window->answer = true;
         {
             std::lock_guard lock(workspace(other)->workspaceMutex);
             workspace(other)->targetPath = target;
         }
         context.selected = other;
         click("General", "AviCapture/Start");
-        EXPECT_TRUE(context.window->questions.empty()) << "no overwrite question for it";
-        EXPECT_EQ(recording(other), starts);
-        if (starts) {
+        EXPECT_EQ(recording(other), refused == nullptr);
+        if (!refused) {
             EXPECT_TRUE(context.window->messages.empty());
             click("General", "AviCapture/Stop");
             continue;
         }
+        EXPECT_TRUE(context.window->questions.empty()) << "no overwrite question for it";
         ASSERT_EQ(context.window->messages.size(), 1u);
         EXPECT_EQ(context.window->messages[0].text,
-                  L"The file video.mp4 is being recorded by Cam (1). Choose another file name "
-                  L"for this recording.");
+                  L"The file " + std::wstring(refused) +
+                      L" is being recorded by Cam (1). Choose another file name for this "
+                      L"recording.");
         EXPECT_TRUE(button("General", "AviCapture/Start").enabled);
     }
     context.selected = cam;
@@ -324,6 +337,47 @@ TEST_F(PluginAviTest, AFileBeingRecordedIsNotTakenBySecondRecording) {
     EXPECT_TRUE(recording(cam));
     ASSERT_EQ(writer.files.size(), 1u) << "the first recording alone writes its file";
     EXPECT_EQ(writer.files[0]->frames.size(), 2u);
+}
+
+// A video file that is a FIFO or a device, itself or through a link, is refused with a message
+// before the overwrite question and before anything opens it.
+TEST_F(PluginAviTest, ATargetThatIsNotARegularFileIsRefusedBeforeTheQuestion) {
+    makePlugin();
+    open(cam);
+    const std::filesystem::path nodes = home.path() / "nodes";
+    std::filesystem::create_directories(nodes);
+    ASSERT_TRUE(make_fifo(nodes / "fifo"));
+    std::filesystem::create_symlink(nodes / "fifo", videos / "link.mp4");
+    ASSERT_TRUE(make_fifo(videos / "fifo.mp4"));
+    std::vector<std::filesystem::path> targets{videos / "fifo.avi", videos / "link.mp4"};
+    // A device node of the test's own with the numbers of the machine's zero device (root only).
+    if (::mknod((nodes / "zero").c_str(), S_IFCHR | 0600, makedev(1, 5)) == 0) {
+        std::filesystem::create_symlink(nodes / "zero", videos / "zero.mp4");
+        targets.push_back(videos / "zero.mp4");
+    }
+    for (const auto& target : targets) {
+        SCOPED_TRACE(target.string());
+        context.window->questions.clear();
+        context.window->messages.clear();
+        context.window->answer = true;
+        {
+            std::lock_guard lock(workspace(cam)->workspaceMutex);
+            workspace(cam)->targetPath = target;
+        }
+        click("General", "AviCapture/Start");
+        EXPECT_FALSE(recording(cam));
+        EXPECT_TRUE(context.window->questions.empty());
+        ASSERT_EQ(context.window->messages.size(), 1u);
+        std::filesystem::path written = target;
+        written.replace_extension(".mp4");
+        EXPECT_EQ(context.window->messages[0].text,
+                  L"The file " + written.filename().wstring() +
+                      L" is not a regular file: no video can be recorded into it. Choose another "
+                      L"file name for this recording.");
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(videos / "fifo.mp4"));
+    EXPECT_TRUE(std::filesystem::is_fifo(nodes / "fifo"));
+    EXPECT_TRUE(writer.files.empty());
 }
 
 TEST_F(PluginAviTest, FileNameFromTheSaveDialog) {
@@ -573,7 +627,7 @@ TEST_F(PluginAviTest, FailedRecordingIsReportedOnce) {
     EXPECT_EQ(context.window->messages[0].title, L"Info");
     EXPECT_EQ(context.window->messages[0].text,
               L"The recording was stopped: the video file video.mp4 could not be written "
-              L"(Failed to write frame -28).");
+              L"(Failed to write frame: No space left on device).");
     EXPECT_TRUE(button("General", "AviCapture/Start").enabled);
     plugin->runTimeouts(app::TimeoutController::now());
     EXPECT_EQ(context.window->messages.size(), 1u);
