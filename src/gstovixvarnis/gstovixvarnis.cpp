@@ -476,6 +476,36 @@ bool describe_mapped_image(const img::img_type& type, const GstVideoMeta* meta,
     return true;
 }
 
+// GStreamer's video format of a fourcc's caps; unknown for formats outside "video/x-raw" (Bayer
+// and the polarization formats) and for raw formats GStreamer does not know.
+GstVideoFormat video_format_of(img::fourcc fcc) {
+    const auto descr = img_lib::gst::fourcc_to_gst_caps_descr(img::to_uint(fcc));
+    if (descr.media_type != "video/x-raw" || descr.format.empty()) {
+        return GST_VIDEO_FORMAT_UNKNOWN;
+    }
+    return gst_video_format_from_string(std::string(descr.format).c_str());
+}
+
+// States on the output buffer where the element wrote each plane. Without video meta, peers take
+// GStreamer's default layout, whose lines are padded to a multiple of 4 bytes; the element
+// writes GRAY8, GRAY16_LE, BGR and Bayer lines packed (the program and the camera stack read
+// them so), and the meta lets every peer that honours it read the same lines.
+void add_output_video_meta(GstBuffer* outbuf, const img::img_descriptor& image,
+                           const GstMapInfo& map) {
+    gsize offsets[GST_VIDEO_MAX_PLANES] = {};
+    gint strides[GST_VIDEO_MAX_PLANES] = {};
+    const int planes = img::get_plane_count(image.type);
+    for (int i = 0; i < planes && i < GST_VIDEO_MAX_PLANES; ++i) {
+        const auto& plane = image.planes[static_cast<std::size_t>(i)];
+        offsets[i] = static_cast<gsize>(plane.data - map.data);
+        strides[i] = plane.pitch;
+    }
+    gst_buffer_add_video_meta_full(outbuf, GST_VIDEO_FRAME_FLAG_NONE, video_format_of(image.type),
+                                   static_cast<guint>(image.dim.cx),
+                                   static_cast<guint>(image.dim.cy), static_cast<guint>(planes),
+                                   offsets, strides);
+}
+
 GstFlowReturn drop_frame(GstBaseTransform* trans, const char* text) {
     GST_ELEMENT_WARNING(trans, STREAM, FAILED, ("%s", text), (nullptr));
     return GST_BASE_TRANSFORM_FLOW_DROPPED;
@@ -535,6 +565,9 @@ GstFlowReturn gst_ovixvarnis_transform(GstBaseTransform* trans, GstBuffer* inbuf
                           out_meta != nullptr
                               ? "Output buffer smaller than its video layout, skipping."
                               : "Output buffer smaller than the negotiated frame, skipping.");
+    }
+    if (out_meta == nullptr) {
+        add_output_video_meta(outbuf, dst, out.info);
     }
 
     // Both frames come from, and go back to, other threads through GStreamer's hand-offs.
