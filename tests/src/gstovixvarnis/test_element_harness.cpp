@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <thread>
@@ -468,4 +469,94 @@ TEST(element_harness, VideoconvertReadsEveryLineOfAnOddWidthGreyFrame) {
     gst_video_frame_unmap(&mapped);
     gst_buffer_unref(out);
     EXPECT_EQ(wrong_lines, 0) << "of " << h << " lines";
+}
+
+// A flat colour field in a BGGR mosaic.
+std::vector<std::uint8_t> flat_bggr(int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    std::vector<std::uint8_t> frame(std::size_t(w) * h);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const bool red = (x & 1) && (y & 1);
+            const bool blue = !(x & 1) && !(y & 1);
+            frame[std::size_t(y) * w + x] = red ? r : blue ? b : g;
+        }
+    }
+    return frame;
+}
+
+// Bayer frames of every size the caps accept leave the element demosaiced: odd widths and
+// heights, and frames smaller than any demosaic kernel serves. Two frames of different colours in
+// a row: every pixel of the second output has the second colour (no byte unwritten or kept from
+// the frame before), the colour a 64 x 48 frame gets.
+TEST(element_harness, BayerFramesOfOddAndTinySizesAreDemosaicedWhole) {
+    struct row {
+        const char* format;
+        int w, h;
+    };
+    const row rows[] = {
+        {"BGRx", 641, 481}, {"BGRx", 640, 481}, {"BGRx", 641, 480}, {"BGR", 641, 481},
+        {"YV12", 641, 481}, {"YV12", 641, 480}, {"BGRx", 2, 2},     {"BGR", 2, 2},
+        {"YV12", 2, 2},     {"YV12", 4, 4},     {"YV12", 4, 2},     {"BGRx", 1, 1},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::string(r.format) + " " + std::to_string(r.w) + "x" + std::to_string(r.h));
+        auto output_of = [&](int w, int h, std::uint8_t red) {
+            element_harness harness(caps_of("video/x-bayer", "bggr", w, h),
+                                    caps_of("video/x-raw", r.format, w, h));
+            // Software white balance would measure the frames, and a tiny frame measures
+            // differently: the colours compared are the demosaic's alone.
+            GError* err = nullptr;
+            ovix_property_provider_set_enumeration(OVIX_PROPERTY_PROVIDER(harness.element()),
+                                                   "BalanceWhiteAuto", "Off", &err);
+            EXPECT_EQ(err, nullptr);
+            g_clear_error(&err);
+            (void)harness.transform(flat_bggr(w, h, 30, 90, 160));
+            GstBuffer* out = harness.push_and_pull(flat_bggr(w, h, red, 120, 60));
+            EXPECT_NE(out, nullptr);
+            return out;
+        };
+        GstBuffer* expected = output_of(64, 48, 200);
+        GstBuffer* out = output_of(r.w, r.h, 200);
+        ASSERT_NE(expected, nullptr);
+        ASSERT_NE(out, nullptr);
+        GstVideoInfo info;
+        GstVideoInfo reference_info;
+        GstCaps* caps = gst_caps_from_string(caps_of("video/x-raw", r.format, r.w, r.h).c_str());
+        GstCaps* reference_caps =
+            gst_caps_from_string(caps_of("video/x-raw", r.format, 64, 48).c_str());
+        ASSERT_TRUE(gst_video_info_from_caps(&info, caps));
+        ASSERT_TRUE(gst_video_info_from_caps(&reference_info, reference_caps));
+        gst_caps_unref(caps);
+        gst_caps_unref(reference_caps);
+        GstVideoFrame frame;
+        GstVideoFrame reference;
+        ASSERT_TRUE(gst_video_frame_map(&frame, &info, out, GST_MAP_READ));
+        ASSERT_TRUE(gst_video_frame_map(&reference, &reference_info, expected, GST_MAP_READ));
+        const bool one_colour = r.w == 1 || r.h == 1; // a mosaic one pixel wide lacks a colour
+        std::string wrong;
+        for (guint p = 0; p < GST_VIDEO_FRAME_N_PLANES(&frame) && wrong.empty(); ++p) {
+            const int pixel = GST_VIDEO_FRAME_COMP_PSTRIDE(&frame, p);
+            const int width = GST_VIDEO_FRAME_COMP_WIDTH(&frame, p) * pixel;
+            const auto* first =
+                static_cast<const std::uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&reference, p));
+            for (int y = 0; y < GST_VIDEO_FRAME_COMP_HEIGHT(&frame, p) && wrong.empty(); ++y) {
+                const auto* line =
+                    static_cast<const std::uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, p)) +
+                    static_cast<std::ptrdiff_t>(y) * GST_VIDEO_FRAME_PLANE_STRIDE(&frame, p);
+                for (int x = 0; x < width; ++x) {
+                    if (!one_colour && std::abs(line[x] - first[x % pixel]) > 3) {
+                        wrong = "plane " + std::to_string(p) + " line " + std::to_string(y) +
+                                " byte " + std::to_string(x) + " is " + std::to_string(line[x]) +
+                                ", not " + std::to_string(first[x % pixel]);
+                        break;
+                    }
+                }
+            }
+        }
+        EXPECT_TRUE(wrong.empty()) << wrong;
+        gst_video_frame_unmap(&reference);
+        gst_video_frame_unmap(&frame);
+        gst_buffer_unref(expected);
+        gst_buffer_unref(out);
+    }
 }
