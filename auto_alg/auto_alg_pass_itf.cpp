@@ -192,7 +192,7 @@ auto_pass_results auto_pass(detail::auto_pass_state& state, const img::img_descr
         target = impl::calc_highlight_reduction(state.highlight_factor_held, state.highlight_factor,
                                                 brightness.over_exposed, params.exposure_reference);
     } else {
-        state.highlight_factor_held = params.exposure_reference;
+        state.highlight_factor_held = impl::highlight_factor_full;
     }
 
     property_cont_iris iris = params.iris;

@@ -60,19 +60,24 @@ gain_exposure_iris_values balance_step(const gain_exposure_iris_values& cur, int
 
 int32_t calc_highlight_reduction(int32_t& held, int32_t& factor, float over_exposed,
                                  int32_t reference) noexcept {
+    // The factors are shares of the user's reference, whatever it is: they rise back to the
+    // whole of it and never beyond, so the target stays within the reference and returns to it.
     int32_t k = factor;
     const float g = over_exposed;
     if (g > 0.15f) {
         k -= (g * 40.f < 11.5f) ? static_cast<int32_t>(g * 40.f - 3.5f) : 8;
-    } else if (k < reference && g < 0.01f) {
-        k += static_cast<int32_t>(g * 400.f + 2.f);
+    } else if (k < highlight_factor_full && g < 0.01f) {
+        k = std::min(k + static_cast<int32_t>(g * 400.f + 2.f), highlight_factor_full);
     }
     k = std::clamp(k, 0, 255);
     factor = k;
-    if (std::abs(held - k) > 8) {
+    // The held factor follows in jumps of more than 8, and all the way once nothing holds the
+    // factor below the whole reference any more.
+    if (std::abs(held - k) > 8 || k == highlight_factor_full) {
         held = k;
     }
-    return static_cast<int32_t>(int64_t(held) * reference / 128);
+    const int64_t target = int64_t(held) * reference / highlight_factor_full;
+    return static_cast<int32_t>(std::clamp<int64_t>(target, 0, 255));
 }
 
 gain_exposure_iris_values calc_auto_gain_exposure_iris(float brightness, float target,

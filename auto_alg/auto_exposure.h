@@ -19,8 +19,13 @@ struct gain_exposure_iris_values {
                            const gain_exposure_iris_values&) = default;
 };
 
+// The highlight factor that stands for the whole exposure reference.
+inline constexpr int32_t highlight_factor_full = 128;
+
 // Lowers the brightness target while parts of the image are over-exposed. `held` (J) and
-// `factor` (K) are the pass state's highlight factors (128 = 100 %); returns the target level.
+// `factor` (K) are the pass state's highlight factors, shares of the reference (128 = 100 %);
+// returns the target level J * reference / 128, 0..255. Without over-exposure K rises back to
+// 128 and J with it.
 int32_t calc_highlight_reduction(int32_t& held, int32_t& factor, float over_exposed,
                                  int32_t reference) noexcept;
 

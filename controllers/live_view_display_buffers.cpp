@@ -228,6 +228,7 @@ void LiveViewDisplayBuffers::createBufferCollectionLocked(const video_format& fo
 }
 
 bool LiveViewDisplayBuffers::getDisplayBuffer(std::shared_ptr<zorgx::IImageBuffer>& out) {
+    std::lock_guard lock(formatMutex);
     return getDisplayBufferLocked(out);
 }
 

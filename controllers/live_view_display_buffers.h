@@ -55,8 +55,8 @@ public:
     // Fills the buffer with the frame, always top-down, copying lines or converting.
     void updateBufferInternal(std::shared_ptr<zorgx::IImageBuffer> buffer,
                               const zor_imagesource::image_descriptor& frame);
-    // GUI thread, under formatMutex: the fallback buffer when there is one, else the pool's
-    // newest filled buffer.
+    // GUI thread; takes formatMutex while it chooses: the fallback buffer when there is one,
+    // else the pool's newest filled buffer.
     bool getDisplayBuffer(std::shared_ptr<zorgx::IImageBuffer>& out);
     void releaseDisplayBuffer(std::shared_ptr<zorgx::IImageBuffer> buffer);
     // GUI thread, at each paint: rebuilds the pool for a format the streaming thread met, then

@@ -99,23 +99,4 @@ bool is_colour_type(image_type type) {
     return type == image_type::RGB24 || type == image_type::RGB32 || type == image_type::RGB64;
 }
 
-std::uint32_t bytes_per_pixel(image_type type) {
-    switch (type) {
-    case image_type::RGB24:
-        return 3;
-    case image_type::RGB32:
-        return 4;
-    case image_type::RGB64:
-        return 8;
-    case image_type::MONO16:
-    case image_type::RGGB16:
-    case image_type::GRBG16:
-    case image_type::GBRG16:
-    case image_type::BGGR16:
-        return 2;
-    default:
-        return 1;
-    }
-}
-
 } // namespace filter

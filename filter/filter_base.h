@@ -111,7 +111,8 @@ protected:
 // True for RGB24, RGB32 and RGB64.
 bool is_colour_type(zor_imagesource::image_type type);
 
-// Bytes of one pixel: RGB24 3, RGB32 4, RGB64 8, MONO16 and 16-bit Bayer 2, all others 1.
-std::uint32_t bytes_per_pixel(zor_imagesource::image_type type);
+// Bytes of one pixel: RGB24 3, RGB32 4, RGB64 8, MONO16, 16-bit Bayer and YUV422 2, 8-bit
+// types 1, none 0.
+using zor_imagesource::bytes_per_pixel;
 
 } // namespace filter

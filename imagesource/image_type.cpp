@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
 
 #include "imagesource/media_type_info.h"
 #include "imagesource/video_format.h"
@@ -54,19 +55,31 @@ std::string BinningSkippingDesc::toString() const {
 
 } // namespace zor_imagesource
 
+namespace {
+
+// The caps description of an image type, its pixel size from the one table of bytes_per_pixel.
+std::pair<const zor_imagesource::image_type, media_type_info_desc>
+describe(zor_imagesource::image_type type, const char* media_type, const char* format) {
+    return {
+        type,
+        {media_type, format, static_cast<std::int32_t>(zor_imagesource::bytes_per_pixel(type))}};
+}
+
+} // namespace
+
 const std::map<zor_imagesource::image_type, media_type_info_desc> media_type_info_dict = {
-    {zor_imagesource::image_type::RGB24, {"video/x-raw", "BGR", 3}},
-    {zor_imagesource::image_type::RGB32, {"video/x-raw", "BGRx", 4}},
-    {zor_imagesource::image_type::RGB64, {"video/x-raw", "RGBx64", 8}},
-    {zor_imagesource::image_type::MONO8, {"video/x-raw", "GRAY8", 1}},
-    {zor_imagesource::image_type::RGGB8, {"video/x-bayer", "rggb", 1}},
-    {zor_imagesource::image_type::GRBG8, {"video/x-bayer", "grbg", 1}},
-    {zor_imagesource::image_type::GBRG8, {"video/x-bayer", "gbrg", 1}},
-    {zor_imagesource::image_type::BGGR8, {"video/x-bayer", "bggr", 1}},
-    {zor_imagesource::image_type::MONO16, {"video/x-raw", "GRAY16_LE", 2}},
-    {zor_imagesource::image_type::RGGB16, {"video/x-bayer", "rggb16", 2}},
-    {zor_imagesource::image_type::GRBG16, {"video/x-bayer", "grbg16", 2}},
-    {zor_imagesource::image_type::GBRG16, {"video/x-bayer", "gbrg16", 2}},
-    {zor_imagesource::image_type::BGGR16, {"video/x-bayer", "bggr16", 2}},
-    {zor_imagesource::image_type::YUV422, {"video/x-raw", "YUY2", 2}},
+    describe(zor_imagesource::image_type::RGB24, "video/x-raw", "BGR"),
+    describe(zor_imagesource::image_type::RGB32, "video/x-raw", "BGRx"),
+    describe(zor_imagesource::image_type::RGB64, "video/x-raw", "RGBx64"),
+    describe(zor_imagesource::image_type::MONO8, "video/x-raw", "GRAY8"),
+    describe(zor_imagesource::image_type::RGGB8, "video/x-bayer", "rggb"),
+    describe(zor_imagesource::image_type::GRBG8, "video/x-bayer", "grbg"),
+    describe(zor_imagesource::image_type::GBRG8, "video/x-bayer", "gbrg"),
+    describe(zor_imagesource::image_type::BGGR8, "video/x-bayer", "bggr"),
+    describe(zor_imagesource::image_type::MONO16, "video/x-raw", "GRAY16_LE"),
+    describe(zor_imagesource::image_type::RGGB16, "video/x-bayer", "rggb16"),
+    describe(zor_imagesource::image_type::GRBG16, "video/x-bayer", "grbg16"),
+    describe(zor_imagesource::image_type::GBRG16, "video/x-bayer", "gbrg16"),
+    describe(zor_imagesource::image_type::BGGR16, "video/x-bayer", "bggr16"),
+    describe(zor_imagesource::image_type::YUV422, "video/x-raw", "YUY2"),
 };

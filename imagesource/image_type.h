@@ -31,4 +31,32 @@ enum class image_type : std::int32_t {
 // outside 1 to 14.
 std::string image_type_name(image_type type);
 
+// Bytes of one pixel (for YUV422 the average over a pair); 0 for none and any value outside 1 to
+// 14. The one answer every part of the application uses.
+constexpr std::uint32_t bytes_per_pixel(image_type type) {
+    switch (type) {
+    case image_type::RGB24:
+        return 3;
+    case image_type::RGB32:
+        return 4;
+    case image_type::RGB64:
+        return 8;
+    case image_type::MONO8:
+    case image_type::RGGB8:
+    case image_type::GRBG8:
+    case image_type::GBRG8:
+    case image_type::BGGR8:
+        return 1;
+    case image_type::MONO16:
+    case image_type::RGGB16:
+    case image_type::GRBG16:
+    case image_type::GBRG16:
+    case image_type::BGGR16:
+    case image_type::YUV422:
+        return 2;
+    default:
+        return 0;
+    }
+}
+
 } // namespace zor_imagesource

@@ -34,32 +34,7 @@ public:
 };
 
 // Bytes per pixel of an image type; 0 for none and any value outside 1 to 14.
-constexpr std::uint32_t bytes_per_pixel(zor_imagesource::image_type type) {
-    using zor_imagesource::image_type;
-    switch (type) {
-    case image_type::RGB24:
-        return 3;
-    case image_type::RGB32:
-        return 4;
-    case image_type::RGB64:
-        return 8;
-    case image_type::MONO8:
-    case image_type::RGGB8:
-    case image_type::GRBG8:
-    case image_type::GBRG8:
-    case image_type::BGGR8:
-        return 1;
-    case image_type::MONO16:
-    case image_type::RGGB16:
-    case image_type::GRBG16:
-    case image_type::GBRG16:
-    case image_type::BGGR16:
-    case image_type::YUV422:
-        return 2;
-    default:
-        return 0;
-    }
-}
+using zor_imagesource::bytes_per_pixel;
 
 // Same number, other enumeration. Throw std::runtime_error "Unknown image_type." /
 // "Unknown zorgx::PixelFormat." outside 1 to 14.

@@ -7,6 +7,7 @@
 #include "img/scope_profiler.h"
 #include "img_filter/lut/lut.h"
 #include "img_filter/rle/rle_compressed.h"
+#include "img_pipe/demosaic_sizes.h"
 #include "img_pipe/transform_state.h"
 
 #include <string>
@@ -56,6 +57,50 @@ void run_sliced(transform_state& state, const img::img_descriptor& dst,
         state.queue_and_wait(caller, dst, src);
     } else {
         fn(dst, src);
+    }
+}
+
+// A demosaic of the oriented destination view from src, whatever their size: the even core by
+// the kernel find() gives for it (in slices), its odd last column and line from their neighbours;
+// a frame whose core no kernel serves in small mirrored tiles (see demosaic_sizes.h).
+// run(kernel, dst, src) calls a kernel.
+template <class Find, class Run>
+void demosaic_any_size(transform_state& state, const img::img_descriptor& view,
+                       const img::img_descriptor& src, Find find, Run run) {
+    namespace ds = demosaic_sizes;
+    if (view.dim != src.dim) {
+        // No kernel serves different sizes; the getters say so.
+        if (auto kernel = find(type_of(view), type_of(src))) {
+            run_sliced(state, view, src,
+                       [&](const img::img_descriptor& d, const img::img_descriptor& s) {
+                           run(kernel, d, s);
+                       });
+        }
+        return;
+    }
+    const auto core_view = ds::even_core(view);
+    const auto core_src = ds::even_core(src);
+    if (core_src.dim.cx > 0 && core_src.dim.cy > 0) {
+        if (auto kernel = find(type_of(core_view), type_of(core_src))) {
+            run_sliced(state, core_view, core_src,
+                       [&](const img::img_descriptor& d, const img::img_descriptor& s) {
+                           run(kernel, d, s);
+                       });
+            ds::extend_from_core(view, core_src.dim);
+            return;
+        }
+    }
+    ds::tile_walk tiles(view, src);
+    if (!tiles.valid()) {
+        return;
+    }
+    auto kernel = find(tiles.tile_dst_type(), tiles.tile_src_type());
+    if (kernel == nullptr) {
+        return;
+    }
+    while (tiles.next()) {
+        run(kernel, tiles.tile_dst(), tiles.tile_src());
+        tiles.store();
     }
 }
 
@@ -126,16 +171,14 @@ void transform_by_matrix_to_dst(transform_state& state, const img::img_descripto
                                 img::img_descriptor src,
                                 const img_filter::transform::by_matrix::by_alg_options& options) {
     scope s("transform_by_matrix_to_dst");
-    const auto view = oriented_dst(dst, src);
-    auto kernel =
-        state.find_kernel<kernel_step::transform_bayer_to_dst>(type_of(view), type_of(src));
-    if (kernel == nullptr) {
-        return;
-    }
-    auto fn = [kernel, &options](const img::img_descriptor& d, const img::img_descriptor& s) {
-        kernel(d, s, options);
-    };
-    run_sliced(state, view, src, fn);
+    demosaic_any_size(
+        state, oriented_dst(dst, src), src,
+        [&state](const img::img_type& d, const img::img_type& s) {
+            return state.find_kernel<kernel_step::transform_bayer_to_dst>(d, s);
+        },
+        [&options](auto kernel, const img::img_descriptor& d, const img::img_descriptor& s) {
+            kernel(d, s, options);
+        });
 }
 
 void transform_by_matrix_to_dst(transform_state& state, const img::img_descriptor& dst,
@@ -148,15 +191,14 @@ void transform_by_edge_to_dst(transform_state& state, const img::img_descriptor&
                               img::img_descriptor src,
                               const img_filter::transform::by_edge::options& options) {
     scope s("transform_by_edge_to_dst");
-    const auto view = oriented_dst(dst, src);
-    auto kernel = state.find_kernel<kernel_step::transform_by8_to_dst>(type_of(view), type_of(src));
-    if (kernel == nullptr) {
-        return;
-    }
-    auto fn = [kernel, &options](const img::img_descriptor& d, const img::img_descriptor& s) {
-        kernel(d, s, options);
-    };
-    run_sliced(state, view, src, fn);
+    demosaic_any_size(
+        state, oriented_dst(dst, src), src,
+        [&state](const img::img_type& d, const img::img_type& s) {
+            return state.find_kernel<kernel_step::transform_by8_to_dst>(d, s);
+        },
+        [&options](auto kernel, const img::img_descriptor& d, const img::img_descriptor& s) {
+            kernel(d, s, options);
+        });
 }
 
 void transform_sharpness_denoise(transform_state& state, const img::img_descriptor& dst,

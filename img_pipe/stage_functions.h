@@ -30,7 +30,8 @@ img::img_descriptor flip_img_in_dst_if_needed(const img::img_descriptor& dst,
 // Default options of the matrix demosaic.
 img_filter::transform::by_matrix::by_alg_options default_by_matrix_options() noexcept;
 
-// Sliced, oriented.
+// Sliced, oriented. The two demosaics serve frames of every size: odd widths and heights and
+// frames smaller than any kernel's minimum are demosaiced as well (demosaic_sizes.h).
 void transform_by_matrix_to_dst(transform_state& state, const img::img_descriptor& dst,
                                 img::img_descriptor src,
                                 const img_filter::transform::by_matrix::by_alg_options& options);

@@ -1,5 +1,7 @@
 // SSE4.1 pixel fix: the statistics and gain table are the portable ones; the correction
-// handles 4 columns (two cells of one block) a step and rounds to nearest.
+// handles 4 columns (two cells of one block) a step and rounds to nearest. Products are limited
+// to the sample maximum before they are converted: a product beyond 2^31 would convert to the
+// integer indefinite value and saturate to 0, turning the brightest pixels black.
 
 #include "img_filter/pixelfix/k7m2_pixelfix.h"
 
@@ -27,6 +29,7 @@ inline __m128 gains_for_line(const float* gain, int line_in_cell) {
 
 void correct_y8(const img::img_descriptor& img, const pixelfix_state_int& state) {
     const int32_t* values = state.block_values();
+    const __m128 max8 = _mm_set1_ps(255.f);
     for (int y0 = 0; y0 < img.dim.cy; y0 += 4) {
         const int32_t* row = values + (y0 / 8) * state.blocks_per_line;
         for (int i = 0; i < 4; ++i) {
@@ -37,7 +40,7 @@ void correct_y8(const img::img_descriptor& img, const pixelfix_state_int& state)
                 std::memcpy(&raw, line + x0, 4);
                 const __m128 v =
                     _mm_mul_ps(_mm_cvtepi32_ps(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(raw))), g);
-                const __m128i r = _mm_cvtps_epi32(v);
+                const __m128i r = _mm_cvtps_epi32(_mm_min_ps(v, max8));
                 const __m128i p = _mm_packus_epi16(_mm_packus_epi32(r, r), _mm_setzero_si128());
                 raw = _mm_cvtsi128_si32(p);
                 std::memcpy(line + x0, &raw, 4);
@@ -48,6 +51,7 @@ void correct_y8(const img::img_descriptor& img, const pixelfix_state_int& state)
 
 void correct_y16(const img::img_descriptor& img, const pixelfix_state_int& state) {
     const int32_t* values = state.block_values();
+    const __m128 max16 = _mm_set1_ps(65535.f);
     for (int y0 = 0; y0 < img.dim.cy; y0 += 4) {
         const int32_t* row = values + (y0 / 8) * state.blocks_per_line;
         for (int i = 0; i < 4; ++i) {
@@ -56,7 +60,7 @@ void correct_y16(const img::img_descriptor& img, const pixelfix_state_int& state
                 const __m128 g = gains_for_line(state.gain_sets[row[x0 / 4]], i);
                 const __m128i s = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(line + 2 * x0));
                 const __m128 v = _mm_mul_ps(_mm_cvtepi32_ps(_mm_cvtepu16_epi32(s)), g);
-                const __m128i r = _mm_cvtps_epi32(v);
+                const __m128i r = _mm_cvtps_epi32(_mm_min_ps(v, max16));
                 _mm_storel_epi64(reinterpret_cast<__m128i*>(line + 2 * x0), _mm_packus_epi32(r, r));
             }
         }

@@ -125,13 +125,14 @@ void transform_YUV16p_to_RGB64_c0(img::img_descriptor dst, img::img_descriptor s
 }
 
 // Each chroma output covers a 2 x 2 block; with an odd width the last block's right column is
-// its left one (the plane has no column beyond the image).
+// its left one, with an odd height the last block's lower line its upper one (the plane has no
+// column or line beyond the image).
 void subsample_plane_2x2_c(uint8_t* d, int d_pitch, const uint8_t* s, int s_pitch, int width,
                            int height) noexcept {
     const int out_w = (width + 1) / 2;
-    for (int y = 0; y < height / 2; ++y) {
+    for (int y = 0; y < (height + 1) / 2; ++y) {
         const uint8_t* s0 = s + ptrdiff_t(2 * y) * s_pitch;
-        const uint8_t* s1 = s0 + s_pitch;
+        const uint8_t* s1 = 2 * y + 1 < height ? s0 + s_pitch : s0;
         uint8_t* o = d + ptrdiff_t(y) * d_pitch;
         for (int x = 0; x < out_w; ++x) {
             const int l = 2 * x;

@@ -442,9 +442,10 @@ inline __m128i subsample16(const uint8_t* s0, const uint8_t* s1) noexcept {
 void subsample_plane_2x2_sse41(uint8_t* d, int d_pitch, const uint8_t* s, int s_pitch, int width,
                                int height) noexcept {
     const int out_w = width / 2;
-    for (int y = 0; y < height / 2; ++y) {
+    // With an odd height the last chroma line comes from the last line alone.
+    for (int y = 0; y < (height + 1) / 2; ++y) {
         const uint8_t* s0 = s + ptrdiff_t(2 * y) * s_pitch;
-        const uint8_t* s1 = s0 + s_pitch;
+        const uint8_t* s1 = 2 * y + 1 < height ? s0 + s_pitch : s0;
         uint8_t* o = d + ptrdiff_t(y) * d_pitch;
         for (int x = 0; x < out_w; x += 16) {
             const int xs = x + 16 <= out_w ? x : out_w - 16;

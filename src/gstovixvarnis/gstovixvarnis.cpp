@@ -230,21 +230,20 @@ GstCaps* gst_ovixvarnis_transform_caps(GstBaseTransform* trans, GstPadDirection 
             }
 
             // Polarization camera frames hold four angles in 2x2 cells: the picture has half the
-            // size.
+            // size. Sink caps of such a camera give half-size source caps; source caps give
+            // double-size sink caps for the camera formats among their partners.
             gint width = 0;
             gint height = 0;
-            const bool resize = img::is_polarization_cam_format(fcc) &&
-                                gst_structure_get_int(structure, "width", &width) &&
-                                gst_structure_get_int(structure, "height", &height);
-            if (resize) {
-                width = from_src ? width * 2 : width / 2;
-                height = from_src ? height * 2 : height / 2;
-            }
+            const bool fixed_size = gst_structure_get_int(structure, "width", &width) &&
+                                    gst_structure_get_int(structure, "height", &height);
 
             for (auto g : partners) {
+                const bool resize =
+                    fixed_size && img::is_polarization_cam_format(from_src ? g : fcc);
                 const auto descr = img_lib::gst::fourcc_to_gst_caps_descr(img::to_uint(g));
-                if (descr.media_type.empty()) {
-                    continue;
+                if (descr.media_type.empty() ||
+                    (resize && from_src && (width > G_MAXINT / 2 || height > G_MAXINT / 2))) {
+                    continue; // no camera frame has twice such a size
                 }
                 GstStructure* copy = gst_structure_copy(structure);
                 gst_structure_set_name(copy, std::string(descr.media_type).c_str());
@@ -253,8 +252,9 @@ GstCaps* gst_ovixvarnis_transform_caps(GstBaseTransform* trans, GstPadDirection 
                                       std::string(descr.format).c_str(), nullptr);
                 }
                 if (resize) {
-                    gst_structure_set(copy, "width", G_TYPE_INT, width, "height", G_TYPE_INT,
-                                      height, nullptr);
+                    gst_structure_set(copy, "width", G_TYPE_INT, from_src ? width * 2 : width / 2,
+                                      "height", G_TYPE_INT, from_src ? height * 2 : height / 2,
+                                      nullptr);
                 }
                 gst_helper::set_partner_colorimetry(copy, fcc, g, !from_src);
                 gst_caps_append_structure(result, copy);
@@ -476,6 +476,36 @@ bool describe_mapped_image(const img::img_type& type, const GstVideoMeta* meta,
     return true;
 }
 
+// GStreamer's video format of a fourcc's caps; unknown for formats outside "video/x-raw" (Bayer
+// and the polarization formats) and for raw formats GStreamer does not know.
+GstVideoFormat video_format_of(img::fourcc fcc) {
+    const auto descr = img_lib::gst::fourcc_to_gst_caps_descr(img::to_uint(fcc));
+    if (descr.media_type != "video/x-raw" || descr.format.empty()) {
+        return GST_VIDEO_FORMAT_UNKNOWN;
+    }
+    return gst_video_format_from_string(std::string(descr.format).c_str());
+}
+
+// States on the output buffer where the element wrote each plane. Without video meta, peers take
+// GStreamer's default layout, whose lines are padded to a multiple of 4 bytes; the element
+// writes GRAY8, GRAY16_LE, BGR and Bayer lines packed (the program and the camera stack read
+// them so), and the meta lets every peer that honours it read the same lines.
+void add_output_video_meta(GstBuffer* outbuf, const img::img_descriptor& image,
+                           const GstMapInfo& map) {
+    gsize offsets[GST_VIDEO_MAX_PLANES] = {};
+    gint strides[GST_VIDEO_MAX_PLANES] = {};
+    const int planes = img::get_plane_count(image.type);
+    for (int i = 0; i < planes && i < GST_VIDEO_MAX_PLANES; ++i) {
+        const auto& plane = image.planes[static_cast<std::size_t>(i)];
+        offsets[i] = static_cast<gsize>(plane.data - map.data);
+        strides[i] = plane.pitch;
+    }
+    gst_buffer_add_video_meta_full(outbuf, GST_VIDEO_FRAME_FLAG_NONE, video_format_of(image.type),
+                                   static_cast<guint>(image.dim.cx),
+                                   static_cast<guint>(image.dim.cy), static_cast<guint>(planes),
+                                   offsets, strides);
+}
+
 GstFlowReturn drop_frame(GstBaseTransform* trans, const char* text) {
     GST_ELEMENT_WARNING(trans, STREAM, FAILED, ("%s", text), (nullptr));
     return GST_BASE_TRANSFORM_FLOW_DROPPED;
@@ -535,6 +565,9 @@ GstFlowReturn gst_ovixvarnis_transform(GstBaseTransform* trans, GstBuffer* inbuf
                           out_meta != nullptr
                               ? "Output buffer smaller than its video layout, skipping."
                               : "Output buffer smaller than the negotiated frame, skipping.");
+    }
+    if (out_meta == nullptr) {
+        add_output_video_meta(outbuf, dst, out.info);
     }
 
     // Both frames come from, and go back to, other threads through GStreamer's hand-offs.

@@ -105,9 +105,12 @@ TEST(AutoPass, ZeroOverExposureStillRunsTheHighlightReduction) {
     run_pass(*s, im.desc(), p, 1, 1000);
     EXPECT_EQ(s->highlight_factor, 102);
 
-    // without the reduction the held factor is the reference
+    // without the reduction the held factor is the whole reference, whatever the reference
     p.highlight_reduction = false;
     run_pass(*s, im.desc(), p, 100, 9000000);
+    EXPECT_EQ(s->highlight_factor_held, 128);
+    p.exposure_reference = 200;
+    run_pass(*s, im.desc(), p, 200, 18000000);
     EXPECT_EQ(s->highlight_factor_held, 128);
 }
 

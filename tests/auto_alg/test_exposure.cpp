@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 using namespace auto_alg;
 using namespace auto_alg::impl;
@@ -212,6 +213,29 @@ TEST(HighlightReduction, LowersTheFactorAndHoldsSmallChanges) {
     held = 64;
     factor = 64;
     EXPECT_EQ(calc_highlight_reduction(held, factor, 0.05f, 100), 50);
+}
+
+// Whatever the user's reference: the target never passes it (nor 255), and once nothing is
+// over-exposed it returns to the reference, from a reset and after a bright spell alike.
+TEST(HighlightReduction, TargetStaysWithinAndReturnsToTheUsersReference) {
+    for (const int32_t reference : {64, 128, 200, 255}) {
+        for (const int bright_passes : {0, 3, 40}) {
+            SCOPED_TRACE("reference " + std::to_string(reference) + ", " +
+                         std::to_string(bright_passes) + " bright passes");
+            int32_t held = 128; // after a reset
+            int32_t factor = 128;
+            int32_t target = 0;
+            for (int i = 0; i < bright_passes; ++i) {
+                target = calc_highlight_reduction(held, factor, 0.5f, reference);
+                ASSERT_LE(target, reference);
+            }
+            for (int i = 0; i < 200; ++i) {
+                target = calc_highlight_reduction(held, factor, 0.f, reference);
+                ASSERT_LE(target, reference) << "pass " << i;
+            }
+            EXPECT_EQ(target, reference);
+        }
+    }
 }
 
 TEST(PidController, ListedSequence) {

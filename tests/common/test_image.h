@@ -29,15 +29,16 @@ public:
     owned_image(img::fourcc type, int cx, int cy, int pitch_pad = 0)
         : type_(type), cx_(cx), cy_(cy) {
         // Lines as long as the library's layout has them: floor(width * bits / 8) for a single
-        // plane, each plane's share of the width for planar codes.
+        // plane, each plane's share of the width for planar codes. Subsampled chroma planes have
+        // half the height rounded up, as in GStreamer's layout of "I420", "YV12" and "NV12".
         const auto layout = img::get_plane_layout(type);
         const int planes = img::get_plane_count(type);
         for (int i = 0; i < planes; ++i) {
             const std::int64_t line = planes == 1 ? img::calc_line_bytes(type, cx)
                                                   : img::calc_plane_line_bytes(layout[i], cx);
+            const int lines = layout[i].vdiv > 0 ? (cy + layout[i].vdiv - 1) / layout[i].vdiv : 0;
             pitch_[i] = static_cast<int>(line) + pitch_pad;
-            data_[i].assign(static_cast<std::size_t>(pitch_[i]) *
-                                static_cast<std::size_t>(img::calc_plane_lines(layout[i], cy)),
+            data_[i].assign(static_cast<std::size_t>(pitch_[i]) * static_cast<std::size_t>(lines),
                             0);
         }
     }

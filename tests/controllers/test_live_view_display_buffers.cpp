@@ -4,16 +4,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <numeric>
 #include <ostream>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "app_core/application_context.h"
 #include "base/pixmap.h"
 #include "controllers/live_view_controller.h"
+#include "controllers/live_view_display_buffers.h"
 #include "fake_application_context.h"
 #include "fake_live_view.h"
 #include "log_capture.h"
@@ -454,4 +459,31 @@ TEST(DisplayBufferFill, FailuresAreLoggedAndNeverThrown) {
     image_descriptor none{image_type::none, 2, 2, 8, false, pixels.data()};
     EXPECT_NO_THROW(controller.updateImage(none, format_of(image_type::none, 2, 2, 4), false));
     EXPECT_TRUE(log.contains("error|LiveViewController::updateImage: Unknown image_type."));
+}
+
+// getDisplayBuffer decides under formatMutex: while a paint holds the fallback buffer (and with
+// it formatMutex, so that the streaming thread does not write into it), a second caller waits
+// for the paint to finish instead of taking the buffer away from under it.
+TEST(DisplayBufferHandOver, GetDisplayBufferWaitsWhileAPaintHoldsTheFallbackBuffer) {
+    const std::function<std::int64_t()> clock = [] { return std::int64_t{1'000'000}; };
+    app::LiveViewDisplayBuffers buffers(clock);
+    NumberedFrame f(image_type::RGB32, 4, 2, 16, 7);
+    buffers.updateImage(f.descriptor, format_of(image_type::RGB32, 4, 2, 4), true);
+
+    std::atomic<bool> returned{false};
+    std::thread other;
+    {
+        auto hand = buffers.handOver();
+        ASSERT_NE(hand.buffer(), nullptr) << "the fallback buffer is handed over";
+        other = std::thread([&] {
+            std::shared_ptr<zorgx::IImageBuffer> out;
+            EXPECT_TRUE(buffers.getDisplayBuffer(out));
+            returned = true;
+        });
+        // The other caller cannot get past formatMutex while the hand-over holds it.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_FALSE(returned) << "getDisplayBuffer ran while the paint held the buffer";
+    }
+    other.join();
+    EXPECT_TRUE(returned);
 }

@@ -277,6 +277,18 @@ TEST_F(Pipeline, FailedRebuildPassesThroughUntilNextChange) {
     EXPECT_EQ(dst.bytes[0], static_cast<std::uint8_t>(~src.bytes[0]));
 }
 
+// A packed YUV camera with a filter on: no chain leads from YUV422, so its frames pass through
+// unfiltered, every byte of their lines (two a pixel) copied.
+TEST_F(Pipeline, PassThroughCopiesWholeYuv422Lines) {
+    enable(Invert);
+    Frame src(image_type::YUV422, 6, 4, 12);
+    src.noise(5);
+    Frame dst(image_type::YUV422, 6, 4, 12, kFill);
+    EXPECT_THROW(pipeline.transform(src.d, dst.d), std::runtime_error);
+    ASSERT_NO_THROW(pipeline.transform(src.d, dst.d));
+    EXPECT_EQ(dst.bytes, src.bytes);
+}
+
 TEST_F(Pipeline, FailedBuildRetriesWhenTypeChanges) {
     enable(Invert);
     Frame yuv(image_type::YUV422, 4, 2);

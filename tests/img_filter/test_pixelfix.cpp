@@ -174,4 +174,35 @@ TEST(PixelFix, ValidClassInterpolation) {
     }
 }
 
+// A gain times a 16-bit sample can pass 2^31: the dark block (0, 0) sets the frame means, in
+// which position 0 is 1 and the others 60000, so the gain of position 0 is 60000; the bright
+// block (1, 0), 65535 everywhere and above class 6, takes the frame-mean gains. Both kernels
+// give its position-0 samples the largest value, not 0, and agree everywhere.
+TEST(PixelFix, ProductsBeyondTheIntegerRangeSaturateInBothKernels) {
+    auto frame = [] {
+        test_image im(fourcc::Y16, 8, 8);
+        for (int y = 0; y < 8; ++y) {
+            for (int x = 0; x < 8; ++x) {
+                const bool position0 = (y % 4) == 0 && (x % 2) == 0;
+                im.at<uint16_t>(0, x, y) = x >= 4 ? 65535 : position0 ? 1 : 60000;
+            }
+        }
+        return im;
+    };
+    test_image portable = frame();
+    test_image sse41 = frame();
+    run(&pf::apply_pixelfix_inplace_c, portable);
+    run(&pf::apply_pixelfix_inplace_sse4_1_v0, sse41);
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            const int c = portable.at<uint16_t>(0, x, y);
+            const int v = sse41.at<uint16_t>(0, x, y);
+            ASSERT_NEAR(v, c, 1) << x << " " << y;
+            if (x >= 4) {
+                ASSERT_EQ(v, 65535) << x << " " << y;
+            }
+        }
+    }
+}
+
 } // namespace

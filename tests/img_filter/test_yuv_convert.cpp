@@ -302,14 +302,17 @@ TEST(YuvConvert, Yv12VectorFollowsRoundedMeansForOddAndEvenSizes) {
             image c(fourcc::YV12, width, height), s(fourcc::YV12, width, height);
             get_transform_YUV8p_to_YV12_c(c.type(), src.type())(c.desc(), src.desc());
             auto fv = get_transform_YUV8p_to_YV12_sse41(s.type(), src.type());
+            // An odd height's last chroma line (GStreamer reads half the height rounded up)
+            // comes from the last line alone, as an odd width's last column.
             const int cw = (width + 1) / 2;
-            for (int y = 0; y < height / 2; ++y) {
+            const int ch = (height + 1) / 2;
+            for (int y = 0; y < ch; ++y) {
+                const int t = 2 * y, u = t + 1 < height ? t + 1 : t;
                 for (int x = 0; x < cw; ++x) {
                     const int l = 2 * x, r = l + 1 < width ? l + 1 : l;
-                    const int a = src.get<uint8_t>(l, 2 * y, 1), b = src.get<uint8_t>(r, 2 * y, 1);
-                    const int cc = src.get<uint8_t>(l, 2 * y + 1, 1),
-                              d = src.get<uint8_t>(r, 2 * y + 1, 1);
-                    ASSERT_EQ(c.get<uint8_t>(x, y, 2), (a + b + cc + d) >> 2);
+                    const int a = src.get<uint8_t>(l, t, 1), b = src.get<uint8_t>(r, t, 1);
+                    const int cc = src.get<uint8_t>(l, u, 1), d = src.get<uint8_t>(r, u, 1);
+                    ASSERT_EQ(c.get<uint8_t>(x, y, 2), (a + b + cc + d) >> 2) << x << "," << y;
                 }
             }
             EXPECT_EQ(c.bytes(0), src.bytes(0));
@@ -319,14 +322,15 @@ TEST(YuvConvert, Yv12VectorFollowsRoundedMeansForOddAndEvenSizes) {
             }
             fv(s.desc(), src.desc());
             EXPECT_EQ(s.bytes(0), src.bytes(0));
-            for (int y = 0; y < height / 2; ++y) {
+            for (int y = 0; y < ch; ++y) {
+                const int t = 2 * y, u = t + 1 < height ? t + 1 : t;
                 for (int x = 0; x < cw; ++x) {
                     const int l = 2 * x, r = l + 1 < width ? l + 1 : l;
-                    const int a = src.get<uint8_t>(l, 2 * y, 2), b = src.get<uint8_t>(r, 2 * y, 2);
-                    const int cc = src.get<uint8_t>(l, 2 * y + 1, 2),
-                              d = src.get<uint8_t>(r, 2 * y + 1, 2);
+                    const int a = src.get<uint8_t>(l, t, 2), b = src.get<uint8_t>(r, t, 2);
+                    const int cc = src.get<uint8_t>(l, u, 2), d = src.get<uint8_t>(r, u, 2);
                     ASSERT_EQ(s.get<uint8_t>(x, y, 1),
-                              (((a + cc + 1) >> 1) + ((b + d + 1) >> 1) + 1) >> 1);
+                              (((a + cc + 1) >> 1) + ((b + d + 1) >> 1) + 1) >> 1)
+                        << x << "," << y;
                 }
             }
         }

@@ -185,6 +185,53 @@ TEST_F(element_fixture, PolarizedSizesAreHalvedTowardsTheSource) {
     gst_caps_unref(ranged);
 }
 
+// Towards the camera the other way round: source caps of a polarization output (or of "BGRx",
+// which polarization cameras reach too) list the polarization camera formats at twice the size
+// and every other camera format at the size given.
+TEST_F(element_fixture, PolarizedSizesAreDoubledTowardsTheCamera) {
+    struct row {
+        const char* caps;
+        bool every_partner_polarized;
+    };
+    const row rows[] = {
+        {"video/zor,format=polarized-ADI-GRAY8,width=320,height=240", true},
+        {"video/zor,format=polarized-ADI-RGB16,width=320,height=240", true},
+        {"video/x-raw,format=BGRx,width=320,height=240", false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.caps);
+        GstCaps* sink = transform(GST_PAD_SRC, r.caps);
+        ASSERT_GT(gst_caps_get_size(sink), 0u);
+        int polarized = 0;
+        for (guint i = 0; i < gst_caps_get_size(sink); ++i) {
+            const GstStructure* s = gst_caps_get_structure(sink, i);
+            const bool camera = img::is_polarization_cam_format(
+                static_cast<img::fourcc>(gst_helper::get_gst_struct_fcc(s)));
+            polarized += camera ? 1 : 0;
+            gint w = 0;
+            gint h = 0;
+            ASSERT_TRUE(gst_structure_get_int(s, "width", &w) &&
+                        gst_structure_get_int(s, "height", &h));
+            EXPECT_EQ(w, camera ? 640 : 320) << gst_structure_get_string(s, "format");
+            EXPECT_EQ(h, camera ? 480 : 240) << gst_structure_get_string(s, "format");
+        }
+        EXPECT_GT(polarized, 0);
+        if (r.every_partner_polarized) {
+            EXPECT_EQ(polarized, static_cast<int>(gst_caps_get_size(sink)));
+        }
+        gst_caps_unref(sink);
+    }
+
+    // The camera's caps and the output's caps fit each other in both directions.
+    GstCaps* camera =
+        transform(GST_PAD_SRC, "video/zor,format=polarized-ADI-GRAY8,width=320,height=240");
+    GstCaps* expected =
+        gst_caps_from_string("video/x-raw,format=polarized-GRAY8-v0,width=640,height=480");
+    EXPECT_TRUE(gst_caps_can_intersect(camera, expected)) << gst_caps_to_string(camera);
+    gst_caps_unref(expected);
+    gst_caps_unref(camera);
+}
+
 TEST_F(element_fixture, ForceBayerInputRestrictsTheSinkCaps) {
     GstCaps* all = transform(GST_PAD_SRC, "video/x-raw,format=BGRx,width=64,height=48");
     EXPECT_TRUE(contains(formats_of(all), "video/x-raw/GRAY8"));

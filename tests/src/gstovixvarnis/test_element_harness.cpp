@@ -12,10 +12,12 @@
 
 #include <gst/base/gstbasetransform.h>
 #include <gst/check/gstharness.h>
+#include <gst/video/video.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <thread>
@@ -109,11 +111,12 @@ std::vector<std::uint8_t> bytes_of(GstBuffer* buffer) {
 // A harness around one "ovixvarnis" element, negotiated for one pair of caps.
 class element_harness {
 public:
-    // With `proposed`, downstream (the harness) names these allocation parameters.
+    // With `proposed`, downstream (the harness) names these allocation parameters; `after`
+    // appends elements behind "ovixvarnis" (" ! videoconvert", say).
     element_harness(const std::string& in, const std::string& out,
-                    const GstAllocationParams* proposed = nullptr) {
+                    const GstAllocationParams* proposed = nullptr, const std::string& after = "") {
         register_harness_camera();
-        h_ = gst_harness_new_parse("harnesscamera ! ovixvarnis name=varnis");
+        h_ = gst_harness_new_parse(("harnesscamera ! ovixvarnis name=varnis" + after).c_str());
         GstElement* varnis = gst_bin_get_by_name(GST_BIN(h_->element), "varnis");
         element_ = varnis;
         gst_object_unref(varnis); // the bin keeps it
@@ -133,21 +136,27 @@ public:
     // Pushes one frame and returns the bytes of the buffer that leaves the element (empty when
     // the push fails or nothing comes out).
     std::vector<std::uint8_t> transform(const std::vector<std::uint8_t>& frame) {
-        GstBuffer* in = gst_buffer_new_allocate(nullptr, frame.size(), nullptr);
-        gst_buffer_fill(in, 0, frame.data(), frame.size());
-        GST_BUFFER_PTS(in) = pts_;
-        GST_BUFFER_DURATION(in) = GST_SECOND / 30;
-        pts_ += GST_SECOND / 30;
-        if (gst_harness_push(h_, in) != GST_FLOW_OK) {
-            return {};
-        }
-        GstBuffer* out = gst_harness_try_pull(h_);
+        GstBuffer* out = push_and_pull(frame);
         if (out == nullptr) {
             return {};
         }
         auto bytes = bytes_of(out);
         gst_buffer_unref(out);
         return bytes;
+    }
+
+    // Pushes one frame and returns the buffer that leaves the harness (owned by the caller;
+    // null when the push fails or nothing comes out).
+    GstBuffer* push_and_pull(const std::vector<std::uint8_t>& frame) {
+        GstBuffer* in = gst_buffer_new_allocate(nullptr, frame.size(), nullptr);
+        gst_buffer_fill(in, 0, frame.data(), frame.size());
+        GST_BUFFER_PTS(in) = pts_;
+        GST_BUFFER_DURATION(in) = GST_SECOND / 30;
+        pts_ += GST_SECOND / 30;
+        if (gst_harness_push(h_, in) != GST_FLOW_OK) {
+            return nullptr;
+        }
+        return gst_harness_try_pull(h_);
     }
 
 private:
@@ -380,5 +389,174 @@ TEST(element_harness, OutputFramesGoRoundAPoolOfAlignedBuffers) {
             gst_buffer_unref(out);
         }
         EXPECT_LE(frames.size(), 3u);
+    }
+}
+
+// The output states its lines for GStreamer's own elements: video meta with the strides the
+// element wrote. Packed lines of 641 GRAY8 or GRAY16_LE pixels, or of 642 BGR or Bayer pixels,
+// are not the multiple of 4 bytes GStreamer takes without meta.
+TEST(element_harness, OutputBuffersCarryVideoMetaWithThePackedStrides) {
+    struct row {
+        const char* in_media;
+        const char* in_format;
+        const char* out_media;
+        const char* out_format;
+        int w;
+        int bytes_per_pixel;
+    };
+    const row rows[] = {
+        {"video/x-raw", "GRAY8", "video/x-raw", "GRAY8", 641, 1},
+        {"video/x-raw", "GRAY16_LE", "video/x-raw", "GRAY16_LE", 641, 2},
+        {"video/x-bayer", "bggr", "video/x-raw", "BGR", 642, 3},
+        {"video/x-bayer", "bggr", "video/x-bayer", "bggr", 642, 1},
+        {"video/x-bayer", "bggr", "video/x-raw", "BGRx", 642, 4},
+    };
+    constexpr int h = 6;
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::string(r.in_format) + " -> " + r.out_format);
+        const int in_bpp = std::string(r.in_format) == "GRAY16_LE" ? 2 : 1;
+        element_harness harness(caps_of(r.in_media, r.in_format, r.w, h),
+                                caps_of(r.out_media, r.out_format, r.w, h));
+        GstBuffer* out = harness.push_and_pull(random_frame(std::size_t(r.w) * h * in_bpp, 3));
+        ASSERT_NE(out, nullptr);
+        const GstVideoMeta* meta = gst_buffer_get_video_meta(out);
+        ASSERT_NE(meta, nullptr);
+        EXPECT_EQ(meta->width, static_cast<guint>(r.w));
+        EXPECT_EQ(meta->height, static_cast<guint>(h));
+        EXPECT_EQ(meta->n_planes, 1u);
+        EXPECT_EQ(meta->offset[0], 0u);
+        EXPECT_EQ(meta->stride[0], r.w * r.bytes_per_pixel);
+        const GstVideoFormat expected = std::string(r.out_media) == "video/x-raw"
+                                            ? gst_video_format_from_string(r.out_format)
+                                            : GST_VIDEO_FORMAT_UNKNOWN;
+        EXPECT_EQ(meta->format, expected);
+        gst_buffer_unref(out);
+    }
+}
+
+// The issue as a user meets it: "ovixvarnis ! video/x-raw,format=GRAY8 ! videoconvert" at 641
+// pixels a line reproduces every line of the picture.
+TEST(element_harness, VideoconvertReadsEveryLineOfAnOddWidthGreyFrame) {
+    constexpr int w = 641;
+    constexpr int h = 9;
+    element_harness harness(caps_of("video/x-raw", "GRAY8", w, h),
+                            caps_of("video/x-raw", "GRAY16_LE", w, h), nullptr,
+                            " ! video/x-raw,format=GRAY8 ! videoconvert");
+    const auto frame = random_frame(std::size_t(w) * h, 9);
+    GstBuffer* out = harness.push_and_pull(frame);
+    ASSERT_NE(out, nullptr);
+
+    GstVideoInfo info;
+    GstCaps* caps = gst_caps_from_string(caps_of("video/x-raw", "GRAY16_LE", w, h).c_str());
+    ASSERT_TRUE(gst_video_info_from_caps(&info, caps));
+    gst_caps_unref(caps);
+    GstVideoFrame mapped;
+    ASSERT_TRUE(gst_video_frame_map(&mapped, &info, out, GST_MAP_READ));
+    int wrong_lines = 0;
+    for (int y = 0; y < h; ++y) {
+        const auto* line =
+            reinterpret_cast<const std::uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&mapped, 0)) +
+            static_cast<std::ptrdiff_t>(y) * GST_VIDEO_FRAME_PLANE_STRIDE(&mapped, 0);
+        for (int x = 0; x < w; ++x) {
+            const std::uint16_t v =
+                static_cast<std::uint16_t>(line[2 * x] | (line[2 * x + 1] << 8));
+            if ((v >> 8) != frame[std::size_t(y) * w + x]) {
+                ++wrong_lines;
+                break;
+            }
+        }
+    }
+    gst_video_frame_unmap(&mapped);
+    gst_buffer_unref(out);
+    EXPECT_EQ(wrong_lines, 0) << "of " << h << " lines";
+}
+
+// A flat colour field in a BGGR mosaic.
+std::vector<std::uint8_t> flat_bggr(int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    std::vector<std::uint8_t> frame(std::size_t(w) * h);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const bool red = (x & 1) && (y & 1);
+            const bool blue = !(x & 1) && !(y & 1);
+            frame[std::size_t(y) * w + x] = red ? r : blue ? b : g;
+        }
+    }
+    return frame;
+}
+
+// Bayer frames of every size the caps accept leave the element demosaiced: odd widths and
+// heights, and frames smaller than any demosaic kernel serves. Two frames of different colours in
+// a row: every pixel of the second output has the second colour (no byte unwritten or kept from
+// the frame before), the colour a 64 x 48 frame gets.
+TEST(element_harness, BayerFramesOfOddAndTinySizesAreDemosaicedWhole) {
+    struct row {
+        const char* format;
+        int w, h;
+    };
+    const row rows[] = {
+        {"BGRx", 641, 481}, {"BGRx", 640, 481}, {"BGRx", 641, 480}, {"BGR", 641, 481},
+        {"YV12", 641, 481}, {"YV12", 641, 480}, {"BGRx", 2, 2},     {"BGR", 2, 2},
+        {"YV12", 2, 2},     {"YV12", 4, 4},     {"YV12", 4, 2},     {"BGRx", 1, 1},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::string(r.format) + " " + std::to_string(r.w) + "x" + std::to_string(r.h));
+        auto output_of = [&](int w, int h, std::uint8_t red) {
+            element_harness harness(caps_of("video/x-bayer", "bggr", w, h),
+                                    caps_of("video/x-raw", r.format, w, h));
+            // Software white balance would measure the frames, and a tiny frame measures
+            // differently: the colours compared are the demosaic's alone.
+            GError* err = nullptr;
+            ovix_property_provider_set_enumeration(OVIX_PROPERTY_PROVIDER(harness.element()),
+                                                   "BalanceWhiteAuto", "Off", &err);
+            EXPECT_EQ(err, nullptr);
+            g_clear_error(&err);
+            (void)harness.transform(flat_bggr(w, h, 30, 90, 160));
+            GstBuffer* out = harness.push_and_pull(flat_bggr(w, h, red, 120, 60));
+            EXPECT_NE(out, nullptr);
+            return out;
+        };
+        GstBuffer* expected = output_of(64, 48, 200);
+        GstBuffer* out = output_of(r.w, r.h, 200);
+        ASSERT_NE(expected, nullptr);
+        ASSERT_NE(out, nullptr);
+        GstVideoInfo info;
+        GstVideoInfo reference_info;
+        GstCaps* caps = gst_caps_from_string(caps_of("video/x-raw", r.format, r.w, r.h).c_str());
+        GstCaps* reference_caps =
+            gst_caps_from_string(caps_of("video/x-raw", r.format, 64, 48).c_str());
+        ASSERT_TRUE(gst_video_info_from_caps(&info, caps));
+        ASSERT_TRUE(gst_video_info_from_caps(&reference_info, reference_caps));
+        gst_caps_unref(caps);
+        gst_caps_unref(reference_caps);
+        GstVideoFrame frame;
+        GstVideoFrame reference;
+        ASSERT_TRUE(gst_video_frame_map(&frame, &info, out, GST_MAP_READ));
+        ASSERT_TRUE(gst_video_frame_map(&reference, &reference_info, expected, GST_MAP_READ));
+        const bool one_colour = r.w == 1 || r.h == 1; // a mosaic one pixel wide lacks a colour
+        std::string wrong;
+        for (guint p = 0; p < GST_VIDEO_FRAME_N_PLANES(&frame) && wrong.empty(); ++p) {
+            const int pixel = GST_VIDEO_FRAME_COMP_PSTRIDE(&frame, p);
+            const int width = GST_VIDEO_FRAME_COMP_WIDTH(&frame, p) * pixel;
+            const auto* first =
+                static_cast<const std::uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&reference, p));
+            for (int y = 0; y < GST_VIDEO_FRAME_COMP_HEIGHT(&frame, p) && wrong.empty(); ++y) {
+                const auto* line =
+                    static_cast<const std::uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, p)) +
+                    static_cast<std::ptrdiff_t>(y) * GST_VIDEO_FRAME_PLANE_STRIDE(&frame, p);
+                for (int x = 0; x < width; ++x) {
+                    if (!one_colour && std::abs(line[x] - first[x % pixel]) > 3) {
+                        wrong = "plane " + std::to_string(p) + " line " + std::to_string(y) +
+                                " byte " + std::to_string(x) + " is " + std::to_string(line[x]) +
+                                ", not " + std::to_string(first[x % pixel]);
+                        break;
+                    }
+                }
+            }
+        }
+        EXPECT_TRUE(wrong.empty()) << wrong;
+        gst_video_frame_unmap(&reference);
+        gst_video_frame_unmap(&frame);
+        gst_buffer_unref(expected);
+        gst_buffer_unref(out);
     }
 }
