@@ -65,6 +65,40 @@ TEST(ProgramStart, OpensTheSavedCameraAndOnSigtermSavesAndEndsWithStatus0) {
     EXPECT_EQ(devices[0].at("name"), camera);
 }
 
+// The colour camera offers BGGR16 (1920x1080) at 30 and 15 fps. Saved with that format at 60
+// fps, it comes back in that format at the nearest rate it offers, says which setting it could
+// not apply, and the close writes the format back.
+TEST(ProgramStart, ASavedFormatTheCameraStillOffersOutlivesARateItLacks) {
+    TempFolder home;
+    const auto settings = settings_folder(home);
+    write_configuration(settings);
+    const auto device_file = settings / (camera + ".json");
+    helper::save_text_file(
+        device_file,
+        R"js({"settings": {"framerate": 60.0, "videoformat": "BGGR16 (1920x1080)"}})js");
+
+    const auto output = home.path() / "output.txt";
+    ProgramProcess program(home.path(), output);
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(wait_for_text(output, "Device opened: " + camera, 120s)) << program.output();
+    ASSERT_TRUE(wait_for_text(output, "it runs at", 60s)) << program.output();
+    program.signal(SIGTERM);
+    const std::optional<int> status = program.wait(60s);
+    ASSERT_TRUE(status.has_value()) << program.output();
+    EXPECT_EQ(*status, 0) << program.output();
+
+    const std::string log = program.output();
+    EXPECT_NE(log.find("The saved frame rate of '" + camera +
+                       "' (60 fps) is not offered by BGGR16 (1920x1080); it runs at 30 fps."),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("cannot be used; it starts with its default format"), std::string::npos)
+        << log;
+    const auto saved = nlohmann::json::parse(helper::load_text_file(device_file)).at("settings");
+    EXPECT_EQ(saved.at("videoformat"), "BGGR16 (1920x1080)");
+    EXPECT_EQ(saved.at("framerate"), 30.0);
+}
+
 TEST(ProgramStart, AStartWithoutAHomeFolderEndsWithStatus255AndTheReason) {
     TempFolder scratch;
     ProgramProcess program(std::nullopt, scratch.path() / "output.txt");
