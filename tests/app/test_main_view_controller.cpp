@@ -140,10 +140,7 @@ TEST_F(ControllerTest, ACameraWhoseSavedFormatIsGoneComesBackBesideTheOther) {
 TEST_F(ControllerTest, ALostCameraHandsTheSelectionToACameraWithoutAFormat) {
     open(L"A (1)");
     open(L"B (2)");
-    auto& b = *sources.at(L"B (2)");
-    b.stop();
-    b.refusal_unsets_format = true;
-    EXPECT_THROW(b.set_videoformat("gone"), std::runtime_error);
+    leave_without_format(L"B (2)");
     window->onSelectedLiveViewChanged(window->views[0].get());
     ASSERT_EQ(model->device()->device_id.uniqueName(), L"A (1)");
 
