@@ -4,8 +4,10 @@
 #include "app/log_file_sink.h"
 
 #include <exception>
+#include <filesystem>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <fmt/format.h>
@@ -22,6 +24,14 @@ public:
     LogFileSink(const std::filesystem::path& path_, std::size_t max_size, std::size_t max_files,
                 std::FILE* fallback_)
         : path(path_), fallback(fallback_) {
+        // The file library would make a missing folder with all its parents; the log's folder
+        // is the data folder, which the program makes only where it may (never without a home
+        // folder).
+        std::error_code missing;
+        if (!std::filesystem::is_directory(path.parent_path(), missing)) {
+            divert(std::make_error_code(std::errc::no_such_file_or_directory).message());
+            return;
+        }
         try {
             file = std::make_shared<spdlog::sinks::rotating_file_sink_st>(path.string(), max_size,
                                                                           max_files, false);

@@ -407,8 +407,7 @@ bool MainModel::load_device_state(const Device& device) {
         if (device->loadDeviceState(path)) {
             return true;
         }
-        // The camera no longer offers the saved format (or the file holds none): it starts as
-        // a newly opened camera does.
+        // The camera no longer offers the saved format: it starts as a newly opened camera does.
         spdlog::warn("The saved video format of '{}' cannot be used; it starts with its "
                      "default format.",
                      helper::wstring_to_utf8(device->device_id.uniqueName()));

@@ -77,12 +77,11 @@ MainViewController::MainViewController(std::shared_ptr<IMainView> view_,
     // every subscription is in place.
     view->onLoad += [this](IViewBase*) { beginInvoke([this] { model->load(); }); };
 
-    // A data folder that takes no files (read-only, not ours) does not stop the program: it
-    // runs with what it read there, and the user learns once that changes will not be kept.
+    // A data folder that takes no files (read-only, not ours, or one that cannot be made) does
+    // not stop the program: it runs with what it read there, and the user learns once that
+    // changes will not be kept.
     const std::filesystem::path data_folder = application::data_path();
-    settings_folder_problem = application::folder_write_problem(data_folder);
-    // Saves that a kill or a crash cut short leave their temporary files behind.
-    helper::remove_leftover_temporaries(data_folder);
+    settings_folder_problem = application::data_folder_problem();
     if (!settings_folder_problem.empty()) {
         spdlog::warn("The settings cannot be kept in {}: {}", data_folder.string(),
                      settings_folder_problem);
@@ -91,6 +90,9 @@ MainViewController::MainViewController(std::shared_ptr<IMainView> view_,
                 messages.showSettingsFolderUnwritable(data_folder, settings_folder_problem);
             });
         };
+    } else {
+        // Saves that a kill or a crash cut short leave their temporary files behind.
+        helper::remove_leftover_temporaries(data_folder);
     }
 
     updateUi();

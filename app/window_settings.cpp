@@ -2,6 +2,7 @@
 
 #include "app/window_settings.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <stdexcept>
@@ -54,6 +55,25 @@ MainWindowSettings load_main_window_settings() {
         spdlog::error("Failed to load file. what(): {}", e.what());
     }
     return settings;
+}
+
+zorgx::Rect fit_within(zorgx::Rect window, zorgx::Rect available) {
+    // Widths summed wider than the fields: the edges of a stored rectangle may lie far apart.
+    const std::int64_t room_x = std::int64_t{available.right} - available.left;
+    const std::int64_t room_y = std::int64_t{available.bottom} - available.top;
+    if (room_x <= 0 || room_y <= 0) {
+        return window;
+    }
+    const std::int64_t width =
+        std::clamp<std::int64_t>(std::int64_t{window.right} - window.left, 1, room_x);
+    const std::int64_t height =
+        std::clamp<std::int64_t>(std::int64_t{window.bottom} - window.top, 1, room_y);
+    const std::int64_t left =
+        std::clamp<std::int64_t>(window.left, available.left, available.right - width);
+    const std::int64_t top =
+        std::clamp<std::int64_t>(window.top, available.top, available.bottom - height);
+    return {static_cast<std::int32_t>(left), static_cast<std::int32_t>(top),
+            static_cast<std::int32_t>(left + width), static_cast<std::int32_t>(top + height)};
 }
 
 void save_main_window_settings(const std::wstring& language, zorgx::Vec2<int> position,

@@ -29,6 +29,10 @@ std::filesystem::path main_window_settings_path();
 // 1024 by 768 at the stored position.
 MainWindowSettings load_main_window_settings();
 
+// The window rectangle moved and, where it is larger, shrunk so that it lies wholly within the
+// screen's available area. A window that fits keeps its place; an empty area changes nothing.
+zorgx::Rect fit_within(zorgx::Rect window, zorgx::Rect available);
+
 // Writes language, position and size (replacing the file as a whole, so an interrupted write
 // leaves the previous file). Failures are logged ("Failed to save file. what(): ...") and not
 // thrown.

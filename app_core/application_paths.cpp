@@ -33,12 +33,40 @@ std::string name() {
     return std::string(product_name) + " " + program_version;
 }
 
+namespace {
+
+std::filesystem::path data_folder() {
+    return enviroment::get_folder_path(enviroment::special_folder::config_dir) / name();
+}
+
+// Makes the data folder when it is missing (a fresh home folder may not even have ".config"
+// yet); the reason when it cannot be made. Without a home folder nothing is made.
+std::error_code make_data_folder(const std::filesystem::path& folder) {
+    if (!enviroment::home_is_set()) {
+        return std::make_error_code(std::errc::no_such_file_or_directory);
+    }
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    return error;
+}
+
+} // namespace
+
 std::filesystem::path data_path() {
-    const std::filesystem::path folder =
-        enviroment::get_folder_path(enviroment::special_folder::config_dir) / name();
-    // A fresh home folder may not even have ".config" yet.
-    std::filesystem::create_directories(folder);
+    const std::filesystem::path folder = data_folder();
+    make_data_folder(folder);
     return folder;
+}
+
+std::string data_folder_problem() {
+    if (!enviroment::home_is_set()) {
+        return "HOME is not set";
+    }
+    const std::filesystem::path folder = data_folder();
+    if (const std::error_code error = make_data_folder(folder)) {
+        return error.message();
+    }
+    return folder_write_problem(folder);
 }
 
 std::string folder_write_problem(const std::filesystem::path& folder) {

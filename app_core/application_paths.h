@@ -19,9 +19,14 @@ const char* get_full_program_version_string();
 std::string name();
 
 // The data folder, ".config/<name()>" in the folder named by HOME, where every settings file of
-// the program lives. Created with its parents when it does not exist; a folder that cannot be
-// created throws std::filesystem::filesystem_error.
+// the program lives. Created with its parents when it does not exist. A folder that cannot be
+// made (a read-only home, HOME a file or not set) is returned all the same: nothing can be read
+// from it or written to it, and data_folder_problem tells why.
 std::filesystem::path data_path();
+
+// Why the settings files cannot be kept in the data folder: "HOME is not set", the system's
+// text for why the folder cannot be made, or folder_write_problem of it; empty when they can.
+std::string data_folder_problem();
 
 // Why the settings files cannot be written into `folder` (the system's text, for example
 // "Read-only file system"); empty when they can. Looks only: nothing in the folder changes.

@@ -10,6 +10,7 @@
 
 #include "app_core/localization.h"
 #include "helper/folders.h"
+#include "helper/text.h"
 #include "imagesource/bitmap_imagesource.h"
 #include "imagesource/device_state.h"
 #include "imagesource/ovix_imagesource.h"
@@ -238,11 +239,27 @@ bool VideoDeviceController::loadDeviceState(const std::filesystem::path& path) {
     }
     const std::string text = helper::load_text_file(path);
     if (text.empty()) {
-        return false;
+        return true;
     }
-    const bool format_applied = zor_imagesource::load_device_state(text, source.get(), true);
+    const zor_imagesource::video_settings_outcome outcome =
+        zor_imagesource::load_device_state(text, source.get(), true);
+    if (outcome.refused_rate && !outcome.format_refused) {
+        // The format is kept; it runs at the rate it offers nearest to the saved one.
+        const float saved = *outcome.refused_rate;
+        try {
+            const float nearest = formats.nearest_framerate(saved);
+            formats.setFramerate(nearest);
+            spdlog::warn("The saved frame rate of '{}' ({} fps) is not offered by {}; it runs at "
+                         "{} fps.",
+                         helper::wstring_to_utf8(device_id.uniqueName()), saved,
+                         source->videoformat_current().name, nearest);
+        } catch (const std::exception& e) {
+            spdlog::warn("The saved frame rate of '{}' ({} fps) cannot be used: {}",
+                         helper::wstring_to_utf8(device_id.uniqueName()), saved, e.what());
+        }
+    }
     on_pipeline_update();
-    return format_applied;
+    return !outcome.format_refused;
 }
 
 void VideoDeviceController::on_pipeline_update() {

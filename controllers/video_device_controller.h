@@ -95,8 +95,10 @@ public:
 
     // --- device state and filters (DeviceLiveFilters) ----------------------------------------
 
-    // The camera's device-state file (nothing for a still image). Loading answers whether the
-    // stored video settings are in effect; a still image has nothing to apply and answers true.
+    // The camera's device-state file (nothing for a still image). Loading applies what the
+    // camera still takes: a saved rate its format does not offer becomes the nearest one it
+    // does (logged). It answers false only when the saved format was refused, which may leave
+    // the camera without any format; a file without settings leaves the camera's own.
     void saveDeviceState(const std::filesystem::path& path);
     bool loadDeviceState(const std::filesystem::path& path);
     // Makes the filter pipeline active exactly for the current format's colour and mono types;

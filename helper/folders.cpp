@@ -31,14 +31,19 @@ namespace enviroment {
 namespace {
 
 std::filesystem::path home_folder() {
-    const char* home = std::getenv("HOME");
-    if (home == nullptr) {
-        throw std::runtime_error("HOME is not set: enviroment::get_folder_path");
+    if (!home_is_set()) {
+        // Not the working folder: files named from it would land wherever the program runs.
+        return no_home_folder;
     }
-    return std::filesystem::path(home);
+    return std::filesystem::path(std::getenv("HOME"));
 }
 
 } // namespace
+
+bool home_is_set() {
+    const char* home = std::getenv("HOME");
+    return home != nullptr && *home != '\0';
+}
 
 std::filesystem::path get_folder_path(special_folder folder) {
     switch (folder) {

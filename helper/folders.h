@@ -19,9 +19,16 @@ enum class special_folder : int {
     user_data_dir = 39,   // $HOME/.local/share
 };
 
-// The folder's path; reads HOME on every call. Neither creates nor checks the folder.
-// Throws std::runtime_error "Unknow folder: enviroment::get_folder_path" for other values,
-// and std::runtime_error when a HOME-based folder is asked for and HOME is not set.
+// The home folder when HOME is unset or empty: by convention a folder that never exists, so
+// that nothing is read from or written to the HOME-based folders then.
+inline constexpr const char* no_home_folder = "/nonexistent";
+
+// True when HOME names a home folder (set and not empty).
+bool home_is_set();
+
+// The folder's path; reads HOME on every call (see no_home_folder). Neither creates nor checks
+// the folder. Throws std::runtime_error "Unknow folder: enviroment::get_folder_path" for other
+// values.
 std::filesystem::path get_folder_path(special_folder folder);
 
 } // namespace enviroment

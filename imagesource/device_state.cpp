@@ -124,7 +124,12 @@ video_settings read_video_settings(const json& settings, imagesource_base* sourc
     return read;
 }
 
-void apply_video_settings(const json& settings, imagesource_base* source) {
+// Applies binning, format and frame rate in this order (a binning rebuilds the format list,
+// and a rate must be one of the format's). A refused binning or format throws and ends the
+// settings, with a running source left stopped; a refused rate is logged at `level` and noted,
+// and the format stays in effect.
+void apply_video_settings(const json& settings, imagesource_base* source,
+                          video_settings_outcome& outcome, spdlog::level::level_enum level) {
     video_settings read = read_video_settings(settings, source);
 
     const bool was_running = source->live_video_running();
@@ -135,10 +140,17 @@ void apply_video_settings(const json& settings, imagesource_base* source) {
         source->setBinningSkippingValue(*read.binning);
     }
     if (read.format) {
+        outcome.format_refused = true;
         source->set_videoformat(*read.format);
+        outcome.format_refused = false;
     }
     if (read.rate) {
-        source->set_framerate(*read.rate);
+        try {
+            source->set_framerate(*read.rate);
+        } catch (const std::exception& e) {
+            spdlog::log(level, "Failed to load frame rate. what(): {}", e.what());
+            outcome.refused_rate = read.rate;
+        }
     }
     if (was_running) {
         source->start();
@@ -278,21 +290,21 @@ std::string save_device_state(imagesource_base* source) {
     return doc.dump(4, ' ', false, json::error_handler_t::replace);
 }
 
-bool load_device_state(const std::string& state, imagesource_base* source, bool with_format) {
+video_settings_outcome load_device_state(const std::string& state, imagesource_base* source,
+                                         bool with_format) {
+    video_settings_outcome outcome;
     if (state.empty()) {
-        return false;
+        return outcome;
     }
-    bool format_applied = false;
     try {
         const json doc = helper::parse_json(state);
         if (!doc.is_object()) {
-            return false;
+            return outcome;
         }
         if (with_format) {
             if (auto settings = doc.find("settings"); settings != doc.end()) {
                 try {
-                    apply_video_settings(*settings, source);
-                    format_applied = true;
+                    apply_video_settings(*settings, source, outcome, spdlog::level::warn);
                 } catch (const std::exception& e) {
                     spdlog::warn("Failed to load video format. what(): {}", e.what());
                 }
@@ -304,7 +316,7 @@ bool load_device_state(const std::string& state, imagesource_base* source, bool 
     } catch (const std::exception& e) {
         spdlog::warn("Failed to load properties. what(): {}", e.what());
     }
-    return format_applied;
+    return outcome;
 }
 
 void load_device_videoformat(const std::string& state, imagesource_base* source) {
@@ -317,7 +329,8 @@ void load_device_videoformat(const std::string& state, imagesource_base* source)
             return;
         }
         if (auto settings = doc.find("settings"); settings != doc.end()) {
-            apply_video_settings(*settings, source);
+            video_settings_outcome outcome;
+            apply_video_settings(*settings, source, outcome, spdlog::level::err);
         }
     } catch (const std::exception& e) {
         spdlog::error("Failed to load video format. what(): {}", e.what());

@@ -2,6 +2,7 @@
 
 // Saving and restoring a source's video settings and property values as the JSON device state.
 
+#include <optional>
 #include <string>
 
 #include "imagesource/imagesource_base.h"
@@ -16,11 +17,21 @@ namespace zor_imagesource {
 // source reach the caller.
 std::string save_device_state(imagesource_base* source);
 
+// What became of the stored video settings when a state was applied.
+struct video_settings_outcome {
+    // The stored format was refused (the camera no longer offers it): the source may be left
+    // without any format, and the caller has to choose one.
+    bool format_refused = false;
+    // The stored frame rate, when the format (stored or kept) does not offer it; the source
+    // keeps the rate it chose itself, and the caller may choose a better one.
+    std::optional<float> refused_rate;
+};
+
 // Applies a saved state: with_format true applies "settings" and then "properties", false only
-// "properties". Catches and logs every error. True when the video settings were applied; false
-// when none were asked for or stored, or they were refused (a format the camera no longer
-// offers): the source's format may then be unset, and the caller has to choose one.
-bool load_device_state(const std::string& state, imagesource_base* source, bool with_format);
+// "properties". Catches and logs every error. A refused format ends the video settings; a
+// refused frame rate leaves the format in effect. Properties are applied either way.
+video_settings_outcome load_device_state(const std::string& state, imagesource_base* source,
+                                         bool with_format);
 
 // Applies only the video settings of a saved state. Catches and logs every error.
 void load_device_videoformat(const std::string& state, imagesource_base* source);

@@ -8,11 +8,17 @@
 #include <QHoverEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QTabBar>
 #include <QWindow>
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
 #include "app/qt/QtGraphicsContext.h"
 #include "app/qt/QtLiveView.h"
+#include "app/window_settings.h"
 
 namespace app {
 
@@ -48,8 +54,7 @@ QtMainView::QtMainView(int x, int y, int width, int height, QWidget* parent)
     menu_ = std::make_unique<QtRibbonMenu>(*this, *this, *titleBar_);
 
     setCentralWidget(centralWidget_);
-    move(x, y);
-    resize(width, height);
+    placeOnScreen({x, y}, {width, height});
     installEventFilter(this);
 }
 
@@ -70,8 +75,31 @@ void QtMainView::setTitle(const std::wstring& title) {
 }
 
 void QtMainView::setPositionSize(zorgx::Vec2<int> position, zorgx::Vec2<int> size) {
-    resize(size.x, size.y);
-    move(position.x, position.y);
+    placeOnScreen(position, size);
+}
+
+void QtMainView::placeOnScreen(zorgx::Vec2<int> position, zorgx::Vec2<int> size) {
+    // The rectangle comes from the settings file and may be anything: a window much larger than
+    // the screen cannot even be drawn (its backing store would need gigabytes), and one beside
+    // every screen cannot be reached.
+    const auto edge = [](std::int64_t value) {
+        return static_cast<std::int32_t>(
+            std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(),
+                                     std::numeric_limits<std::int32_t>::max()));
+    };
+    zorgx::Rect wanted{position.x, position.y, edge(std::int64_t{position.x} + size.x),
+                       edge(std::int64_t{position.y} + size.y)};
+    const QScreen* screen = QGuiApplication::screenAt(QPoint(position.x, position.y));
+    if (screen == nullptr) {
+        screen = QGuiApplication::primaryScreen();
+    }
+    if (screen != nullptr) {
+        const QRect area = screen->availableGeometry();
+        wanted = fit_within(wanted, {area.left(), area.top(), area.left() + area.width(),
+                                     area.top() + area.height()});
+    }
+    resize(wanted.right - wanted.left, wanted.bottom - wanted.top);
+    move(wanted.left, wanted.top);
 }
 
 bool QtMainView::isMinimized() {

@@ -170,6 +170,9 @@ protected:
 private:
     // GUI thread: records whether the window counts as minimised (see isMinimized).
     void updateMinimised();
+    // Moves and sizes the window, kept within the available area of the screen it starts on
+    // (the primary screen when it starts on none).
+    void placeOnScreen(zorgx::Vec2<int> position, zorgx::Vec2<int> size);
     void selectLiveView(QtLiveView* view);
 
     int windowState_ = 0; // the last window state Qt reported

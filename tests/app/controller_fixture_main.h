@@ -4,6 +4,7 @@
 // cameras, with a plug-in that writes every call it receives to a log.
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,14 @@ protected:
         window->choose_device(name);
     }
     std::shared_ptr<KeyedLiveView> live_view(std::size_t index) { return window->views.at(index); }
+    // Leaves an open camera without a format, as the camera source is after refusing one: it
+    // then answers neither its frame rates nor a start ("device not valid.").
+    void leave_without_format(const std::wstring& name) {
+        auto& source = *sources.at(name);
+        source.stop();
+        source.refusal_unsets_format = true;
+        EXPECT_THROW(source.set_videoformat("gone"), std::runtime_error);
+    }
 
     std::shared_ptr<DockingMainView> window = std::make_shared<DockingMainView>();
     std::shared_ptr<RecordingPlugin> plugin = std::make_shared<RecordingPlugin>();

@@ -83,6 +83,25 @@ TEST(LogFileSink, AFileThatCannotBeOpenedSendsEveryLineToTheFallback) {
     EXPECT_FALSE(std::filesystem::exists(log_file));
 }
 
+// The log's folder is the data folder, which the sink never makes: where the program may not
+// make it (no home folder), nothing at all is made.
+TEST(LogFileSink, AFileInAMissingFolderMakesNoFolder) {
+    TempFolder folder;
+    const auto log_file = folder.path() / "home" / ".config" / "data" / "log.txt";
+    PipeStream fallback;
+    const auto logger =
+        loggerWith(application::make_log_file_sink(log_file, 1024 * 1024, 3, fallback.stream));
+    logger->warn("told");
+    logger->flush();
+    const std::string text = fallback.text();
+    EXPECT_NE(text.find("The log file " + log_file.string() +
+                        " cannot be written (No such file or directory)"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("warning told\n"), std::string::npos) << text;
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "home"));
+}
+
 TEST(LogFileSink, LinesAFullDiskDoesNotTakeGoToTheFallback) {
     TempFolder folder;
     const auto log_file = folder.path() / "log.txt";

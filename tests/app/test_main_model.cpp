@@ -3,12 +3,19 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include <nlohmann/json.hpp>
+
 #include "app/plugin_manager.h"
+#include "app_core/application_paths.h"
+#include "helper/folders.h"
 #include "log_capture.h"
 #include "model_fixture.h"
 
 using namespace app_test;
 using Log = std::vector<std::string>;
+namespace fs = std::filesystem;
 
 TEST_F(ModelTest, OpeningSelectsAndAnnouncesTheDevice) {
     ASSERT_TRUE(model->open_device(L"A (1)", true));
@@ -225,6 +232,77 @@ TEST_F(ModelTest, ASavedDeviceStateIsRestoredInsteadOfTheBestFormat) {
 
     model->open_device(L"A (1)", false);
     EXPECT_EQ(model->device()->videoformat(), L"MONO8 (64x48)");
+}
+
+// A colour camera offering RGB32 and BGGR16 at 1920x1080, at 15 and 30 fps only. A saved format
+// it still offers is kept: a saved rate the format lacks becomes the nearest one it has, and a
+// file without video settings leaves the camera's own format. Only a format the camera refuses
+// makes it start with the default format, and only then is that logged. The device file
+// written at close holds what ran.
+TEST_F(ModelTest, ASavedFormatTheCameraStillOffersIsKept) {
+    struct Case {
+        const char* what;
+        const char* state;
+        std::wstring format;
+        float rate;
+        const char* rate_line; // the warning about the rate, when one is expected
+        bool default_format;   // the fallback is logged
+    };
+    const Case cases[] = {
+        {"a rate the format lacks",
+         R"js({"settings": {"framerate": 60.0, "videoformat": "BGGR16 (1920x1080)"}})js",
+         L"BGGR16 (1920x1080)", 30.0f,
+         "warning|The saved frame rate of 'Colour (1)' (60 fps) is not offered by BGGR16 "
+         "(1920x1080); it runs at 30 fps.",
+         false},
+        {"a rate nearer the lower one",
+         R"js({"settings": {"framerate": 20.0, "videoformat": "BGGR16 (1920x1080)"}})js",
+         L"BGGR16 (1920x1080)", 15.0f,
+         "warning|The saved frame rate of 'Colour (1)' (20 fps) is not offered by BGGR16 "
+         "(1920x1080); it runs at 15 fps.",
+         false},
+        {"everything offered",
+         R"js({"settings": {"framerate": 30.0, "videoformat": "BGGR16 (1920x1080)"}})js",
+         L"BGGR16 (1920x1080)", 30.0f, nullptr, false},
+        {"no video settings", R"({"properties": {}})", L"RGB32 (1920x1080)", 15.0f, nullptr, false},
+        {"a format the camera lost",
+         R"js({"settings": {"framerate": 30.0, "videoformat": "BGGR8 (640x480)"}})js",
+         L"RGB32 (1920x1080)", 15.0f, nullptr, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        configure = [](test_fakes::FakeThreadedSource& source) {
+            source.formats = {
+                test_fakes::make_format(zor_imagesource::image_type::RGB32, 1920, 1080),
+                test_fakes::make_format(zor_imagesource::image_type::BGGR16, 1920, 1080)};
+            source.rates = {15.0f, 30.0f};
+            source.checks_rates = true;
+            source.refusal_unsets_format = true;
+        };
+        const fs::path file = application::data_path() / "Colour (1).json";
+        helper::save_text_file(file, c.state);
+        LogCapture capture;
+        ASSERT_TRUE(model->open_device(L"Colour (1)", false));
+        const auto colour = model->device();
+        EXPECT_EQ(colour->videoformat(), c.format);
+        EXPECT_FLOAT_EQ(colour->framerate(), c.rate);
+        EXPECT_EQ(capture.contains("warning|The saved video format of 'Colour (1)' cannot be used; "
+                                   "it starts with its default format."),
+                  c.default_format)
+            << capture.text();
+        EXPECT_EQ(capture.contains("The saved frame rate"), c.rate_line != nullptr)
+            << capture.text();
+        if (c.rate_line) {
+            EXPECT_TRUE(capture.contains(c.rate_line)) << capture.text();
+        }
+
+        model->close();
+        const auto saved = nlohmann::json::parse(helper::load_text_file(file)).at("settings");
+        EXPECT_EQ(saved.at("videoformat"), helper::wstring_to_utf8(c.format));
+        EXPECT_FLOAT_EQ(saved.at("framerate").get<float>(), c.rate);
+        TearDown();
+    }
 }
 
 TEST_F(ModelTest, FramesOfTheSelectedDeviceFeedTheColourPicker) {

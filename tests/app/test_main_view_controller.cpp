@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include <linux/capability.h>
@@ -22,6 +24,7 @@
 #include "controller_fixture_main.h"
 #include "fake_application_context.h"
 #include "file_size_limit.h"
+#include "folder_listing.h"
 #include "helper/folders.h"
 #include "log_capture.h"
 #include "zorgx/utils.h"
@@ -137,10 +140,7 @@ TEST_F(ControllerTest, ACameraWhoseSavedFormatIsGoneComesBackBesideTheOther) {
 TEST_F(ControllerTest, ALostCameraHandsTheSelectionToACameraWithoutAFormat) {
     open(L"A (1)");
     open(L"B (2)");
-    auto& b = *sources.at(L"B (2)");
-    b.stop();
-    b.refusal_unsets_format = true;
-    EXPECT_THROW(b.set_videoformat("gone"), std::runtime_error);
+    leave_without_format(L"B (2)");
     window->onSelectedLiveViewChanged(window->views[0].get());
     ASSERT_EQ(model->device()->device_id.uniqueName(), L"A (1)");
 
@@ -740,16 +740,6 @@ std::string make_read_only(const std::filesystem::path& folder) {
     return {};
 }
 
-std::vector<std::string> folder_listing(const std::filesystem::path& folder) {
-    std::vector<std::string> entries;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-        entries.push_back(entry.path().string() + " " +
-                          (entry.is_regular_file() ? helper::load_text_file(entry.path()) : ""));
-    }
-    std::sort(entries.begin(), entries.end());
-    return entries;
-}
-
 // A data folder that takes no files does not stop the program: the user is told once, when the
 // window is up, that the settings cannot be kept there, the close says nothing more, and nothing
 // in the folder changes.
@@ -793,6 +783,45 @@ TEST_F(TextsControllerTest, AReadOnlyDataFolderIsReportedOnceAndLeftAsItIs) {
             std::_Exit(failed == 0 ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+// A data folder that cannot be made (HOME names a file, or is not set) is told the same way:
+// once, when the window is up, with the folder and the reason; the close says nothing more, and
+// nothing is made or written.
+TEST_F(TextsControllerTest, ADataFolderThatCannotBeMadeIsReportedOnce) {
+    struct Case {
+        const char* what;
+        bool home_set;
+        const char* reason;
+    };
+    const Case cases[] = {{"HOME a file", true, "Not a directory"},
+                          {"HOME unset", false, "HOME is not set"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path file = home.path() / "not-a-folder";
+        helper::save_text_file(file, "x");
+        ScopedEnv no_home("HOME",
+                          c.home_set ? std::optional<std::string>(file.string()) : std::nullopt);
+        const fs::path folder = c.home_set ? file / ".config" / "Caliqo 3.0.0.503"
+                                           : fs::path("/nonexistent/.config/Caliqo 3.0.0.503");
+        app::PluginManager::onClose();
+        const auto view = std::make_shared<DockingMainView>();
+        const auto started = std::make_shared<app::MainModel>();
+        std::unique_ptr<app::MainViewController> controlling;
+        ASSERT_NO_THROW(controlling = std::make_unique<app::MainViewController>(view, started));
+        view->onLoad(view.get());
+        controlling->update();
+        ASSERT_EQ(view->messages.size(), 1u);
+        const std::string text = helper::wstring_to_utf8(view->messages[0].text);
+        EXPECT_EQ(text.find("The settings cannot be kept in the folder " + folder.string()), 0u)
+            << text;
+        EXPECT_NE(text.find(c.reason), std::string::npos) << text;
+        view->onLocationChanged(view.get(), {100, 50});
+        view->onClose(view.get());
+        EXPECT_EQ(view->messages.size(), 1u) << "no second box on close";
+        EXPECT_EQ(helper::load_text_file(file), "x");
+        EXPECT_FALSE(fs::exists("/nonexistent"));
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -32,11 +33,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Waits until the condition holds, at most ten seconds: work on other threads is awaited by
-// its result, never by a fixed time.
+// Waits until the condition holds, at most `limit`: work on other threads is awaited by its
+// result, never by a fixed time.
 template <class Condition>
-bool eventually(Condition condition) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+bool eventually(Condition condition, std::chrono::seconds limit = std::chrono::seconds(10)) {
+    const auto end = std::chrono::steady_clock::now() + limit;
     while (!condition()) {
         if (std::chrono::steady_clock::now() > end) {
             return false;
@@ -538,6 +539,36 @@ TEST_F(BadFormatTest, ATextThatCannotBeFilledInIsShownAsItStandsAndLoggedOnce) {
     }
 }
 
+// --- the refresh after a device event ----------------------------------------------------------
+
+// Every part of the refresh runs whatever another part throws: a camera left without a format
+// cannot answer its frame rates (the device menus refuse it), yet selecting it shows it in the
+// docks, the view menu and the status line, and nothing reaches the event loop.
+TEST_F(DockTest, APartOfTheRefreshThatFailsLeavesTheOthersToRun) {
+    open(L"A (1)");
+    open(L"B (2)");
+    leave_without_format(L"B (2)");
+    model->device({L"B", L"2"})->view_transform.vertical_flip = true;
+    window->onSelectedLiveViewChanged(live_view(0).get());
+    window->onShowSequenceSettings(window.get());
+    window->onShowSequenceTimer(window.get());
+    ASSERT_TRUE(window->sequence_settings);
+    ASSERT_TRUE(window->sequence_timer);
+    ASSERT_EQ(window->sequence_settings->deviceName, L"A (1)");
+    EXPECT_FALSE(window->flip_vertical_checked);
+    const int timer_updates = window->sequence_timer->updates;
+
+    LogCapture log;
+    EXPECT_NO_THROW(window->onSelectedLiveViewChanged(live_view(1).get()));
+    EXPECT_TRUE(log.contains("error|MainViewController::updateUi(): the device menus failed: "
+                             "device not valid."))
+        << log.text();
+    EXPECT_EQ(window->sequence_settings->deviceName, L"B (2)");
+    EXPECT_GT(window->sequence_timer->updates, timer_updates);
+    EXPECT_TRUE(window->flip_vertical_checked);
+    EXPECT_EQ(window->device_info.deviceName, L"B (2)");
+}
+
 // --- values handed between the streaming threads and the GUI thread ---------------------------
 
 TEST_F(DockTest, TheTimerFollowsARunningSequenceTickByTick) {
@@ -545,21 +576,35 @@ TEST_F(DockTest, TheTimerFollowsARunningSequenceTickByTick) {
     auto& sequence = model->selected->sequence;
     const fs::path folder = home.path() / "ticks";
     sequence_into(folder, 30);
+    // The image-save worker drops an image while more than ten wait, and a loaded machine writes
+    // slower than the camera delivers: each frame waits on the streaming thread until every
+    // image queued before it is written, so that all of them reach the folder.
+    std::atomic<std::uint32_t> written{0};
+    model->saved_to_sequence +=
+        [&](app::IViewBase*, app::VideoDeviceController&, fs::path) { ++written; };
+    model->frame_ready +=
+        [&](app::IViewBase*, app::VideoDeviceController*, zor_imagesource::image_descriptor) {
+            eventually([&] { return written >= sequence.sequenceFrameCount(); },
+                       std::chrono::seconds(60));
+        };
     window->onShowSequenceTimer(window.get());
     auto timer = window->sequence_timer;
     timer->onStart(timer.get());
     // Every tick shows the count and the time of the last image, which the streaming thread
     // advances meanwhile.
-    ASSERT_TRUE(eventually([&] {
-        now += 1000;
-        controller->update();
-        return !sequence.imageSequenceISRunning();
-    }));
-    ASSERT_TRUE(
-        eventually([&] { return files_in(folder) == 30 && !model->image_saver.is_busy(); }));
+    ASSERT_TRUE(eventually(
+        [&] {
+            now += 1000;
+            controller->update();
+            return !sequence.imageSequenceISRunning();
+        },
+        std::chrono::seconds(120)));
+    ASSERT_TRUE(eventually([&] { return files_in(folder) == 30 && !model->image_saver.is_busy(); },
+                           std::chrono::seconds(60)));
     controller->update();
     EXPECT_EQ(timer->data.nextFile, L"Image_0.png");
     EXPECT_TRUE(timer->start);
+    model->stop(); // no frame reaches the handlers above once the test has left
 }
 
 TEST_F(DockTest, TheColourPickerFollowsTheMouseWhileFramesArrive) {

@@ -26,6 +26,44 @@ TEST_F(WindowSettingsTest, NoFileGivesTheDefaultsWithoutALogLine) {
     EXPECT_TRUE(log.text().empty());
 }
 
+// A stored window is placed wholly within the screen's available area: moved where it sticks
+// out, shrunk where it is larger, left alone where it fits.
+TEST(WindowPlacement, AStoredWindowIsKeptWithinTheAvailableArea) {
+    struct Case {
+        const char* what;
+        zorgx::Rect window;
+        zorgx::Rect available;
+        zorgx::Rect placed;
+    };
+    const zorgx::Rect screen{0, 0, 1600, 1000};
+    const Case cases[] = {
+        {"fits", {64, 64, 1024, 768}, screen, {64, 64, 1024, 768}},
+        {"fills the area exactly", {0, 0, 1600, 1000}, screen, {0, 0, 1600, 1000}},
+        {"far too large", {64, 64, 100064, 100064}, screen, {0, 0, 1600, 1000}},
+        {"sticks out on the right and below",
+         {1000, 800, 1800, 1400},
+         screen,
+         {800, 400, 1600, 1000}},
+        {"left of and above the screen", {-5, -30, 795, 570}, screen, {0, 0, 800, 600}},
+        {"beside every screen",
+         {-2000000, 2000000, -1999000, 2000700},
+         screen,
+         {0, 300, 1000, 1000}},
+        {"the area of a second screen with a panel",
+         {100, 100, 900, 700},
+         {1600, 40, 3520, 1080},
+         {1600, 100, 2400, 700}},
+        {"the widest stored rectangle",
+         {-2147483647 - 1, 0, 2147483647, 500},
+         screen,
+         {0, 0, 1600, 500}},
+        {"no area to place it in", {10, 20, 30, 40}, {0, 0, 0, 0}, {10, 20, 30, 40}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(app::fit_within(c.window, c.available), c.placed) << c.what;
+    }
+}
+
 TEST_F(WindowSettingsTest, FilesAndWhatIsRead) {
     struct Case {
         const char* text;

@@ -5,6 +5,7 @@
 // take that lock, so they wait for a frame in flight exactly as the camera source does. Every
 // byte of frame n holds n % 256. Optional trigger-mode and exposure properties.
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -56,6 +57,9 @@ public:
     // As the camera source: a refused format leaves none selected, and until one is set the
     // frame rates and the start throw "device not valid.".
     bool refusal_unsets_format = false;
+    // As the camera source: a rate not in `rates` is refused ("fps value not valid"), and a
+    // newly set format runs at the first of them.
+    bool checks_rates = false;
     std::chrono::milliseconds period{2};
     std::uint32_t extra_pitch = 0;   // bytes added to every line
     std::atomic<bool> sending{true}; // false: the stream runs but delivers nothing
@@ -184,6 +188,9 @@ public:
             if (format.name == name) {
                 current = format;
                 format_unset = false;
+                if (checks_rates && !rates.empty()) {
+                    rate = rates.front();
+                }
                 log.push_back("format=" + name);
                 return;
             }
@@ -219,6 +226,9 @@ public:
     float framerate() override { return rate; }
     void set_framerate(float r) override {
         check_format();
+        if (checks_rates && std::find(rates.begin(), rates.end(), r) == rates.end()) {
+            throw std::runtime_error("fps value not valid");
+        }
         log.push_back("framerate=" + std::to_string(r));
         rate = r;
     }

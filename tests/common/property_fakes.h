@@ -187,6 +187,9 @@ public:
     std::vector<float> framerates() override { return {rate}; }
     float framerate() override { return rate; }
     void set_framerate(float r) override {
+        if (r == refused_rate) {
+            throw std::runtime_error("fps value not valid");
+        }
         log.push_back("framerate=" + std::to_string(r));
         rate = r;
     }
@@ -198,6 +201,7 @@ public:
     bool binning_available = false;
     BinningSkippingDesc binning{1, 1, 1};
     std::string format_name = "RGB32 (640x480)";
+    float refused_rate = -1.0f; // set_framerate refuses this rate
     float rate = 15.0f;
 
     std::shared_ptr<FakeAbs> exposure_time;

@@ -123,10 +123,21 @@ TEST(Folders, UnknownFolderThrows) {
     }
 }
 
-TEST(Folders, MissingHomeIsAnErrorForHomeFolders) {
-    ScopedEnv env("HOME", std::nullopt);
-    EXPECT_THROW(enviroment::get_folder_path(special_folder::config_dir), std::runtime_error);
-    EXPECT_EQ(enviroment::get_folder_path(special_folder::root_dir), "/");
+// Without a home folder (HOME unset or empty) the home folders lie in a folder that never
+// exists: never in the working folder, where files named from them would land wherever the
+// program runs.
+TEST(Folders, MissingHomeGivesFoldersInAHomeThatNeverExists) {
+    for (const std::optional<std::string> home :
+         {std::optional<std::string>(), std::optional<std::string>("")}) {
+        ScopedEnv env("HOME", home);
+        EXPECT_FALSE(enviroment::home_is_set());
+        EXPECT_EQ(enviroment::get_folder_path(special_folder::config_dir), "/nonexistent/.config");
+        EXPECT_EQ(enviroment::get_folder_path(special_folder::user_data_dir),
+                  "/nonexistent/.local/share");
+        EXPECT_EQ(enviroment::get_folder_path(special_folder::root_dir), "/");
+    }
+    ScopedEnv env("HOME", "/home/someone");
+    EXPECT_TRUE(enviroment::home_is_set());
 }
 
 class TextFiles : public testing::Test {

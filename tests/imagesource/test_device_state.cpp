@@ -282,12 +282,15 @@ TEST(DeviceStateLoad, RefusedFormatStopsSettingsButNotProperties) {
     source.build_tree = true;
     source.running = true;
     LogCapture capture;
-    load_device_state(R"({"settings": {"videoformat": "refused", "framerate": 30.0},
+    const video_settings_outcome outcome = load_device_state(
+        R"({"settings": {"videoformat": "refused", "framerate": 30.0},
                           "properties": {"TriggerMode": {"TriggerMode": {"PT_SWITCH": {"value": true}}}}})",
-                      &source, true);
+        &source, true);
     // Stopped for the settings, the frame rate not applied, not restarted; properties applied.
     EXPECT_EQ(source.log, (Lines{"stop", "TriggerMode=1"}));
     EXPECT_FALSE(source.running);
+    EXPECT_TRUE(outcome.format_refused);
+    EXPECT_FALSE(outcome.refused_rate);
     ASSERT_EQ(capture.lines().size(), 1u);
     EXPECT_EQ(capture.lines()[0], "warning|Failed to load video format. what(): format refused");
 
@@ -295,6 +298,35 @@ TEST(DeviceStateLoad, RefusedFormatStopsSettingsButNotProperties) {
     load_device_videoformat(R"({"settings": {"videoformat": "refused"}})", &source);
     ASSERT_EQ(capture.lines().size(), 2u);
     EXPECT_EQ(capture.lines()[1], "error|Failed to load video format. what(): format refused");
+}
+
+// A rate the restored format does not offer costs only the rate: the format stays in effect,
+// the source runs again, the properties are applied, and the caller learns the rate asked for.
+TEST(DeviceStateLoad, RefusedFrameRateKeepsTheFormat) {
+    FakeSource source;
+    source.build_tree = true;
+    source.running = true;
+    source.refused_rate = 60.0f;
+    LogCapture capture;
+    const video_settings_outcome outcome = load_device_state(
+        R"js({"settings": {"videoformat": "BGGR16 (1920x1080)", "framerate": 60.0},
+            "properties": {"TriggerMode": {"TriggerMode": {"PT_SWITCH": {"value": true}}}}})js",
+        &source, true);
+    EXPECT_EQ(source.log, (Lines{"stop", "format=BGGR16 (1920x1080)", "start", "TriggerMode=1"}));
+    EXPECT_TRUE(source.running);
+    EXPECT_FALSE(outcome.format_refused);
+    ASSERT_TRUE(outcome.refused_rate);
+    EXPECT_FLOAT_EQ(*outcome.refused_rate, 60.0f);
+    EXPECT_EQ(capture.lines(),
+              Lines{"warning|Failed to load frame rate. what(): fps value not valid"});
+
+    // Nothing refused: nothing to report.
+    const video_settings_outcome applied = load_device_state(
+        R"js({"settings": {"videoformat": "BGGR16 (1920x1080)", "framerate": 30.0}})js", &source,
+        true);
+    EXPECT_FALSE(applied.format_refused);
+    EXPECT_FALSE(applied.refused_rate);
+    EXPECT_FLOAT_EQ(source.rate, 30.0f);
 }
 
 TEST(DeviceStateSave, NonAsciiNamesStayUtf8) {

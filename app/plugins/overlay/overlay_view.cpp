@@ -199,8 +199,9 @@ void PluginOverlay::newScript() {
     }
     {
         // The scripts folder is made when the scripts are first read; it may be gone since.
-        // A file that cannot be made gets nothing; the question below is still asked.
-        std::filesystem::create_directories(path.parent_path(), error);
+        // Only it is made again, never the data folder around it (which may not be ours to
+        // make). A file that cannot be made gets nothing; the question below is still asked.
+        std::filesystem::create_directory(path.parent_path(), error);
         std::ofstream file(path, std::ios::binary | std::ios::trunc);
         if (file) {
             file << scriptTemplate;

@@ -7,6 +7,8 @@
 #include <QDialogButtonBox>
 #include <QDockWidget>
 #include <QGridLayout>
+#include <QGuiApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -139,6 +141,27 @@ TEST_F(MainWindow, LoadFiresOnceAfterTheFirstShow) {
     app_test::processEventsFor(30);
     EXPECT_EQ(loads.count, 1);
     EXPECT_EQ(loads.senders[0], static_cast<app::IMainView*>(&window));
+}
+
+// A rectangle from the settings file that does not fit the screen is moved and shrunk into the
+// screen's available area, whether the window is made with it or placed by the controller; a
+// window that large could not even be drawn. One that fits stays where it was asked to be.
+TEST(MainWindowPlacement, ARectangleBeyondTheScreenIsPlacedWithinIt) {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QtMainView window(64, 64, 100000, 100000);
+    EXPECT_TRUE(area.contains(window.geometry()))
+        << window.geometry().width() << "x" << window.geometry().height();
+    window.setPositionSize({-5000, 300000}, {area.width() + 10, 600});
+    EXPECT_EQ(window.geometry(), QRect(area.left(), area.bottom() + 1 - 600, area.width(), 600));
+    window.setPositionSize({100, 50}, {800, 600});
+    EXPECT_EQ(window.geometry(), QRect(100, 50, 800, 600));
+
+    window.setPositionSize({64, 64}, {100000, 100000});
+    ASSERT_TRUE(area.contains(window.geometry()));
+    window.show();
+    ASSERT_TRUE(app_test::processEventsUntil([&] { return window.isVisible(); }, 5000));
+    const QImage shown = window.grab().toImage();
+    EXPECT_EQ(shown.size(), window.size() * window.devicePixelRatioF());
 }
 
 TEST_F(MainWindow, TickFiresUpdateAndIgnoresANestedTick) {

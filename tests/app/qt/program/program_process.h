@@ -7,6 +7,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -35,10 +36,11 @@ inline std::filesystem::path settings_folder(const TempFolder& home) {
 }
 
 // The program started with HOME set to the folder (or unset), its output going to a file.
+// `in_child` runs in the new process just before the program replaces it.
 class ProgramProcess {
 public:
     ProgramProcess(const std::optional<std::filesystem::path>& home,
-                   const std::filesystem::path& output)
+                   const std::filesystem::path& output, const std::function<void()>& in_child = {})
         : output_(output) {
         pid_ = ::fork();
         if (pid_ != 0) {
@@ -53,6 +55,9 @@ public:
         if (fd >= 0) {
             ::dup2(fd, STDOUT_FILENO);
             ::dup2(fd, STDERR_FILENO);
+        }
+        if (in_child) {
+            in_child();
         }
         const std::string file = program_file().string();
         ::execl(file.c_str(), "Caliqo", static_cast<char*>(nullptr));
@@ -74,17 +79,26 @@ public:
     std::optional<int> wait(std::chrono::seconds limit) {
         const auto deadline = std::chrono::steady_clock::now() + limit;
         while (std::chrono::steady_clock::now() < deadline) {
-            int status = 0;
-            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-                status_ = status;
-                if (WIFEXITED(status)) {
-                    return WEXITSTATUS(status);
+            if (ended()) {
+                if (WIFEXITED(*status_)) {
+                    return WEXITSTATUS(*status_);
                 }
                 return std::nullopt;
             }
             std::this_thread::sleep_for(50ms);
         }
         return std::nullopt;
+    }
+
+    // True once the program has ended (its status is then kept for wait).
+    bool ended() {
+        if (!status_) {
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                status_ = status;
+            }
+        }
+        return status_.has_value();
     }
 
     std::string output() const {

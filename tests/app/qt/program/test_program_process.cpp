@@ -4,13 +4,23 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
+
+#include <linux/capability.h>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
+#include "folder_listing.h"
 #include "helper/folders.h"
 #include "program_process.h"
 #include "temp_folder.h"
@@ -65,15 +75,116 @@ TEST(ProgramStart, OpensTheSavedCameraAndOnSigtermSavesAndEndsWithStatus0) {
     EXPECT_EQ(devices[0].at("name"), camera);
 }
 
-TEST(ProgramStart, AStartWithoutAHomeFolderEndsWithStatus255AndTheReason) {
-    TempFolder scratch;
-    ProgramProcess program(std::nullopt, scratch.path() / "output.txt");
+// The colour camera offers BGGR16 (1920x1080) at 30 and 15 fps. Saved with that format at 60
+// fps, it comes back in that format at the nearest rate it offers, says which setting it could
+// not apply, and the close writes the format back.
+TEST(ProgramStart, ASavedFormatTheCameraStillOffersOutlivesARateItLacks) {
+    TempFolder home;
+    const auto settings = settings_folder(home);
+    write_configuration(settings);
+    const auto device_file = settings / (camera + ".json");
+    helper::save_text_file(
+        device_file,
+        R"js({"settings": {"framerate": 60.0, "videoformat": "BGGR16 (1920x1080)"}})js");
+
+    const auto output = home.path() / "output.txt";
+    ProgramProcess program(home.path(), output);
     ASSERT_TRUE(program.started());
+    ASSERT_TRUE(wait_for_text(output, "Device opened: " + camera, 120s)) << program.output();
+    ASSERT_TRUE(wait_for_text(output, "it runs at", 60s)) << program.output();
+    program.signal(SIGTERM);
     const std::optional<int> status = program.wait(60s);
     ASSERT_TRUE(status.has_value()) << program.output();
-    EXPECT_EQ(*status, 255) << program.output();
-    EXPECT_NE(program.output().find("Unhandled Exception: "), std::string::npos)
-        << program.output();
+    EXPECT_EQ(*status, 0) << program.output();
+
+    const std::string log = program.output();
+    EXPECT_NE(log.find("The saved frame rate of '" + camera +
+                       "' (60 fps) is not offered by BGGR16 (1920x1080); it runs at 30 fps."),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("cannot be used; it starts with its default format"), std::string::npos)
+        << log;
+    const auto saved = nlohmann::json::parse(helper::load_text_file(device_file)).at("settings");
+    EXPECT_EQ(saved.at("videoformat"), "BGGR16 (1920x1080)");
+    EXPECT_EQ(saved.at("framerate"), 30.0);
+}
+
+// Waits until the program's output holds the text; false when the program ended or the time was
+// up first.
+bool shows(ProgramProcess& program, const std::string& text, std::chrono::seconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (program.output().find(text) != std::string::npos) {
+            return true;
+        }
+        if (program.ended()) {
+            return program.output().find(text) != std::string::npos;
+        }
+        std::this_thread::sleep_for(100ms);
+    }
+    return false;
+}
+
+// A data folder that cannot be made does not end the start: the program runs as with a read-only
+// data folder, says why its settings cannot be kept, ends normally on SIGTERM and writes
+// nothing (the box that tells it once is the controller's, tested with it).
+TEST(ProgramStart, ADataFolderThatCannotBeMadeStartsTheProgramAndGetsNothing) {
+    struct Case {
+        const char* what;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"HOME unset", "HOME is not set"},
+        {"HOME a file", "Not a directory"},
+        {"a read-only home without .config", "Permission denied"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder scratch;
+        TempFolder out;
+        const std::filesystem::path home = scratch.path() / "home";
+        std::optional<std::filesystem::path> home_env = home;
+        std::function<void()> in_child;
+        std::string folder = (home / ".config" / "Caliqo 3.0.0.503").string();
+        if (std::string(c.what) == "HOME unset") {
+            home_env.reset();
+            folder = "/nonexistent/.config/Caliqo 3.0.0.503";
+        } else if (std::string(c.what) == "HOME a file") {
+            helper::save_text_file(home, "not a folder");
+        } else {
+            std::filesystem::create_directory(home);
+            std::filesystem::permissions(
+                home, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
+                          std::filesystem::perms::group_read | std::filesystem::perms::group_exec);
+            // Root writes through permissions; the program started here does not.
+            in_child = [] {
+                if (::geteuid() == 0 && ::prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE) != 0) {
+                    ::_exit(125);
+                }
+            };
+        }
+        const auto before = folder_listing(scratch.path());
+
+        ProgramProcess program(home_env, out.path() / "output.txt", in_child);
+        ASSERT_TRUE(program.started());
+        const std::string told = "The settings cannot be kept in " + folder + ": " + c.reason;
+        ASSERT_TRUE(shows(program, told, 120s)) << program.output();
+        // The window is up and working: it answers SIGTERM as its close button.
+        ASSERT_TRUE(shows(program, "mainview_on_load", 120s)) << program.output();
+        program.signal(SIGTERM);
+        const std::optional<int> status = program.wait(60s);
+        ASSERT_TRUE(status.has_value()) << program.output();
+        EXPECT_EQ(*status, 0) << program.output();
+
+        const std::string output = program.output();
+        EXPECT_EQ(output.find("Unhandled Exception"), std::string::npos) << output;
+        EXPECT_EQ(folder_listing(scratch.path()), before) << "nothing written";
+        EXPECT_FALSE(std::filesystem::exists("/nonexistent"));
+        if (std::filesystem::is_directory(home)) {
+            std::filesystem::permissions(home, std::filesystem::perms::owner_all,
+                                         std::filesystem::perm_options::add);
+        }
+    }
 }
 
 // A program that is killed keeps its log: errors and warnings are in the file as soon as they
