@@ -548,7 +548,7 @@ TEST_F(DockTest, APartOfTheRefreshThatFailsLeavesTheOthersToRun) {
     open(L"A (1)");
     open(L"B (2)");
     leave_without_format(L"B (2)");
-    model->device({L"B", L"2"})->view_transform.vertical_flip = true;
+    model->device({L"B", L"2"})->view_transform.update([](auto& t) { t.vertical_flip = true; });
     window->onSelectedLiveViewChanged(live_view(0).get());
     window->onShowSequenceSettings(window.get());
     window->onShowSequenceTimer(window.get());
