@@ -191,8 +191,11 @@ TEST_F(RecordingProgram, CodecOfTheRibbonShowsInTheDockAndTheFileCoversItsTime) 
                 }
             }
             rate = context->mainModel()->device()->framerate();
-            start->click();
+            // The frames are noted from before the start until the stop has returned: every
+            // frame the file can hold is then among them, however long a loaded machine takes
+            // between the clicks and the recording's own start and end.
             recording = true;
+            start->click();
             pump(2000);
             std::filesystem::create_directories(picture.parent_path());
             codecs->dropDown()->popup(codecs->mapToGlobal(QPoint(0, codecs->height())));
@@ -201,8 +204,8 @@ TEST_F(RecordingProgram, CodecOfTheRibbonShowsInTheDockAndTheFileCoversItsTime) 
                 QString::fromStdString(picture.string()));
             codecs->dropDown()->hide();
             pump(200);
-            recording = false;
             stop->click();
+            recording = false;
             window->close();
         });
         return application::MainWindow{
