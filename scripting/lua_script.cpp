@@ -166,7 +166,7 @@ std::string LuaScript::loadScript(const std::string& fileName) {
     if (!std::filesystem::exists(path)) {
         return {};
     }
-    return helper::load_text_file(path);
+    return helper::load_text_file(path, max_script_size);
 }
 
 void LuaScript::initialize(ScriptState* state) {

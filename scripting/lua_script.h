@@ -3,6 +3,7 @@
 // LuaScript, one overlay script with a Lua state of its own, its callbacks and the parameters it
 // declares.
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -51,7 +52,12 @@ public:
     LuaScript(const LuaScript&) = delete;
     LuaScript& operator=(const LuaScript&) = delete;
 
-    // The bytes of <data folder>/scripts/<fileName>; empty when there is no such file.
+    // The largest script file read; real overlay scripts hold a few kilobytes, and the script's
+    // memory limit (LuaContext::ScriptMemory) would not let a much larger one compile.
+    static constexpr std::size_t max_script_size = std::size_t{4} << 20;
+
+    // The bytes of <data folder>/scripts/<fileName>; empty when there is no such file, or when
+    // it holds more than max_script_size bytes (logged).
     static std::string loadScript(const std::string& fileName);
 
     // Binds the state as "_ScriptState_" on the first call; later calls do nothing.

@@ -478,4 +478,15 @@ TEST_F(LuaScriptTest, LoadScriptReadsTheScriptsFolderOfTheDataFolder) {
     EXPECT_EQ(app::LuaScript::loadScript("missing.lua"), "");
 }
 
+// A script file larger than any real one (a sparse file, say) is refused, not read whole.
+TEST_F(LuaScriptTest, AScriptFileBeyondItsBoundIsNotRead) {
+    write("huge.lua", "");
+    std::filesystem::resize_file(application::data_path() / "scripts" / "huge.lua",
+                                 app::LuaScript::max_script_size + 1);
+    EXPECT_EQ(app::LuaScript::loadScript("huge.lua"), "");
+    EXPECT_TRUE(log.contains("it holds more than " +
+                             std::to_string(app::LuaScript::max_script_size) + " bytes"))
+        << log.text();
+}
+
 } // namespace
