@@ -38,15 +38,18 @@ namespace app {
 // loader the script can reach (LuaContext::acceptTextChunksOnly).
 //
 // Nothing fails towards the caller: a script that does not compile or fails while its top-level
-// code runs (logged once with Lua's message, which names the file and line), a missing file, a
-// Lua error in a callback and a failing host function are logged and the script stays usable.
-// A callback's error that repeats, and a host function's complaint about the script's calls, is
-// logged once per script object (ScriptErrorLog). A script object is used under its script
-// manager's lock only, by one thread at a time.
+// code runs (logged with Lua's message, which names the file and line), a missing file, a Lua
+// error in a callback and a failing host function are logged and the script stays usable.
+// Everything the script makes the host log goes through its ScriptErrorLog: once per text, cut
+// to a sane length. A script object is used under its script manager's lock only, by one thread
+// at a time.
 class LuaScript {
 public:
     // fileName: the script's file in the scripts folder, with its extension ("clock.lua").
-    explicit LuaScript(const std::string& fileName);
+    // errors: the record of what the script logged before (a rebuild of the same script after
+    // its file changed); a new record when null.
+    explicit LuaScript(const std::string& fileName,
+                       std::shared_ptr<ScriptErrorLog> errors = nullptr);
     // Closes the Lua state (running pending finalisers), then releases the parameters.
     ~LuaScript();
     LuaScript(const LuaScript&) = delete;
@@ -88,7 +91,7 @@ private:
     // The state's memory, with its limit; the destructor closes the state before it goes.
     std::unique_ptr<LuaContext::ScriptMemory> memory_;
     std::unique_ptr<LuaContext::ScriptTimeout> timeout_;
-    ScriptErrorLog errors_;
+    std::shared_ptr<ScriptErrorLog> errors_;
 };
 
 } // namespace app

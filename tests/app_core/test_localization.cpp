@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "app_core/localization.h"
@@ -119,6 +120,29 @@ TEST_F(LocalizationTest, AtStartUpABrokenOrMissingLanguageFallsBackToTheOther) {
                   std::wstring(start.begin(), start.end()));
         EXPECT_TRUE(log.contains("warning|Localization::setLanguage: falling back to"));
     }
+}
+
+// The record of texts that were reported missing is bounded in count and in the length of the
+// keys it keeps; once full, that is said once and further faults go unlogged.
+TEST_F(LocalizationTest, TheRecordOfMissingTextsIsBounded) {
+    Localization::setLanguage(L"en-US");
+    LogCapture log;
+    const std::string longKey(4 * Localization::max_reported_key_bytes, 'k');
+    Localization::getString(longKey + "1");
+    Localization::getString(longKey + "2"); // the same as far as the record keeps keys
+    EXPECT_EQ(log.lines().size(), 1u);
+    for (std::size_t i = 0; i < Localization::max_reported_keys + 10; ++i) {
+        Localization::getString("Missing/" + std::to_string(i));
+    }
+    const auto lines = log.lines();
+    ASSERT_EQ(lines.size(), Localization::max_reported_keys + 1);
+    EXPECT_EQ(lines.back(), fmt::format("error|Localization: more than {} texts are missing or "
+                                        "cannot be filled in; further ones are not logged.",
+                                        Localization::max_reported_keys));
+    // Loading the texts again starts a new record.
+    Localization::setLanguage(L"de-DE");
+    Localization::getString("Missing/0");
+    EXPECT_EQ(log.lines().size(), lines.size() + 1);
 }
 
 TEST_F(LocalizationTest, WithoutAnyLanguageFileTheKeysAreShown) {
