@@ -3,6 +3,7 @@
 
 #include "app_core/localization.h"
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <mutex>
@@ -24,6 +25,7 @@ namespace {
 // Guards the two values below: lookups read them, setLanguage replaces them.
 std::shared_mutex language_lock;
 std::wstring g_language = L"en-US";
+std::wstring g_chosen = L"en-US";       // what the user chose; see Localization::chosenLanguage
 nlohmann::json CurrentLocalizationData; // null until a language file was loaded
 
 // Keys whose fault was logged since the texts were loaded: a text that is missing or cannot be
@@ -121,7 +123,15 @@ bool load_language(const std::wstring& code, std::string& reason) {
 
 void Localization::setLanguage(const std::wstring& code) {
     std::string reason;
-    if (load_language(code, reason)) {
+    const bool loaded = load_language(code, reason);
+    // A language the program ships stays the user's choice though its file cannot be loaded
+    // now: another language's texts are only shown until the file is repaired.
+    if (loaded ||
+        std::find(std::begin(languages), std::end(languages), code) != std::end(languages)) {
+        std::unique_lock lock(language_lock);
+        g_chosen = code;
+    }
+    if (loaded) {
         return;
     }
     spdlog::error("Localization::setLanguage: cannot load the language '{}': {}",
@@ -154,6 +164,11 @@ void Localization::setLanguage(const std::wstring& code) {
 std::wstring Localization::getLanguage() {
     std::shared_lock lock(language_lock);
     return g_language;
+}
+
+std::wstring Localization::chosenLanguage() {
+    std::shared_lock lock(language_lock);
+    return g_chosen;
 }
 
 std::wstring Localization::getString(const std::string& key) {
@@ -217,6 +232,7 @@ void Localization::reset() {
         std::unique_lock lock(language_lock);
         CurrentLocalizationData = nullptr;
         g_language = L"en-US";
+        g_chosen = L"en-US";
     }
     forget_reports();
 }

@@ -30,6 +30,13 @@ public:
     // The current language code; "en-US" until a language was loaded.
     static std::wstring getLanguage();
 
+    // The language the user chose: the code of the last setLanguage that loaded its file, or
+    // that names a language the program ships (languages) even when its file could not be
+    // loaded and another language is shown instead; "en-US" before. The window settings keep
+    // this one, so a language file that is broken for a while does not change the user's
+    // language for good.
+    static std::wstring chosenLanguage();
+
     // The key's text. A miss gives the key itself, so a missing translation shows its key; it is
     // logged as "Localization::getString failed: {}" the first time (see firstReport).
     static std::wstring getString(const std::string& key);
