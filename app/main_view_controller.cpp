@@ -310,7 +310,7 @@ void MainViewController::load_window_settings() {
 }
 
 void MainViewController::save_window_settings() {
-    save_main_window_settings(Localization::getLanguage(), window_position, window_size);
+    save_main_window_settings(Localization::chosenLanguage(), window_position, window_size);
 }
 
 } // namespace app

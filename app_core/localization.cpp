@@ -3,6 +3,7 @@
 
 #include "app_core/localization.h"
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <mutex>
@@ -24,16 +25,19 @@ namespace {
 // Guards the two values below: lookups read them, setLanguage replaces them.
 std::shared_mutex language_lock;
 std::wstring g_language = L"en-US";
+std::wstring g_chosen = L"en-US";       // what the user chose; see Localization::chosenLanguage
 nlohmann::json CurrentLocalizationData; // null until a language file was loaded
 
 // Keys whose fault was logged since the texts were loaded: a text that is missing or cannot be
 // filled in is logged once, not each time a menu or dock is built again.
-std::mutex reported_lock; // guards reported_keys
+std::mutex reported_lock; // guards reported_keys and reports_full
 std::set<std::string> reported_keys;
+bool reports_full = false;
 
 void forget_reports() {
     std::lock_guard lock(reported_lock);
     reported_keys.clear();
+    reports_full = false;
 }
 
 // The parts of a key as a stream read up to each separator gives them: "a//b" has an empty
@@ -119,7 +123,15 @@ bool load_language(const std::wstring& code, std::string& reason) {
 
 void Localization::setLanguage(const std::wstring& code) {
     std::string reason;
-    if (load_language(code, reason)) {
+    const bool loaded = load_language(code, reason);
+    // A language the program ships stays the user's choice though its file cannot be loaded
+    // now: another language's texts are only shown until the file is repaired.
+    if (loaded ||
+        std::find(std::begin(languages), std::end(languages), code) != std::end(languages)) {
+        std::unique_lock lock(language_lock);
+        g_chosen = code;
+    }
+    if (loaded) {
         return;
     }
     spdlog::error("Localization::setLanguage: cannot load the language '{}': {}",
@@ -154,20 +166,48 @@ std::wstring Localization::getLanguage() {
     return g_language;
 }
 
+std::wstring Localization::chosenLanguage() {
+    std::shared_lock lock(language_lock);
+    return g_chosen;
+}
+
 std::wstring Localization::getString(const std::string& key) {
+    std::string failure;
+    std::wstring text = getString(key, failure);
+    if (!failure.empty() && firstReport(key)) {
+        spdlog::error("Localization::getString failed: {}", failure);
+    }
+    return text;
+}
+
+std::wstring Localization::getString(const std::string& key, std::string& failure) {
+    failure.clear();
     try {
         return lookup(key);
     } catch (const std::exception& e) {
-        if (firstReport(key)) {
-            spdlog::error("Localization::getString failed: {}", e.what());
-        }
+        failure = e.what();
         return helper::utf8_to_wstring(key);
     }
 }
 
 bool Localization::firstReport(const std::string& key) {
     std::lock_guard lock(reported_lock);
-    return reported_keys.insert(key).second;
+    if (reports_full) {
+        return false;
+    }
+    std::string kept = key.substr(0, max_reported_key_bytes);
+    if (reported_keys.count(kept) != 0) {
+        return false;
+    }
+    if (reported_keys.size() == max_reported_keys) {
+        reports_full = true;
+        spdlog::error("Localization: more than {} texts are missing or cannot be filled in; "
+                      "further ones are not logged.",
+                      max_reported_keys);
+        return false;
+    }
+    reported_keys.insert(std::move(kept));
+    return true;
 }
 
 std::wstring Localization::getString2(const std::string& key) {
@@ -192,6 +232,7 @@ void Localization::reset() {
         std::unique_lock lock(language_lock);
         CurrentLocalizationData = nullptr;
         g_language = L"en-US";
+        g_chosen = L"en-US";
     }
     forget_reports();
 }

@@ -2,6 +2,7 @@
 
 // Localization, the texts of the user interface in the current language, looked up by key.
 
+#include <cstddef>
 #include <string>
 
 #include <fmt/xchar.h>
@@ -29,9 +30,21 @@ public:
     // The current language code; "en-US" until a language was loaded.
     static std::wstring getLanguage();
 
+    // The language the user chose: the code of the last setLanguage that loaded its file, or
+    // that names a language the program ships (languages) even when its file could not be
+    // loaded and another language is shown instead; "en-US" before. The window settings keep
+    // this one, so a language file that is broken for a while does not change the user's
+    // language for good.
+    static std::wstring chosenLanguage();
+
     // The key's text. A miss gives the key itself, so a missing translation shows its key; it is
     // logged as "Localization::getString failed: {}" the first time (see firstReport).
     static std::wstring getString(const std::string& key);
+
+    // As getString, but a miss is neither logged nor recorded: failure gets the JSON library's
+    // error (and stays empty for a hit). For callers whose keys are not the program's own and
+    // who report misses their own way: the overlay scripts.
+    static std::wstring getString(const std::string& key, std::string& failure);
 
     // As getString, but a miss throws the JSON library's error.
     static std::wstring getString2(const std::string& key);
@@ -47,7 +60,12 @@ public:
 
     // True the first time it is asked for the key since the texts were loaded: a fault of a
     // text (missing, or not fit to be filled in) is logged once, not each time the text is used.
+    // The record is bounded: it keeps the first max_reported_key_bytes of at most
+    // max_reported_keys keys; once it is full, one line says so and further faults are not
+    // logged until the texts are loaded again.
     static bool firstReport(const std::string& key);
+    static constexpr std::size_t max_reported_keys = 1024;
+    static constexpr std::size_t max_reported_key_bytes = 1024;
 
     // Back to the state at program start: no texts loaded, language "en-US", no fault reported.
     // For tests.

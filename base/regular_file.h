@@ -1,10 +1,11 @@
 #pragma once
 
-// Opening a file for reading only when it is a regular file, and telling whether a path may be
-// written as one.
+// Opening a file for reading only when it is a regular file, reading one whole with a bound, and
+// telling whether a path may be written as one.
 
 #include <cstddef>
 #include <filesystem>
+#include <string>
 
 namespace zorgx {
 
@@ -29,5 +30,26 @@ inline constexpr const char* not_a_regular_file = "not a regular file";
 // block in open() on a FIFO. A path that cannot be examined (a missing folder, no permission)
 // counts as writable: the write itself then fails with the system's reason.
 bool is_regular_file_or_missing(const std::filesystem::path& path);
+
+// What reading a whole regular file came to.
+struct file_read {
+    enum class result {
+        ok,          // bytes holds the whole file
+        not_regular, // no regular file: never opened
+        cannot_open, // error: the errno of the failed stat or open
+        too_large,   // more than the bound: read no further than one byte past it
+        read_error,  // error: the errno of the failed read
+    };
+    result status = result::ok;
+    int error = 0;
+    std::string bytes; // empty unless ok
+};
+
+// The whole regular file (opened by open_regular_file), when it holds at most max_size bytes.
+// The size the file system reports only refuses a file early: files of /proc report 0 or a size
+// they do not keep to, and a file may grow while it is read, so the bytes are counted as they
+// come and the read stops one byte past the bound. Memory is taken as the bytes arrive, never
+// more than the bound.
+file_read read_regular_file(const std::filesystem::path& path, std::size_t max_size);
 
 } // namespace zorgx

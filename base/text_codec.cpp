@@ -3,13 +3,13 @@
 
 #include "base/text_codec.h"
 
-#include <cerrno>
+#include <cstring>
 #include <iomanip>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 #include <spdlog/spdlog.h>
-#include <unistd.h>
 
 #include "base/regular_file.h"
 
@@ -117,33 +117,26 @@ std::string to_string_with_precision(float value, int precision) {
     return stream.str();
 }
 
-std::string load_text_file(const std::filesystem::path& path) {
-    // Refused before a byte is read, the way a missing file is.
-    const opened_file file = open_regular_file(path);
-    if (!file.regular) {
+std::string load_text_file(const std::filesystem::path& path, std::size_t max_size) {
+    file_read file = read_regular_file(path, max_size);
+    switch (file.status) {
+    case file_read::result::ok:
+        return std::move(file.bytes);
+    case file_read::result::not_regular:
         spdlog::warn("Failed to load file '{}': it is not a regular file", path.string());
-        return {};
-    }
-    if (file.fd < 0) {
+        break;
+    case file_read::result::cannot_open:
         spdlog::info("Failed to load file '{}'", path.string());
-        return {};
+        break;
+    case file_read::result::too_large:
+        spdlog::warn("Failed to load file '{}': it holds more than {} bytes", path.string(),
+                     max_size);
+        break;
+    case file_read::result::read_error:
+        spdlog::warn("Failed to load file '{}': {}", path.string(), std::strerror(file.error));
+        break;
     }
-    const int fd = file.fd;
-    std::string bytes(file.size, '\0');
-    std::size_t got = 0;
-    while (got < bytes.size()) {
-        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            break;
-        }
-        got += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
-    bytes.resize(got);
-    return bytes;
+    return {};
 }
 
 } // namespace zorgx

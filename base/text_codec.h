@@ -3,6 +3,7 @@
 // The program's one UTF-8 codec, the fixed-point number text and whole-file reading. Every
 // folder's text handling stands on these (helper/text.h forwards to them).
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 
@@ -20,9 +21,15 @@ std::string wstring_to_utf8(const std::wstring& text);
 // The value in fixed notation with precision digits after the point ("2.50" for 2.5 and 2).
 std::string to_string_with_precision(float value, int precision);
 
+// The largest settings, language, style-sheet or shader text the program reads: real ones hold a
+// few kilobytes, the language files some hundred.
+inline constexpr std::size_t max_text_file_size = std::size_t{16} << 20;
+
 // The whole file, byte for byte (links followed); an empty string and a log line when it cannot
-// be opened or is no regular file (a folder, a FIFO, a device): such a file is never opened for
-// reading, so it can neither block the caller nor feed it without end.
-std::string load_text_file(const std::filesystem::path& path);
+// be opened, is no regular file (a folder, a FIFO, a device) or holds more than max_size bytes.
+// Such a file is never read whole: it can neither block the caller nor fill its memory, also
+// when it reports a size it does not keep to, as files of /proc do.
+std::string load_text_file(const std::filesystem::path& path,
+                           std::size_t max_size = max_text_file_size);
 
 } // namespace zorgx

@@ -216,8 +216,8 @@ std::filesystem::path get_resource_directory() {
     return resource_directory_;
 }
 
-std::string load_text_file(const std::filesystem::path& path) {
-    return zorgx::load_text_file(path);
+std::string load_text_file(const std::filesystem::path& path, std::size_t max_size) {
+    return zorgx::load_text_file(path, max_size);
 }
 
 std::string load_resource_text_file(const std::filesystem::path& relative_path) {

@@ -3,10 +3,13 @@
 // Where the program's files live: well-known folders, the resource and property-store folders,
 // the start folder of file dialogs, and whole-file load, save and remove.
 
+#include <cstddef>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "base/text_codec.h"
 
 namespace enviroment {
 
@@ -49,9 +52,11 @@ std::filesystem::path get_resource_directory();
 // dialog given it never takes a part of it for a file name.
 std::filesystem::path dialog_start_folder(const std::filesystem::path& remembered);
 
-// The whole file, byte for byte; an empty string and a log line when it cannot be opened or is
-// no regular file (a folder, a FIFO, a device), which is never read.
-std::string load_text_file(const std::filesystem::path& path);
+// The whole file, byte for byte; an empty string and a log line when it cannot be opened, is no
+// regular file (a folder, a FIFO, a device) or holds more than max_size bytes, and is then never
+// read whole (zorgx::load_text_file).
+std::string load_text_file(const std::filesystem::path& path,
+                           std::size_t max_size = zorgx::max_text_file_size);
 std::string load_resource_text_file(const std::filesystem::path& relative_path);
 std::string load_propstore_text_file(const std::filesystem::path& relative_path);
 

@@ -5,13 +5,10 @@
 
 #include "imagedecode/decoders.h"
 
-#include <array>
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
+#include <cstdint>
 #include <cstring>
-#include <memory>
-
-#include <unistd.h>
 
 #include "base/regular_file.h"
 
@@ -53,10 +50,6 @@ bool starts_with(std::span<const std::uint8_t> bytes, std::string_view magic) {
            std::memcmp(bytes.data(), magic.data(), magic.size()) == 0;
 }
 
-struct file_closer {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
 } // namespace
 
 decode_result decode_memory(std::span<const std::uint8_t> bytes, const decode_limits& limits) {
@@ -80,36 +73,25 @@ decode_result decode_memory(std::span<const std::uint8_t> bytes, const decode_li
 }
 
 decode_result decode_file(const std::filesystem::path& file, const decode_limits& limits) {
-    const zorgx::opened_file opened = zorgx::open_regular_file(file);
-    if (!opened.regular) {
+    const zorgx::file_read read = zorgx::read_regular_file(
+        file, static_cast<std::size_t>(std::min<std::uint64_t>(limits.max_file_bytes, SIZE_MAX)));
+    switch (read.status) {
+    case zorgx::file_read::result::ok:
+        break;
+    case zorgx::file_read::result::not_regular:
         return detail::fail(failure::not_a_file);
-    }
-    if (opened.fd < 0) {
-        return opened.error == ENOENT || opened.error == ENOTDIR
+    case zorgx::file_read::result::cannot_open:
+        return read.error == ENOENT || read.error == ENOTDIR
                    ? detail::fail(failure::not_found)
-                   : detail::fail(failure::cannot_open, std::strerror(opened.error));
+                   : detail::fail(failure::cannot_open, std::strerror(read.error));
+    case zorgx::file_read::result::too_large:
+        return detail::fail(failure::file_too_large, std::to_string(limits.max_file_bytes));
+    case zorgx::file_read::result::read_error:
+        return detail::fail(failure::read_error, std::strerror(read.error));
     }
-    const int fd = opened.fd;
-    std::unique_ptr<std::FILE, file_closer> in(::fdopen(fd, "rb"));
-    if (!in) {
-        const int error = errno;
-        ::close(fd);
-        return detail::fail(failure::cannot_open, std::strerror(error));
-    }
-
-    std::vector<std::uint8_t> bytes;
-    std::array<std::uint8_t, 65536> block;
-    for (;;) {
-        const std::size_t got = std::fread(block.data(), 1, block.size(), in.get());
-        bytes.insert(bytes.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(got));
-        if (got < block.size()) {
-            if (std::ferror(in.get())) {
-                return detail::fail(failure::read_error, std::strerror(errno ? errno : EIO));
-            }
-            break;
-        }
-    }
-    return decode_memory(bytes, limits);
+    return decode_memory(
+        std::span(reinterpret_cast<const std::uint8_t*>(read.bytes.data()), read.bytes.size()),
+        limits);
 }
 
 std::string error_text(const decode_result& result, const std::filesystem::path& file) {
@@ -138,6 +120,8 @@ std::string error_text(const decode_result& result, const std::filesystem::path&
                (result.reason.empty() ? std::string("unknown format") : result.reason) + ".";
     case failure::too_large:
         return "Image file " + name + " is too large (" + result.reason + ").";
+    case failure::file_too_large:
+        return "Cannot open " + name + ": it holds more than " + result.reason + " bytes.";
     }
     return {};
 }

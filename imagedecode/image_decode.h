@@ -26,14 +26,15 @@ struct rgba_image {
 
 enum class failure {
     none,
-    not_found,   // nothing at the path
-    not_a_file,  // a folder, FIFO, device or socket: never read
-    cannot_open, // reason: the system's text
-    read_error,  // reason: the system's text
-    empty,       // no bytes at all
-    truncated,   // the data ends early; reason: the decoder's words, or empty when it decoded
-    undecodable, // reason: the decoder's words, empty for an unknown format
-    too_large,   // reason: "<width>x<height>"
+    not_found,      // nothing at the path
+    not_a_file,     // a folder, FIFO, device or socket: never read
+    cannot_open,    // reason: the system's text
+    read_error,     // reason: the system's text
+    empty,          // no bytes at all
+    truncated,      // the data ends early; reason: the decoder's words, or empty when it decoded
+    undecodable,    // reason: the decoder's words, empty for an unknown format
+    too_large,      // reason: "<width>x<height>"
+    file_too_large, // more bytes than max_file_bytes (reason: that bound); never read whole
 };
 
 struct decode_result {
@@ -47,6 +48,10 @@ struct decode_result {
 struct decode_limits {
     // Largest width times height accepted (1 GiB of RGBA pixels by default).
     std::uint64_t max_pixels = std::uint64_t{1} << 28;
+    // Largest picture file read: as large as the largest picture accepted, uncompressed at four
+    // bytes a pixel. Real picture files stay far below it; a file that has no end (a file of
+    // /proc such as /proc/self/pagemap) or a huge sparse file stops here.
+    std::uint64_t max_file_bytes = std::uint64_t{1} << 30;
 };
 
 decode_result decode_memory(std::span<const std::uint8_t> bytes, const decode_limits& limits = {});

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "app_core/histogram_counts.h"
 #include "app_core/localization.h"
 #include "scripting/lua_api_detail.h"
@@ -59,9 +61,17 @@ int setOverlayEnabled(lua_State* L) {
 
 int getString(lua_State* L) {
     return guarded(L, [L] {
-        getState(L);
+        const app::ScriptState& state = *getState(L);
         const std::string key = detail::text(L, 1, "getString");
-        detail::pushUtf8(L, Localization::getString(key));
+        // A script's keys are its own: a miss is the script's fault and is told through its
+        // record, once per key, and the program's own record of missing texts stays as it is.
+        std::string failure;
+        const std::wstring text = Localization::getString(key, failure);
+        if (!failure.empty()) {
+            detail::errorScript(
+                state, fmt::format("Localization::getString failed: {} (key '{}')", failure, key));
+        }
+        detail::pushUtf8(L, text);
         return 1;
     });
 }

@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+
+#include <fmt/format.h>
 
 #include "scripting/lua_api_detail.h"
 #include "zorgx/font.h"
@@ -167,7 +170,8 @@ int lineWidth(lua_State* L) {
 
 int setFont(lua_State* L) {
     return guarded(L, [L] {
-        zorgx::Graphics& g = detail::graphics(*getState(L));
+        const app::ScriptState& state = *getState(L);
+        zorgx::Graphics& g = detail::graphics(state);
         const std::string file = detail::text(L, 1, "setFont");
         // The size is truncated to whole pixels. A size below 1 (or not a number) names no
         // usable font and keeps the current one instead of wrapping round to a huge one.
@@ -175,7 +179,21 @@ int setFont(lua_State* L) {
         if (!(size >= 1.0 && size <= 65535.0)) {
             return 0;
         }
-        if (zorgx::ImageFont* font = g.createFont(file, static_cast<unsigned>(size))) {
+        // A script may ask for a new file or size at every frame: the Graphics keeps only the
+        // last few such fonts, up to a size, and a file that cannot be loaded is told through
+        // the script's record, once.
+        if (size > zorgx::Graphics::max_transient_font_size) {
+            detail::warnScript(state, fmt::format("setFont: sizes above {} pixels are drawn at {} "
+                                                  "pixels.",
+                                                  zorgx::Graphics::max_transient_font_size,
+                                                  zorgx::Graphics::max_transient_font_size));
+        }
+        std::string failure;
+        zorgx::ImageFont* font = g.createTransientFont(file, static_cast<unsigned>(size), failure);
+        if (!failure.empty()) {
+            detail::errorScript(state, failure);
+        }
+        if (font) {
             g.setFont(font);
         }
         return 0;

@@ -108,18 +108,21 @@ std::string errorText(lua_State* L, int index) {
 
 // Steps of the constructor after the state exists; a standard exception (the file system
 // refusing the file) ends them silently where it happens.
-void buildScript(lua_State* L, LuaContext::ScriptTimeout& timeout, const std::string& fileName) {
+void buildScript(lua_State* L, LuaContext::ScriptTimeout& timeout, ScriptErrorLog& errors,
+                 const std::string& fileName) {
     const std::string chunk = LuaScript::loadScript(fileName);
     const int top = lua_gettop(L);
-    // A chunk that does not compile, and an error while it runs, are reported once, with Lua's
+    // A chunk that does not compile, and an error while it runs, are reported with Lua's
     // message, which names the script and the line: the callbacks defined after the failing
     // line are missing, and that alone would not tell why. Only source text is compiled: Lua
     // does not verify precompiled chunks, and a damaged one corrupts the program's memory.
     timeout.beginCall();
     if (luaL_loadbufferx(L, chunk.data(), chunk.size(), fileName.c_str(), "t") != LUA_OK) {
-        spdlog::error("LUA: cannot load script '{}': {}", fileName, errorText(L, -1));
+        errors.loadError(
+            fmt::format("LUA: cannot load script '{}': {}", fileName, errorText(L, -1)));
     } else if (lua_pcall(L, 0, 0, 0) != LUA_OK) {
-        spdlog::error("LUA: error running script '{}': {}", fileName, errorText(L, -1));
+        errors.loadError(
+            fmt::format("LUA: error running script '{}': {}", fileName, errorText(L, -1)));
     }
     lua_settop(L, top);
     timeout.beginCall();
@@ -128,8 +131,9 @@ void buildScript(lua_State* L, LuaContext::ScriptTimeout& timeout, const std::st
 
 } // namespace
 
-LuaScript::LuaScript(const std::string& fileName)
-    : memory_(std::make_unique<LuaContext::ScriptMemory>()) {
+LuaScript::LuaScript(const std::string& fileName, std::shared_ptr<ScriptErrorLog> errors)
+    : memory_(std::make_unique<LuaContext::ScriptMemory>()),
+      errors_(errors ? std::move(errors) : std::make_shared<ScriptErrorLog>()) {
     L = memory_->newState();
     if (!L) {
         spdlog::error("LuaScript: no Lua state for '{}' (out of memory).", fileName);
@@ -140,7 +144,7 @@ LuaScript::LuaScript(const std::string& fileName)
     LuaContext::acceptTextChunksOnly(L);
     timeout_ = std::make_unique<LuaContext::ScriptTimeout>(L);
     try {
-        buildScript(L, *timeout_, fileName);
+        buildScript(L, *timeout_, *errors_, fileName);
     } catch (const std::exception&) {
         // As documented: the script exists with the globals defined so far.
     }
@@ -166,7 +170,7 @@ std::string LuaScript::loadScript(const std::string& fileName) {
     if (!std::filesystem::exists(path)) {
         return {};
     }
-    return helper::load_text_file(path);
+    return helper::load_text_file(path, max_script_size);
 }
 
 void LuaScript::initialize(ScriptState* state) {
@@ -189,7 +193,7 @@ void LuaScript::runLuaFunction(const std::string& name) {
     const ProtectedResult r = protectedCall(L, &callGlobal, const_cast<std::string*>(&name));
     if (r.status == LUA_OK) {
         if (!r.result) {
-            errors_.error(name, fmt::format("LUA: function '{}' is not implemenetd.", name));
+            errors_->error(name, fmt::format("LUA: function '{}' is not implemenetd.", name));
         }
         return;
     }
@@ -197,7 +201,7 @@ void LuaScript::runLuaFunction(const std::string& name) {
         throw std::runtime_error(r.text);
     }
     if (r.hasText) {
-        errors_.error(name, fmt::format("LUA: error running function {}: {}", name, r.text));
+        errors_->error(name, fmt::format("LUA: error running function {}: {}", name, r.text));
     }
 }
 
@@ -206,11 +210,11 @@ void LuaScript::runCallback(ScriptState* state, const char* name) {
     state->mode = ScriptState::callback;
     state->relativeCoordinates = false;
     state->parameters = &parameters;
-    state->errors = &errors_;
+    state->errors = errors_.get();
     try {
         runLuaFunction(name);
     } catch (const std::exception& e) {
-        errors_.error(name, fmt::format("Exception in LuaScript::{}:\n {}", name, e.what()));
+        errors_->error(name, fmt::format("Exception in LuaScript::{}:\n {}", name, e.what()));
     }
     state->mode = ScriptState::idle;
     state->parameters = nullptr;
@@ -236,7 +240,7 @@ void LuaScript::onRender(ScriptState* state, zorgx::Graphics* graphics) {
     }
     initialize(state);
     state->parameters = &parameters;
-    state->errors = &errors_;
+    state->errors = errors_.get();
     state->mode = ScriptState::drawing;
     state->graphics = graphics;
     state->relativeCoordinates = false;
@@ -254,7 +258,7 @@ void LuaScript::onRender(ScriptState* state, zorgx::Graphics* graphics) {
     try {
         runLuaFunction("onRender");
     } catch (const std::exception& e) {
-        errors_.error("onRender", fmt::format("Exception in LuaScript::onRender:\n {}", e.what()));
+        errors_->error("onRender", fmt::format("Exception in LuaScript::onRender:\n {}", e.what()));
     }
 
     state->mode = ScriptState::idle;

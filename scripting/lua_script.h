@@ -3,6 +3,7 @@
 // LuaScript, one overlay script with a Lua state of its own, its callbacks and the parameters it
 // declares.
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -37,21 +38,29 @@ namespace app {
 // loader the script can reach (LuaContext::acceptTextChunksOnly).
 //
 // Nothing fails towards the caller: a script that does not compile or fails while its top-level
-// code runs (logged once with Lua's message, which names the file and line), a missing file, a
-// Lua error in a callback and a failing host function are logged and the script stays usable.
-// A callback's error that repeats, and a host function's complaint about the script's calls, is
-// logged once per script object (ScriptErrorLog). A script object is used under its script
-// manager's lock only, by one thread at a time.
+// code runs (logged with Lua's message, which names the file and line), a missing file, a Lua
+// error in a callback and a failing host function are logged and the script stays usable.
+// Everything the script makes the host log goes through its ScriptErrorLog: once per text, cut
+// to a sane length. A script object is used under its script manager's lock only, by one thread
+// at a time.
 class LuaScript {
 public:
     // fileName: the script's file in the scripts folder, with its extension ("clock.lua").
-    explicit LuaScript(const std::string& fileName);
+    // errors: the record of what the script logged before (a rebuild of the same script after
+    // its file changed); a new record when null.
+    explicit LuaScript(const std::string& fileName,
+                       std::shared_ptr<ScriptErrorLog> errors = nullptr);
     // Closes the Lua state (running pending finalisers), then releases the parameters.
     ~LuaScript();
     LuaScript(const LuaScript&) = delete;
     LuaScript& operator=(const LuaScript&) = delete;
 
-    // The bytes of <data folder>/scripts/<fileName>; empty when there is no such file.
+    // The largest script file read; real overlay scripts hold a few kilobytes, and the script's
+    // memory limit (LuaContext::ScriptMemory) would not let a much larger one compile.
+    static constexpr std::size_t max_script_size = std::size_t{4} << 20;
+
+    // The bytes of <data folder>/scripts/<fileName>; empty when there is no such file, or when
+    // it holds more than max_script_size bytes (logged).
     static std::string loadScript(const std::string& fileName);
 
     // Binds the state as "_ScriptState_" on the first call; later calls do nothing.
@@ -82,7 +91,7 @@ private:
     // The state's memory, with its limit; the destructor closes the state before it goes.
     std::unique_ptr<LuaContext::ScriptMemory> memory_;
     std::unique_ptr<LuaContext::ScriptTimeout> timeout_;
-    ScriptErrorLog errors_;
+    std::shared_ptr<ScriptErrorLog> errors_;
 };
 
 } // namespace app

@@ -10,6 +10,7 @@
 #include "helper/folders.h"
 #include "helper/text.h"
 #include "scripting/lua_script.h"
+#include "scripting/script_error_log.h"
 #include "scripting/script_file_manager.h"
 
 namespace app {
@@ -72,7 +73,10 @@ bool ScriptManager::getEnabled(const std::string& name) {
 void ScriptManager::rebuild(ScriptItem& item) {
     const std::string previousValues = item.script ? item.script->parameters.serialize() : "";
     // The previous object goes without a callback.
-    item.script = std::make_shared<LuaScript>(item.path.filename().string());
+    if (!item.errors) {
+        item.errors = std::make_shared<ScriptErrorLog>();
+    }
+    item.script = std::make_shared<LuaScript>(item.path.filename().string(), item.errors);
     item.script->onLoad(&state_);
     // Parameters declared again under the same name and kind get their previous values back
     // (within their new limits); the others keep what the script gave them.
@@ -93,7 +97,8 @@ void ScriptManager::setEnabled(const std::string& name, bool enabled) {
     item->enabled = enabled;
     if (enabled) {
         // Always read afresh and loaded, so that a re-enabled script declares its parameters
-        // again and keeps their values.
+        // again and keeps their values; what it logs is told afresh.
+        item->errors = std::make_shared<ScriptErrorLog>();
         rebuild(*item);
     } else if (item->script) {
         item->script->onClose(&state_);

@@ -32,6 +32,9 @@ struct ScriptItem {
     std::filesystem::file_time_type lastWriteTime{};
     // Null until the script is first enabled; kept while it is disabled.
     std::shared_ptr<LuaScript> script;
+    // What the script logged since it was last enabled: its rebuilds after a change of its file
+    // keep logging into it.
+    std::shared_ptr<ScriptErrorLog> errors;
     bool enabled = false;
 
     // The script's name: the file name without its last extension ("clock" for clock.lua).
@@ -60,16 +63,18 @@ public:
 
     std::vector<ScriptItem> items();
     bool getEnabled(const std::string& name);
-    // Enabling makes a fresh script object from the file and calls its "onLoad"; the values
-    // of the parameters it declares again are carried over from the previous object, if any.
+    // Enabling makes a fresh script object from the file, with an empty record of what it
+    // logged, and calls its "onLoad"; the values of the parameters it declares again are
+    // carried over from the previous object, if any.
     // Disabling calls "onClose" and keeps the object. Repeating the current state does nothing.
     void setEnabled(const std::string& name, bool enabled);
     // "onInitialize" of the named script's object, enabled or not.
     void initialize(const std::string& name);
     // "onRender" of every enabled script, in item order.
     void onRender(zorgx::Graphics* graphics);
-    // Watcher thread: rebuilds the enabled item of that file, keeping equal parameters' values,
-    // then calls the reload callback with the item's name.
+    // Watcher thread: rebuilds the enabled item of that file, keeping equal parameters' values
+    // and the record of what the script logged, then calls the reload callback with the item's
+    // name.
     void reloadScriptItem(const std::filesystem::directory_entry& entry);
     // The JSON text of the named script's parameters; "" without item or script object.
     std::string serialize(const std::string& name);
@@ -92,8 +97,8 @@ public:
 private:
     // The first item of that name; null when none. Called under the mutex.
     ScriptItem* find(const std::string& name);
-    // A new script object for the item, "onLoad" called and the old object's parameter values
-    // carried over. Called under the mutex.
+    // A new script object for the item, logging into the item's record, "onLoad" called and
+    // the old object's parameter values carried over. Called under the mutex.
     void rebuild(ScriptItem& item);
 
     friend class ScriptFileManager;

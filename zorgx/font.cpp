@@ -148,11 +148,14 @@ struct RasterKey {
     auto operator<=>(const RasterKey&) const = default;
 };
 
-// Bounds the cache when scripts ask for many sizes; pages in use stay alive with their users.
+// Bound the cache when scripts ask for many sizes (a page grows with the square of the size);
+// pages in use stay alive with their users.
 constexpr std::size_t max_cached_pages = 256;
+constexpr std::size_t max_cached_bytes = std::size_t{32} << 20;
 
-std::mutex raster_cache_lock; // guards raster_cache
+std::mutex raster_cache_lock; // guards raster_cache and raster_cache_bytes
 std::map<RasterKey, std::shared_ptr<const RasterPage>> raster_cache;
+std::size_t raster_cache_bytes = 0;
 
 std::shared_ptr<const RasterPage> cached_raster(const RasterKey& key) {
     std::lock_guard lock(raster_cache_lock);
@@ -162,9 +165,15 @@ std::shared_ptr<const RasterPage> cached_raster(const RasterKey& key) {
 
 void cache_raster(RasterKey key, std::shared_ptr<const RasterPage> page) {
     std::lock_guard lock(raster_cache_lock);
-    if (raster_cache.size() >= max_cached_pages) {
+    const std::size_t bytes = page->pixels.size();
+    if (raster_cache.size() >= max_cached_pages || raster_cache_bytes + bytes > max_cached_bytes) {
         raster_cache.clear();
+        raster_cache_bytes = 0;
     }
+    if (bytes > max_cached_bytes) {
+        return;
+    }
+    raster_cache_bytes += bytes;
     raster_cache.emplace(std::move(key), std::move(page));
 }
 
@@ -266,6 +275,16 @@ GlyphPage& ImageFont::buildPage(GraphicsDriver* driver, std::size_t pageNumber) 
             cache_raster(std::move(key), raster);
         }
     }
+    const std::size_t bytes = raster->pixels.size();
+    if (pageBytes_ > 0 && pageBytes_ + bytes > max_page_bytes) {
+        // The pages drawn last may still be waiting in the driver's batch: it is drawn before
+        // their images go.
+        driver->flush();
+        for (std::unique_ptr<GlyphPage>& built : pages_) {
+            built.reset();
+        }
+        pageBytes_ = 0;
+    }
     auto page = std::make_unique<GlyphPage>();
     for (int i = 0; i < GlyphPage::size; ++i) {
         if (raster->glyphs[i]) {
@@ -279,6 +298,7 @@ GlyphPage& ImageFont::buildPage(GraphicsDriver* driver, std::size_t pageNumber) 
                                    raster->height, 4 * raster->width, PixelFormat::RGB32, 0);
     }
     pages_[pageNumber] = std::move(page);
+    pageBytes_ += bytes;
     return *pages_[pageNumber];
 }
 

@@ -55,6 +55,10 @@ struct GlyphPage {
 // images of the driver passed in, so a font is used with drivers of one kind only. A font is
 // not thread-safe: it belongs to the Graphics that made it and is used on that Graphics'
 // thread.
+//
+// The page images a font keeps are bounded: a page that would take them over max_page_bytes
+// makes the font let the others go first (they are made again when drawn again). So a text in
+// many alphabets at a large size costs the memory of a few pages, not of all.
 class ImageFont {
 public:
     // Takes the face over. faceLock guards creating and releasing faces of the library.
@@ -94,6 +98,9 @@ public:
     // The file the font was loaded from.
     const std::string& name() const { return name_; }
     std::size_t pageCount() const { return pages_.size(); }
+    // Bytes of the page images the font holds now.
+    std::size_t pageBytes() const { return pageBytes_; }
+    static constexpr std::size_t max_page_bytes = std::size_t{32} << 20;
 
 private:
     friend class FreeTypeFontLoader;
@@ -107,6 +114,7 @@ private:
     int ascender_ = 0;
     unsigned size_ = 0;
     std::vector<std::unique_ptr<GlyphPage>> pages_; // page n: code points n*256 .. n*256+255
+    std::size_t pageBytes_ = 0;
     std::string name_;
     std::shared_ptr<std::mutex> faceLock_;
 };

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
 #include "zorgx/font.h"
@@ -22,6 +23,9 @@ namespace {
 
 // Size of the default font when a text is drawn without any font set.
 constexpr unsigned default_font_size = 18;
+
+// Longer than any path the system opens (PATH_MAX).
+constexpr std::size_t max_font_name_bytes = 4096;
 
 std::string font_key(const std::string& fileName, unsigned size) {
     return fileName + "_" + std::to_string(size);
@@ -66,6 +70,7 @@ Graphics::~Graphics() {
     // Fonts own page images of the driver: release them while the driver is still held.
     font_ = nullptr;
     fonts_.clear();
+    transientFonts_.clear();
 }
 
 void Graphics::adoptSize(int width, int height) {
@@ -289,6 +294,12 @@ ImageFont* Graphics::createFont(const std::string& fileName, unsigned size) {
     if (auto it = fonts_.find(key); it != fonts_.end()) {
         return it->second.get();
     }
+    // A caller keeps what createFont hands out: a transient font asked for now stays for good.
+    if (std::shared_ptr<ImageFont> font = usedTransientFont(key)) {
+        transientFonts_.pop_front();
+        fonts_[key] = font;
+        return font.get();
+    }
     try {
         return loadFont(key, fileName, size);
     } catch (const std::exception& e) {
@@ -305,6 +316,102 @@ ImageFont* Graphics::createFont(const std::string& fileName, unsigned size) {
         } catch (const std::exception&) {
             throw std::runtime_error(e.what());
         }
+    }
+}
+
+ImageFont* Graphics::createTransientFont(const std::string& fileName, unsigned size,
+                                         std::string& failure) {
+    failure.clear();
+    // Pages drawn since the last call count now.
+    trimTransientFonts();
+    size = std::min(size, max_transient_font_size);
+    const std::string key = font_key(fileName, size);
+    if (auto it = fonts_.find(key); it != fonts_.end()) {
+        return it->second.get();
+    }
+    if (std::shared_ptr<ImageFont> font = usedTransientFont(key)) {
+        return font.get();
+    }
+    std::shared_ptr<ImageFont> font;
+    // No file has a longer name; nor is such a name kept in the cache.
+    const bool nameFits = fileName.size() <= max_font_name_bytes;
+    if (nameFits) {
+        try {
+            font = fontloader().LoadFont((get_resource_directory() / fileName).string(), size, 0);
+        } catch (const std::exception& e) {
+            if (fileName == default_font_file) {
+                throw;
+            }
+            failure =
+                fmt::format("Graphics::createFont: {}; using {}", e.what(), default_font_file);
+        }
+    } else {
+        failure = fmt::format("Graphics::createFont: the font file name of {} bytes is too long; "
+                              "using {}",
+                              fileName.size(), default_font_file);
+    }
+    if (!font) {
+        // The default font at that size, itself transient unless createFont made it before.
+        std::string defaultFailure;
+        ImageFont* fallback = createTransientFont(default_font_file, size, defaultFailure);
+        if (!nameFits) {
+            return fallback;
+        }
+        const std::string fallbackKey = font_key(default_font_file, size);
+        if (auto it = fonts_.find(fallbackKey); it != fonts_.end()) {
+            font = it->second;
+        } else {
+            font = usedTransientFont(fallbackKey);
+        }
+    }
+    ImageFont* result = font.get();
+    keepTransientFont(key, std::move(font));
+    return result;
+}
+
+std::shared_ptr<ImageFont> Graphics::usedTransientFont(const std::string& key) {
+    const auto it = std::find_if(transientFonts_.begin(), transientFonts_.end(),
+                                 [&key](const auto& entry) { return entry.first == key; });
+    if (it == transientFonts_.end()) {
+        return nullptr;
+    }
+    transientFonts_.splice(transientFonts_.begin(), transientFonts_, it);
+    return transientFonts_.front().second;
+}
+
+void Graphics::keepTransientFont(const std::string& key, std::shared_ptr<ImageFont> font) {
+    transientFonts_.emplace_front(key, std::move(font));
+    trimTransientFonts();
+}
+
+void Graphics::trimTransientFonts() {
+    if (transientFonts_.empty()) {
+        return;
+    }
+    // A font shared by two entries (a missing file's fallback) is counted twice: it only goes
+    // the sooner.
+    std::size_t bytes = 0;
+    for (const auto& [key, font] : transientFonts_) {
+        if (font.get() != font_) {
+            bytes += font->pageBytes();
+        }
+    }
+    bool flushed = false;
+    // The current font stays: nothing else holds it. So does the one used last.
+    for (auto it = transientFonts_.end();
+         (transientFonts_.size() > max_transient_fonts || bytes > max_transient_font_bytes) &&
+         it != std::next(transientFonts_.begin());) {
+        --it;
+        if (it->second.get() == font_) {
+            continue;
+        }
+        // Its pages may still be waiting in the driver's batch: it is drawn before they go.
+        if (!flushed && driver_) {
+            driver_->flush();
+            flushed = true;
+        }
+        bytes -= it->second->pageBytes();
+        it = transientFonts_.erase(it);
     }
 }
 

@@ -3,12 +3,15 @@
 // Graphics, the one drawing interface every view, overlay, tool and script draws through, over a
 // driver and a context.
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <list>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "base/vec2.h"
 #include "zorgx/color.h"
@@ -121,6 +124,22 @@ public:
     // Graphics under "<file>_<size>". When the file cannot be loaded the default font at that
     // size is used instead; only when that fails too does the loader's error come through.
     ImageFont* createFont(const std::string& fileName, unsigned size);
+    // As createFont, for a caller that holds the font only as the current font: an overlay
+    // script, which may name any file and size at every frame. Such fonts are cached among the
+    // last max_transient_fonts asked for, whose page images together take at most
+    // max_transient_font_bytes besides the current font's; the least recently used go first
+    // (never the current font, and never one that createFont handed out, which stays for good).
+    // A size above max_transient_font_size is made at that size: a page of glyphs grows with the
+    // square of the size. Why a file could not be loaded goes to failure (empty when it could)
+    // rather than to the log, for the caller to report; a name too long for a file is not tried
+    // and not cached.
+    ImageFont* createTransientFont(const std::string& fileName, unsigned size,
+                                   std::string& failure);
+    static constexpr std::size_t max_transient_fonts = 32;
+    static constexpr std::size_t max_transient_font_bytes = std::size_t{32} << 20;
+    static constexpr unsigned max_transient_font_size = 128;
+    // Fonts cached now, of both kinds.
+    std::size_t cachedFonts() const { return fonts_.size() + transientFonts_.size(); }
     // The font used when a call names no usable one.
     static constexpr const char* default_font_file = "arial.ttf";
 
@@ -144,6 +163,12 @@ private:
     void adoptSize(int width, int height);
     ImageFont* loadFont(const std::string& key, const std::string& fileName, unsigned size);
     ImageFont* defaultFont();
+    // The transient font of that key, made the most recently used; null when not cached.
+    std::shared_ptr<ImageFont> usedTransientFont(const std::string& key);
+    // Caches the font as the most recently used transient one.
+    void keepTransientFont(const std::string& key, std::shared_ptr<ImageFont> font);
+    // Drops the least recently used transient fonts beyond the limits.
+    void trimTransientFonts();
 
     Transform2d transform_;
     std::deque<Transform2d> stack_;
@@ -154,6 +179,8 @@ private:
     std::shared_ptr<GraphicsDriver> driver_;
     ImageFont* font_ = nullptr;
     std::map<std::string, std::shared_ptr<ImageFont>> fonts_;
+    // Fonts of createTransientFont, the most recently used first.
+    std::list<std::pair<std::string, std::shared_ptr<ImageFont>>> transientFonts_;
     Image* target_ = nullptr;
     Color color_{255, 255, 255, 255};
     BlendMode blend_ = BLEND_ALPHA;

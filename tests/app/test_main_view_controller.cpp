@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -594,6 +595,22 @@ TEST_F(ControllerTest, ALanguageSwitchIsWrittenAtClose) {
     EXPECT_EQ(Localization::getLanguage(), L"de-DE");
     window->onClose(window.get());
     EXPECT_EQ(app::load_main_window_settings().language, L"de-DE");
+    Localization::reset();
+    helper::setup_directory_paths({}, {});
+}
+
+// English could not be loaded at start (a broken installation) and German is shown meanwhile:
+// the user's English is what is written at close, so it comes back once the file is repaired.
+TEST_F(ControllerTest, TheChosenLanguageIsWrittenAtCloseThoughAnotherOneIsShown) {
+    TempFolder resources;
+    std::filesystem::copy_file(std::filesystem::path(CALIQO_SOURCE_DIR) / "data" / "de-DE.json",
+                               resources.path() / "de-DE.json");
+    std::ofstream(resources.path() / "en-US.json") << "{\"Menu\": ";
+    helper::setup_directory_paths(resources.path(), {});
+    Localization::setLanguage(L"en-US");
+    ASSERT_EQ(Localization::getLanguage(), L"de-DE");
+    window->onClose(window.get());
+    EXPECT_EQ(app::load_main_window_settings().language, L"en-US");
     Localization::reset();
     helper::setup_directory_paths({}, {});
 }

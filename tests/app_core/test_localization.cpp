@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "app_core/localization.h"
@@ -119,6 +120,60 @@ TEST_F(LocalizationTest, AtStartUpABrokenOrMissingLanguageFallsBackToTheOther) {
                   std::wstring(start.begin(), start.end()));
         EXPECT_TRUE(log.contains("warning|Localization::setLanguage: falling back to"));
     }
+}
+
+// The language the user chose stays chosen while its file cannot be loaded and another one is
+// shown, so that it comes back once the file is repaired; a code that names no language the
+// program ships is no such choice.
+TEST_F(LocalizationTest, TheChosenLanguageOutlivesABrokenFile) {
+    struct Case {
+        const char* broken_file; // written with invalid content
+        const wchar_t* requested;
+        const wchar_t* shown;
+        const wchar_t* chosen;
+    };
+    for (const Case c : {Case{"en-US.json", L"en-US", L"de-DE", L"en-US"},
+                         Case{"de-DE.json", L"de-DE", L"en-US", L"de-DE"},
+                         Case{"de-DE.json", L"fr-FR", L"en-US", L"en-US"},
+                         Case{nullptr, L"de-DE", L"de-DE", L"de-DE"}}) {
+        SetUp();
+        if (c.broken_file) {
+            write(folder.path() / c.broken_file, "{\"Menu\": ");
+        }
+        Localization::setLanguage(c.requested);
+        EXPECT_EQ(Localization::getLanguage(), c.shown) << c.requested;
+        EXPECT_EQ(Localization::chosenLanguage(), c.chosen) << c.requested;
+    }
+    // Switched while the file of the new choice is broken: the texts stay, the choice is made.
+    SetUp();
+    write(folder.path() / "de-DE.json", "{");
+    Localization::setLanguage(L"en-US");
+    Localization::setLanguage(L"de-DE");
+    EXPECT_EQ(Localization::getLanguage(), L"en-US");
+    EXPECT_EQ(Localization::chosenLanguage(), L"de-DE");
+}
+
+// The record of texts that were reported missing is bounded in count and in the length of the
+// keys it keeps; once full, that is said once and further faults go unlogged.
+TEST_F(LocalizationTest, TheRecordOfMissingTextsIsBounded) {
+    Localization::setLanguage(L"en-US");
+    LogCapture log;
+    const std::string longKey(4 * Localization::max_reported_key_bytes, 'k');
+    Localization::getString(longKey + "1");
+    Localization::getString(longKey + "2"); // the same as far as the record keeps keys
+    EXPECT_EQ(log.lines().size(), 1u);
+    for (std::size_t i = 0; i < Localization::max_reported_keys + 10; ++i) {
+        Localization::getString("Missing/" + std::to_string(i));
+    }
+    const auto lines = log.lines();
+    ASSERT_EQ(lines.size(), Localization::max_reported_keys + 1);
+    EXPECT_EQ(lines.back(), fmt::format("error|Localization: more than {} texts are missing or "
+                                        "cannot be filled in; further ones are not logged.",
+                                        Localization::max_reported_keys));
+    // Loading the texts again starts a new record.
+    Localization::setLanguage(L"de-DE");
+    Localization::getString("Missing/0");
+    EXPECT_EQ(log.lines().size(), lines.size() + 1);
 }
 
 TEST_F(LocalizationTest, WithoutAnyLanguageFileTheKeysAreShown) {

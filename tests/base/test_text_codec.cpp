@@ -75,6 +75,48 @@ TEST(TextCodec, OnlyRegularFilesAreRead) {
     }
 }
 
+// A file is read only when it holds no more than the bound of its kind. The size the file
+// system reports does not decide alone: a file of /proc reports 0 whatever it holds (and
+// /proc/self/pagemap holds more than any memory), so the bytes are counted as they come.
+TEST(TextCodec, FilesBeyondTheirBoundAreRefusedWithoutBeingReadWhole) {
+    TempFolder folder;
+    // A sparse file: huge on paper, no disk blocks.
+    const auto sparse = folder.path() / "configuration.json";
+    std::ofstream(sparse).close();
+    std::filesystem::resize_file(sparse, zorgx::max_text_file_size + 1);
+    const auto ten = folder.path() / "ten.json";
+    std::ofstream(ten) << "0123456789";
+    const bool procfs = std::filesystem::exists("/proc/self/pagemap");
+    const struct {
+        std::filesystem::path path;
+        std::size_t bound;
+        bool refused;
+    } cases[] = {
+        {sparse, zorgx::max_text_file_size, true},
+        {ten, 10, false},
+        {ten, 9, true},
+        {"/proc/self/status", zorgx::max_text_file_size, false},
+        {"/proc/self/pagemap", std::size_t{1} << 20, true},
+    };
+    for (const auto& c : cases) {
+        if (!procfs && c.path.string().starts_with("/proc/")) {
+            continue;
+        }
+        LogCapture log;
+        const std::string text = zorgx::load_text_file(c.path, c.bound);
+        EXPECT_EQ(text.empty(), c.refused) << c.path << " " << c.bound;
+        EXPECT_EQ(log.contains("Failed to load file '" + c.path.string() +
+                               "': it holds more than " + std::to_string(c.bound) + " bytes"),
+                  c.refused)
+            << c.path << "\n"
+            << log.text();
+    }
+    // What a file of /proc holds is read though it reports no size.
+    if (procfs) {
+        EXPECT_TRUE(zorgx::load_text_file("/proc/self/status").starts_with("Name:"));
+    }
+}
+
 TEST(TextCodec, FixedNotationWithPrecision) {
     EXPECT_EQ(zorgx::to_string_with_precision(2.5f, 2), "2.50");
     EXPECT_EQ(zorgx::to_string_with_precision(0.1f, 6), "0.100000");

@@ -264,3 +264,34 @@ TEST(ImageDecode, OnlyRegularFilesAreRead) {
     EXPECT_EQ(imagedecode::error_text(decode_file(fifo), fifo),
               "Cannot open \"" + fifo.string() + "\": it is not a regular file.");
 }
+
+// A picture file is read only up to the bound: a sparse file just beyond it is refused from its
+// reported size, a file of /proc (which reports 0 and has no end) once the bytes read pass it.
+TEST(ImageDecode, FilesBeyondTheBoundAreRefusedWithoutBeingReadWhole) {
+    TempFolder dir;
+    const fs::path sparse = dir.path() / "huge.bmp";
+    std::ofstream(sparse).close();
+    fs::resize_file(sparse, imagedecode::decode_limits{}.max_file_bytes + 1);
+    const fs::path picture = dir.path() / "real.png";
+    const std::uint8_t pixels[2 * 2 * 3] = {};
+    ASSERT_TRUE(stbi_write_png(picture.c_str(), 2, 2, 3, pixels, 6));
+    const std::uint64_t size = fs::file_size(picture);
+    const struct {
+        fs::path path;
+        imagedecode::decode_limits limits;
+        failure expected;
+    } cases[] = {
+        {sparse, {}, failure::file_too_large},
+        {picture, {.max_file_bytes = size}, failure::none},
+        {picture, {.max_file_bytes = size - 1}, failure::file_too_large},
+        {"/proc/self/pagemap", {.max_file_bytes = 1 << 20}, failure::file_too_large},
+    };
+    for (const auto& c : cases) {
+        if (!fs::exists(c.path)) {
+            continue; // no /proc
+        }
+        EXPECT_EQ(decode_file(c.path, c.limits).error, c.expected) << c.path;
+    }
+    EXPECT_EQ(imagedecode::error_text(decode_file(sparse), sparse),
+              "Cannot open \"" + sparse.string() + "\": it holds more than 1073741824 bytes.");
+}

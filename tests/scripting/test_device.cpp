@@ -4,7 +4,9 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "app_core/localization.h"
 #include "script_fixture.h"
+#include "scripting/script_error_log.h"
 
 namespace {
 
@@ -171,6 +173,27 @@ TEST_F(DeviceTest, GetStringFallsBackToTheKey) {
     EXPECT_TRUE(log.contains("Exception in LuaScript::onRender:\n getString: argument 1 must be a "
                              "string or a number, not table."))
         << log.text();
+}
+
+// The keys a script asks for are its own: a missing text is told through the script's record,
+// once per key and new keys only up to its limit, with its key cut to a sane length; the
+// program's own record of missing texts does not keep them.
+TEST_F(DeviceTest, MissingTextsOfAScriptAreToldThroughItsRecord) {
+    Localization::reset();
+    run(R"(
+        big = string.rep('k', 1024 * 1024)
+        for i = 1, 3 do first = getString('Script/Missing') end
+        for i = 1, 100 do getString(i .. big) end
+    )");
+    EXPECT_EQ(value("first"), "Script/Missing");
+    const auto lines = log.lines();
+    ASSERT_EQ(lines.size(), app::ScriptErrorLog::max_texts + 1) << lines.front();
+    EXPECT_TRUE(lines[0].starts_with("error|Localization::getString failed: ")) << lines[0];
+    EXPECT_TRUE(lines[0].ends_with(" (key 'Script/Missing')")) << lines[0];
+    for (const auto& line : lines) {
+        EXPECT_LE(line.size(), app::ScriptErrorLog::max_line_bytes + 64);
+    }
+    EXPECT_TRUE(Localization::firstReport("Script/Missing"));
 }
 
 TEST_F(DeviceTest, WithoutAnApplicationInterfaceTheQuestionsFailCleanly) {

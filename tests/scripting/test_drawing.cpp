@@ -1,6 +1,7 @@
 // Host functions that draw: the onRender rule, drawing state, transforms, shapes, text and
 // relative coordinates, checked on the calls that reach the recording driver.
 
+#include <algorithm>
 #include <cmath>
 
 #include <fmt/format.h>
@@ -8,6 +9,7 @@
 
 #include "resource_folder.h"
 #include "script_fixture.h"
+#include "scripting/script_error_log.h"
 #include "zorgx/font.h"
 
 namespace {
@@ -228,6 +230,79 @@ TEST_F(DrawingTest, TextIsDrawnAndMeasuredInTheChosenFont) {
     EXPECT_EQ(global(*s, "w"), fmt::format("{:.1f}", size.x));
     EXPECT_EQ(global(*s, "h"), fmt::format("{:.1f}", size.y));
     EXPECT_EQ(driver->callsNamed("drawImage").size(), 2u);
+}
+
+// A script may name a new font or size at every frame: the Graphics keeps only the last few of
+// them, the one in use and those used lately among them, and sizes end at a bound.
+TEST_F(DrawingTest, TheFontsAScriptAsksForAreBounded) {
+    ScopedResourceFolder resources{build_data_folder()};
+    const std::size_t before = graphics.cachedFonts();
+    auto s = load(R"(
+        n = 0
+        function onRender()
+            for i = 1, 10 do
+                n = n + 1
+                setFont('arial.ttf', n)
+                setFont('OpenSans-Regular.ttf', 20) -- used again and again
+            end
+        end
+    )");
+    zorgx::ImageFont* kept = nullptr;
+    for (int frame = 0; frame < 12; ++frame) {
+        render(*s);
+        if (frame == 0) {
+            kept = graphics.getFont();
+        }
+        EXPECT_EQ(graphics.getFont(), kept) << frame;
+        EXPECT_LE(graphics.cachedFonts(), before + zorgx::Graphics::max_transient_fonts) << frame;
+    }
+    EXPECT_EQ(log.text(), "");
+
+    // Sizes beyond the bound are drawn at the bound, which is told once.
+    auto large = load(R"(
+        function onRender()
+            setFont('arial.ttf', 5000)
+            setFont('arial.ttf', 60000)
+        end
+    )");
+    render(*large);
+    render(*large);
+    ASSERT_NE(graphics.getFont(), nullptr);
+    EXPECT_EQ(graphics.getFont()->size(), zorgx::Graphics::max_transient_font_size);
+    EXPECT_EQ(log.text(), fmt::format("warning|setFont: sizes above {0} pixels are drawn at {0} "
+                                      "pixels.\n",
+                                      zorgx::Graphics::max_transient_font_size));
+}
+
+// A font that cannot be loaded is drawn with the default font, and told through the script's
+// record: once per name, and new names only up to its limit.
+TEST_F(DrawingTest, AFontThatCannotBeLoadedIsToldOnceThroughTheScriptsRecord) {
+    ScopedResourceFolder resources{build_data_folder()};
+    auto s = load(R"(
+        n = 0
+        function onRender()
+            for i = 1, 20 do
+                n = n + 1
+                setFont('missing' .. n .. '.ttf', 12)
+                setFont('missing.ttf', 12)
+            end
+        end
+    )");
+    for (int frame = 0; frame < 5; ++frame) {
+        render(*s);
+    }
+    ASSERT_NE(graphics.getFont(), nullptr);
+    EXPECT_EQ(graphics.getFont(), graphics.createFont("arial.ttf", 12));
+    const auto lines = log.lines();
+    ASSERT_EQ(lines.size(), app::ScriptErrorLog::max_texts + 1) << log.text();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) {
+                                return line.find("/missing.ttf") != std::string::npos;
+                            }),
+              1);
+    EXPECT_EQ(lines[0].rfind("error|Graphics::createFont: Failed to load font", 0), 0u);
+    EXPECT_EQ(lines.back(), "warning|LUA: the script keeps calling host functions wrongly in new "
+                            "ways; this is not logged until the script is enabled again.");
 }
 
 TEST_F(DrawingTest, TextArgumentsMustBeTexts) {

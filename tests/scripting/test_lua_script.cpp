@@ -167,7 +167,8 @@ TEST_F(LuaScriptTest, AnErrorThatRepeatsEveryFrameIsLoggedOnceUntilItChanges) {
               "'onRender'.\n"
               "error|LUA: error running function onRender: [string \"test.lua\"]:2: second\n");
 
-    // The same script loaded again (a changed file, or enabled anew) reports afresh.
+    // A new script object with a record of its own reports afresh (the script manager hands a
+    // rebuilt script the record it had, see its tests).
     LogCapture again;
     auto reloaded = load("failure = 'first'\nfunction onRender() error(failure) end\n");
     render(*reloaded);
@@ -186,7 +187,7 @@ TEST_F(LuaScriptTest, AnErrorThatChangesEveryFrameStopsBeingLoggedAfterAFew) {
     EXPECT_EQ(lines.front(),
               "error|LUA: error running function onRender: [string \"test.lua\"]:2: frame 1");
     EXPECT_EQ(lines.back(), "error|LUA: function 'onRender' keeps failing with new errors; they "
-                            "are not logged until the script is loaded again.");
+                            "are not logged until the script is enabled again.");
 }
 
 TEST_F(LuaScriptTest, AScriptCannotEndTheProcess) {
@@ -476,6 +477,59 @@ TEST_F(LuaScriptTest, LoadScriptReadsTheScriptsFolderOfTheDataFolder) {
     write("bytes.lua", std::string("a\0b", 3));
     EXPECT_EQ(app::LuaScript::loadScript("bytes.lua"), std::string("a\0b", 3));
     EXPECT_EQ(app::LuaScript::loadScript("missing.lua"), "");
+}
+
+// A script file larger than any real one (a sparse file, say) is refused, not read whole.
+TEST_F(LuaScriptTest, AScriptFileBeyondItsBoundIsNotRead) {
+    write("huge.lua", "");
+    std::filesystem::resize_file(application::data_path() / "scripts" / "huge.lua",
+                                 app::LuaScript::max_script_size + 1);
+    EXPECT_EQ(app::LuaScript::loadScript("huge.lua"), "");
+    EXPECT_TRUE(log.contains("it holds more than " +
+                             std::to_string(app::LuaScript::max_script_size) + " bytes"))
+        << log.text();
+}
+
+// A script's texts reach the log cut to a sane length, whole characters only, marked as cut;
+// short ones stay as they are.
+TEST(ScriptErrorLogCut, LongTextsAreCutAtACharacterAndMarked) {
+    constexpr std::size_t max = app::ScriptErrorLog::max_line_bytes;
+    const std::string e = "\xC3\xA9"; // one character, two bytes
+    std::string odd = "x";            // a two-byte character across the bound
+    while (odd.size() < max + 10) {
+        odd += e;
+    }
+    const struct {
+        std::string line;
+        std::string expected;
+    } cases[] = {
+        {"short", "short"},
+        {std::string(max, 'a'), std::string(max, 'a')},
+        {std::string(max + 1, 'a'), std::string(max, 'a') + " [cut: 4097 bytes in all]"},
+        {odd, odd.substr(0, max - 1) + " [cut: " + std::to_string(odd.size()) + " bytes in all]"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(app::ScriptErrorLog::cut(c.line), c.expected) << c.line.size();
+    }
+}
+
+// An error text as long as the script's memory allows (here 16 MB, new at every frame) is logged
+// cut, and the record keeps no more than what was logged.
+TEST_F(LuaScriptTest, LongErrorTextsAreLoggedCut) {
+    auto script = load("n = 0\n"
+                       "function onRender()\n"
+                       "  n = n + 1\n"
+                       "  error(tostring(n) .. string.rep('x', 16 * 1024 * 1024), 0)\n"
+                       "end\n");
+    for (int frame = 0; frame < 40; ++frame) {
+        render(*script);
+    }
+    const auto lines = log.lines();
+    ASSERT_EQ(lines.size(), app::ScriptErrorLog::max_texts + 1);
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+        EXPECT_LE(lines[i].size(), app::ScriptErrorLog::max_line_bytes + 64);
+        EXPECT_TRUE(lines[i].ends_with(" bytes in all]")) << lines[i].substr(0, 80);
+    }
 }
 
 } // namespace

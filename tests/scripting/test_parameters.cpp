@@ -245,7 +245,7 @@ TEST_F(ParameterTest, WrongReadsWithNewNamesEveryFrameStopBeingLoggedAfterAFew) 
     EXPECT_EQ(lines.front(), "warning|Unknown int Parameters: P1");
     EXPECT_EQ(lines[1], "warning|Unknow BOOL Parameter: Other");
     EXPECT_EQ(lines.back(), "warning|LUA: the script keeps calling host functions wrongly in new "
-                            "ways; this is not logged until the script is loaded again.");
+                            "ways; this is not logged until the script is enabled again.");
 }
 
 } // namespace

@@ -2,12 +2,15 @@
 // callbacks, drawing, rebuilding a changed script and the parameter texts and files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "helper/text.h"
 #include "recording_driver.h"
 #include "script_files_fixture.h"
 #include "scripting/lua_script.h"
+#include "scripting/script_error_log.h"
 #include "zorgx/graphics.h"
 
 namespace {
@@ -168,6 +171,44 @@ TEST_F(ScriptManagerTest, ARebuildKeepsTheValuesOfParametersDeclaredAgainWithThe
     EXPECT_EQ(script->parameters.parameterList.size(), 3u);
     EXPECT_EQ(reloaded, std::vector<std::wstring>{L"a"});
     EXPECT_TRUE(manager->getEnabled("a"));
+}
+
+// A script that keeps rewriting its own file is rebuilt again and again; what it logged stays
+// recorded across the rebuilds, so a text it keeps logging is told once, and new texts only up
+// to the limit. Enabling the script again tells afresh.
+TEST_F(ScriptManagerTest, RebuildsKeepTheRecordOfWhatTheScriptLogged) {
+    const auto rewrite = [&](int n) {
+        // A file error that is the same every time, and one that is new every time.
+        writeScript("c.lua", "function onRender() error('same in onRender', 0) end\n"
+                             "error('top level " +
+                                 std::to_string(n) + "', 0)\n");
+        manager->reloadScriptItem(entryOf("c.lua"));
+    };
+    zorgx::Graphics graphics(std::make_shared<zorgx_test::RecordingDriver>(),
+                             std::make_shared<zorgx_test::FakeContext>(64, 48));
+    LogCapture capture;
+    const auto count = [&](const std::string& part) {
+        const auto lines = capture.lines();
+        return std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+            return line.find(part) != std::string::npos;
+        });
+    };
+    manager->setEnabled("c", true);
+    for (int n = 0; n < 50; ++n) {
+        rewrite(n);
+        manager->onRender(&graphics);
+    }
+    EXPECT_EQ(count("LUA: error running function onRender: same in onRender"), 1);
+    EXPECT_EQ(count("LUA: error running script 'c.lua': top level"),
+              static_cast<long>(app::ScriptErrorLog::max_texts));
+    EXPECT_EQ(count("keeps failing to load with new errors"), 1);
+    EXPECT_EQ(count("top level 49"), 0);
+
+    manager->setEnabled("c", false);
+    manager->setEnabled("c", true);
+    manager->onRender(&graphics);
+    EXPECT_EQ(count("same in onRender"), 2) << capture.text();
+    EXPECT_EQ(count("top level 49"), 1) << capture.text();
 }
 
 TEST_F(ScriptManagerTest, ADisabledScriptIsNotRebuiltButReadsTheNewTextWhenEnabled) {

@@ -3,9 +3,11 @@
 
 #include "zorgx/graphics.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <stdexcept>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -240,6 +242,62 @@ TEST_F(GraphicsTextTest, UnusableFontFallsBackToTheDefaultFont) {
     ASSERT_NE(font, nullptr);
     EXPECT_EQ(font, g.createFont("arial.ttf", 14));
     EXPECT_EQ(font, g.createFont("no-such-font.ttf", 14)) << "cached under its own key too";
+}
+
+// Fonts asked for in passing (by scripts) are kept among the last few only: the least recently
+// used go first, but never the current font nor one createFont handed out.
+TEST_F(GraphicsTextTest, TransientFontsAreKeptLeastRecentlyUsedFirst) {
+    zorgx::Graphics g(driver, context);
+    std::string failure;
+    zorgx::ImageFont* kept = g.createFont("arial.ttf", 18);
+    zorgx::ImageFont* current = g.createTransientFont("arial.ttf", 5, failure);
+    g.setFont(current);
+    zorgx::ImageFont* recent = g.createTransientFont("OpenSans-Regular.ttf", 30, failure);
+    for (unsigned size = 40; size < 140; ++size) {
+        g.createTransientFont("arial.ttf", size % 100 + 20, failure);
+        EXPECT_EQ(g.createTransientFont("OpenSans-Regular.ttf", 30, failure), recent) << size;
+        EXPECT_LE(g.cachedFonts(), zorgx::Graphics::max_transient_fonts + 1) << size;
+    }
+    EXPECT_EQ(failure, "");
+    EXPECT_EQ(g.createTransientFont("arial.ttf", 5, failure), current);
+    EXPECT_EQ(g.createTransientFont("arial.ttf", 18, failure), kept);
+    EXPECT_EQ(g.createFont("arial.ttf", 18), kept);
+    EXPECT_NO_THROW(g.drawString(L"still there", 0.0f, 0.0f));
+}
+
+// Transient fonts also go when their glyph pages together grow too large, the driver's batch
+// drawn first, since it may still hold their pages.
+TEST_F(GraphicsTextTest, TransientFontsGoWhenTheirPagesGrowTooLarge) {
+    zorgx::Graphics g(driver, context);
+    std::string failure;
+    for (unsigned size = 100; size < 128; ++size) {
+        g.setFont(g.createTransientFont("arial.ttf", size, failure));
+        g.drawString(L"A", 0.0f, 0.0f);
+        ASSERT_GT(g.getFont()->pageBytes(), 0u);
+    }
+    // A page of glyphs at these sizes takes more than a fifth of the bound.
+    EXPECT_LE(g.cachedFonts(), 6u);
+    EXPECT_GT(driver->count("flush"), 0u);
+}
+
+// A font keeps the page images of its glyphs up to a bound: a page beyond it makes the others
+// go, the driver's batch drawn first.
+TEST_F(GraphicsTextTest, AFontKeepsItsPagesUpToABound) {
+    zorgx::Graphics g(driver, context);
+    zorgx::ImageFont* font = g.createFont("arial.ttf", 127);
+    g.setFont(font);
+    std::wstring everyPage;
+    for (wchar_t page = 0; page < 8; ++page) {
+        everyPage += static_cast<wchar_t>(page * 256 + 0x41);
+    }
+    driver->clearCalls();
+    std::size_t largest = 0;
+    for (const wchar_t c : everyPage) {
+        g.drawString(std::wstring(1, c), 0.0f, 0.0f);
+        largest = std::max(largest, font->pageBytes());
+    }
+    EXPECT_LE(largest, zorgx::ImageFont::max_page_bytes);
+    EXPECT_GT(driver->count("flush"), 0u);
 }
 
 TEST_F(GraphicsTextTest, PenPositionIsRoundedOncePerGlyph) {

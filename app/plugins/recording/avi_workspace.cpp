@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <exception>
-#include <fstream>
+#include <sstream>
 #include <system_error>
 
 #include <spdlog/spdlog.h>
@@ -14,6 +14,7 @@
 #include "app_core/application_context.h"
 #include "app_core/localization.h"
 #include "controllers/live_view_controller.h"
+#include "helper/folders.h"
 #include "helper/text.h"
 #include "imageutil/image.h"
 #include "imageutil/transform.h"
@@ -34,7 +35,14 @@ std::filesystem::path xdgVideosFolder(const std::filesystem::path& home) {
     const char* config_home = std::getenv("XDG_CONFIG_HOME");
     const std::filesystem::path config =
         config_home && *config_home ? std::filesystem::path(config_home) : home / ".config";
-    std::ifstream file(config / "user-dirs.dirs");
+    // Read as every text file is: a FIFO or a device put there must not hold the start, nor an
+    // endless file fill the memory.
+    const std::filesystem::path path = config / "user-dirs.dirs";
+    std::error_code error;
+    if (!std::filesystem::exists(path, error)) {
+        return {};
+    }
+    std::istringstream file(helper::load_text_file(path));
     const std::string key = "XDG_VIDEOS_DIR=\"";
     for (std::string line; std::getline(file, line);) {
         if (line.rfind(key, 0) != 0) {

@@ -11,6 +11,7 @@
 #include "app/plugins/recording/avi_workspace.h"
 #include "app/plugins/recording/background_avi_file.h"
 #include "app_core/localization.h"
+#include "fifo_guard.h"
 #include "helper/folders.h"
 #include "log_capture.h"
 #include "recording_fakes.h"
@@ -470,6 +471,21 @@ TEST(DefaultRecordingFolder, VideoFolderElseHome) {
 
     ScopedEnv no_home("HOME", std::nullopt);
     EXPECT_EQ(app::defaultRecordingFolder(), "/");
+}
+
+// The user-dirs file is read as every text file is: a FIFO in its place does not hold the
+// start of a recording workspace (it would wait for a writer), and is passed over.
+TEST(DefaultRecordingFolder, AUserDirsFileThatIsNoRegularFileIsPassedOver) {
+    TempFolder home;
+    ScopedEnv home_env("HOME", home.path().string());
+    ScopedEnv config_env("XDG_CONFIG_HOME", std::nullopt);
+    std::filesystem::create_directories(home.path() / ".config");
+    const auto fifo = home.path() / ".config" / "user-dirs.dirs";
+    ASSERT_TRUE(make_fifo(fifo));
+    std::filesystem::path folder;
+    EXPECT_TRUE(returns_without_waiting_for_a_writer(
+        fifo, [&] { folder = app::defaultRecordingFolder(); }, std::chrono::seconds(5)));
+    EXPECT_EQ(folder, home.path());
 }
 
 } // namespace
