@@ -68,27 +68,25 @@ template <class Find, class Run>
 void demosaic_any_size(transform_state& state, const img::img_descriptor& view,
                        const img::img_descriptor& src, Find find, Run run) {
     namespace ds = demosaic_sizes;
-    if (view.dim != src.dim) {
-        // No kernel serves different sizes; the getters say so.
-        if (auto kernel = find(type_of(view), type_of(src))) {
-            run_sliced(state, view, src,
-                       [&](const img::img_descriptor& d, const img::img_descriptor& s) {
-                           run(kernel, d, s);
-                       });
+    // The kernel for d and s in slices; false when there is none for them.
+    const auto sliced = [&](const img::img_descriptor& d, const img::img_descriptor& s) {
+        auto kernel = find(type_of(d), type_of(s));
+        if (kernel == nullptr) {
+            return false;
         }
+        run_sliced(state, d, s, [&](const img::img_descriptor& dd, const img::img_descriptor& ss) {
+            run(kernel, dd, ss);
+        });
+        return true;
+    };
+    if (view.dim != src.dim) {
+        sliced(view, src); // no kernel serves different sizes; the getters say so
         return;
     }
-    const auto core_view = ds::even_core(view);
     const auto core_src = ds::even_core(src);
-    if (core_src.dim.cx > 0 && core_src.dim.cy > 0) {
-        if (auto kernel = find(type_of(core_view), type_of(core_src))) {
-            run_sliced(state, core_view, core_src,
-                       [&](const img::img_descriptor& d, const img::img_descriptor& s) {
-                           run(kernel, d, s);
-                       });
-            ds::extend_from_core(view, core_src.dim);
-            return;
-        }
+    if (core_src.dim.cx > 0 && core_src.dim.cy > 0 && sliced(ds::even_core(view), core_src)) {
+        ds::extend_from_core(view, core_src.dim);
+        return;
     }
     ds::tile_walk tiles(view, src);
     if (!tiles.valid()) {
