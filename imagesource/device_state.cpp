@@ -140,9 +140,12 @@ void apply_video_settings(const json& settings, imagesource_base* source,
         source->setBinningSkippingValue(*read.binning);
     }
     if (read.format) {
-        outcome.format_refused = true;
-        source->set_videoformat(*read.format);
-        outcome.format_refused = false;
+        try {
+            source->set_videoformat(*read.format);
+        } catch (...) {
+            outcome.format_refused = true;
+            throw;
+        }
     }
     if (read.rate) {
         try {
