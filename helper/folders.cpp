@@ -9,11 +9,11 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
-#include <set>
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
@@ -120,18 +120,13 @@ bool process_has_ended(pid_t pid) {
     return pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH;
 }
 
-// Folders already cleared of leftovers by this process.
-std::mutex swept_mutex;
-std::set<std::filesystem::path> swept; // guarded by swept_mutex
-
-void sweep_once(const std::filesystem::path& folder) {
-    {
-        std::lock_guard lock(swept_mutex);
-        if (!swept.insert(folder.lexically_normal()).second) {
-            return;
-        }
-    }
-    remove_leftover_temporaries(folder);
+// Whether nothing has written to the file for leftover_temporary_age.
+bool untouched_for_long(const struct stat& status) {
+    const auto changed = std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(
+            std::chrono::seconds(status.st_mtim.tv_sec) +
+            std::chrono::nanoseconds(status.st_mtim.tv_nsec)));
+    return std::chrono::system_clock::now() - changed > leftover_temporary_age;
 }
 
 // Writes all bytes to fd; false on any error.
@@ -246,7 +241,6 @@ void save_text_file(const std::filesystem::path& path, const std::string& bytes)
     if (!zorgx::is_regular_file_or_missing(target)) {
         fail("Failed to open for write : ", path, zorgx::not_a_regular_file);
     }
-    sweep_once(target.parent_path());
 
     std::filesystem::path temporary;
     const int raw_fd = create_temporary(target, temporary);
@@ -301,10 +295,12 @@ void remove_leftover_temporaries(const std::filesystem::path& folder) {
     for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
         const std::filesystem::path& file = entries->path();
         const pid_t owner = temporary_owner(file.filename().string());
-        std::error_code ignored;
-        if (owner > 0 && process_has_ended(owner) &&
-            std::filesystem::is_regular_file(std::filesystem::symlink_status(file, ignored))) {
-            std::filesystem::remove(file, ignored);
+        struct stat status {};
+        // The age decides: a process id says nothing of a process in another process-id
+        // namespace (a container, a sandbox) that shares the folder and may be saving right now.
+        if (owner > 0 && ::lstat(file.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+            untouched_for_long(status) && process_has_ended(owner)) {
+            ::unlink(file.c_str());
         }
     }
 }

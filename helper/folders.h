@@ -3,6 +3,7 @@
 // Where the program's files live: well-known folders, the resource and property-store folders,
 // the start folder of file dialogs, and whole-file load, save and remove.
 
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <stdexcept>
@@ -96,10 +97,16 @@ void save_propstore_text_file(const std::filesystem::path& relative_path, const 
 // around it when needed.
 void remove_file(std::filesystem::path path);
 
+// How long nothing may have written to a save's temporary file before it counts as left behind.
+// A save writes and replaces its temporary file within milliseconds; minutes of silence mean
+// the save was cut short (killed, crashed), even on a slow or busy disk.
+inline constexpr std::chrono::minutes leftover_temporary_age{5};
+
 // Removes the temporary files that saves into the folder left behind when their process ended
-// mid-way (killed, crashed): ".<name>.tmp<process id>_<number>" files of processes that no
-// longer run. Those of running processes, and anything else, stay. Errors are ignored.
-// save_text_file does this once per folder and process before its first write there.
+// mid-way (killed, crashed): regular ".<name>.tmp<process id>_<number>" files untouched for
+// leftover_temporary_age whose process no longer runs here. Everything else stays, a save in
+// progress of another instance above all, whatever its process id means here. Errors are
+// ignored. Called for the program's data folder at start only: other folders are the user's.
 void remove_leftover_temporaries(const std::filesystem::path& folder);
 
 } // namespace helper
