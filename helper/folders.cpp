@@ -129,6 +129,34 @@ bool untouched_for_long(const struct stat& status) {
     return std::chrono::system_clock::now() - changed > leftover_temporary_age;
 }
 
+// The file a write to `path` reaches: the end of the chain of symbolic links that starts there
+// (the path itself when it is no link), whether that file exists or not: a dangling link names
+// the file to make. 0, or ELOOP when the links lead round in a loop (or further than the system
+// follows links), in the path's folders as well.
+int follow_links(const std::filesystem::path& path, std::filesystem::path& target) {
+    constexpr int max_links = 40; // as far as the system follows links itself
+    target = path;
+    for (int links = 0;; ++links) {
+        struct stat status {};
+        if (::lstat(target.c_str(), &status) != 0) {
+            // Missing (the file to make) or not to be examined: the write says why.
+            return errno == ELOOP ? ELOOP : 0;
+        }
+        if (!S_ISLNK(status.st_mode)) {
+            return 0;
+        }
+        if (links == max_links) {
+            return ELOOP;
+        }
+        std::error_code error;
+        const std::filesystem::path next = std::filesystem::read_symlink(target, error);
+        if (error) {
+            return 0;
+        }
+        target = next.is_absolute() ? next : target.parent_path() / next;
+    }
+}
+
 // Writes all bytes to fd; false on any error.
 bool write_all(int fd, const std::string& bytes) {
     const char* p = bytes.data();
@@ -228,13 +256,9 @@ write_error::write_error(const std::string& text, WriteFailure failure)
 
 void save_text_file(const std::filesystem::path& path, const std::string& bytes) {
     // Write through a symbolic link to the file it names, as writing in place would.
-    std::error_code ec;
-    std::filesystem::path target = path;
-    if (std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec))) {
-        const auto resolved = std::filesystem::weakly_canonical(path, ec);
-        if (!ec) {
-            target = resolved;
-        }
+    std::filesystem::path target;
+    if (const int error = follow_links(path, target); error != 0) {
+        fail("Failed to open for write : ", path, std::generic_category().message(error));
     }
     // A FIFO, a socket or a device node in place of the file (often through a link, such as one
     // to /dev/null) would be replaced by the renamed file: it is left alone.

@@ -80,9 +80,11 @@ private:
 
 // Replaces the file with the bytes. The bytes go to a temporary file in the same folder
 // first, which then replaces the target, so a failure never destroys the previous file. A
-// symbolic link is written through to the file it names. Only a regular file is replaced: a
-// target that is a folder, a FIFO, a socket or a device (links followed) is left untouched and
-// the save fails with the reason "not a regular file".
+// symbolic link is written through to the file it names, which is made when it is missing (a
+// dangling link), and stays a link. Only a regular file is replaced: a target that is a folder,
+// a FIFO, a socket or a device (links followed) is left untouched and the save fails with the
+// reason "not a regular file"; links that lead round in a loop are left as they are and the save
+// fails with the system's reason ("Too many levels of symbolic links").
 // Throws write_error "Failed to open for write : <path>" or "Failed to write to : <path>".
 // Every failure is also kept for take_write_failures.
 void save_text_file(const std::filesystem::path& path, const std::string& bytes);

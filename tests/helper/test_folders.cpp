@@ -341,6 +341,96 @@ TEST_F(TextFiles, FailuresKeepTheSystemsReason) {
     EXPECT_EQ(failures[0].reason, "File too large");
 }
 
+// Settings names that are links which lead nowhere. A dangling link names the file to make: it is
+// written through the link, which stays. Links that lead round in a loop (in the name or in its
+// folders) are left as they are, and the save fails with the system's reason.
+TEST_F(TextFiles, ALinkToAMissingFileIsWrittenThroughAndALoopIsLeftAndTold) {
+    const fs::path settings = dir.path() / "settings";
+    const fs::path targets = dir.path() / "targets";
+    fs::create_directories(settings);
+    fs::create_directories(targets);
+    const std::string loop = "Too many levels of symbolic links";
+    const struct {
+        const char* name;
+        std::vector<std::pair<fs::path, fs::path>> links; // (link, what it points to)
+        fs::path file;                                    // the name saved to
+        fs::path written;                                 // the file made; empty: none
+        std::string reason;                               // of the failure; empty: saved
+    } cases[] = {
+        {"dangling, absolute",
+         {{settings / "a.json", targets / "a.json"}},
+         settings / "a.json",
+         targets / "a.json",
+         ""},
+        {"dangling, relative to its folder",
+         {{settings / "b.json", "../targets/b.json"}},
+         settings / "b.json",
+         targets / "b.json",
+         ""},
+        {"dangling at the end of a chain",
+         {{settings / "c.json", settings / "c2.json"}, {settings / "c2.json", "../targets/c.json"}},
+         settings / "c.json",
+         targets / "c.json",
+         ""},
+        {"dangling into a missing folder",
+         {{settings / "d.json", targets / "missing" / "d.json"}},
+         settings / "d.json",
+         "",
+         "No such file or directory"},
+        {"a loop of two",
+         {{settings / "e.json", "e2.json"}, {settings / "e2.json", "e.json"}},
+         settings / "e.json",
+         "",
+         loop},
+        {"a link to itself", {{settings / "f.json", "f.json"}}, settings / "f.json", "", loop},
+        {"a loop in the folder",
+         {{settings / "looping", "looping"}},
+         settings / "looping" / "g.json",
+         "",
+         loop},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& [link, to] : c.links) {
+            fs::create_symlink(to, link);
+        }
+        const int beside_links = count_entries(settings);
+        const int beside_targets = count_entries(targets);
+        helper::take_write_failures();
+        std::string reason;
+        try {
+            helper::save_text_file(c.file, "{}");
+        } catch (const helper::write_error& e) {
+            EXPECT_EQ(std::string(e.what()), "Failed to open for write : " + c.file.string());
+            EXPECT_EQ(e.failure().path, c.file);
+            reason = e.failure().reason;
+        }
+        EXPECT_EQ(reason, c.reason);
+        const auto failures = helper::take_write_failures();
+        EXPECT_EQ(failures.size(), c.reason.empty() ? 0u : 1u);
+        if (!c.reason.empty() && failures.size() == 1) {
+            EXPECT_EQ(failures[0].path, c.file);
+            EXPECT_EQ(failures[0].reason, c.reason);
+        }
+        // Every link is left as it was.
+        for (const auto& [link, to] : c.links) {
+            const bool still_a_link = fs::is_symlink(fs::symlink_status(link));
+            EXPECT_TRUE(still_a_link) << link;
+            if (still_a_link) {
+                EXPECT_EQ(fs::read_symlink(link), to) << link;
+            }
+        }
+        EXPECT_EQ(count_entries(settings), beside_links);
+        if (c.written.empty()) {
+            EXPECT_EQ(count_entries(targets), beside_targets);
+        } else {
+            EXPECT_EQ(read_file(c.written), "{}");
+            EXPECT_EQ(helper::load_text_file(c.file), "{}");
+            EXPECT_EQ(count_entries(targets), beside_targets + 1) << "no temporary file stays";
+        }
+    }
+}
+
 // Sets the time a file (a link itself, not what it names) was last written.
 void set_written(const fs::path& path, std::chrono::system_clock::time_point when) {
     const auto since_epoch =
