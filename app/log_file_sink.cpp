@@ -14,6 +14,9 @@
 #include <spdlog/pattern_formatter.h>
 #include <spdlog/sinks/base_sink.h>
 #include <spdlog/sinks/rotating_file_sink.h>
+#include <sys/stat.h>
+
+#include "base/regular_file.h"
 
 namespace application {
 
@@ -33,8 +36,8 @@ public:
             return;
         }
         try {
-            file = std::make_shared<spdlog::sinks::rotating_file_sink_st>(path.string(), max_size,
-                                                                          max_files, false);
+            file = std::make_shared<spdlog::sinks::rotating_file_sink_st>(
+                path.string(), max_size, max_files, false, regular_files_only());
         } catch (const std::exception& e) {
             divert(e.what());
         }
@@ -55,7 +58,7 @@ protected:
                 }
                 return;
             } catch (const std::exception& e) {
-                divert(e.what());
+                file_failed(e);
             }
         }
         std::fwrite(line.data(), 1, line.size(), fallback);
@@ -70,7 +73,7 @@ protected:
             file->flush();
             unflushed.clear();
         } catch (const std::exception& e) {
-            divert(e.what());
+            file_failed(e);
         }
     }
 
@@ -87,6 +90,37 @@ protected:
 
 private:
     static constexpr std::size_t max_unflushed = 256;
+
+    // A FIFO in the log's place (a common way to watch a log) would hold the start in the file
+    // library's open until a reader came, and a link to a device would have the log written
+    // into the device: the log is opened only where it is missing or a regular file (links
+    // followed). Asked of the file system before every open (the first one and the one after
+    // each rotation), which opens nothing, and of the opened file once more.
+    spdlog::file_event_handlers regular_files_only() {
+        spdlog::file_event_handlers handlers;
+        handlers.before_open = [this](const spdlog::filename_t& name) {
+            opening = true;
+            if (!zorgx::is_regular_file_or_missing(name)) {
+                throw spdlog::spdlog_ex(zorgx::not_a_regular_file);
+            }
+        };
+        handlers.after_open = [this](const spdlog::filename_t&, std::FILE* stream) {
+            struct stat status {};
+            if (::fstat(::fileno(stream), &status) != 0 || !S_ISREG(status.st_mode)) {
+                throw spdlog::spdlog_ex(zorgx::not_a_regular_file);
+            }
+            opening = false;
+        };
+        return handlers;
+    }
+
+    // The file failed; when that was its opening after a rotation, it is closed for good.
+    void file_failed(const std::exception& e) {
+        divert(e.what());
+        if (opening) {
+            file.reset();
+        }
+    }
 
     // The file failed: says why, once, and hands the lines it may not hold to the fallback.
     void divert(const std::string& reason) {
@@ -109,6 +143,7 @@ private:
     std::shared_ptr<spdlog::sinks::rotating_file_sink_st> file; // null when it could not be opened
     std::vector<std::string> unflushed; // lines the file took since its last good flush
     bool told = false;
+    bool opening = false; // an open of the file has begun and not succeeded
 };
 
 } // namespace

@@ -9,11 +9,11 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
-#include <set>
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
@@ -120,18 +120,41 @@ bool process_has_ended(pid_t pid) {
     return pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH;
 }
 
-// Folders already cleared of leftovers by this process.
-std::mutex swept_mutex;
-std::set<std::filesystem::path> swept; // guarded by swept_mutex
+// Whether nothing has written to the file for leftover_temporary_age.
+bool untouched_for_long(const struct stat& status) {
+    const auto changed = std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(
+            std::chrono::seconds(status.st_mtim.tv_sec) +
+            std::chrono::nanoseconds(status.st_mtim.tv_nsec)));
+    return std::chrono::system_clock::now() - changed > leftover_temporary_age;
+}
 
-void sweep_once(const std::filesystem::path& folder) {
-    {
-        std::lock_guard lock(swept_mutex);
-        if (!swept.insert(folder.lexically_normal()).second) {
-            return;
+// The file a write to `path` reaches: the end of the chain of symbolic links that starts there
+// (the path itself when it is no link), whether that file exists or not: a dangling link names
+// the file to make. 0, or ELOOP when the links lead round in a loop (or further than the system
+// follows links), in the path's folders as well.
+int follow_links(const std::filesystem::path& path, std::filesystem::path& target) {
+    constexpr int max_links = 40; // as far as the system follows links itself
+    target = path;
+    for (int links = 0;; ++links) {
+        struct stat status {};
+        if (::lstat(target.c_str(), &status) != 0) {
+            // Missing (the file to make) or not to be examined: the write says why.
+            return errno == ELOOP ? ELOOP : 0;
         }
+        if (!S_ISLNK(status.st_mode)) {
+            return 0;
+        }
+        if (links == max_links) {
+            return ELOOP;
+        }
+        std::error_code error;
+        const std::filesystem::path next = std::filesystem::read_symlink(target, error);
+        if (error) {
+            return 0;
+        }
+        target = next.is_absolute() ? next : target.parent_path() / next;
     }
-    remove_leftover_temporaries(folder);
 }
 
 // Writes all bytes to fd; false on any error.
@@ -233,20 +256,15 @@ write_error::write_error(const std::string& text, WriteFailure failure)
 
 void save_text_file(const std::filesystem::path& path, const std::string& bytes) {
     // Write through a symbolic link to the file it names, as writing in place would.
-    std::error_code ec;
-    std::filesystem::path target = path;
-    if (std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec))) {
-        const auto resolved = std::filesystem::weakly_canonical(path, ec);
-        if (!ec) {
-            target = resolved;
-        }
+    std::filesystem::path target;
+    if (const int error = follow_links(path, target); error != 0) {
+        fail("Failed to open for write : ", path, std::generic_category().message(error));
     }
     // A FIFO, a socket or a device node in place of the file (often through a link, such as one
     // to /dev/null) would be replaced by the renamed file: it is left alone.
     if (!zorgx::is_regular_file_or_missing(target)) {
         fail("Failed to open for write : ", path, zorgx::not_a_regular_file);
     }
-    sweep_once(target.parent_path());
 
     std::filesystem::path temporary;
     const int raw_fd = create_temporary(target, temporary);
@@ -301,10 +319,12 @@ void remove_leftover_temporaries(const std::filesystem::path& folder) {
     for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
         const std::filesystem::path& file = entries->path();
         const pid_t owner = temporary_owner(file.filename().string());
-        std::error_code ignored;
-        if (owner > 0 && process_has_ended(owner) &&
-            std::filesystem::is_regular_file(std::filesystem::symlink_status(file, ignored))) {
-            std::filesystem::remove(file, ignored);
+        struct stat status {};
+        // The age decides: a process id says nothing of a process in another process-id
+        // namespace (a container, a sandbox) that shares the folder and may be saving right now.
+        if (owner > 0 && ::lstat(file.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+            untouched_for_long(status) && process_has_ended(owner)) {
+            ::unlink(file.c_str());
         }
     }
 }

@@ -3,6 +3,7 @@
 // Where the program's files live: well-known folders, the resource and property-store folders,
 // the start folder of file dialogs, and whole-file load, save and remove.
 
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <stdexcept>
@@ -79,9 +80,11 @@ private:
 
 // Replaces the file with the bytes. The bytes go to a temporary file in the same folder
 // first, which then replaces the target, so a failure never destroys the previous file. A
-// symbolic link is written through to the file it names. Only a regular file is replaced: a
-// target that is a folder, a FIFO, a socket or a device (links followed) is left untouched and
-// the save fails with the reason "not a regular file".
+// symbolic link is written through to the file it names, which is made when it is missing (a
+// dangling link), and stays a link. Only a regular file is replaced: a target that is a folder,
+// a FIFO, a socket or a device (links followed) is left untouched and the save fails with the
+// reason "not a regular file"; links that lead round in a loop are left as they are and the save
+// fails with the system's reason ("Too many levels of symbolic links").
 // Throws write_error "Failed to open for write : <path>" or "Failed to write to : <path>".
 // Every failure is also kept for take_write_failures.
 void save_text_file(const std::filesystem::path& path, const std::string& bytes);
@@ -96,10 +99,16 @@ void save_propstore_text_file(const std::filesystem::path& relative_path, const 
 // around it when needed.
 void remove_file(std::filesystem::path path);
 
+// How long nothing may have written to a save's temporary file before it counts as left behind.
+// A save writes and replaces its temporary file within milliseconds; minutes of silence mean
+// the save was cut short (killed, crashed), even on a slow or busy disk.
+inline constexpr std::chrono::minutes leftover_temporary_age{5};
+
 // Removes the temporary files that saves into the folder left behind when their process ended
-// mid-way (killed, crashed): ".<name>.tmp<process id>_<number>" files of processes that no
-// longer run. Those of running processes, and anything else, stay. Errors are ignored.
-// save_text_file does this once per folder and process before its first write there.
+// mid-way (killed, crashed): regular ".<name>.tmp<process id>_<number>" files untouched for
+// leftover_temporary_age whose process no longer runs here. Everything else stays, a save in
+// progress of another instance above all, whatever its process id means here. Errors are
+// ignored. Called for the program's data folder at start only: other folders are the user's.
 void remove_leftover_temporaries(const std::filesystem::path& folder);
 
 } // namespace helper

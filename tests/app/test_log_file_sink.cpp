@@ -10,9 +10,12 @@
 
 #include <spdlog/logger.h>
 #include <spdlog/sinks/sink.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include "app/log_file_sink.h"
+#include "fifo_guard.h"
 #include "file_size_limit.h"
 #include "helper/folders.h"
 #include "temp_folder.h"
@@ -100,6 +103,79 @@ TEST(LogFileSink, AFileInAMissingFolderMakesNoFolder) {
         << text;
     EXPECT_NE(text.find("warning told\n"), std::string::npos) << text;
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "home"));
+}
+
+// A FIFO named like the log (a common way to watch a log), itself or through a link, and a link
+// to a device node: the log is never opened there, so the start neither waits for a reader nor
+// writes into a device; the lines go to the fallback, which is told why once, and the node
+// stays as it was.
+TEST(LogFileSink, AFifoOrADeviceInTheLogsPlaceIsLeftAloneAndTheLinesGoToTheFallback) {
+    using namespace std::chrono_literals;
+    const struct {
+        const char* name;
+        bool fifo;         // else a device node (root only)
+        bool through_link; // log.txt is a link to the node
+    } cases[] = {
+        {"FIFO", true, false},
+        {"link to a FIFO", true, true},
+        {"link to a device", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        const auto node = folder.path() / "nodes" / "node";
+        std::filesystem::create_directories(node.parent_path());
+        // The numbers of the machine's zero device, on a node of the test's own.
+        const dev_t zero = makedev(1, 5);
+        if (c.fifo) {
+            ASSERT_TRUE(make_fifo(node));
+        } else if (::mknod(node.c_str(), S_IFCHR | 0600, zero) != 0) {
+            continue; // a device node needs root
+        }
+        const auto log_file = folder.path() / "log.txt";
+        if (c.through_link) {
+            std::filesystem::create_symlink(node, log_file);
+        } else {
+            std::filesystem::rename(node, log_file);
+        }
+        const auto node_file = c.through_link ? node : log_file;
+
+        PipeStream fallback;
+        // Before, the open waited for a reader of the FIFO: it runs on a thread of its own, and
+        // one that waits is freed again by a reader and fails the test.
+        const bool returned = returns_without_waiting_for_a_reader(
+            node_file,
+            [&] {
+                const auto logger = loggerWith(
+                    application::make_log_file_sink(log_file, 1024 * 1024, 3, fallback.stream));
+                logger->info("first");
+                logger->warn("second");
+                logger->flush();
+            },
+            60s);
+        EXPECT_TRUE(returned) << "the log's open waited for a reader of the FIFO";
+        const std::string text = fallback.text();
+        EXPECT_NE(text.find("The log file " + log_file.string() +
+                            " cannot be written (not a regular file): log lines go to standard "
+                            "error.\n"),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find("info first\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("warning second\n"), std::string::npos) << text;
+
+        struct stat status {};
+        ASSERT_EQ(::lstat(node_file.c_str(), &status), 0);
+        if (c.fifo) {
+            EXPECT_TRUE(S_ISFIFO(status.st_mode));
+        } else {
+            EXPECT_TRUE(S_ISCHR(status.st_mode));
+            EXPECT_EQ(status.st_rdev, zero);
+        }
+        EXPECT_EQ(c.through_link, std::filesystem::is_symlink(log_file));
+        // Nothing was rotated or made beside it.
+        EXPECT_FALSE(
+            std::filesystem::exists(std::filesystem::symlink_status(folder.path() / "log.1.txt")));
+    }
 }
 
 TEST(LogFileSink, LinesAFullDiskDoesNotTakeGoToTheFallback) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -339,9 +341,113 @@ TEST_F(TextFiles, FailuresKeepTheSystemsReason) {
     EXPECT_EQ(failures[0].reason, "File too large");
 }
 
-// A process that ended while it saved (killed, crashed) leaves its temporary file; the next one
-// removes those of processes that no longer run, and nothing else.
-TEST_F(TextFiles, LeftoverTemporariesOfEndedProcessesAreRemoved) {
+// Settings names that are links which lead nowhere. A dangling link names the file to make: it is
+// written through the link, which stays. Links that lead round in a loop (in the name or in its
+// folders) are left as they are, and the save fails with the system's reason.
+TEST_F(TextFiles, ALinkToAMissingFileIsWrittenThroughAndALoopIsLeftAndTold) {
+    const fs::path settings = dir.path() / "settings";
+    const fs::path targets = dir.path() / "targets";
+    fs::create_directories(settings);
+    fs::create_directories(targets);
+    const std::string loop = "Too many levels of symbolic links";
+    const struct {
+        const char* name;
+        std::vector<std::pair<fs::path, fs::path>> links; // (link, what it points to)
+        fs::path file;                                    // the name saved to
+        fs::path written;                                 // the file made; empty: none
+        std::string reason;                               // of the failure; empty: saved
+    } cases[] = {
+        {"dangling, absolute",
+         {{settings / "a.json", targets / "a.json"}},
+         settings / "a.json",
+         targets / "a.json",
+         ""},
+        {"dangling, relative to its folder",
+         {{settings / "b.json", "../targets/b.json"}},
+         settings / "b.json",
+         targets / "b.json",
+         ""},
+        {"dangling at the end of a chain",
+         {{settings / "c.json", settings / "c2.json"}, {settings / "c2.json", "../targets/c.json"}},
+         settings / "c.json",
+         targets / "c.json",
+         ""},
+        {"dangling into a missing folder",
+         {{settings / "d.json", targets / "missing" / "d.json"}},
+         settings / "d.json",
+         "",
+         "No such file or directory"},
+        {"a loop of two",
+         {{settings / "e.json", "e2.json"}, {settings / "e2.json", "e.json"}},
+         settings / "e.json",
+         "",
+         loop},
+        {"a link to itself", {{settings / "f.json", "f.json"}}, settings / "f.json", "", loop},
+        {"a loop in the folder",
+         {{settings / "looping", "looping"}},
+         settings / "looping" / "g.json",
+         "",
+         loop},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& [link, to] : c.links) {
+            fs::create_symlink(to, link);
+        }
+        const int beside_links = count_entries(settings);
+        const int beside_targets = count_entries(targets);
+        helper::take_write_failures();
+        std::string reason;
+        try {
+            helper::save_text_file(c.file, "{}");
+        } catch (const helper::write_error& e) {
+            EXPECT_EQ(std::string(e.what()), "Failed to open for write : " + c.file.string());
+            EXPECT_EQ(e.failure().path, c.file);
+            reason = e.failure().reason;
+        }
+        EXPECT_EQ(reason, c.reason);
+        const auto failures = helper::take_write_failures();
+        EXPECT_EQ(failures.size(), c.reason.empty() ? 0u : 1u);
+        if (!c.reason.empty() && failures.size() == 1) {
+            EXPECT_EQ(failures[0].path, c.file);
+            EXPECT_EQ(failures[0].reason, c.reason);
+        }
+        // Every link is left as it was.
+        for (const auto& [link, to] : c.links) {
+            const bool still_a_link = fs::is_symlink(fs::symlink_status(link));
+            EXPECT_TRUE(still_a_link) << link;
+            if (still_a_link) {
+                EXPECT_EQ(fs::read_symlink(link), to) << link;
+            }
+        }
+        EXPECT_EQ(count_entries(settings), beside_links);
+        if (c.written.empty()) {
+            EXPECT_EQ(count_entries(targets), beside_targets);
+        } else {
+            EXPECT_EQ(read_file(c.written), "{}");
+            EXPECT_EQ(helper::load_text_file(c.file), "{}");
+            EXPECT_EQ(count_entries(targets), beside_targets + 1) << "no temporary file stays";
+        }
+    }
+}
+
+// Sets the time a file (a link itself, not what it names) was last written.
+void set_written(const fs::path& path, std::chrono::system_clock::time_point when) {
+    const auto since_epoch =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(when.time_since_epoch()).count();
+    const timespec time{static_cast<time_t>(since_epoch / 1000000000),
+                        static_cast<long>(since_epoch % 1000000000)};
+    const timespec times[2] = {time, time};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+// A process that ended while it saved (killed, crashed) leaves its temporary file in the data
+// folder; the start removes those nobody has written to for minutes and whose process is gone.
+// One written to lately may be a save in progress of another instance, whose process ids mean
+// nothing here (a container or a sandbox sharing the home folder); any other folder is the
+// user's, and a save there removes nothing.
+TEST_F(TextFiles, OnlyOldLeftoverTemporariesInTheDataFolderAreRemoved) {
+    using namespace std::chrono_literals;
     const pid_t child = ::fork();
     if (child == 0) {
         ::_exit(0);
@@ -352,47 +458,65 @@ TEST_F(TextFiles, LeftoverTemporariesOfEndedProcessesAreRemoved) {
     const std::string running = std::to_string(::getpid());
     const std::string init = "1"; // runs as long as the machine does
 
-    const fs::path folder = dir.path() / "data";
-    fs::create_directories(folder);
-    const std::vector<std::string> removed = {".window_settings.json.tmp" + ended + "_0",
-                                              ".A (1).json.tmp" + ended + "_17"};
-    const std::vector<std::string> kept = {
-        ".window_settings.json.tmp" + running + "_3", // this process is saving it
-        ".window_settings.json.tmp" + init + "_0",
-        "window_settings.json",
-        ".window_settings.json",
-        ".tmp" + ended + "_0", // no name before the mark
-        ".x.tmp" + ended,      // no number after the process
-        ".x.tmp" + ended + "_1a",
-        "x.tmp" + ended + "_1", // not hidden
-    };
-    for (const auto& name : removed) {
-        write_file(folder / name, "half");
-    }
-    for (const auto& name : kept) {
-        write_file(folder / name, "keep");
-    }
-    fs::create_directory(folder / (".folder.tmp" + ended + "_2")); // not a file
-    fs::create_symlink(folder / "window_settings.json", folder / (".link.tmp" + ended + "_4"));
-
-    helper::remove_leftover_temporaries(folder);
-
-    for (const auto& name : removed) {
-        EXPECT_FALSE(fs::exists(fs::symlink_status(folder / name))) << name;
-    }
-    for (const auto& name : kept) {
-        EXPECT_EQ(read_file(folder / name), "keep") << name;
-    }
-    EXPECT_TRUE(fs::is_directory(folder / (".folder.tmp" + ended + "_2")));
-    EXPECT_TRUE(fs::is_symlink(folder / (".link.tmp" + ended + "_4")));
-    EXPECT_EQ(read_file(folder / "window_settings.json"), "keep");
-
-    // The first save into a folder clears it as well.
+    const fs::path data = dir.path() / "data";
     const fs::path images = dir.path() / "images";
+    fs::create_directories(data);
     fs::create_directories(images);
-    write_file(images / (".Image_0.png.tmp" + ended + "_0"), "half");
+    const auto now = std::chrono::system_clock::now();
+    const auto old = now - helper::leftover_temporary_age - 1min;
+    const auto lately = now - helper::leftover_temporary_age + 1min;
+    const struct {
+        fs::path folder;
+        std::string name;
+        std::chrono::system_clock::time_point written;
+        bool removed;
+    } files[] = {
+        // Saves cut short long ago.
+        {data, ".window_settings.json.tmp" + ended + "_0", old, true},
+        {data, ".A (1).json.tmp" + ended + "_17", old, true},
+        // Written to lately or just now: a save in progress, whatever its process id says.
+        {data, ".window_settings.json.tmp" + ended + "_1", lately, false},
+        {data, ".configuration.json.tmp" + ended + "_2", now, false},
+        // Processes that run.
+        {data, ".window_settings.json.tmp" + running + "_3", old, false},
+        {data, ".window_settings.json.tmp" + init + "_0", old, false},
+        // Not of the shape.
+        {data, "window_settings.json", old, false},
+        {data, ".window_settings.json", old, false},
+        {data, ".tmp" + ended + "_0", old, false}, // no name before the mark
+        {data, ".x.tmp" + ended, old, false},      // no number after the process
+        {data, ".x.tmp" + ended + "_1a", old, false},
+        {data, "x.tmp" + ended + "_1", old, false}, // not hidden
+        // Another folder, where saves happen too: the user's files, whatever their shape.
+        {images, ".Image_0.png.tmp" + ended + "_0", old, false},
+        {images, ".holiday.jpg.tmp" + ended + "_4", now, false},
+    };
+    for (const auto& f : files) {
+        write_file(f.folder / f.name, "keep");
+        set_written(f.folder / f.name, f.written);
+    }
+    // Of the shape, old, but no file.
+    const fs::path folder_leftover = data / (".folder.tmp" + ended + "_2");
+    const fs::path link_leftover = data / (".link.tmp" + ended + "_4");
+    fs::create_directory(folder_leftover);
+    fs::create_symlink(data / "window_settings.json", link_leftover);
+    set_written(folder_leftover, old);
+    set_written(link_leftover, old);
+
+    helper::remove_leftover_temporaries(data);
     helper::save_text_file(images / "Image_1.png", "png");
-    EXPECT_EQ(count_entries(images), 1);
+    helper::save_text_file(data / "configuration.json", "{}");
+
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.folder.filename() / f.name);
+        EXPECT_EQ(fs::exists(fs::symlink_status(f.folder / f.name)), !f.removed);
+        if (!f.removed) {
+            EXPECT_EQ(read_file(f.folder / f.name), "keep");
+        }
+    }
+    EXPECT_TRUE(fs::is_directory(fs::symlink_status(folder_leftover)));
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link_leftover)));
+    EXPECT_EQ(read_file(data / "window_settings.json"), "keep");
 }
 
 TEST_F(TextFiles, RelativeVariantsUseRecordedFolders) {

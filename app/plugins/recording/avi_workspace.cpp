@@ -106,6 +106,7 @@ void AviWorkspace::stop() {
         return;
     }
     const std::shared_ptr<avi_writer::IAviFile> file = std::move(aviFile);
+    fileIdentity.reset();
     recording = false;
     paused = false;
     // A file that cannot be finished is not written to again: the recording has ended.
@@ -124,6 +125,7 @@ void AviWorkspace::abandon(const std::string& reason) {
         }
         aviFile.reset();
     }
+    fileIdentity.reset();
     recording = false;
     paused = false;
     failure = reason;
@@ -143,7 +145,8 @@ std::chrono::nanoseconds AviWorkspace::fileTime(std::chrono::nanoseconds arrival
     return arrival - pausedFor;
 }
 
-void AviWorkspace::addFrame(const zor_imagesource::image_descriptor& frame) {
+void AviWorkspace::addFrame(const zor_imagesource::image_descriptor& frame,
+                            const RecorderOf& recorderOf) {
     const std::chrono::nanoseconds arrival = clock();
     std::lock_guard lock(workspaceMutex);
     if (!recording) {
@@ -202,12 +205,34 @@ void AviWorkspace::addFrame(const zor_imagesource::image_descriptor& frame) {
         }
 
         if (!aviFile) {
+            std::optional<zor_imagesource::DeviceID> recorder;
+            std::optional<avi_writer::FileIdentity> opened;
+            const avi_writer::OpenCheck check = [&](const avi_writer::FileIdentity& file) {
+                if (recorderOf && (recorder = recorderOf(file))) {
+                    throw std::runtime_error("the file is being recorded by " +
+                                             helper::wstring_to_utf8(recorder->uniqueName()));
+                }
+                opened = file;
+            };
             try {
-                aviFile = createFile(targetPath, *aviCodec, width, height, fps);
+                aviFile = createFile(targetPath, *aviCodec, width, height, fps, check);
             } catch (const std::exception& e) {
-                abandon(e.what());
+                if (recorder) {
+                    // Another recording's file: left to it, and the user is told as when Start
+                    // refuses it.
+                    spdlog::error("AviWorkspace::addFrame: {}: {}", targetPath.string(), e.what());
+                    recording = false;
+                    paused = false;
+                    fileInUseBy = recorder;
+                    if (state_changed_callback) {
+                        state_changed_callback(this);
+                    }
+                } else {
+                    abandon(e.what());
+                }
                 return;
             }
+            fileIdentity = opened;
             fileWidth = width;
             fileHeight = height;
             pausedFor = std::chrono::nanoseconds(0);

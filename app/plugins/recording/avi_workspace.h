@@ -7,11 +7,13 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "app/plugins/recording/avi_writer.h"
 #include "app/plugins/recording/background_avi_file.h"
 #include "app_core/plugin.h"
+#include "helper/device_id.h"
 #include "imagesource/image_descriptor.h"
 
 namespace ImageUtil {
@@ -40,7 +42,12 @@ namespace app {
 class AviWorkspace : public Plugin::IWorkspace {
 public:
     using FileFactory = std::function<std::shared_ptr<avi_writer::IAviFile>(
-        std::filesystem::path& path, avi_writer::ICodec& codec, int width, int height, float fps)>;
+        std::filesystem::path& path, avi_writer::ICodec& codec, int width, int height, float fps,
+        const avi_writer::OpenCheck& check)>;
+    // The device whose recording writes the file with that identity; none when no other
+    // recording does.
+    using RecorderOf =
+        std::function<std::optional<zor_imagesource::DeviceID>(const avi_writer::FileIdentity&)>;
     using Clock = std::function<std::chrono::nanoseconds()>;
 
     // Target "video.avi" in the default recording folder, codec "H264", 30 fps, Idle.
@@ -59,7 +66,13 @@ public:
     // comes with another size than the file's (a turned view, another video format), the
     // recording stops (the file is finished as far as possible), `failure` tells why and the
     // state-changed callback reports it.
-    void addFrame(const zor_imagesource::image_descriptor& frame);
+    //
+    // The file the target names when the first frame opens it is not trusted to be the one the
+    // user agreed to overwrite (a link may have been swapped in meanwhile): when `recorderOf`
+    // names a device for it, the file is left as it is, the recording stops, `fileInUseBy` tells
+    // which device records that file and the state-changed callback reports it.
+    void addFrame(const zor_imagesource::image_descriptor& frame,
+                  const RecorderOf& recorderOf = {});
 
     // Ends a recording: clears recording and paused, closes and drops the open file. Nothing
     // when not recording. The caller holds workspaceMutex. A failure to finish the file is
@@ -80,6 +93,12 @@ public:
     // Why the last recording stopped by itself; empty while none did. The plug-in tells the user
     // and clears it.
     std::string failure;
+    // The device whose recording writes the file the last recording found at its target when
+    // it opened it, which was therefore refused; none while none was. The plug-in tells the user
+    // and clears it.
+    std::optional<zor_imagesource::DeviceID> fileInUseBy;
+    // Which file the open file is; none while no file is open.
+    std::optional<avi_writer::FileIdentity> fileIdentity;
     // Makes the video files, encoding on a thread of their own; tests put fakes in.
     FileFactory createFile = &avi_writer::createBackgroundAviFile;
     // When a frame arrives (a steady clock); tests put their own in.

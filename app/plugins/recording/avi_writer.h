@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -52,6 +53,19 @@ public:
 // The codecs the user can choose, in the order offered: "H264", "H265".
 std::vector<std::string> availableCodecs();
 
+// Which file a video file is, whatever name it was opened by (hard and symbolic links have
+// names of their own): the file system's device and inode numbers.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// Asked by createAviFile with the file it has opened, before anything of that file is changed:
+// throws to refuse it. The file is then closed as it was found (nothing truncated, nothing
+// written) and the exception passes on to createAviFile's caller.
+using OpenCheck = std::function<void(const FileIdentity&)>;
+
 // A description for the name with quality 75 and hardware encoding off. Besides the offered
 // names, "WMV3" and "RGB32" are accepted (recorded as H.264). Throws std::runtime_error
 // "AviCodec::AviCodec: Unknown codec name <name>" for any other name.
@@ -63,9 +77,10 @@ std::shared_ptr<ICodec> createAviCodec(const std::string& name);
 // sizes); a frame rate that gives no usable time base (0, negative, not a number) records at
 // `default_fps`. Throws std::runtime_error naming the step that failed; "Failed to open file:
 // <reason>" when the file cannot be created or the path names no regular file (a FIFO, a
-// device), which is then not opened.
+// device), which is then not opened. An existing file is opened without truncating it first:
+// `check` (when given) sees which file that is and may refuse it, and only then is it emptied.
 std::shared_ptr<IAviFile> createAviFile(std::filesystem::path& path, ICodec& codec, int width,
-                                        int height, float fps);
+                                        int height, float fps, const OpenCheck& check = {});
 
 // Frame rate of a file made with a frame rate that cannot be used.
 inline constexpr float default_fps = 30.0f;

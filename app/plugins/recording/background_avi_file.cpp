@@ -144,9 +144,10 @@ std::int64_t BackgroundAviFile::framesEncoded() const {
 }
 
 std::shared_ptr<IAviFile> createBackgroundAviFile(std::filesystem::path& path, ICodec& codec,
-                                                  int width, int height, float fps) {
-    return std::make_shared<BackgroundAviFile>(createAviFile(path, codec, width, height, fps),
-                                               width, height);
+                                                  int width, int height, float fps,
+                                                  const OpenCheck& check) {
+    return std::make_shared<BackgroundAviFile>(
+        createAviFile(path, codec, width, height, fps, check), width, height);
 }
 
 } // namespace avi_writer

@@ -81,6 +81,7 @@ private:
 
 // createAviFile, wrapped so that it encodes on a thread of its own.
 std::shared_ptr<IAviFile> createBackgroundAviFile(std::filesystem::path& path, ICodec& codec,
-                                                  int width, int height, float fps);
+                                                  int width, int height, float fps,
+                                                  const OpenCheck& check = {});
 
 } // namespace avi_writer

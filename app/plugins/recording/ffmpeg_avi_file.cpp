@@ -5,8 +5,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <mutex>
 #include <stdexcept>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <fmt/format.h>
 
@@ -33,8 +39,8 @@ std::shared_ptr<ICodec> createAviCodec(const std::string& name) {
 }
 
 std::shared_ptr<IAviFile> createAviFile(std::filesystem::path& path, ICodec& codec, int width,
-                                        int height, float fps) {
-    return std::make_shared<ffmpegVideo::ffmpegAviFile>(path, codec, width, height, fps);
+                                        int height, float fps, const OpenCheck& check) {
+    return std::make_shared<ffmpegVideo::ffmpegAviFile>(path, codec, width, height, fps, check);
 }
 
 std::int64_t bitRate(int width, int height, float fps, int quality) {
@@ -94,7 +100,7 @@ ffmpegAviCodec::ffmpegAviCodec(const std::string& codec_name) {
 }
 
 ffmpegAviFile::ffmpegAviFile(std::filesystem::path& path, const avi_writer::ICodec& codec,
-                             int width_, int height_, float fps)
+                             int width_, int height_, float fps, const avi_writer::OpenCheck& check)
     : width(width_), height(height_) {
     // FFmpeg prints every encoder's settings and statistics by default; the program's console
     // keeps only its errors.
@@ -177,14 +183,11 @@ ffmpegAviFile::ffmpegAviFile(std::filesystem::path& path, const avi_writer::ICod
     }
 
     if (!(outputFormat->flags & AVFMT_NOFILE)) {
-        // Opening a FIFO would wait for a reader, and a device would be written to.
-        if (!zorgx::is_regular_file_or_missing(path)) {
-            fail(std::string("Failed to open file: ") + zorgx::not_a_regular_file);
-        }
-        if (const int result =
-                avio_open(&formatContext->pb, path.string().c_str(), AVIO_FLAG_WRITE);
-            result < 0) {
-            fail("Failed to open file: " + errorText(result));
+        try {
+            openFile(path, check);
+        } catch (...) {
+            release();
+            throw;
         }
     }
     // Fragmented MP4: the index goes out with every group of pictures instead of once at the
@@ -232,6 +235,95 @@ ffmpegAviFile::~ffmpegAviFile() {
     release();
 }
 
+void ffmpegAviFile::openFile(const std::filesystem::path& path,
+                             const avi_writer::OpenCheck& check) {
+    const auto failed = [](const std::string& reason) {
+        return std::runtime_error("Failed to open file: " + reason);
+    };
+    // Opening a FIFO would wait for a reader, and a device would be written to. The name is
+    // asked first, so neither is even opened; the opened file once more, for what the name
+    // named by then.
+    if (!zorgx::is_regular_file_or_missing(path)) {
+        throw failed(zorgx::not_a_regular_file);
+    }
+    // Not truncated yet: the file the name leads to now may be one that must not be touched. Not
+    // blocking: a FIFO put in place since the name was asked does not hold the open, and the
+    // status of what was opened refuses it.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        throw failed(std::generic_category().message(errno));
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        throw failed(zorgx::not_a_regular_file);
+    }
+    try {
+        if (check) {
+            check({static_cast<std::uint64_t>(status.st_dev),
+                   static_cast<std::uint64_t>(status.st_ino)});
+        }
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    if (::ftruncate(fd, 0) != 0) {
+        const int error = errno;
+        ::close(fd);
+        throw failed(std::generic_category().message(error));
+    }
+    fileDescriptor = fd;
+
+    // The format context writes through the descriptor, as FFmpeg's own file output would.
+    constexpr int buffer_size = 32768;
+    auto* buffer = static_cast<unsigned char*>(av_malloc(buffer_size));
+    // The buffer is const from FFmpeg 7 on: the callback takes either.
+    const auto write = [](void* opaque, auto* data, int size) -> int {
+        const int out = *static_cast<int*>(opaque);
+        for (int left = size; left > 0;) {
+            const ssize_t n = ::write(out, data + (size - left), static_cast<std::size_t>(left));
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n < 0) {
+                return AVERROR(errno);
+            }
+            left -= static_cast<int>(n);
+        }
+        return size;
+    };
+    const auto seek = [](void* opaque, std::int64_t offset, int whence) -> std::int64_t {
+        const int out = *static_cast<int*>(opaque);
+        if (whence & AVSEEK_SIZE) {
+            struct stat file {};
+            return ::fstat(out, &file) == 0 ? file.st_size : AVERROR(errno);
+        }
+        const off_t at = ::lseek(out, offset, whence & ~AVSEEK_FORCE);
+        return at < 0 ? AVERROR(errno) : at;
+    };
+    formatContext->pb =
+        buffer ? avio_alloc_context(buffer, buffer_size, 1, &fileDescriptor, nullptr, write, seek)
+               : nullptr;
+    if (!formatContext->pb) {
+        av_free(buffer);
+        throw failed(errorText(AVERROR(ENOMEM)));
+    }
+    formatContext->flags |= AVFMT_FLAG_CUSTOM_IO;
+}
+
+int ffmpegAviFile::closeFile() {
+    if (formatContext && formatContext->pb) {
+        av_freep(&formatContext->pb->buffer);
+        avio_context_free(&formatContext->pb);
+    }
+    int result = 0;
+    if (fileDescriptor >= 0 && ::close(fileDescriptor) != 0) {
+        result = AVERROR(errno);
+    }
+    fileDescriptor = -1;
+    return result;
+}
+
 void ffmpegAviFile::release() {
     if (scaler) {
         sws_freeContext(scaler);
@@ -246,11 +338,9 @@ void ffmpegAviFile::release() {
     if (packet) {
         av_packet_free(&packet);
     }
+    // Only a file whose construction failed half-way is still open here.
+    closeFile();
     if (formatContext) {
-        // Only a file whose construction failed half-way is still open here.
-        if (formatContext->pb && outputFormat && !(outputFormat->flags & AVFMT_NOFILE)) {
-            avio_closep(&formatContext->pb);
-        }
         avformat_free_context(formatContext);
     }
     formatContext = nullptr;
@@ -326,11 +416,11 @@ void ffmpegAviFile::close() {
         note(writePacket(packet));
     }
     note(av_write_trailer(formatContext));
-    if (!(outputFormat->flags & AVFMT_NOFILE)) {
+    if (formatContext->pb) {
         avio_flush(formatContext->pb);
         note(formatContext->pb->error);
-        note(avio_closep(&formatContext->pb));
     }
+    note(closeFile());
     if (failure < 0) {
         throw avi_writer::WriteError("Failed to close file: " + errorText(failure));
     }

@@ -38,7 +38,7 @@ class ffmpegAviFile : public avi_writer::IAviFile {
 public:
     // See avi_writer::createAviFile; `path` gets the extension ".mp4".
     ffmpegAviFile(std::filesystem::path& path, const avi_writer::ICodec& codec, int width,
-                  int height, float fps);
+                  int height, float fps, const avi_writer::OpenCheck& check = {});
     ~ffmpegAviFile() override;
     ffmpegAviFile(const ffmpegAviFile&) = delete;
     ffmpegAviFile& operator=(const ffmpegAviFile&) = delete;
@@ -57,6 +57,11 @@ public:
 private:
     // Frees what was made; closes a file that was opened but is not being finished.
     void release();
+    // Opens the file at the path without truncating it, has `check` see it, then empties it and
+    // makes it the output of the format context. Throws "Failed to open file: <reason>".
+    void openFile(const std::filesystem::path& path, const avi_writer::OpenCheck& check);
+    // Frees the output's I/O context and closes the file; FFmpeg's error code of the close, or 0.
+    int closeFile();
     // Time stamps from the encoder's to the stream's time base; writes and releases the packet.
     // FFmpeg's result: negative when the file did not take it.
     int writePacket(AVPacket* packet);
@@ -69,6 +74,7 @@ private:
     AVCodecContext* codecContext = nullptr;       // owned
     SwsContext* scaler = nullptr;                 // owned
     AVPacket* packet = nullptr;                   // owned; reused for every packet
+    int fileDescriptor = -1;                      // the open file, owned; -1 when none
     std::int64_t frameIndex = 0;
     std::int64_t lastPts = -1;
     std::chrono::nanoseconds firstTime{0}; // the first frame's time, once frameIndex > 0

@@ -9,6 +9,7 @@
 
 #include <fmt/xchar.h>
 #include <spdlog/spdlog.h>
+#include <sys/stat.h>
 
 #include "app/plugins/recording/avi_writer.h"
 #include "app_core/application_context.h"
@@ -70,6 +71,16 @@ bool sameFile(const std::filesystem::path& one, const std::filesystem::path& oth
     }
     std::error_code error;
     return std::filesystem::equivalent(one, other, error) && !error;
+}
+
+// Which file the path names now (links followed); none when it names none.
+std::optional<avi_writer::FileIdentity> identityOf(const std::filesystem::path& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+        return std::nullopt;
+    }
+    return avi_writer::FileIdentity{static_cast<std::uint64_t>(status.st_dev),
+                                    static_cast<std::uint64_t>(status.st_ino)};
 }
 
 } // namespace
@@ -388,19 +399,10 @@ void PluginAvi::startCapture() {
 std::optional<zor_imagesource::DeviceID>
 PluginAvi::recorderOf(const std::filesystem::path& file,
                       const std::shared_ptr<AviWorkspace>& asking) {
-    std::vector<std::shared_ptr<AviWorkspace>> others;
-    {
-        std::lock_guard lock(plugin_mutex);
-        for (const auto& [id, workspace] : workspace_map) {
-            auto recorder = std::dynamic_pointer_cast<AviWorkspace>(workspace);
-            if (recorder && recorder != asking) {
-                others.push_back(std::move(recorder));
-            }
-        }
-    }
-    for (const auto& other : others) {
+    for (const auto& other : otherWorkspaces(asking)) {
         std::filesystem::path written;
         zor_imagesource::DeviceID id;
+        std::optional<avi_writer::FileIdentity> opened;
         {
             std::lock_guard lock(other->workspaceMutex);
             if (!other->recording) {
@@ -408,12 +410,38 @@ PluginAvi::recorderOf(const std::filesystem::path& file,
             }
             written = writtenFile(other->targetPath);
             id = other->id;
+            opened = other->fileIdentity;
         }
-        if (sameFile(written, file)) {
+        if (sameFile(written, file) || (opened && opened == identityOf(file))) {
             return id;
         }
     }
     return std::nullopt;
+}
+
+std::optional<zor_imagesource::DeviceID>
+PluginAvi::recorderOfOpenFile(const avi_writer::FileIdentity& file,
+                              const std::vector<std::shared_ptr<AviWorkspace>>& others) {
+    for (const auto& other : others) {
+        std::lock_guard lock(other->workspaceMutex);
+        if (other->recording && other->fileIdentity == file) {
+            return other->id;
+        }
+    }
+    return std::nullopt;
+}
+
+std::vector<std::shared_ptr<AviWorkspace>>
+PluginAvi::otherWorkspaces(const std::shared_ptr<AviWorkspace>& asking) {
+    std::vector<std::shared_ptr<AviWorkspace>> others;
+    std::lock_guard lock(plugin_mutex);
+    for (const auto& [id, workspace] : workspace_map) {
+        auto other = std::dynamic_pointer_cast<AviWorkspace>(workspace);
+        if (other && other != asking) {
+            others.push_back(std::move(other));
+        }
+    }
+    return others;
 }
 
 void PluginAvi::pauseCapture() {
@@ -574,7 +602,13 @@ void PluginAvi::deviceImageReady(const zor_imagesource::DeviceID& id,
                                  const zor_imagesource::image_descriptor& frame) {
     std::lock_guard capture(captureMutex);
     if (const auto workspace = getWorkspace<AviWorkspace>(id)) {
-        workspace->addFrame(frame);
+        // Every file is opened here, under captureMutex, so the other recordings' open files
+        // stay as they are while this frame is recorded. The file this frame may open is
+        // checked against them: a name the Start check passed may lead to another file by now.
+        const auto others = otherWorkspaces(workspace);
+        workspace->addFrame(frame, [&others](const avi_writer::FileIdentity& file) {
+            return recorderOfOpenFile(file, others);
+        });
     }
 }
 
@@ -602,22 +636,30 @@ void PluginAvi::reportFailure(const std::weak_ptr<AviWorkspace>& weak) {
         return;
     }
     std::string reason;
+    std::optional<zor_imagesource::DeviceID> recorder;
     std::wstring file;
     {
         std::lock_guard lock(workspace->workspaceMutex);
         reason.swap(workspace->failure);
+        recorder.swap(workspace->fileInUseBy);
         file = helper::utf8_to_wstring(workspace->targetPath.filename().string());
-    }
-    if (reason.empty()) {
-        return;
     }
     const auto window = context ? context->mainView() : nullptr;
     if (!window) {
         return;
     }
-    const std::wstring message =
-        Localization::format("AviCapture/RecordingStopped", file, helper::utf8_to_wstring(reason));
-    window->showMessageBox(L"Info", message, nullptr, nullptr);
+    // A file another recording writes: told as Start tells it.
+    if (recorder) {
+        window->showMessageBox(
+            L"Info", Localization::format("AviCapture/FileInUse", file, recorder->uniqueName()),
+            nullptr, nullptr);
+    }
+    if (!reason.empty()) {
+        window->showMessageBox(L"Info",
+                               Localization::format("AviCapture/RecordingStopped", file,
+                                                    helper::utf8_to_wstring(reason)),
+                               nullptr, nullptr);
+    }
 }
 
 } // namespace app

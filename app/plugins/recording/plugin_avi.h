@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/plugins/recording/avi_workspace.h"
 #include "app_core/plugin.h"
@@ -33,7 +34,8 @@ class IPropertyViewSwitchParamater;
 // back by the destructor.
 //
 // Locks, always in this order: captureMutex, the workspace-map lock of PluginBase, a workspace's
-// workspaceMutex. None is held while a question or a dialog is open.
+// workspaceMutex. None is held while a question or a dialog is open. Only the frame path, under
+// captureMutex, holds two workspace locks: its own while it reads another's as it opens a file.
 class PluginAvi : public Plugin::PluginBase, public helper::ParameterContainer {
 public:
     explicit PluginAvi(Plugin::PluginContext* context);
@@ -99,6 +101,13 @@ private:
     // (a symbolic or a hard link), other than `asking`; none when no other recording writes it.
     std::optional<zor_imagesource::DeviceID>
     recorderOf(const std::filesystem::path& file, const std::shared_ptr<AviWorkspace>& asking);
+    // The device among `others` whose open file is that file; none when none has it open.
+    static std::optional<zor_imagesource::DeviceID>
+    recorderOfOpenFile(const avi_writer::FileIdentity& file,
+                       const std::vector<std::shared_ptr<AviWorkspace>>& others);
+    // Every workspace but `asking`.
+    std::vector<std::shared_ptr<AviWorkspace>>
+    otherWorkspaces(const std::shared_ptr<AviWorkspace>& asking);
     // Tells the user why the workspace's recording stopped, once; GUI thread.
     void reportFailure(const std::weak_ptr<AviWorkspace>& workspace);
 

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -85,18 +86,19 @@ struct FakeWriter {
 };
 
 inline app::AviWorkspace::FileFactory FakeWriter::factory() {
-    return [this](std::filesystem::path& path, avi_writer::ICodec& codec, int width, int height,
-                  float fps) -> std::shared_ptr<avi_writer::IAviFile> {
-        if (!failCreate.empty()) {
-            throw std::runtime_error(failCreate);
-        }
-        path.replace_extension(".mp4");
-        made.push_back({path, codec.name, codec.quality, width, height, fps});
-        auto file = std::make_shared<FakeAviFile>(width, height);
-        file->failAtFrame = failAtFrame;
-        files.push_back(file);
-        return file;
-    };
+    return
+        [this](std::filesystem::path& path, avi_writer::ICodec& codec, int width, int height,
+               float fps, const avi_writer::OpenCheck&) -> std::shared_ptr<avi_writer::IAviFile> {
+            if (!failCreate.empty()) {
+                throw std::runtime_error(failCreate);
+            }
+            path.replace_extension(".mp4");
+            made.push_back({path, codec.name, codec.quality, width, height, fps});
+            auto file = std::make_shared<FakeAviFile>(width, height);
+            file->failAtFrame = failAtFrame;
+            files.push_back(file);
+            return file;
+        };
 }
 
 // A device's headless live view with its real controller.
@@ -159,10 +161,14 @@ class QuestionWindow : public app_test::FakeMainView {
 public:
     bool showMessageBoxYesNo(const std::wstring& title, const std::wstring& text) override {
         questions.push_back({title, text});
+        if (whileAsking) {
+            whileAsking();
+        }
         return answer;
     }
     std::vector<Message> questions;
     bool answer = true;
+    std::function<void()> whileAsking; // what happens while the question is open
 };
 
 class FakePluginContext : public app::Plugin::PluginContextBase {

@@ -4,10 +4,15 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -291,6 +296,52 @@ TEST(AviWriter, FileThatCannotBeCreated) {
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "missing"));
     EXPECT_EQ(errorOf([&] { avi_writer::createAviFile(path, *codec, 1, 1, 30.0f); }),
               "Failed to open codec");
+}
+
+// An existing file is opened without being emptied, and the check sees which file it is first:
+// one refused there (the file another recording writes, by a name of its own) keeps every byte;
+// one accepted becomes the video.
+TEST(AviWriter, AnExistingFileIsEmptiedOnlyAfterTheCheckAcceptedIt) {
+    TempFolder folder;
+    const std::filesystem::path file = folder.path() / "recorded.mp4";
+    const std::string bytes = "another recording's video";
+    { std::ofstream(file) << bytes; }
+    std::filesystem::create_hard_link(file, folder.path() / "hard.mp4");
+    std::filesystem::create_symlink(file, folder.path() / "soft.mp4");
+    struct stat status {};
+    ASSERT_EQ(::stat(file.c_str(), &status), 0);
+    const avi_writer::FileIdentity identity{static_cast<std::uint64_t>(status.st_dev),
+                                            static_cast<std::uint64_t>(status.st_ino)};
+    const auto codec = createAviCodec("H264");
+    for (const char* name : {"hard.avi", "soft.mp4", "recorded.mp4"}) {
+        SCOPED_TRACE(name);
+        std::filesystem::path path = folder.path() / name;
+        std::optional<avi_writer::FileIdentity> seen;
+        const std::string failure = errorOf([&] {
+            avi_writer::createAviFile(path, *codec, 32, 32, 30.0f,
+                                      [&](const avi_writer::FileIdentity& opened) {
+                                          seen = opened;
+                                          throw std::runtime_error("in use");
+                                      });
+        });
+        EXPECT_EQ(failure, "in use");
+        EXPECT_EQ(seen, identity);
+        EXPECT_EQ(std::filesystem::file_size(file), bytes.size());
+    }
+    std::ifstream in(file);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), bytes);
+
+    std::filesystem::path path = folder.path() / "hard.mp4";
+    std::optional<avi_writer::FileIdentity> seen;
+    auto video =
+        avi_writer::createAviFile(path, *codec, 32, 32, 30.0f,
+                                  [&](const avi_writer::FileIdentity& opened) { seen = opened; });
+    EXPECT_EQ(seen, identity);
+    Frame frame(32, 32, {9, 9, 9}, {90, 90, 90});
+    frame.addTo(*video);
+    frame.addTo(*video);
+    video->close();
+    EXPECT_EQ(probeVideo(file).frames, 2) << "the accepted file became the video";
 }
 
 // A disk that fills up while recording: the failure surfaces as a WriteError from addFrame, the

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
+#include "app/plugins/recording/avi_writer.h"
 #include "app/plugins/recording/plugin_avi.h"
 #include "app_core/application_paths.h"
 #include "app_core/localization.h"
@@ -20,6 +21,7 @@
 #include "log_capture.h"
 #include "recording_fakes.h"
 #include "temp_folder.h"
+#include "video_probe.h"
 
 namespace {
 
@@ -337,6 +339,92 @@ TEST_F(PluginAviTest, AFileBeingRecordedIsNotTakenBySecondRecording) {
     EXPECT_TRUE(recording(cam));
     ASSERT_EQ(writer.files.size(), 1u) << "the first recording alone writes its file";
     EXPECT_EQ(writer.files[0]->frames.size(), 2u);
+}
+
+// The name Start checked may lead to another file by the time the first frame opens it: here a
+// hard link to the file another view records is swapped in while the overwrite question is
+// open. The writer sees which file it opened before it empties it, refuses that one with the
+// message Start gives, and the other view's recording keeps every byte and goes on.
+TEST_F(PluginAviTest, AFileSwappedForAnotherRecordingsWhileAskingIsRefusedWhenOpened) {
+    makePlugin();
+    open(cam);
+    open(other);
+    // Real files, written on the frame's thread.
+    workspace(cam)->createFile = &avi_writer::createAviFile;
+    workspace(other)->createFile = &avi_writer::createAviFile;
+    const std::filesystem::path recorded = videos / "video.mp4";
+    const std::filesystem::path taken = videos / "taken.mp4";
+    {
+        std::lock_guard lock(workspace(other)->workspaceMutex);
+        workspace(other)->targetPath = taken;
+    }
+    std::ofstream(taken) << "an earlier video";
+
+    // More frames than a group of pictures: the file holds its first fragment, not only the
+    // header any recording of this size begins with.
+    constexpr int recorded_frames = 15;
+    click("General", "AviCapture/Start");
+    for (int i = 0; i < recorded_frames; ++i) {
+        frame(cam);
+    }
+    ASSERT_TRUE(recording(cam));
+    const std::string before = helper::load_text_file(recorded);
+    ASSERT_FALSE(before.empty());
+
+    context.selected = other;
+    context.window->whileAsking = [&] {
+        std::filesystem::remove(taken);
+        std::filesystem::create_hard_link(recorded, taken);
+    };
+    click("General", "AviCapture/Start");
+    ASSERT_EQ(context.window->questions.size(), 1u) << "the earlier video is to be overwritten";
+    EXPECT_TRUE(context.window->messages.empty()) << "Start found a file of its own";
+    EXPECT_TRUE(recording(other));
+
+    LogCapture log;
+    frame(other);
+    EXPECT_FALSE(recording(other));
+    const std::string after = helper::load_text_file(recorded);
+    EXPECT_EQ(after.size(), before.size()) << "the other view's file is untouched";
+    EXPECT_TRUE(after == before) << "the other view's file is untouched";
+    plugin->runTimeouts(app::TimeoutController::now());
+    ASSERT_EQ(context.window->messages.size(), 1u);
+    EXPECT_EQ(context.window->messages[0].title, L"Info");
+    EXPECT_EQ(context.window->messages[0].text,
+              L"The file taken.mp4 is being recorded by Cam (1). Choose another file name for "
+              L"this recording.");
+    EXPECT_TRUE(button("General", "AviCapture/Start").enabled);
+
+    // The first recording goes on into its file, whole.
+    frame(cam);
+    context.selected = cam;
+    click("General", "AviCapture/Stop");
+    EXPECT_TRUE(context.window->messages.size() == 1u);
+    EXPECT_EQ(probeVideo(recorded).frames, recorded_frames + 1);
+}
+
+// Start knows a recording's file by what it opened, not only by its name: a file another view
+// records that was renamed since is still refused.
+TEST_F(PluginAviTest, AFileBeingRecordedIsKnownAfterItWasRenamed) {
+    makePlugin();
+    open(cam);
+    open(other);
+    workspace(cam)->createFile = &avi_writer::createAviFile;
+    click("General", "AviCapture/Start");
+    frame(cam);
+    std::filesystem::rename(videos / "video.mp4", videos / "renamed.mp4");
+    {
+        std::lock_guard lock(workspace(other)->workspaceMutex);
+        workspace(other)->targetPath = videos / "renamed.mp4";
+    }
+    context.selected = other;
+    click("General", "AviCapture/Start");
+    EXPECT_FALSE(recording(other));
+    EXPECT_TRUE(context.window->questions.empty());
+    ASSERT_EQ(context.window->messages.size(), 1u);
+    EXPECT_EQ(context.window->messages[0].text,
+              L"The file renamed.mp4 is being recorded by Cam (1). Choose another file name for "
+              L"this recording.");
 }
 
 // A video file that is a FIFO or a device, itself or through a link, is refused with a message

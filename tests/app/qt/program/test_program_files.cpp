@@ -1,6 +1,7 @@
 // The program as a process with settings names in its data folder that link to a FIFO and to a
 // device node: the start reads none of them, the close writes none of them and tells which files
-// were not saved and why; a temporary file that an interrupted save left is gone after the start.
+// were not saved and why. A temporary file that a save interrupted long ago left in the data
+// folder is gone after the start; one written to lately, and any in another folder, stay.
 
 #include <gtest/gtest.h>
 
@@ -60,15 +61,30 @@ TEST(ProgramFiles, SettingsThatNameAFifoOrADeviceAreLeftAsTheyAreAndTold) {
     for (const auto& [name, node] : links) {
         fs::create_symlink(node, settings / name);
     }
-    const fs::path leftover =
-        settings / (".configuration.json.tmp" + std::to_string(ended_process()) + "_0");
-    helper::save_text_file(leftover, "half a file");
+    // The configuration is saved through a link into a folder of the user's.
+    const fs::path elsewhere = home.path() / "elsewhere";
+    fs::create_directories(elsewhere);
+    fs::rename(settings / "configuration.json", elsewhere / "configuration.json");
+    fs::create_symlink(elsewhere / "configuration.json", settings / "configuration.json");
+
+    const std::string ended = std::to_string(ended_process());
+    const auto long_ago =
+        fs::file_time_type::clock::now() - helper::leftover_temporary_age - std::chrono::minutes(1);
+    const fs::path leftover = settings / (".configuration.json.tmp" + ended + "_0");
+    const fs::path in_progress = settings / (".window_settings.json.tmp" + ended + "_1");
+    const fs::path users = elsewhere / (".configuration.json.tmp" + ended + "_2");
+    for (const fs::path& file : {leftover, in_progress, users}) {
+        helper::save_text_file(file, "half a file");
+    }
+    fs::last_write_time(leftover, long_ago);
+    fs::last_write_time(users, long_ago);
 
     const fs::path output = home.path() / "output.txt";
     ProgramProcess program(home.path(), output);
     ASSERT_TRUE(program.started());
     ASSERT_TRUE(wait_for_text(output, "Device opened: " + camera, 120s)) << program.output();
     EXPECT_FALSE(fs::exists(leftover));
+    EXPECT_TRUE(fs::exists(in_progress));
     program.signal(SIGTERM);
     const std::optional<int> status = program.wait(60s);
     ASSERT_TRUE(status.has_value()) << program.output();
@@ -90,9 +106,12 @@ TEST(ProgramFiles, SettingsThatNameAFifoOrADeviceAreLeftAsTheyAreAndTold) {
             << name << "\n"
             << told;
     }
-    // The files that are regular were saved as always.
+    // The files that are regular were saved as always, the configuration through its link.
     EXPECT_NE(helper::load_text_file(settings / "configuration.json").find(camera),
               std::string::npos);
+    EXPECT_TRUE(fs::is_symlink(settings / "configuration.json"));
+    EXPECT_TRUE(fs::exists(in_progress));
+    EXPECT_EQ(helper::load_text_file(users), "half a file") << "the user's folder keeps its files";
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 
 #include <linux/capability.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
@@ -222,6 +223,40 @@ TEST(ProgramLog, AKilledProgramLeavesItsLastLinesInTheLogFile) {
         program.signal(SIGKILL);
         program.wait(60s);
     }
+}
+
+// A FIFO named like the log ("mkfifo log.txt" to watch it) does not hold the start: the log's
+// lines go to standard error, which says so once, the window comes up with the camera, the FIFO
+// stays as it is, and Ctrl+C ends the program as the close button does.
+TEST(ProgramLog, AFifoNamedLikeTheLogHoldsNoStartAndStays) {
+    TempFolder home;
+    const auto settings = settings_folder(home);
+    write_configuration(settings);
+    const auto log_file = settings / "log.txt";
+    ASSERT_EQ(::mkfifo(log_file.c_str(), 0600), 0);
+
+    const auto output = home.path() / "output.txt";
+    ProgramProcess program(home.path(), output);
+    ASSERT_TRUE(program.started());
+    // Before, the start waited in the log's open for a reader without end.
+    ASSERT_TRUE(wait_for_text(output, "Device opened: " + camera, 120s)) << program.output();
+    program.signal(SIGINT);
+    const std::optional<int> status = program.wait(60s);
+    ASSERT_TRUE(status.has_value()) << program.output();
+    EXPECT_EQ(*status, 0) << program.output();
+
+    const std::string told = program.output();
+    const std::string diverted = "The log file " + log_file.string() +
+                                 " cannot be written (not a regular file): log lines go to "
+                                 "standard error.\n";
+    const auto first = told.find(diverted);
+    ASSERT_NE(first, std::string::npos) << told;
+    EXPECT_EQ(told.find(diverted, first + 1), std::string::npos) << "said once";
+    EXPECT_NE(told.find("[Caliqo] [info] ################## new session"), std::string::npos)
+        << told;
+    EXPECT_NE(told.find("Application ended with retuncode 0"), std::string::npos) << told;
+    EXPECT_TRUE(std::filesystem::is_fifo(std::filesystem::symlink_status(log_file)));
+    EXPECT_FALSE(std::filesystem::exists(settings / "log.1.txt"));
 }
 
 } // namespace
