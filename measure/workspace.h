@@ -4,6 +4,7 @@
 // and the live-view transform its points follow.
 
 #include <atomic>
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -13,6 +14,7 @@
 #include "app_core/plugin.h"
 #include "measure/measure_object.h"
 #include "measure/microscope.h"
+#include "measure/objects_file_load.h"
 #include "measure/renderer.h"
 #include "measure/transform_context.h"
 
@@ -45,6 +47,10 @@ public:
     // The objects file's extension and the name of its file filter.
     static constexpr const char* objectsFileExtension = ".clqo";
     static constexpr const char* objectsFileFilter = "Caliqo Objects Files";
+    // The largest objects file read. It is a user's document, not a setting: tens of thousands
+    // of objects make some ten megabytes. Parsing takes a few times the text in memory (up to
+    // twelve times for a text without spaces), which this bound keeps under a gigabyte.
+    static constexpr std::size_t maxObjectsFileSize = std::size_t{64} << 20;
 
     explicit Workspace(app::Plugin::PluginContext* pluginContext);
     // Saves the microscope file when the workspace has a device identity.
@@ -149,9 +155,9 @@ public:
     // cannot be read. Elements of other kinds (the calibration line) are skipped.
     bool deserializeObjects(const std::string& text);
     // Replaces the objects by those of an objects file, placed for the current video format.
-    // A relative path is taken in the data folder. False when the file is missing or cannot be
-    // read; the workspace is then unchanged.
-    bool loadObjects(const std::string& path);
+    // A relative path is taken in the data folder. When the file is missing, cannot be read or
+    // holds no objects text, the workspace is unchanged and the result says why (logged).
+    ObjectsFileLoad loadObjects(const std::string& path);
     // Writes the objects text to the file (replaced atomically); false when it cannot be
     // written.
     bool saveObjects(const std::string& path);

@@ -3,11 +3,14 @@
 #include <cstdio>
 #include <exception>
 #include <functional>
+#include <system_error>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 #include <spdlog/spdlog.h>
 
 #include "app_core/application_paths.h"
+#include "base/regular_file.h"
 #include "helper/folders.h"
 #include "helper/json_parse.h"
 #include "helper/text.h"
@@ -144,14 +147,44 @@ std::filesystem::path Workspace::dataFilePath(const std::string& path) const {
     return given.is_absolute() ? given : application::data_path() / given;
 }
 
-bool Workspace::loadObjects(const std::string& path) {
+ObjectsFileLoad Workspace::loadObjects(const std::string& path) {
+    using result = ObjectsFileLoad::result;
+    std::filesystem::path file;
     try {
-        const auto file = dataFilePath(path);
-        if (!std::filesystem::exists(file)) {
-            return false;
+        file = dataFilePath(path);
+        std::error_code error;
+        if (!std::filesystem::exists(file, error)) {
+            return {result::missing, {}};
         }
+    } catch (const std::exception& e) {
+        spdlog::error("Failed to load measure objects.");
+        spdlog::info("'{}' cannot be read: {}", path, e.what());
+        return {result::unreadable, e.what()};
+    }
+
+    zorgx::file_read bytes = zorgx::read_regular_file(file, maxObjectsFileSize);
+    const auto refuse = [&](result status, std::string reason) {
+        spdlog::error("Failed to load measure objects.");
+        spdlog::info("'{}' cannot be read: {}", path, reason);
+        return ObjectsFileLoad{status, std::move(reason)};
+    };
+    switch (bytes.status) {
+    case zorgx::file_read::result::ok:
+        break;
+    case zorgx::file_read::result::not_regular:
+        return refuse(result::not_a_file, zorgx::not_a_regular_file);
+    case zorgx::file_read::result::too_large:
+        return refuse(result::too_large,
+                      "it holds more than " + std::to_string(maxObjectsFileSize) + " bytes");
+    case zorgx::file_read::result::cannot_open:
+    case zorgx::file_read::result::read_error:
+        return refuse(result::unreadable, std::generic_category().message(bytes.error));
+    }
+
+    try {
         // Everything is read before the workspace changes: a damaged file changes nothing.
-        auto read = readObjects(helper::load_text_file(file));
+        auto read = readObjects(bytes.bytes);
+        bytes.bytes = {};
         const auto size = displayedVideoSize();
         if (size.x > 0.0f && size.y > 0.0f) {
             for (const auto& object : read) {
@@ -166,11 +199,9 @@ bool Workspace::loadObjects(const std::string& path) {
         }
         saveToStack(nullptr);
         notifyStateChanged();
-        return true;
+        return {};
     } catch (const std::exception& e) {
-        spdlog::error("Failed to load measure objects.");
-        spdlog::info("'{}' cannot be read: {}", path, e.what());
-        return false;
+        return refuse(result::damaged, e.what());
     }
 }
 

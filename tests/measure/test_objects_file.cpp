@@ -167,6 +167,37 @@ TEST_F(ObjectsFileTest, ADamagedFileLeavesTheWorkspaceUnchanged) {
     }
 }
 
+// An objects file is a user's document: one of many objects is read although it is larger than
+// any settings file may be; only a file beyond the objects file's own bound is refused, by its
+// size and with the reason.
+TEST_F(ObjectsFileTest, AFileOfManyObjectsLoadsAndOnlyOneBeyondItsBoundIsRefused) {
+    const auto workspace = make();
+    const std::string element = nlohmann::json::parse(knownText)["objects"][0].dump(4);
+    const std::size_t count = (20u << 20) / element.size() + 1;
+    std::string text = "{\"objects\": [";
+    text.reserve(count * (element.size() + 2) + 4);
+    for (std::size_t i = 0; i < count; ++i) {
+        text += (i ? ",\n" : "\n") + element;
+    }
+    text += "]}";
+    ASSERT_GT(text.size(), std::size_t{20} << 20);
+    write(file(), text);
+    const ObjectsFileLoad loaded = workspace->loadObjects(file().string());
+    ASSERT_TRUE(loaded) << loaded.reason;
+    EXPECT_EQ(workspace->objects.size(), count);
+
+    const auto large = home.path() / "large.clqo";
+    std::ofstream(large).close();
+    std::filesystem::resize_file(large, Workspace::maxObjectsFileSize + 1); // sparse, never read
+    LogCapture log;
+    const ObjectsFileLoad refused = workspace->loadObjects(large.string());
+    EXPECT_EQ(refused.status, ObjectsFileLoad::result::too_large);
+    EXPECT_EQ(workspace->objects.size(), count);
+    EXPECT_NE(log.text().find("Failed to load measure objects."), std::string::npos);
+    EXPECT_NE(log.text().find(std::to_string(Workspace::maxObjectsFileSize)), std::string::npos)
+        << log.text();
+}
+
 TEST_F(ObjectsFileTest, AMissingFileChangesNothingAndLogsNothing) {
     const auto workspace = make();
     LogCapture log;

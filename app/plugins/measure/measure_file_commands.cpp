@@ -139,16 +139,45 @@ void MeasureFileCommands::loadObjects() {
         return;
     }
     const auto workspace = workspace_ ? workspace_() : nullptr;
-    bool loaded = false;
+    Measure::ObjectsFileLoad load{Measure::ObjectsFileLoad::result::missing, {}};
     try {
         // The file is read whole before the objects shown are replaced.
-        loaded = workspace && workspace->loadObjects(helper::wstring_to_utf8(file));
+        if (workspace) {
+            load = workspace->loadObjects(helper::wstring_to_utf8(file));
+        }
     } catch (const std::exception& e) {
         spdlog::error("Failed to load measure objects. what(): {}", e.what());
     }
-    if (!loaded) {
-        reportFailure("Measure/LoadObjectsFailed", file);
+    if (!load) {
+        reportLoadFailure(load, file);
     }
+}
+
+void MeasureFileCommands::reportLoadFailure(const Measure::ObjectsFileLoad& load,
+                                            const std::wstring& path) {
+    const auto window = window_ ? window_() : nullptr;
+    if (!window) {
+        return;
+    }
+    using result = Measure::ObjectsFileLoad::result;
+    std::wstring text;
+    switch (load.status) {
+    case result::not_a_file:
+        text = Localization::format("Measure/ObjectsFileNotAFile", fileName(path));
+        break;
+    case result::too_large:
+        text = Localization::format("Measure/ObjectsFileTooLarge", fileName(path),
+                                    Measure::Workspace::maxObjectsFileSize >> 20);
+        break;
+    case result::unreadable:
+        text = Localization::format("Measure/ObjectsFileUnreadable", fileName(path),
+                                    helper::utf8_to_wstring(load.reason));
+        break;
+    default:
+        text = Localization::format("Measure/LoadObjectsFailed", fileName(path));
+        break;
+    }
+    window->showMessageBox(Localization::getString("Measure/FileError"), text, nullptr, nullptr);
 }
 
 } // namespace app

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app_core/application_context.h"
+#include "measure/objects_file_load.h"
 
 namespace Measure {
 class Workspace;
@@ -34,6 +35,8 @@ public:
 private:
     // Tells the user that a file command failed.
     void reportFailure(const std::string& key, const std::wstring& path);
+    // Tells the user why an objects file was not loaded.
+    void reportLoadFailure(const Measure::ObjectsFileLoad& load, const std::wstring& path);
     // Save and Export CSV: the save dialog in the remembered folder, the question before an
     // existing file is replaced, the writing, and the folder remembered.
     void writeFile(const std::wstring& caption, const std::wstring& filterSet,

@@ -3,11 +3,14 @@
 #include <filesystem>
 #include <fstream>
 
+#include <sys/stat.h>
+
 #include "app_core/application_context.h"
 #include "fake_application_context.h"
 #include "helper/folders.h"
 #include "helper/text.h"
 #include "log_capture.h"
+#include "measure/workspace.h"
 #include "plugin_fixture.h"
 
 namespace plugin_test {
@@ -204,6 +207,37 @@ TEST_F(Files, ADamagedFileLeavesTheObjectsAndTellsTheUser) {
     EXPECT_EQ(workspace()->objects[0], line);
     ASSERT_EQ(context.window->messages.size(), 1u);
     EXPECT_EQ(context.window->messages[0].text, L"Measure/LoadObjectsFailed");
+}
+
+// Each way a chosen file can fail to load tells the user why, and leaves the objects shown.
+TEST_F(Files, AFileThatCannotBeLoadedTellsTheUserWhy) {
+    const auto line = drawLine({10, 10}, {60, 10});
+    const auto fifo = folder / "pipe.clqo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const auto large = folder / "large.clqo";
+    std::ofstream(large).close();
+    // Sparse: refused by its size, never read.
+    std::filesystem::resize_file(large, Measure::Workspace::maxObjectsFileSize + 1);
+    std::filesystem::create_directories(folder / "folder.clqo");
+    helper::save_text_file(folder / "damaged.clqo", "{\"objects\": [ {\"type\": 1 ");
+
+    const std::pair<std::filesystem::path, const wchar_t*> cases[] = {
+        {fifo, L"Measure/ObjectsFileNotAFile"},
+        {folder / "folder.clqo", L"Measure/ObjectsFileNotAFile"},
+        {large, L"Measure/ObjectsFileTooLarge"},
+        {folder / "damaged.clqo", L"Measure/LoadObjectsFailed"},
+        {folder / "gone.clqo", L"Measure/LoadObjectsFailed"},
+    };
+    for (const auto& [file, text] : cases) {
+        context.window->messages.clear();
+        dialogs->choice = file;
+        load();
+        ASSERT_EQ(context.window->messages.size(), 1u) << file;
+        EXPECT_EQ(context.window->messages[0].text, text) << file;
+        ASSERT_EQ(workspace()->objects.size(), 1u) << file;
+        EXPECT_EQ(workspace()->objects[0], line) << file;
+    }
+    EXPECT_EQ(std::filesystem::status(fifo).type(), std::filesystem::file_type::fifo);
 }
 
 TEST_F(Files, ExportCsvWritesTheValuesAndAsksBeforeReplacing) {

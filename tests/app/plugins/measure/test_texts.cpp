@@ -40,7 +40,9 @@ TEST_P(Texts, TheRibbonDocksAndMessagesFindEveryKey) {
     plugin.saveObjects(); // no application context: the dialog texts are made before that
     for (const char* key :
          {"Measure/FileError", "Measure/SaveObjectsFailed", "Measure/LoadObjectsFailed",
-          "Measure/ExportCSVFailed", "Measure/CaliqoObjectsFiles", "Measure/LoadObjects"}) {
+          "Measure/ObjectsFileNotAFile", "Measure/ObjectsFileTooLarge",
+          "Measure/ObjectsFileUnreadable", "Measure/ExportCSVFailed", "Measure/CaliqoObjectsFiles",
+          "Measure/LoadObjects"}) {
         Localization::getString(key);
     }
     EXPECT_FALSE(log.contains("Localization::getString failed")) << log.text();
