@@ -404,13 +404,20 @@ bool MainModel::load_device_state(const Device& device) {
         if (!std::filesystem::exists(path)) {
             return false;
         }
-        if (device->loadDeviceState(path)) {
+        switch (device->loadDeviceState(path)) {
+        case VideoDeviceController::SavedFormat::restored:
             return true;
+        case VideoDeviceController::SavedFormat::refused:
+            // The camera no longer offers the saved format: it starts as a newly opened camera
+            // does.
+            spdlog::warn("The saved video format of '{}' cannot be used; it starts with its "
+                         "default format.",
+                         helper::wstring_to_utf8(device->device_id.uniqueName()));
+            return false;
+        case VideoDeviceController::SavedFormat::absent:
+            break;
         }
-        // The camera no longer offers the saved format: it starts as a newly opened camera does.
-        spdlog::warn("The saved video format of '{}' cannot be used; it starts with its "
-                     "default format.",
-                     helper::wstring_to_utf8(device->device_id.uniqueName()));
+        // Nothing saved to keep: the format and rate are chosen as for a newly opened camera.
         return false;
     } catch (const std::exception& e) {
         spdlog::error("Exception at VideoDeviceController::load_device_state: {}", e.what());

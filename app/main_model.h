@@ -104,6 +104,8 @@ public:
     void save_application_settings();
     void load_application_settings();
     void save_device_state(const Device& device);
+    // True when the device's saved format is in effect again; false when there is no file, or
+    // it gives no format the camera takes (the caller then chooses as for a new camera).
     bool load_device_state(const Device& device);
 
     // The settings file's path in the data folder.

@@ -233,33 +233,51 @@ void VideoDeviceController::saveDeviceState(const std::filesystem::path& path) {
     }
 }
 
-bool VideoDeviceController::loadDeviceState(const std::filesystem::path& path) {
+VideoDeviceController::SavedFormat
+VideoDeviceController::loadDeviceState(const std::filesystem::path& path) {
     if (source_kind == 0) {
-        return true;
+        return SavedFormat::restored;
     }
     const std::string text = helper::load_text_file(path);
     if (text.empty()) {
-        return true;
+        return SavedFormat::absent;
     }
     const zor_imagesource::video_settings_outcome outcome =
         zor_imagesource::load_device_state(text, source.get(), true);
-    if (outcome.refused_rate && !outcome.format_refused) {
-        // The format is kept; it runs at the rate it offers nearest to the saved one.
-        const float saved = *outcome.refused_rate;
-        try {
-            const float nearest = formats.nearest_framerate(saved);
-            formats.setFramerate(nearest);
-            spdlog::warn("The saved frame rate of '{}' ({} fps) is not offered by {}; it runs at "
-                         "{} fps.",
-                         helper::wstring_to_utf8(device_id.uniqueName()), saved,
-                         source->videoformat_current().name, nearest);
-        } catch (const std::exception& e) {
-            spdlog::warn("The saved frame rate of '{}' ({} fps) cannot be used: {}",
-                         helper::wstring_to_utf8(device_id.uniqueName()), saved, e.what());
-        }
+    if (outcome.format_applied && outcome.refused_rate) {
+        run_at_nearest_framerate(*outcome.refused_rate);
+    } else if (outcome.format_applied && !outcome.rate_applied && !formats.framerates().empty()) {
+        // The file gives no rate: the format runs at the one a newly opened camera gets.
+        formats.setFramerate(formats.reasonable_framerate());
     }
     on_pipeline_update();
-    return !outcome.format_refused;
+    if (outcome.format_applied) {
+        return SavedFormat::restored;
+    }
+    return outcome.format_refused ? SavedFormat::refused : SavedFormat::absent;
+}
+
+void VideoDeviceController::run_at_nearest_framerate(double saved) {
+    try {
+        const std::vector<float> rates = formats.framerates();
+        if (rates.empty()) {
+            throw std::runtime_error("its format offers no frame rates");
+        }
+        // A saved rate beyond every offered one (even one no float holds) is nearest to the
+        // highest or the lowest of them.
+        const auto [lowest, highest] = std::minmax_element(rates.begin(), rates.end());
+        const double wanted =
+            std::clamp(saved, static_cast<double>(*lowest), static_cast<double>(*highest));
+        const float nearest = formats.nearest_framerate(static_cast<float>(wanted));
+        formats.setFramerate(nearest);
+        spdlog::warn("The saved frame rate of '{}' ({} fps) is not offered by {}; it runs at {} "
+                     "fps.",
+                     helper::wstring_to_utf8(device_id.uniqueName()), saved,
+                     source->videoformat_current().name, nearest);
+    } catch (const std::exception& e) {
+        spdlog::warn("The saved frame rate of '{}' ({} fps) cannot be used: {}",
+                     helper::wstring_to_utf8(device_id.uniqueName()), saved, e.what());
+    }
 }
 
 void VideoDeviceController::on_pipeline_update() {

@@ -95,12 +95,19 @@ public:
 
     // --- device state and filters (DeviceLiveFilters) ----------------------------------------
 
+    // What loading a device-state file did to the camera's format.
+    enum class SavedFormat {
+        restored, // the saved format is in effect (a still image keeps its one format)
+        refused,  // the file names a format the camera no longer offers; it may have none now
+        absent,   // the file gives no format to apply
+    };
     // The camera's device-state file (nothing for a still image). Loading applies what the
-    // camera still takes: a saved rate its format does not offer becomes the nearest one it
-    // does (logged). It answers false only when the saved format was refused, which may leave
-    // the camera without any format; a file without settings leaves the camera's own.
+    // camera still takes: a saved binning it refuses is dropped and the saved format looked
+    // for without it; a saved rate that is not a finite rate of the format becomes the nearest
+    // one it offers (logged), and a format saved without a rate runs at the rate a newly opened
+    // camera gets. Unless the saved format is restored, the caller chooses the format.
     void saveDeviceState(const std::filesystem::path& path);
-    bool loadDeviceState(const std::filesystem::path& path);
+    SavedFormat loadDeviceState(const std::filesystem::path& path);
     // Makes the filter pipeline active exactly for the current format's colour and mono types;
     // calls pipeline_update_callback when that changes.
     void on_pipeline_update();
@@ -213,6 +220,8 @@ private:
     void install_source_callbacks();
     void on_frame(const zor_imagesource::image_descriptor& frame);
     void on_property_changed(zor_imagesource::property_interface& changed);
+    // Runs a restored format at its offered rate nearest to `saved`, which it refused.
+    void run_at_nearest_framerate(double saved);
 
     DeviceFormats formats{*source};
     DeviceProperties properties{*source};

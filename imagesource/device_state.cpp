@@ -73,11 +73,12 @@ const json* member(const json& parent, const std::string& key) {
 }
 
 // The video settings of a document, read and checked before anything is applied, so that a
-// value out of range leaves the source as it was (running or not).
+// value no setting can take leaves the source as it was (running or not).
 struct video_settings {
     std::optional<BinningSkippingDesc> binning;
     std::optional<std::string> format;
     std::optional<float> rate;
+    double stored_rate = 0.0; // the rate as the file holds it, for the caller's messages
 };
 
 BinningSkippingDesc decode_binning(const json& stored) {
@@ -102,7 +103,11 @@ BinningSkippingDesc decode_binning(const json& stored) {
     return mode;
 }
 
-video_settings read_video_settings(const json& settings, imagesource_base* source) {
+// A stored binning or frame rate that no source can take is refused here and logged at `level`
+// (a refused rate is noted in `outcome`); the other settings are read on.
+video_settings read_video_settings(const json& settings, imagesource_base* source,
+                                   video_settings_outcome& outcome,
+                                   spdlog::level::level_enum level) {
     video_settings read;
     if (!settings.is_object()) {
         return read;
@@ -110,7 +115,11 @@ video_settings read_video_settings(const json& settings, imagesource_base* sourc
     if (source->isBinningSkippingAvailable()) {
         auto it = settings.find("binning");
         if (it != settings.end() && it->is_number_integer()) {
-            read.binning = decode_binning(*it);
+            try {
+                read.binning = decode_binning(*it);
+            } catch (const std::exception& e) {
+                spdlog::log(level, "Failed to load binning. what(): {}", e.what());
+            }
         }
     }
     auto format = settings.find("videoformat");
@@ -119,25 +128,39 @@ video_settings read_video_settings(const json& settings, imagesource_base* sourc
     }
     auto rate = settings.find("framerate");
     if (rate != settings.end() && rate->is_number_float()) {
-        read.rate = to_float(*rate, "framerate");
+        read.stored_rate = rate->get<double>();
+        try {
+            read.rate = to_float(*rate, "framerate");
+        } catch (const std::exception& e) {
+            spdlog::log(level, "Failed to load frame rate. what(): {}", e.what());
+            outcome.refused_rate = read.stored_rate;
+        }
     }
     return read;
 }
 
 // Applies binning, format and frame rate in this order (a binning rebuilds the format list,
-// and a rate must be one of the format's). A refused binning or format throws and ends the
-// settings, with a running source left stopped; a refused rate is logged at `level` and noted,
+// and a rate must be one of the format's). A refused binning costs only the binning: the
+// format is looked for in the binning the camera is in. A refused format throws and ends the
+// settings, with a running source left stopped. A refused rate is logged at `level` and noted,
 // and the format stays in effect.
 void apply_video_settings(const json& settings, imagesource_base* source,
                           video_settings_outcome& outcome, spdlog::level::level_enum level) {
-    video_settings read = read_video_settings(settings, source);
+    video_settings read = read_video_settings(settings, source, outcome, level);
+    if (!read.binning && !read.format && !read.rate) {
+        return;
+    }
 
     const bool was_running = source->live_video_running();
     if (was_running) {
         source->stop();
     }
     if (read.binning) {
-        source->setBinningSkippingValue(*read.binning);
+        try {
+            source->setBinningSkippingValue(*read.binning);
+        } catch (const std::exception& e) {
+            spdlog::log(level, "Failed to load binning. what(): {}", e.what());
+        }
     }
     if (read.format) {
         try {
@@ -146,13 +169,15 @@ void apply_video_settings(const json& settings, imagesource_base* source,
             outcome.format_refused = true;
             throw;
         }
+        outcome.format_applied = true;
     }
     if (read.rate) {
         try {
             source->set_framerate(*read.rate);
+            outcome.rate_applied = true;
         } catch (const std::exception& e) {
             spdlog::log(level, "Failed to load frame rate. what(): {}", e.what());
-            outcome.refused_rate = read.rate;
+            outcome.refused_rate = read.stored_rate;
         }
     }
     if (was_running) {

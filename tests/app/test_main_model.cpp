@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include <nlohmann/json.hpp>
@@ -234,67 +235,160 @@ TEST_F(ModelTest, ASavedDeviceStateIsRestoredInsteadOfTheBestFormat) {
     EXPECT_EQ(model->device()->videoformat(), L"MONO8 (64x48)");
 }
 
-// A colour camera offering RGB32 and BGGR16 at 1920x1080, at 15 and 30 fps only. A saved format
-// it still offers is kept: a saved rate the format lacks becomes the nearest one it has, and a
-// file without video settings leaves the camera's own format. Only a format the camera refuses
-// makes it start with the default format, and only then is that logged. The device file
-// written at close holds what ran.
+// A colour camera offering RGB32 and BGGR16 at 1920x1080, each at 7.5, 15 and 30 fps; opened
+// afresh it runs RGB32 at 15 fps (its best format at a reasonable rate), while the source on its
+// own would pick its first rate. Restoring keeps each saved setting the camera still takes: the
+// format when offered (in the saved binning or, when that is refused, in the current one); the
+// rate when it is a finite rate the format offers, else the nearest one it does. Whatever the file
+// does not give (a format, a rate: text is no rate) is chosen as for a newly opened camera, and
+// a saved format that cannot be used is logged. The device file written at close holds what ran.
 TEST_F(ModelTest, ASavedFormatTheCameraStillOffersIsKept) {
     struct Case {
         const char* what;
-        const char* state;
+        const char* state; // nullptr: no device file
+        bool refuses_binning;
         std::wstring format;
         float rate;
-        const char* rate_line; // the warning about the rate, when one is expected
-        bool default_format;   // the fallback is logged
+        std::vector<std::string> warnings; // logged among others
+    };
+    const std::string gone = "warning|The saved video format of 'Colour (1)' cannot be used; it "
+                             "starts with its default format.";
+    const auto rate_line = [](const std::string& saved, const std::string& runs) {
+        return "warning|The saved frame rate of 'Colour (1)' (" + saved +
+               " fps) is not offered by BGGR16 (1920x1080); it runs at " + runs + " fps.";
     };
     const Case cases[] = {
-        {"a rate the format lacks",
-         R"js({"settings": {"framerate": 60.0, "videoformat": "BGGR16 (1920x1080)"}})js",
-         L"BGGR16 (1920x1080)", 30.0f,
-         "warning|The saved frame rate of 'Colour (1)' (60 fps) is not offered by BGGR16 "
-         "(1920x1080); it runs at 30 fps.",
-         false},
-        {"a rate nearer the lower one",
-         R"js({"settings": {"framerate": 20.0, "videoformat": "BGGR16 (1920x1080)"}})js",
-         L"BGGR16 (1920x1080)", 15.0f,
-         "warning|The saved frame rate of 'Colour (1)' (20 fps) is not offered by BGGR16 "
-         "(1920x1080); it runs at 15 fps.",
-         false},
+        {"no device file", nullptr, false, L"RGB32 (1920x1080)", 15.0f, {}},
+        {"no video settings", R"({"properties": {}})", false, L"RGB32 (1920x1080)", 15.0f, {}},
+        {"an empty file", "", false, L"RGB32 (1920x1080)", 15.0f, {}},
+        {"a rate without a format",
+         R"js({"settings": {"framerate": 30.0}})js",
+         false,
+         L"RGB32 (1920x1080)",
+         15.0f,
+         {}},
         {"everything offered",
          R"js({"settings": {"framerate": 30.0, "videoformat": "BGGR16 (1920x1080)"}})js",
-         L"BGGR16 (1920x1080)", 30.0f, nullptr, false},
-        {"no video settings", R"({"properties": {}})", L"RGB32 (1920x1080)", 15.0f, nullptr, false},
+         false,
+         L"BGGR16 (1920x1080)",
+         30.0f,
+         {}},
+        {"a rate the format lacks",
+         R"js({"settings": {"framerate": 60.0, "videoformat": "BGGR16 (1920x1080)"}})js",
+         false,
+         L"BGGR16 (1920x1080)",
+         30.0f,
+         {rate_line("60", "30")}},
+        {"a rate nearer the lower one",
+         R"js({"settings": {"framerate": 20.0, "videoformat": "BGGR16 (1920x1080)"}})js",
+         false,
+         L"BGGR16 (1920x1080)",
+         15.0f,
+         {rate_line("20", "15")}},
+        {"a rate close to an offered one",
+         R"js({"settings": {"framerate": 29.97, "videoformat": "BGGR16 (1920x1080)"}})js",
+         false,
+         L"BGGR16 (1920x1080)",
+         30.0f,
+         {rate_line("29.97", "30")}},
+        {"a rate no float holds",
+         R"js({"settings": {"framerate": 1e308, "videoformat": "BGGR16 (1920x1080)"}})js",
+         false,
+         L"BGGR16 (1920x1080)",
+         30.0f,
+         {rate_line("1e+308", "30")}},
+        {"a rate below the float range",
+         R"js({"settings": {"framerate": -1e39, "videoformat": "BGGR16 (1920x1080)"}})js",
+         false,
+         L"BGGR16 (1920x1080)",
+         7.5f,
+         {rate_line("-1e+39", "7.5")}},
+        {"a negative rate",
+         R"js({"settings": {"framerate": -1.0, "videoformat": "BGGR16 (1920x1080)"}})js",
+         false,
+         L"BGGR16 (1920x1080)",
+         7.5f,
+         {rate_line("-1", "7.5")}},
+        {"a rate of 0",
+         R"js({"settings": {"framerate": 0.0, "videoformat": "BGGR16 (1920x1080)"}})js",
+         false,
+         L"BGGR16 (1920x1080)",
+         7.5f,
+         {rate_line("0", "7.5")}},
+        {"no rate",
+         R"js({"settings": {"videoformat": "BGGR16 (1920x1080)"}})js",
+         false,
+         L"BGGR16 (1920x1080)",
+         15.0f,
+         {}},
+        {"a rate as text, which is no rate",
+         R"js({"settings": {"framerate": "NaN", "videoformat": "BGGR16 (1920x1080)"}})js",
+         false,
+         L"BGGR16 (1920x1080)",
+         15.0f,
+         {}},
+        {"infinity as text, which is no rate",
+         R"js({"settings": {"framerate": "inf", "videoformat": "BGGR16 (1920x1080)"}})js",
+         false,
+         L"BGGR16 (1920x1080)",
+         15.0f,
+         {}},
+        {"a binning the camera refuses",
+         R"js({"settings": {"binning": 4610, "framerate": 30.0, "videoformat": "BGGR16 (1920x1080)"}})js",
+         true,
+         L"BGGR16 (1920x1080)",
+         30.0f,
+         {"warning|Failed to load binning. what(): Binning: not now"}},
+        {"a binning the camera refuses, with a format only that binning has",
+         R"js({"settings": {"binning": 4610, "framerate": 30.0, "videoformat": "BGGR16 (960x540)"}})js",
+         true,
+         L"RGB32 (1920x1080)",
+         15.0f,
+         {"warning|Failed to load binning. what(): Binning: not now", gone}},
         {"a format the camera lost",
          R"js({"settings": {"framerate": 30.0, "videoformat": "BGGR8 (640x480)"}})js",
-         L"RGB32 (1920x1080)", 15.0f, nullptr, true},
+         false,
+         L"RGB32 (1920x1080)",
+         15.0f,
+         {gone}},
     };
+    const fs::path file = application::data_path() / "Colour (1).json";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SetUp();
-        configure = [](test_fakes::FakeThreadedSource& source) {
+        configure = [&c](test_fakes::FakeThreadedSource& source) {
             source.formats = {
                 test_fakes::make_format(zor_imagesource::image_type::RGB32, 1920, 1080),
                 test_fakes::make_format(zor_imagesource::image_type::BGGR16, 1920, 1080)};
-            source.rates = {15.0f, 30.0f};
+            source.rates = {7.5f, 15.0f, 30.0f};
             source.checks_rates = true;
             source.refusal_unsets_format = true;
+            if (c.refuses_binning) {
+                source.modes = {{1, 1, 1}, {2, 2, 1}};
+                source.fail_binning = true;
+            }
         };
-        const fs::path file = application::data_path() / "Colour (1).json";
-        helper::save_text_file(file, c.state);
+        std::error_code ignored;
+        fs::remove(file, ignored);
+        if (c.state) {
+            helper::save_text_file(file, c.state);
+        }
         LogCapture capture;
         ASSERT_TRUE(model->open_device(L"Colour (1)", false));
         const auto colour = model->device();
         EXPECT_EQ(colour->videoformat(), c.format);
         EXPECT_FLOAT_EQ(colour->framerate(), c.rate);
-        EXPECT_EQ(capture.contains("warning|The saved video format of 'Colour (1)' cannot be used; "
-                                   "it starts with its default format."),
-                  c.default_format)
-            << capture.text();
-        EXPECT_EQ(capture.contains("The saved frame rate"), c.rate_line != nullptr)
-            << capture.text();
-        if (c.rate_line) {
-            EXPECT_TRUE(capture.contains(c.rate_line)) << capture.text();
+        for (const std::string& line : c.warnings) {
+            EXPECT_TRUE(capture.contains(line)) << line << "\n" << capture.text();
+        }
+        const auto expected = [&](const std::string& part) {
+            return std::any_of(c.warnings.begin(), c.warnings.end(), [&](const std::string& line) {
+                return line.find(part) != std::string::npos;
+            });
+        };
+        for (const char* part :
+             {"cannot be used", "The saved frame rate", "Failed to load binning"}) {
+            EXPECT_EQ(capture.contains(part), expected(part)) << part << "\n" << capture.text();
         }
 
         model->close();

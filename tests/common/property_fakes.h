@@ -180,6 +180,9 @@ public:
     std::vector<BinningSkippingDesc> BinningSkippingValues() override { return {binning}; }
     BinningSkippingDesc BinningSkippingValue() override { return binning; }
     void setBinningSkippingValue(BinningSkippingDesc& mode) override {
+        if (refuses_binning) {
+            throw std::runtime_error("not available");
+        }
         log.push_back("binning=" + mode.toString());
         binning = mode;
     }
@@ -199,6 +202,7 @@ public:
     int init_calls = 0;
     bool running = false;
     bool binning_available = false;
+    bool refuses_binning = false; // setBinningSkippingValue throws "not available"
     BinningSkippingDesc binning{1, 1, 1};
     std::string format_name = "RGB32 (640x480)";
     float refused_rate = -1.0f; // set_framerate refuses this rate

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -329,6 +331,82 @@ TEST(DeviceStateLoad, RefusedFrameRateKeepsTheFormat) {
     EXPECT_FLOAT_EQ(source.rate, 30.0f);
 }
 
+// A binning or frame rate the source cannot take costs only itself: the stored format is still
+// applied (a refused binning leaves it to be found in the current one), a running source runs
+// again, and the caller learns what was refused. A state without a format applies none.
+TEST(DeviceStateLoad, ARefusedBinningOrRateKeepsTheStoredFormat) {
+    struct Case {
+        const char* what;
+        const char* settings;
+        bool refuses_binning;
+        Lines applied;
+        bool format_applied;
+        std::optional<double> refused_rate;
+        const char* message; // the one warning logged, if any
+    };
+    const std::string bggr16 = "format=BGGR16 (1920x1080)";
+    const std::string rate30 = "framerate=" + std::to_string(30.0f);
+    const Case cases[] = {
+        {"a rate no float holds",
+         R"js({"videoformat": "BGGR16 (1920x1080)", "framerate": 1e308})js",
+         false,
+         {"stop", bggr16, "start"},
+         true,
+         1e308,
+         "warning|Failed to load frame rate. what(): framerate 1e+308 is out of range"},
+        {"a rate below the float range",
+         R"js({"videoformat": "BGGR16 (1920x1080)", "framerate": -1e39})js",
+         false,
+         {"stop", bggr16, "start"},
+         true,
+         -1e39,
+         "warning|Failed to load frame rate. what(): framerate -1e+39 is out of range"},
+        {"a binning the source refuses",
+         R"js({"binning": 4610, "videoformat": "BGGR16 (1920x1080)", "framerate": 30.0})js",
+         true,
+         {"stop", bggr16, rate30, "start"},
+         true,
+         std::nullopt,
+         "warning|Failed to load binning. what(): not available"},
+        {"a binning no mode has",
+         R"js({"binning": 99999, "videoformat": "BGGR16 (1920x1080)", "framerate": 30.0})js",
+         false,
+         {"stop", bggr16, rate30, "start"},
+         true,
+         std::nullopt,
+         "warning|Failed to load binning. what(): binning 99999 is out of range"},
+        {"no format",
+         R"js({"framerate": 30.0})js",
+         false,
+         {"stop", rate30, "start"},
+         false,
+         std::nullopt,
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeSource source;
+        source.binning_available = true;
+        source.refuses_binning = c.refuses_binning;
+        source.running = true;
+        LogCapture capture;
+        const video_settings_outcome outcome =
+            load_device_state(std::string(R"({"settings": )") + c.settings + "}", &source, true);
+        EXPECT_EQ(source.log, c.applied);
+        EXPECT_TRUE(source.running);
+        EXPECT_EQ(outcome.format_applied, c.format_applied);
+        EXPECT_FALSE(outcome.format_refused);
+        EXPECT_EQ(outcome.refused_rate, c.refused_rate);
+        EXPECT_EQ(outcome.rate_applied,
+                  std::find(c.applied.begin(), c.applied.end(), rate30) != c.applied.end());
+        EXPECT_EQ(capture.lines(), c.message ? Lines{c.message} : Lines{});
+    }
+
+    FakeSource source;
+    EXPECT_FALSE(load_device_state(R"({"properties": {}})", &source, true).format_applied);
+    EXPECT_TRUE(source.log.empty());
+}
+
 TEST(DeviceStateSave, NonAsciiNamesStayUtf8) {
     FakeSource source;
     source.build_tree = true;
@@ -353,14 +431,14 @@ TEST(DeviceStateLoad, ValuesOutOfRangeAreRefusedWithAMessage) {
     };
     const Case cases[] = {
         {R"({"settings": {"framerate": 1e308}})",
-         "warning|Failed to load video format. what(): framerate 1e+308 is out of range"},
+         "warning|Failed to load frame rate. what(): framerate 1e+308 is out of range"},
         {R"({"settings": {"framerate": -1e39}})",
-         "warning|Failed to load video format. what(): framerate -1e+39 is out of range"},
+         "warning|Failed to load frame rate. what(): framerate -1e+39 is out of range"},
         {R"({"settings": {"binning": 18446744073709551615}})",
-         "warning|Failed to load video format. what(): binning 18446744073709551615 is out of "
+         "warning|Failed to load binning. what(): binning 18446744073709551615 is out of "
          "range"},
         {R"({"settings": {"binning": -3}})",
-         "warning|Failed to load video format. what(): binning -3 is out of range"},
+         "warning|Failed to load binning. what(): binning -3 is out of range"},
         {R"({"properties": {"TriggerMode": {"TriggerDelay": {"PT_RANGE": {"value": 9223372036854775807}}}}})",
          "warning|Failed to load property. what(): TriggerMode/TriggerDelay 9223372036854775807 is "
          "out of range"},
