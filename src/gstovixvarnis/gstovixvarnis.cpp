@@ -10,6 +10,7 @@
 #include "src/gstovixvarnis/caps_helper.h"
 #include "src/gstovixvarnis/frame_handoff.h"
 #include "src/gstovixvarnis/gstovixvarnis_priv.h"
+#include "src/gstovixvarnis/output_padding.h"
 #include "src/gstovixvarnis/recent_first_pool.h"
 
 #include <gst/video/video.h>
@@ -451,19 +452,13 @@ bool describe_mapped_image(const img::img_type& type, const GstVideoMeta* meta,
     }
     image = img::img_descriptor{};
     static_cast<img::img_type&>(image) = type;
-    const bool planar = img::is_planar(type.type);
     const int planes = img::get_plane_count(type.type);
     if (static_cast<int>(meta->n_planes) < planes) {
         return false;
     }
-    const auto layout = img::get_plane_layout(type.type);
     for (int i = 0; i < planes; ++i) {
-        const auto& plane = layout[static_cast<std::size_t>(i)];
         const std::int64_t stride = meta->stride[i];
-        const std::int64_t line_bytes = planar ? img::calc_plane_line_bytes(plane, type.dim.cx)
-                                               : img::calc_line_bytes(type.type, type.dim.cx);
-        const std::int64_t lines =
-            planar ? (type.dim.cy + plane.vdiv - 1) / plane.vdiv : type.dim.cy;
+        const auto [line_bytes, lines] = ovixvarnis::get_plane_extent(type, i);
         const std::int64_t offset = static_cast<std::int64_t>(meta->offset[i]);
         const std::int64_t needed = offset + (lines > 0 ? (lines - 1) * stride + line_bytes : 0);
         if (stride < line_bytes || stride > std::numeric_limits<std::int32_t>::max() ||
@@ -573,6 +568,7 @@ GstFlowReturn gst_ovixvarnis_transform(GstBaseTransform* trans, GstBuffer* inbuf
     // Both frames come from, and go back to, other threads through GStreamer's hand-offs.
     ovixvarnis::frame_acquired(in.info.data);
     ovixvarnis::frame_acquired(out.info.data);
+    ovixvarnis::fill_output_padding(dst, out.info.data, out.info.size);
     state.transform_and_auto(src, dst);
     ovixvarnis::frame_released(in.info.data);
     ovixvarnis::frame_released(out.info.data);
