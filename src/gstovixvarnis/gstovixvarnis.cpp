@@ -230,21 +230,10 @@ GstCaps* gst_ovixvarnis_transform_caps(GstBaseTransform* trans, GstPadDirection 
                 partners = img_pipe::get_transform_pipe_dst_fccs(fcc);
             }
 
-            // Polarization camera frames hold four angles in 2x2 cells: the picture has half the
-            // size. Sink caps of such a camera give half-size source caps; source caps give
-            // double-size sink caps for the camera formats among their partners.
-            gint width = 0;
-            gint height = 0;
-            const bool fixed_size = gst_structure_get_int(structure, "width", &width) &&
-                                    gst_structure_get_int(structure, "height", &height);
-
             for (auto g : partners) {
-                const bool resize =
-                    fixed_size && img::is_polarization_cam_format(from_src ? g : fcc);
                 const auto descr = img_lib::gst::fourcc_to_gst_caps_descr(img::to_uint(g));
-                if (descr.media_type.empty() ||
-                    (resize && from_src && (width > G_MAXINT / 2 || height > G_MAXINT / 2))) {
-                    continue; // no camera frame has twice such a size
+                if (descr.media_type.empty()) {
+                    continue;
                 }
                 GstStructure* copy = gst_structure_copy(structure);
                 gst_structure_set_name(copy, std::string(descr.media_type).c_str());
@@ -252,10 +241,12 @@ GstCaps* gst_ovixvarnis_transform_caps(GstBaseTransform* trans, GstPadDirection 
                     gst_structure_set(copy, "format", G_TYPE_STRING,
                                       std::string(descr.format).c_str(), nullptr);
                 }
-                if (resize) {
-                    gst_structure_set(copy, "width", G_TYPE_INT, from_src ? width * 2 : width / 2,
-                                      "height", G_TYPE_INT, from_src ? height * 2 : height / 2,
-                                      nullptr);
+                // Sink caps of a polarization camera give half-size source caps; source caps
+                // give double-size sink caps for the camera formats among their partners.
+                if (img::is_polarization_cam_format(from_src ? g : fcc) &&
+                    !gst_helper::scale_polarization_size(copy, from_src)) {
+                    gst_structure_free(copy);
+                    continue; // no camera frame has twice such a size
                 }
                 gst_helper::set_partner_colorimetry(copy, fcc, g, !from_src);
                 gst_caps_append_structure(result, copy);
