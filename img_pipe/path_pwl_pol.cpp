@@ -3,6 +3,7 @@
 #include "img/img_helper.h"
 #include "img/pixel_types.h"
 #include "img/scope_profiler.h"
+#include "img_pipe/demosaic_sizes.h"
 #include "img_pipe/stage_functions.h"
 #include "img_pipe/text_overlay.h"
 #include "img_pipe/transform_paths.h"
@@ -203,14 +204,18 @@ void transform_polarization_img_to_XX(transform_state& state, const img::img_des
         (void)functions::transform_image(state, dst, relabelled(src, packed_mono_layout(sf)));
         return;
     }
+    // Every output pixel is one 2x2 cell of polarizers, and the kernels take whole cells only: of
+    // a source of odd width or height, the last column or line belongs to no cell of the output.
+    const img::img_descriptor cells = demosaic_sizes::even_core(src);
     if (df == fourcc::BGR4 && (sf == fourcc::P180 || sf == fourcc::P280)) {
-        visualize_polarization(state, dst, src, params.polarization_mode);
+        visualize_polarization(state, dst, cells, params.polarization_mode);
         return;
     }
-    img::img_descriptor work = src;
+    img::img_descriptor work = cells;
     if (is_packed_polarization(sf)) {
-        const auto unpacked = state.alloc_scratch_img_descr(fourcc::Y16, src.dim);
-        (void)functions::transform_image(state, unpacked, relabelled(src, packed_mono_layout(sf)));
+        const auto unpacked = state.alloc_scratch_img_descr(fourcc::Y16, cells.dim);
+        (void)functions::transform_image(state, unpacked,
+                                         relabelled(cells, packed_mono_layout(sf)));
         const bool mono = sf == fourcc::P1CP || sf == fourcc::P1Cp;
         work = relabelled(unpacked, mono ? fourcc::P116 : fourcc::P216);
     }

@@ -285,6 +285,124 @@ void set_partner_colorimetry(GstStructure* partner, img::fourcc from, img::fourc
     }
 }
 
+namespace {
+
+// Sets `out` to the size or sizes `in` scales to (see scale_polarization_size); false, with `out`
+// unset, when none is left. Values of other types are copied as they are.
+bool scale_size_value(const GValue* in, bool doubled, GValue* out);
+
+void set_int_or_range(GValue* out, std::int64_t lo, std::int64_t hi, std::int64_t step) {
+    if (lo == hi) {
+        g_value_init(out, G_TYPE_INT);
+        g_value_set_int(out, static_cast<gint>(lo));
+    } else {
+        g_value_init(out, GST_TYPE_INT_RANGE);
+        gst_value_set_int_range_step(out, static_cast<gint>(lo), static_cast<gint>(hi),
+                                     static_cast<gint>(step));
+    }
+}
+
+bool scale_int(gint value, bool doubled, GValue* out) {
+    if (doubled && value > G_MAXINT / 2) {
+        return false;
+    }
+    g_value_init(out, G_TYPE_INT);
+    g_value_set_int(out, doubled ? value * 2 : value / 2);
+    return true;
+}
+
+// A range holds the multiples of its step from its minimum to its maximum (both multiples).
+bool scale_range(const GValue* in, bool doubled, GValue* out) {
+    const std::int64_t min = gst_value_get_int_range_min(in);
+    const std::int64_t max = gst_value_get_int_range_max(in);
+    const std::int64_t step = gst_value_get_int_range_step(in);
+    if (doubled) {
+        const std::int64_t new_step = 2 * step;
+        const std::int64_t lo = 2 * min;
+        const std::int64_t hi = std::min(2 * max, G_MAXINT / new_step * new_step);
+        if (new_step > G_MAXINT || lo > hi) {
+            return false;
+        }
+        set_int_or_range(out, lo, hi, new_step);
+        return true;
+    }
+    // Halving an even step halves the multiples; of an odd step they are no longer multiples of
+    // one step, and the range of step 1 holds them.
+    const std::int64_t new_step = step % 2 == 0 ? step / 2 : 1;
+    const std::int64_t lo = std::max(min / 2, new_step);
+    const std::int64_t hi = max / 2;
+    if (lo > hi) {
+        return false;
+    }
+    set_int_or_range(out, lo, hi, new_step);
+    return true;
+}
+
+// Each entry scaled; entries that give no size, or a size listed already, are left out. A list
+// of one entry becomes that entry.
+bool scale_list(const GValue* in, bool doubled, GValue* out) {
+    GValue list = G_VALUE_INIT;
+    g_value_init(&list, GST_TYPE_LIST);
+    for (guint i = 0; i < gst_value_list_get_size(in); ++i) {
+        GValue entry = G_VALUE_INIT;
+        if (!scale_size_value(gst_value_list_get_value(in, i), doubled, &entry)) {
+            continue;
+        }
+        bool listed = G_VALUE_HOLDS_INT(&entry) && g_value_get_int(&entry) < 1; // no picture
+        for (guint j = 0; j < gst_value_list_get_size(&list) && !listed; ++j) {
+            listed =
+                gst_value_compare(gst_value_list_get_value(&list, j), &entry) == GST_VALUE_EQUAL;
+        }
+        if (listed) {
+            g_value_unset(&entry);
+        } else {
+            gst_value_list_append_and_take_value(&list, &entry);
+        }
+    }
+    const guint size = gst_value_list_get_size(&list);
+    if (size == 1) {
+        g_value_init(out, G_VALUE_TYPE(gst_value_list_get_value(&list, 0)));
+        g_value_copy(gst_value_list_get_value(&list, 0), out);
+    } else if (size > 1) {
+        g_value_init(out, GST_TYPE_LIST);
+        g_value_copy(&list, out);
+    }
+    g_value_unset(&list);
+    return size > 0;
+}
+
+bool scale_size_value(const GValue* in, bool doubled, GValue* out) {
+    if (G_VALUE_HOLDS_INT(in)) {
+        return scale_int(g_value_get_int(in), doubled, out);
+    }
+    if (GST_VALUE_HOLDS_INT_RANGE(in)) {
+        return scale_range(in, doubled, out);
+    }
+    if (GST_VALUE_HOLDS_LIST(in)) {
+        return scale_list(in, doubled, out);
+    }
+    g_value_init(out, G_VALUE_TYPE(in));
+    g_value_copy(in, out);
+    return true;
+}
+
+} // namespace
+
+bool scale_polarization_size(GstStructure* partner, bool towards_camera) {
+    for (const char* field : {"width", "height"}) {
+        const GValue* given = gst_structure_get_value(partner, field);
+        if (given == nullptr) {
+            continue;
+        }
+        GValue scaled = G_VALUE_INIT;
+        if (!scale_size_value(given, towards_camera, &scaled)) {
+            return false;
+        }
+        gst_structure_take_value(partner, field, &scaled);
+    }
+    return true;
+}
+
 GstCaps* generate_caps_with_dim(const std::vector<img::fourcc>& fccs) {
     std::map<std::string, std::vector<std::string_view>> groups;
     for (auto fcc : fccs) {

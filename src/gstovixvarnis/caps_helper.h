@@ -76,6 +76,15 @@ inline constexpr const char* full_range_yuv_colorimetry = "1:4:0:0";
 // carries no colorimetry, so that one meant for the other pad's format restricts nothing.
 void set_partner_colorimetry(GstStructure* partner, img::fourcc from, img::fourcc to, bool output);
 
+// A polarization camera's picture has one pixel per 2x2 cell of its frame: half the camera's
+// width and height. Scales "width" and "height" of a structure copied from caps on the other
+// pad: halved towards the picture, doubled towards the camera. Fixed sizes, ranges (with their
+// step) and lists of either are scaled; a halved size is rounded down, and sizes below 1 are left
+// out of a range or list. A range whose step is odd and above 1 halves to the range of step 1
+// that holds its values. False, with the structure unusable, when no size is left: a camera frame
+// would be larger than 2147483647 pixels wide or high.
+bool scale_polarization_size(GstStructure* partner, bool towards_camera);
+
 // New caps (owned by the caller): one structure per media type (in byte-wise order of the media
 // type) with the formats as a list and width and height from 1 to 2147483647. Fourccs without a
 // caps form are left out.

@@ -10,6 +10,7 @@
 #include "src/gstovixvarnis/caps_helper.h"
 #include "src/gstovixvarnis/frame_handoff.h"
 #include "src/gstovixvarnis/gstovixvarnis_priv.h"
+#include "src/gstovixvarnis/output_padding.h"
 #include "src/gstovixvarnis/recent_first_pool.h"
 
 #include <gst/video/video.h>
@@ -229,21 +230,10 @@ GstCaps* gst_ovixvarnis_transform_caps(GstBaseTransform* trans, GstPadDirection 
                 partners = img_pipe::get_transform_pipe_dst_fccs(fcc);
             }
 
-            // Polarization camera frames hold four angles in 2x2 cells: the picture has half the
-            // size. Sink caps of such a camera give half-size source caps; source caps give
-            // double-size sink caps for the camera formats among their partners.
-            gint width = 0;
-            gint height = 0;
-            const bool fixed_size = gst_structure_get_int(structure, "width", &width) &&
-                                    gst_structure_get_int(structure, "height", &height);
-
             for (auto g : partners) {
-                const bool resize =
-                    fixed_size && img::is_polarization_cam_format(from_src ? g : fcc);
                 const auto descr = img_lib::gst::fourcc_to_gst_caps_descr(img::to_uint(g));
-                if (descr.media_type.empty() ||
-                    (resize && from_src && (width > G_MAXINT / 2 || height > G_MAXINT / 2))) {
-                    continue; // no camera frame has twice such a size
+                if (descr.media_type.empty()) {
+                    continue;
                 }
                 GstStructure* copy = gst_structure_copy(structure);
                 gst_structure_set_name(copy, std::string(descr.media_type).c_str());
@@ -251,10 +241,12 @@ GstCaps* gst_ovixvarnis_transform_caps(GstBaseTransform* trans, GstPadDirection 
                     gst_structure_set(copy, "format", G_TYPE_STRING,
                                       std::string(descr.format).c_str(), nullptr);
                 }
-                if (resize) {
-                    gst_structure_set(copy, "width", G_TYPE_INT, from_src ? width * 2 : width / 2,
-                                      "height", G_TYPE_INT, from_src ? height * 2 : height / 2,
-                                      nullptr);
+                // Sink caps of a polarization camera give half-size source caps; source caps
+                // give double-size sink caps for the camera formats among their partners.
+                if (img::is_polarization_cam_format(from_src ? g : fcc) &&
+                    !gst_helper::scale_polarization_size(copy, from_src)) {
+                    gst_structure_free(copy);
+                    continue; // no camera frame has twice such a size
                 }
                 gst_helper::set_partner_colorimetry(copy, fcc, g, !from_src);
                 gst_caps_append_structure(result, copy);
@@ -451,19 +443,13 @@ bool describe_mapped_image(const img::img_type& type, const GstVideoMeta* meta,
     }
     image = img::img_descriptor{};
     static_cast<img::img_type&>(image) = type;
-    const bool planar = img::is_planar(type.type);
     const int planes = img::get_plane_count(type.type);
     if (static_cast<int>(meta->n_planes) < planes) {
         return false;
     }
-    const auto layout = img::get_plane_layout(type.type);
     for (int i = 0; i < planes; ++i) {
-        const auto& plane = layout[static_cast<std::size_t>(i)];
         const std::int64_t stride = meta->stride[i];
-        const std::int64_t line_bytes = planar ? img::calc_plane_line_bytes(plane, type.dim.cx)
-                                               : img::calc_line_bytes(type.type, type.dim.cx);
-        const std::int64_t lines =
-            planar ? (type.dim.cy + plane.vdiv - 1) / plane.vdiv : type.dim.cy;
+        const auto [line_bytes, lines] = ovixvarnis::get_plane_extent(type, i);
         const std::int64_t offset = static_cast<std::int64_t>(meta->offset[i]);
         const std::int64_t needed = offset + (lines > 0 ? (lines - 1) * stride + line_bytes : 0);
         if (stride < line_bytes || stride > std::numeric_limits<std::int32_t>::max() ||
@@ -573,6 +559,7 @@ GstFlowReturn gst_ovixvarnis_transform(GstBaseTransform* trans, GstBuffer* inbuf
     // Both frames come from, and go back to, other threads through GStreamer's hand-offs.
     ovixvarnis::frame_acquired(in.info.data);
     ovixvarnis::frame_acquired(out.info.data);
+    ovixvarnis::fill_output_padding(dst, out.info.data, out.info.size);
     state.transform_and_auto(src, dst);
     ovixvarnis::frame_released(in.info.data);
     ovixvarnis::frame_released(out.info.data);

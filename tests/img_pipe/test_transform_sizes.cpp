@@ -1,12 +1,14 @@
 // Bayer frames of every size the caps accept are demosaiced: odd widths and heights, and frames
 // too small for any demosaic kernel, through every colour path and the settings that change the
 // route (matrix instead of edge demosaic, planar YUV for gamma, sharpness and denoise).
+// Polarization frames of odd sizes give the cells they hold.
 
 #include "transform_test_util.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -223,6 +225,68 @@ TEST(TransformSizes, EverySizeIsDemosaicedIntoEveryByte) {
     }
     EXPECT_TRUE(unwritten.empty()) << "bytes left unwritten:" << unwritten;
     EXPECT_TRUE(not_flat.empty()) << "a flat field not flat:" << not_flat;
+}
+
+// A polarization frame of odd width or height holds as many whole 2x2 cells as its even core,
+// and the output has one pixel per cell: every conversion of it equals that of the core (the
+// same samples without the last column or line), in every visualisation mode.
+TEST(TransformSizes, OddPolarizationFramesGiveTheCellsOfTheirEvenCore) {
+    struct conversion {
+        fourcc src;
+        fourcc dst;
+        int mode;
+    };
+    std::vector<conversion> conversions;
+    for (const auto src : {fourcc::P180, fourcc::P280}) {
+        for (int mode = 0; mode <= 4; ++mode) {
+            conversions.push_back({src, fourcc::BGR4, mode});
+        }
+    }
+    for (const auto dst : {fourcc::ADI1, fourcc::PPM1}) {
+        conversions.push_back({fourcc::P180, dst, 0});
+    }
+    for (const auto dst : {fourcc::ADC1, fourcc::PPB1}) {
+        conversions.push_back({fourcc::P280, dst, 0});
+    }
+    for (const auto src : {fourcc::P116, fourcc::P1CP, fourcc::P1Cp}) {
+        for (const auto dst : {fourcc::ADI2, fourcc::PPM2}) {
+            conversions.push_back({src, dst, 0});
+        }
+    }
+    for (const auto src : {fourcc::P216, fourcc::P2CP, fourcc::P2Cp}) {
+        for (const auto dst : {fourcc::ADC2, fourcc::PPB2}) {
+            conversions.push_back({src, dst, 0});
+        }
+    }
+    const size_case odd_sizes[] = {{3, 3}, {41, 33}, {40, 33}, {41, 32}};
+
+    auto state = make_state();
+    std::string wrong;
+    for (const auto& c : conversions) {
+        for (const auto& sc : odd_sizes) {
+            test_image odd(c.src, sc.w, sc.h);
+            fill_random(odd, static_cast<std::uint32_t>(sc.w * 7 + sc.h));
+            test_image core(c.src, sc.w & ~1, sc.h & ~1);
+            const auto core_line = img::calc_line_bytes(c.src, core.desc.dim.cx);
+            for (int y = 0; y < core.desc.dim.cy; ++y) {
+                std::memcpy(core.line(y), odd.line(y), static_cast<std::size_t>(core_line));
+            }
+            auto run = [&](const test_image& src) {
+                test_image dst(c.dst, sc.w / 2, sc.h / 2, 0xA5);
+                test_image source = src;
+                auto p = neutral_params(3);
+                p.polarization_mode = c.mode;
+                run_frame(*state, dst.desc, source.desc, p);
+                return dst.buffer;
+            };
+            if (run(odd) != run(core)) {
+                wrong += "\n  " + img::fcc_to_string(c.src) + " -> " + img::fcc_to_string(c.dst) +
+                         " mode " + std::to_string(c.mode) + " " + std::to_string(sc.w) + "x" +
+                         std::to_string(sc.h);
+            }
+        }
+    }
+    EXPECT_TRUE(wrong.empty()) << "not the even core's cells:" << wrong;
 }
 
 } // namespace

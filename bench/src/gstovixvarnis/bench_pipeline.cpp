@@ -1,7 +1,7 @@
 // Pipeline throughput: the stand-in camera plays a file of 1920x1080 bggr frames as fast as
 // downstream takes them, and the benchmarks count the frames that reach a fakesink per second:
 //   source alone | ovixvarnis to BGRx at max-concurrency 1, 2, 4 and 0 (all cores) | the same
-//   behind a queue at 1 and 0 | bayer2rgb to BGRx.
+//   behind a queue at 1 and 0 | ovixvarnis to YV12 at 1 and 0 | bayer2rgb to BGRx.
 // Beside them, on the same kind of frame in memory: the element's transform (read-only source,
 // white balance on with neutral gains, as the element runs it) at concurrency 1, 2, 4 and 0, the
 // same with gains that change the samples, its edge demosaic stage alone on one thread, OpenCV's
@@ -179,6 +179,13 @@ void BM_OvixvarnisBGRx(benchmark::State& state) {
 void BM_OvixvarnisBGRxQueued(benchmark::State& state) {
     run_pipeline(state, "queue ! ovixvarnis max-concurrency=" + std::to_string(state.range(0)) +
                             " ! video/x-raw,format=BGRx ! ");
+}
+
+// Planar YUV out: the luma and chroma planes GStreamer lays out for the size (at 1920x1080 their
+// lines fill the planes; at odd sizes the element also writes the padding around them).
+void BM_OvixvarnisYV12(benchmark::State& state) {
+    run_pipeline(state, "ovixvarnis max-concurrency=" + std::to_string(state.range(0)) +
+                            " ! video/x-raw,format=YV12 ! ");
 }
 
 void BM_Bayer2rgbBGRx(benchmark::State& state) {
@@ -495,6 +502,13 @@ BENCHMARK(BM_OvixvarnisBGRx)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0);
 BENCHMARK(BM_OvixvarnisBGRxQueued)
+    ->ArgName("max-concurrency")
+    ->Arg(1)
+    ->Arg(0)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
+BENCHMARK(BM_OvixvarnisYV12)
     ->ArgName("max-concurrency")
     ->Arg(1)
     ->Arg(0)

@@ -232,6 +232,158 @@ TEST_F(element_fixture, PolarizedSizesAreDoubledTowardsTheCamera) {
     gst_caps_unref(camera);
 }
 
+// The structure of the given format in caps (null when none has it).
+const GstStructure* structure_of(const GstCaps* caps, const char* format) {
+    for (guint i = 0; i < gst_caps_get_size(caps); ++i) {
+        const GstStructure* s = gst_caps_get_structure(caps, i);
+        const char* f = gst_structure_get_string(s, "format");
+        if (f != nullptr && std::string(f) == format) {
+            return s;
+        }
+    }
+    return nullptr;
+}
+
+// The size rule of polarization cameras holds for every way caps give a size: fixed numbers,
+// ranges (with their step) and lists, each field on its own. Towards the picture sizes are
+// halved (rounded down, none below 1 in a range or list); towards the camera doubled (none
+// beyond 2147483647; a camera size past it leaves the camera format out).
+TEST_F(element_fixture, PolarizedSizesScaleAsFixedNumbersRangesAndLists) {
+    struct row {
+        GstPadDirection direction;
+        const char* given;    // width and height of the given caps
+        const char* expected; // width and height of the partner, or null: no partner
+    };
+    const row rows[] = {
+        {GST_PAD_SINK, "width=640,height=480", "width=320,height=240"},
+        {GST_PAD_SINK, "width=641,height=481", "width=320,height=240"},
+        {GST_PAD_SINK, "width=[600,700],height=[400,500]", "width=[300,350],height=[200,250]"},
+        {GST_PAD_SINK, "width=[600,700,4],height=[400,500,2]",
+         "width=[300,350,2],height=[200,250]"},
+        {GST_PAD_SINK, "width=[603,702,3],height=480", "width=[301,351],height=240"},
+        {GST_PAD_SINK, "width=[1,2147483647],height=[1,2147483647]",
+         "width=[1,1073741823],height=[1,1073741823]"},
+        {GST_PAD_SINK, "width=[2,3],height=480", "width=1,height=240"},
+        {GST_PAD_SINK, "width={640,641,1280},height={480,2,1}",
+         "width={320,640},height=(int){240,1}"},
+        {GST_PAD_SINK, "width={[600,700],1280},height=480", "width={[300,350],640},height=240"},
+        {GST_PAD_SRC, "width=320,height=240", "width=640,height=480"},
+        {GST_PAD_SRC, "width=[300,350],height=[200,250]", "width=[600,700,2],height=[400,500,2]"},
+        {GST_PAD_SRC, "width=[300,350,2],height=240", "width=[600,700,4],height=480"},
+        {GST_PAD_SRC, "width=[1,2147483647],height=240", "width=[2,2147483646,2],height=480"},
+        {GST_PAD_SRC, "width=[1073741823,2147483647],height=240", "width=2147483646,height=480"},
+        {GST_PAD_SRC, "width={320,640},height=240", "width={640,1280},height=480"},
+        {GST_PAD_SRC, "width={320,1073741824},height=240", "width=640,height=480"},
+        {GST_PAD_SRC, "width=1073741824,height=240", nullptr},
+        {GST_PAD_SRC, "width=[1073741824,2147483647],height=240", nullptr},
+    };
+    for (const auto& r : rows) {
+        const bool to_picture = r.direction == GST_PAD_SINK;
+        const std::string given = std::string(to_picture ? "video/x-raw,format=polarized-GRAY8-v0,"
+                                                         : "video/x-raw,format=BGRx,") +
+                                  r.given;
+        SCOPED_TRACE(given);
+        const char* partner_format = to_picture ? "BGRx" : "polarized-GRAY8-v0";
+        GstCaps* out = transform(r.direction, given.c_str());
+        const GstStructure* partner = structure_of(out, partner_format);
+        if (r.expected == nullptr) {
+            EXPECT_EQ(partner, nullptr) << gst_caps_to_string(out);
+        } else {
+            ASSERT_NE(partner, nullptr) << gst_caps_to_string(out);
+            GstStructure* expected =
+                gst_structure_from_string((std::string("x,") + r.expected).c_str(), nullptr);
+            ASSERT_NE(expected, nullptr) << r.expected;
+            for (const char* field : {"width", "height"}) {
+                const GValue* want = gst_structure_get_value(expected, field);
+                const GValue* got = gst_structure_get_value(partner, field);
+                ASSERT_NE(got, nullptr) << field;
+                gchar* got_text = gst_value_serialize(got);
+                gchar* want_text = gst_value_serialize(want);
+                EXPECT_EQ(gst_value_compare(got, want), GST_VALUE_EQUAL)
+                    << field << " is " << got_text << ", not " << want_text;
+                g_free(got_text);
+                g_free(want_text);
+            }
+            gst_structure_free(expected);
+        }
+        gst_caps_unref(out);
+    }
+}
+
+// A peer pad answering the caps query with the caps held in its element-private data.
+gboolean peer_caps_query(GstPad* pad, GstObject* parent, GstQuery* query) {
+    if (GST_QUERY_TYPE(query) != GST_QUERY_CAPS) {
+        return gst_pad_query_default(pad, parent, query);
+    }
+    auto* caps = static_cast<GstCaps*>(gst_pad_get_element_private(pad));
+    GstCaps* filter = nullptr;
+    gst_query_parse_caps(query, &filter);
+    GstCaps* result = filter != nullptr
+                          ? gst_caps_intersect_full(filter, caps, GST_CAPS_INTERSECT_FIRST)
+                          : gst_caps_ref(caps);
+    gst_query_set_caps_result(query, result);
+    gst_caps_unref(result);
+    return TRUE;
+}
+
+// A polarization camera of sizes in ranges links to a display that takes half a size in them.
+// Asked through the element's pads as GStreamer's sources and sinks negotiate: the camera asks
+// its peer with its own caps as the filter, and downstream asks the element what it can give.
+TEST_F(element_fixture, PolarizationCameraOfSizeRangesLinksToHalfTheSize) {
+    GstCaps* camera_caps = gst_caps_from_string(
+        "video/x-raw,format=polarized-GRAY8-v0,width=[600,700],height=[400,500]");
+    GstPad* camera = gst_pad_new("camera", GST_PAD_SRC);
+    gst_pad_set_element_private(camera, camera_caps);
+    gst_pad_set_query_function(camera, peer_caps_query);
+    GstPad* display = gst_pad_new("display", GST_PAD_SINK);
+    gst_pad_set_query_function(display, peer_caps_query);
+    GstPad* sink = gst_element_get_static_pad(element, "sink");
+    GstPad* src = gst_element_get_static_pad(element, "src");
+    // Linked without a caps check: the display's caps are set row by row.
+    ASSERT_EQ(gst_pad_link_full(camera, sink, GST_PAD_LINK_CHECK_NOTHING), GST_PAD_LINK_OK);
+    ASSERT_EQ(gst_pad_link_full(src, display, GST_PAD_LINK_CHECK_NOTHING), GST_PAD_LINK_OK);
+
+    struct row {
+        const char* display;
+        bool links;
+    };
+    const row rows[] = {
+        {"video/x-raw,format=BGRx,width=320,height=240", true},
+        {"video/x-raw,format=BGRx,width=300,height=250", true},
+        {"video/x-raw,format=BGRx,width=[100,310],height=[100,210]", true},
+        {"video/x-raw,format=BGRx,width=351,height=240", false},
+        {"video/x-raw,format=BGRx,width=320,height=199", false},
+        {"video/x-raw,format=BGRx,width=640,height=480", false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.display);
+        GstCaps* display_caps = gst_caps_from_string(r.display);
+        gst_pad_set_element_private(display, display_caps);
+        // The camera's negotiation: what its peer takes of what it offers.
+        GstCaps* taken = gst_pad_peer_query_caps(camera, camera_caps);
+        EXPECT_EQ(!gst_caps_is_empty(taken), r.links) << gst_caps_to_string(taken);
+        gst_caps_unref(taken);
+        // Downstream's: what the element gives, without and with the display's caps as filter.
+        GstCaps* offered = gst_pad_query_caps(src, nullptr);
+        EXPECT_EQ(gst_caps_can_intersect(offered, display_caps), r.links)
+            << gst_caps_to_string(offered);
+        gst_caps_unref(offered);
+        GstCaps* filtered = gst_pad_query_caps(src, display_caps);
+        EXPECT_EQ(!gst_caps_is_empty(filtered), r.links) << gst_caps_to_string(filtered);
+        gst_caps_unref(filtered);
+        gst_pad_set_element_private(display, nullptr);
+        gst_caps_unref(display_caps);
+    }
+
+    gst_pad_unlink(src, display);
+    gst_pad_unlink(camera, sink);
+    gst_object_unref(src);
+    gst_object_unref(sink);
+    gst_object_unref(display);
+    gst_object_unref(camera);
+    gst_caps_unref(camera_caps);
+}
+
 TEST_F(element_fixture, ForceBayerInputRestrictsTheSinkCaps) {
     GstCaps* all = transform(GST_PAD_SRC, "video/x-raw,format=BGRx,width=64,height=48");
     EXPECT_TRUE(contains(formats_of(all), "video/x-raw/GRAY8"));

@@ -8,7 +8,10 @@
 
 #include "tests/src/gstovixvarnis/element_test_support.h"
 
+#include "img/img_helper.h"
+#include "img_pipe/transform_pipe.h"
 #include "lib/gst-helper/src/ovixprop1.0_gobject/property_provider.h"
+#include "src/gstovixvarnis/caps_helper.h"
 
 #include <gst/base/gstbasetransform.h>
 #include <gst/check/gstharness.h>
@@ -16,8 +19,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <ostream>
 #include <set>
 #include <string>
 #include <thread>
@@ -560,3 +566,217 @@ TEST(element_harness, BayerFramesOfOddAndTinySizesAreDemosaicedWhole) {
         gst_buffer_unref(out);
     }
 }
+
+namespace {
+
+// Memory as an earlier user left it: every allocation of this allocator starts filled with one
+// byte value. The memories are the system allocator's, which also frees them.
+struct PoisonAllocator {
+    GstAllocator parent;
+    guint8 value;
+};
+
+struct PoisonAllocatorClass {
+    GstAllocatorClass parent_class;
+};
+
+G_DEFINE_TYPE(PoisonAllocator, poison_allocator, GST_TYPE_ALLOCATOR)
+
+GstMemory* poison_allocator_alloc(GstAllocator* allocator, gsize size,
+                                  GstAllocationParams* params) {
+    GstAllocator* system = gst_allocator_find(GST_ALLOCATOR_SYSMEM);
+    GstMemory* memory = gst_allocator_alloc(system, size, params);
+    gst_object_unref(system);
+    GstMapInfo map;
+    if (memory != nullptr && gst_memory_map(memory, &map, GST_MAP_WRITE)) {
+        std::memset(map.data, reinterpret_cast<PoisonAllocator*>(allocator)->value, map.size);
+        gst_memory_unmap(memory, &map);
+    }
+    return memory;
+}
+
+void poison_allocator_free(GstAllocator*, GstMemory*) {}
+
+void poison_allocator_class_init(PoisonAllocatorClass* klass) {
+    GST_ALLOCATOR_CLASS(klass)->alloc = poison_allocator_alloc;
+    GST_ALLOCATOR_CLASS(klass)->free = poison_allocator_free;
+}
+
+void poison_allocator_init(PoisonAllocator*) {}
+
+GstAllocator* new_poison_allocator(guint8 value) {
+    auto* allocator =
+        static_cast<PoisonAllocator*>(g_object_new(poison_allocator_get_type(), nullptr));
+    gst_object_ref_sink(allocator);
+    allocator->value = value;
+    return GST_ALLOCATOR(allocator);
+}
+
+std::string caps_of_fourcc(img::fourcc fcc, img::dim size) {
+    const auto descr = img_lib::gst::fourcc_to_gst_caps_descr(img::to_uint(fcc));
+    return caps_of(std::string(descr.media_type).c_str(), std::string(descr.format).c_str(),
+                   size.cx, size.cy);
+}
+
+// Downstream offers a pool of its own whose video buffers have padded lines and planes (lines
+// of a stride aligned to 32 bytes with 5 pixels beyond each line, 2 lines above and 3 below each
+// plane), in memory that starts filled with the poison given as the probe's data.
+GstPadProbeReturn offer_padded_video_pool(GstPad*, GstPadProbeInfo* info, gpointer poison) {
+    GstQuery* query = GST_PAD_PROBE_INFO_QUERY(info);
+    if (GST_QUERY_TYPE(query) != GST_QUERY_ALLOCATION) {
+        return GST_PAD_PROBE_OK;
+    }
+    GstCaps* caps = nullptr;
+    gst_query_parse_allocation(query, &caps, nullptr);
+    GstVideoInfo video;
+    if (caps == nullptr || !gst_video_info_from_caps(&video, caps)) {
+        return GST_PAD_PROBE_OK;
+    }
+    GstVideoAlignment alignment;
+    gst_video_alignment_reset(&alignment);
+    alignment.padding_top = 2;
+    alignment.padding_bottom = 3;
+    alignment.padding_right = 5;
+    for (auto& stride_align : alignment.stride_align) {
+        stride_align = 31;
+    }
+    gst_video_info_align(&video, &alignment);
+    GstBufferPool* pool = gst_video_buffer_pool_new();
+    GstStructure* config = gst_buffer_pool_get_config(pool);
+    gst_buffer_pool_config_set_params(config, caps, static_cast<guint>(video.size), 2, 0);
+    GstAllocator* allocator = new_poison_allocator(static_cast<guint8>(GPOINTER_TO_UINT(poison)));
+    gst_buffer_pool_config_set_allocator(config, allocator, nullptr);
+    gst_object_unref(allocator);
+    gst_buffer_pool_config_add_option(config, GST_BUFFER_POOL_OPTION_VIDEO_META);
+    gst_buffer_pool_config_add_option(config, GST_BUFFER_POOL_OPTION_VIDEO_ALIGNMENT);
+    gst_buffer_pool_config_set_video_alignment(config, &alignment);
+    EXPECT_TRUE(gst_buffer_pool_set_config(pool, config));
+    gst_query_add_allocation_pool(query, pool, static_cast<guint>(video.size), 2, 0);
+    gst_object_unref(pool);
+    return GST_PAD_PROBE_OK;
+}
+
+// The whole output buffer of one frame converted by a fresh element whose output memory starts
+// filled with `poison`: memory of downstream's allocator, or with `padded_pool` of downstream's
+// pool of padded video buffers.
+std::vector<std::uint8_t> output_over_poison(img::fourcc from, img::fourcc to, img::dim in_size,
+                                             img::dim out_size,
+                                             const std::vector<std::uint8_t>& frame, guint8 poison,
+                                             bool padded_pool = false) {
+    register_harness_camera();
+    GstHarness* h = gst_harness_new_parse("harnesscamera ! ovixvarnis name=varnis");
+    gst_harness_set_propose_allocator(h, new_poison_allocator(poison), nullptr);
+    if (padded_pool) {
+        GstElement* varnis = gst_bin_get_by_name(GST_BIN(h->element), "varnis");
+        GstPad* src = gst_element_get_static_pad(varnis, "src");
+        gst_pad_add_probe(
+            src, GstPadProbeType(GST_PAD_PROBE_TYPE_QUERY_DOWNSTREAM | GST_PAD_PROBE_TYPE_PULL),
+            offer_padded_video_pool, GUINT_TO_POINTER(poison), nullptr);
+        gst_object_unref(src);
+        gst_object_unref(varnis);
+    }
+    gst_harness_set_caps_str(h, caps_of_fourcc(from, in_size).c_str(),
+                             caps_of_fourcc(to, out_size).c_str());
+    GstBuffer* in = gst_buffer_new_allocate(nullptr, frame.size(), nullptr);
+    gst_buffer_fill(in, 0, frame.data(), frame.size());
+    std::vector<std::uint8_t> bytes;
+    if (gst_harness_push(h, in) == GST_FLOW_OK) {
+        if (GstBuffer* out = gst_harness_try_pull(h)) {
+            bytes = bytes_of(out);
+            gst_buffer_unref(out);
+        }
+    }
+    gst_harness_teardown(h);
+    return bytes;
+}
+
+} // namespace
+
+// One conversion the element offers, into memory of downstream's allocator or, with
+// `padded_pool`, into downstream's own pool of padded buffers.
+struct output_conversion {
+    img::fourcc from;
+    img::fourcc to;
+    bool padded_pool;
+};
+
+// Every advertised pair of formats (the four colour orders of a Bayer layout take the same path:
+// "BGGR" stands for them), and the raw video formats into downstream's padded pool.
+std::vector<output_conversion> output_conversions() {
+    std::vector<output_conversion> conversions;
+    const auto has_caps = [](img::fourcc f) {
+        return !img_lib::gst::fourcc_to_gst_caps_descr(img::to_uint(f)).media_type.empty();
+    };
+    const auto stands_for_its_path = [](img::fourcc f) {
+        return !img::is_bayer_fcc(f) || img::fcc_to_string(f).rfind("BGGR", 0) == 0;
+    };
+    for (const auto from : img_pipe::get_transform_pipe_src_fccs(img::fourcc::none)) {
+        for (const auto to : img_pipe::get_transform_pipe_dst_fccs(from)) {
+            if (has_caps(from) && has_caps(to) && stands_for_its_path(from)) {
+                conversions.push_back({from, to, false});
+            }
+        }
+    }
+    for (const auto& [from, to] : {std::pair{img::fourcc::BA81, img::fourcc::YV12},
+                                   std::pair{img::fourcc::BA81, img::fourcc::BGR3},
+                                   std::pair{img::fourcc::BA81, img::fourcc::BGR4},
+                                   std::pair{img::fourcc::Y800, img::fourcc::Y800},
+                                   std::pair{img::fourcc::Y16, img::fourcc::Y16}}) {
+        conversions.push_back({from, to, true});
+    }
+    return conversions;
+}
+
+void PrintTo(const output_conversion& c, std::ostream* os) {
+    *os << img::fcc_to_string(c.from) << " -> " << img::fcc_to_string(c.to)
+        << (c.padded_pool ? ", downstream's padded pool" : "");
+}
+
+std::string name_of(const ::testing::TestParamInfo<output_conversion>& info) {
+    std::string name = img::fcc_to_string(info.param.from) + "_to_" +
+                       img::fcc_to_string(info.param.to) +
+                       (info.param.padded_pool ? "_downstream_pool" : "");
+    for (auto& c : name) {
+        if (std::isalnum(static_cast<unsigned char>(c)) == 0) {
+            c = '_';
+        }
+    }
+    return name;
+}
+
+class every_output_byte : public ::testing::TestWithParam<output_conversion> {};
+
+// Every byte of every output buffer is the element's own: the padding at the end of the lines
+// and below the last line of each plane, the chroma of odd sizes, and every pixel. The same
+// frame is converted twice, into memory that first held 0x00 and then 0xFF; the two outputs are
+// identical. Odd sizes and the smallest ones are the sizes whose lines do not fill their planes.
+TEST_P(every_output_byte, IsWrittenWhateverTheMemoryHeldBefore) {
+    const auto& c = GetParam();
+    const img::dim sizes[] = {{2, 2}, {639, 479}, {641, 481}, {1, 5}};
+    std::uint32_t seed = 0;
+    for (const auto size : sizes) {
+        const bool polarized = img::is_polarization_cam_format(c.from);
+        const img::dim out_size = polarized ? img::dim{size.cx / 2, size.cy / 2} : size;
+        if (out_size.cx == 0 || out_size.cy == 0) {
+            continue; // no such output
+        }
+        SCOPED_TRACE(std::to_string(size.cx) + "x" + std::to_string(size.cy));
+        const auto frame = random_frame(img::calc_img_size(c.from, size), ++seed);
+        const auto low =
+            output_over_poison(c.from, c.to, size, out_size, frame, 0x00, c.padded_pool);
+        const auto high =
+            output_over_poison(c.from, c.to, size, out_size, frame, 0xFF, c.padded_pool);
+        ASSERT_GE(low.size(), img::calc_img_size(c.to, out_size));
+        if (c.padded_pool) {
+            ASSERT_GT(low.size(), img::calc_img_size(c.to, out_size)) << "no padded layout";
+        }
+        ASSERT_EQ(low.size(), high.size());
+        const auto differs = std::mismatch(low.begin(), low.end(), high.begin());
+        EXPECT_TRUE(differs.first == low.end())
+            << "byte " << (differs.first - low.begin()) << " of " << low.size()
+            << " kept what the memory held";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(element_harness, every_output_byte,
+                         ::testing::ValuesIn(output_conversions()), name_of);
