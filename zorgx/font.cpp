@@ -13,10 +13,30 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <sys/stat.h>
+
 #include "base/pixmap.h"
+#include "base/regular_file.h"
 #include "zorgx/graphics_driver.h"
 
 namespace zorgx {
+
+// The bytes of a font file, and what the file was when they were read, so that a file replaced
+// since is read again.
+struct FontFile {
+    std::string path;
+    std::string bytes;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+
+    bool isFileOf(const std::string& at, const struct stat& status) const {
+        return path == at && device == status.st_dev && inode == status.st_ino &&
+               size == status.st_size && modified.tv_sec == status.st_mtim.tv_sec &&
+               modified.tv_nsec == status.st_mtim.tv_nsec;
+    }
+};
 
 namespace {
 
@@ -67,12 +87,51 @@ FreeTypeFontLoader::~FreeTypeFontLoader() {
     }
 }
 
+std::shared_ptr<const FontFile> FreeTypeFontLoader::fileBytes(const std::string& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
+        for (const auto& known : files_) {
+            if (auto file = known.lock(); file && file->isFileOf(path, status)) {
+                return file;
+            }
+        }
+    }
+    // FreeType would open whatever the path names and wait in open() for a FIFO's writer:
+    // the file is read here, and only when it is a regular one.
+    file_read read = read_regular_file(path, max_file_bytes);
+    switch (read.status) {
+    case file_read::result::ok:
+        break;
+    case file_read::result::not_regular:
+        throw std::runtime_error(std::string("Failed to load font (") + not_a_regular_file +
+                                 ") url=" + path);
+    case file_read::result::too_large:
+        throw std::runtime_error("Failed to load font (larger than " +
+                                 std::to_string(max_file_bytes) + " bytes) url=" + path);
+    default:
+        throw std::runtime_error("Failed to load font (FT_New_Face) url=" + path);
+    }
+    auto file = std::make_shared<FontFile>();
+    file->path = path;
+    file->bytes = std::move(read.bytes);
+    file->device = status.st_dev;
+    file->inode = status.st_ino;
+    file->size = status.st_size;
+    file->modified = status.st_mtim;
+    std::erase_if(files_, [](const auto& known) { return known.expired(); });
+    files_.push_back(file);
+    return file;
+}
+
 std::shared_ptr<ImageFont> FreeTypeFontLoader::LoadFont(const std::string& path, unsigned size,
                                                         int option) {
     FT_Face face = nullptr;
+    std::shared_ptr<const FontFile> file;
     {
         std::lock_guard lock(*faceLock_);
-        if (FT_New_Face(library_, path.c_str(), 0, &face) != 0) {
+        file = fileBytes(path);
+        if (FT_New_Memory_Face(library_, reinterpret_cast<const FT_Byte*>(file->bytes.data()),
+                               static_cast<FT_Long>(file->bytes.size()), 0, &face) != 0) {
             throw std::runtime_error("Failed to load font (FT_New_Face) url=" + path);
         }
     }
@@ -88,6 +147,7 @@ std::shared_ptr<ImageFont> FreeTypeFontLoader::LoadFont(const std::string& path,
     auto font = std::make_shared<ImageFont>(library_, face, option, faceLock_);
     font->name_ = path;
     font->size_ = size;
+    font->file_ = std::move(file);
     return font;
 }
 

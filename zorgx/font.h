@@ -4,6 +4,7 @@
 // process-wide loader that opens font files.
 
 #include <array>
+#include <cstddef>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -19,6 +20,8 @@ using FT_Face = struct FT_FaceRec_*;
 namespace zorgx {
 
 class GraphicsDriver;
+// The bytes of a font file (font.cpp).
+struct FontFile;
 
 // Passed to the wrapping form of ImageFont::measureText. The horizontal alignment does not
 // change the measurement; a bottom vertical alignment wraps from the end of the text, so the
@@ -117,6 +120,8 @@ private:
     std::size_t pageBytes_ = 0;
     std::string name_;
     std::shared_ptr<std::mutex> faceLock_;
+    // The bytes of the file a face was made from, which it reads while it lives.
+    std::shared_ptr<const FontFile> file_;
 };
 
 // Opens font files with FreeType. One loader per process (see fontloader()); it outlives every
@@ -130,15 +135,25 @@ public:
     FreeTypeFontLoader& operator=(const FreeTypeFontLoader&) = delete;
 
     // Face 0 of the file at the pixel size, or the largest smaller size the face accepts.
-    // Throws std::runtime_error "Failed to load font (FT_New_Face) url=<path>" or
-    // "Failed to load font (FT_Set_Pixel_Sizes) url=<path>".
+    // Only a regular file (links followed) is opened, never a FIFO or a device, and it is read
+    // whole into memory, at most max_file_bytes; faces of one file share its bytes.
+    // Throws std::runtime_error "Failed to load font (<reason>) url=<path>": "FT_New_Face" for
+    // a file that cannot be opened or is no font, "not a regular file", "larger than <n> bytes"
+    // or "FT_Set_Pixel_Sizes".
     std::shared_ptr<ImageFont> LoadFont(const std::string& path, unsigned size, int option);
+    // Larger than any font file the program ships.
+    static constexpr std::size_t max_file_bytes = std::size_t{64} << 20;
 
 private:
+    // The bytes of the file at the path, shared with the faces made from it while they live.
+    std::shared_ptr<const FontFile> fileBytes(const std::string& path);
+
     FT_Library library_ = nullptr;
     // FreeType allows faces of one library to be used on different threads, but creating and
-    // releasing them must not run concurrently: this guards FT_New_Face and FT_Done_Face.
+    // releasing them must not run concurrently: this guards FT_New_Face and FT_Done_Face, and
+    // files_.
     std::shared_ptr<std::mutex> faceLock_;
+    std::vector<std::weak_ptr<const FontFile>> files_;
 };
 
 // The process-wide loader, made on first use.

@@ -31,6 +31,24 @@ std::string font_key(const std::string& fileName, unsigned size) {
     return fileName + "_" + std::to_string(size);
 }
 
+// The path of a font file named in the resource folder. A name is a place inside the folder:
+// an absolute name, or one that leads out of it once its "." and ".." are taken away, is
+// refused (std::runtime_error), and so is a name with a NUL byte, which would end the path
+// early. Links inside the folder are followed: what the folder holds is the installation's.
+std::filesystem::path font_path(const std::string& fileName) {
+    const std::filesystem::path name(fileName);
+    const std::filesystem::path normal = name.lexically_normal();
+    const bool leaves = name.has_root_path() || (!normal.empty() && *normal.begin() == "..");
+    if (fileName.find('\0') != std::string::npos) {
+        throw std::runtime_error("the font file name has a NUL byte");
+    }
+    if (leaves) {
+        throw std::runtime_error(
+            fmt::format("the font file {} is not in the resource folder", fileName));
+    }
+    return get_resource_directory() / name;
+}
+
 } // namespace
 
 Graphics::Graphics(std::shared_ptr<GraphicsDriver> driver,
@@ -282,8 +300,7 @@ void Graphics::drawString(const std::wstring& text, Vec2<float> position) {
 }
 
 ImageFont* Graphics::loadFont(const std::string& key, const std::string& fileName, unsigned size) {
-    const std::filesystem::path path = get_resource_directory() / fileName;
-    std::shared_ptr<ImageFont> font = fontloader().LoadFont(path.string(), size, 0);
+    std::shared_ptr<ImageFont> font = fontloader().LoadFont(font_path(fileName).string(), size, 0);
     ImageFont* result = font.get();
     fonts_[key] = std::move(font);
     return result;
@@ -337,7 +354,7 @@ ImageFont* Graphics::createTransientFont(const std::string& fileName, unsigned s
     const bool nameFits = fileName.size() <= max_font_name_bytes;
     if (nameFits) {
         try {
-            font = fontloader().LoadFont((get_resource_directory() / fileName).string(), size, 0);
+            font = fontloader().LoadFont(font_path(fileName).string(), size, 0);
         } catch (const std::exception& e) {
             if (fileName == default_font_file) {
                 throw;

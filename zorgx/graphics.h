@@ -121,8 +121,11 @@ public:
     void drawString(const std::wstring& text, Vec2<float> position);
 
     // The font of a file in the resource folder at a pixel size, cached for the life of this
-    // Graphics under "<file>_<size>". When the file cannot be loaded the default font at that
-    // size is used instead; only when that fails too does the loader's error come through.
+    // Graphics under "<file>_<size>". The file is a name inside the resource folder: an
+    // absolute name, or one that leads out of the folder ("../x.ttf", "a/../../x.ttf"), is
+    // refused, and only a regular file is opened. When the file cannot be loaded the default
+    // font at that size is used instead; only when that fails too does the loader's error come
+    // through.
     ImageFont* createFont(const std::string& fileName, unsigned size);
     // As createFont, for a caller that holds the font only as the current font: an overlay
     // script, which may name any file and size at every frame. Such fonts are cached among the

@@ -274,6 +274,27 @@ TEST_F(DrawingTest, TheFontsAScriptAsksForAreBounded) {
                                       zorgx::Graphics::max_transient_font_size));
 }
 
+// A font file is a name in the resource folder: a name leading out of it is refused with a line
+// in the script's record, and the text is drawn with the default font.
+TEST_F(DrawingTest, AFontFileOutsideTheResourceFolderIsRefused) {
+    ScopedResourceFolder resources{build_data_folder()};
+    auto s = load(R"(
+        function onRender()
+            setFont('../data/arial.ttf', 13)
+            setFont('sub/../../x.ttf', 13)
+        end
+    )");
+    render(*s);
+    render(*s);
+    EXPECT_EQ(graphics.getFont(), graphics.createFont("arial.ttf", 13));
+    EXPECT_EQ(log.lines(),
+              (std::vector<std::string>{
+                  "error|Graphics::createFont: the font file ../data/arial.ttf is not in the "
+                  "resource folder; using arial.ttf",
+                  "error|Graphics::createFont: the font file sub/../../x.ttf is not in the "
+                  "resource folder; using arial.ttf"}));
+}
+
 // A font that cannot be loaded is drawn with the default font, and told through the script's
 // record: once per name, and new names only up to its limit.
 TEST_F(DrawingTest, AFontThatCannotBeLoadedIsToldOnceThroughTheScriptsRecord) {

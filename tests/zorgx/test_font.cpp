@@ -5,12 +5,19 @@
 
 #include <cwchar>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
+#include <string>
+#include <utility>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "fifo_guard.h"
 #include "recording_driver.h"
 #include "resource_folder.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -49,6 +56,58 @@ TEST_F(FontTest, LoaderErrors) {
         EXPECT_EQ(std::string(e.what()),
                   "Failed to load font (FT_Set_Pixel_Sizes) url=" + font_path("arial.ttf"));
     }
+}
+
+// Only a regular file of a bounded size is opened: a FIFO would hold the loader in open() until
+// a writer came, a device could feed it without end.
+TEST_F(FontTest, OnlyRegularFilesOfABoundedSizeAreOpened) {
+    TempFolder folder;
+    const auto fifo = folder.path() / "pipe.ttf";
+    ASSERT_TRUE(make_fifo(fifo));
+    std::filesystem::create_directory(folder.path() / "folder.ttf");
+    // A sparse file takes no room on the disk.
+    const auto huge = folder.path() / "huge.ttf";
+    std::ofstream(huge).put('\0');
+    ASSERT_EQ(
+        ::truncate(huge.c_str(), static_cast<off_t>(zorgx::FreeTypeFontLoader::max_file_bytes) + 1),
+        0);
+    std::filesystem::create_symlink("pipe.ttf", folder.path() / "link.ttf");
+    const std::pair<const char*, std::string> cases[] = {
+        {"missing.ttf", "FT_New_Face"},
+        {"pipe.ttf", "not a regular file"},
+        {"link.ttf", "not a regular file"},
+        {"folder.ttf", "not a regular file"},
+        {"huge.ttf",
+         "larger than " + std::to_string(zorgx::FreeTypeFontLoader::max_file_bytes) + " bytes"},
+    };
+    for (const auto& [name, reason] : cases) {
+        SCOPED_TRACE(name);
+        const std::string path = (folder.path() / name).string();
+        std::string error;
+        EXPECT_TRUE(returns_without_waiting_for_a_writer(fifo, [&] {
+            try {
+                zorgx::fontloader().LoadFont(path, 18, 0);
+            } catch (const std::runtime_error& e) {
+                error = e.what();
+            }
+        }));
+        EXPECT_EQ(error, "Failed to load font (" + reason + ") url=" + path);
+    }
+}
+
+// Faces of one file share its bytes while they live, but a file replaced since is read anew.
+TEST_F(FontTest, AFileReplacedIsReadAgain) {
+    TempFolder folder;
+    const auto file = folder.path() / "font.ttf";
+    std::filesystem::copy_file(build_data_folder() / "arial.ttf", file);
+    const auto first = zorgx::fontloader().LoadFont(file.string(), 40, 0);
+    EXPECT_EQ(zorgx::fontloader().LoadFont(file.string(), 40, 0)->lineHeight(),
+              first->lineHeight());
+    std::filesystem::copy_file(build_data_folder() / "OpenSans-Regular.ttf", file,
+                               std::filesystem::copy_options::overwrite_existing);
+    const auto second = zorgx::fontloader().LoadFont(file.string(), 40, 0);
+    EXPECT_NE(second->lineHeight(), first->lineHeight());
+    EXPECT_NE(first->getGlyph(&driver, L'A'), nullptr) << "the first face still reads its bytes";
 }
 
 TEST_F(FontTest, MetricsOfTheSize) {

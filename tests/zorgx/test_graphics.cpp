@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fifo_guard.h"
 #include "recording_driver.h"
 #include "resource_folder.h"
 #include "temp_folder.h"
@@ -21,6 +22,7 @@
 
 namespace {
 
+using namespace std::string_literals;
 using Calls = std::vector<std::string>;
 using zorgx_test::FakeContext;
 using zorgx_test::RecordingDriver;
@@ -298,6 +300,73 @@ TEST_F(GraphicsTextTest, AFontKeepsItsPagesUpToABound) {
     }
     EXPECT_LE(largest, zorgx::ImageFont::max_page_bytes);
     EXPECT_GT(driver->count("flush"), 0u);
+}
+
+// A font file is a name inside the resource folder: a name that leads out of it is refused, and
+// only a regular file is ever opened; a FIFO would hold the caller in open() until a writer
+// came. Refused names are drawn with the default font and told through the failure text.
+TEST_F(GraphicsTest, FontFilesAreRegularFilesInsideTheResourceFolder) {
+    TempFolder root;
+    const std::filesystem::path data = root.path() / "data";
+    std::filesystem::create_directories(data / "sub");
+    std::filesystem::create_directories(data / "folder.ttf");
+    std::filesystem::copy_file(build_data_folder() / "arial.ttf", data / "arial.ttf");
+    std::filesystem::copy_file(build_data_folder() / "OpenSans-Regular.ttf",
+                               root.path() / "outside.ttf");
+    ASSERT_TRUE(make_fifo(data / "pipe.ttf"));
+    ASSERT_TRUE(make_fifo(root.path() / "pipe.ttf"));
+    std::filesystem::create_symlink("pipe.ttf", data / "link-to-pipe.ttf");
+    std::filesystem::create_symlink("arial.ttf", data / "link.ttf");
+    ScopedResourceFolder resources(data);
+
+    struct Case {
+        std::string name;
+        const char* refusal;        // part of the failure text; null: the file is loaded
+        std::filesystem::path fifo; // the FIFO a blocked open would wait on
+    };
+    const char* outside = "is not in the resource folder";
+    const char* irregular = "(not a regular file)";
+    const std::filesystem::path inner = data / "pipe.ttf";
+    const Case cases[] = {
+        {"arial.ttf", nullptr, inner},
+        {"sub/../arial.ttf", nullptr, inner},
+        {"link.ttf", nullptr, inner},
+        {"../outside.ttf", outside, inner},
+        {"sub/../../outside.ttf", outside, inner},
+        {(root.path() / "outside.ttf").string(), outside, inner},
+        {"../pipe.ttf", outside, root.path() / "pipe.ttf"},
+        {"pipe.ttf", irregular, inner},
+        {"link-to-pipe.ttf", irregular, inner},
+        {"folder.ttf", irregular, inner},
+        {"arial.ttf\0/../../outside.ttf"s, "NUL", inner},
+    };
+    zorgx::Graphics g(driver, context);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string failure;
+        zorgx::ImageFont* font = nullptr;
+        // Every font is opened on a thread of its own: one that waits for a writer is freed
+        // again after the wait, and the test fails instead of hanging.
+        EXPECT_TRUE(returns_without_waiting_for_a_writer(
+            c.fifo, [&] { font = g.createTransientFont(c.name, 14, failure); }));
+        ASSERT_NE(font, nullptr);
+        if (c.refusal) {
+            EXPECT_NE(failure.find(c.refusal), std::string::npos) << failure;
+            EXPECT_EQ(font, g.createTransientFont("arial.ttf", 14, failure)) << "default font";
+        } else {
+            EXPECT_EQ(failure, "");
+            EXPECT_EQ(font->name(), (data / c.name).string());
+        }
+    }
+    // Fonts the program itself asks for follow the same rule.
+    zorgx::ImageFont* fromOutside = nullptr;
+    zorgx::ImageFont* fromPipe = nullptr;
+    EXPECT_TRUE(returns_without_waiting_for_a_writer(inner, [&] {
+        fromOutside = g.createFont("../outside.ttf", 16);
+        fromPipe = g.createFont("pipe.ttf", 16);
+    }));
+    EXPECT_EQ(fromOutside, g.createFont("arial.ttf", 16));
+    EXPECT_EQ(fromPipe, g.createFont("arial.ttf", 16));
 }
 
 TEST_F(GraphicsTextTest, PenPositionIsRoundedOncePerGlyph) {
