@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 #include <stdexcept>
 #include <utility>
 
@@ -282,10 +283,23 @@ void Graphics::drawString(const std::wstring& text, float x, float y) {
             const auto w = static_cast<float>(size.x);
             const auto h = static_cast<float>(size.y);
             const float left = static_cast<float>(static_cast<int>(x + 0.5001f)) + glyph->offsetX;
-            driver->drawImage(page, left, static_cast<float>(top) + glyph->offsetY,
-                              w * glyph->texLeft, h * glyph->texTop,
-                              (glyph->texRight - glyph->texLeft) * w,
-                              (glyph->texBottom - glyph->texTop) * h);
+            const float glyphTop = static_cast<float>(top) + glyph->offsetY;
+            const float sourceX = w * glyph->texLeft;
+            const float sourceY = h * glyph->texTop;
+            const float sourceWidth = (glyph->texRight - glyph->texLeft) * w;
+            const float sourceHeight = (glyph->texBottom - glyph->texTop) * h;
+            if (glyph->scale == 1.0f) {
+                driver->drawImage(page, left, glyphTop, sourceX, sourceY, sourceWidth,
+                                  sourceHeight);
+            } else {
+                // Rasterised smaller than its size: drawn scaled up about its top-left corner.
+                Transform2d scaled = transform_;
+                scaled.translate(left, glyphTop);
+                scaled.scale(glyph->scale, glyph->scale);
+                driver->setMatrix(scaled);
+                driver->drawImage(page, 0.0f, 0.0f, sourceX, sourceY, sourceWidth, sourceHeight);
+                driver->setMatrix(transform_);
+            }
         }
         x += glyph->advance;
     }
@@ -341,7 +355,7 @@ ImageFont* Graphics::createTransientFont(const std::string& fileName, unsigned s
     failure.clear();
     // Pages drawn since the last call count now.
     trimTransientFonts();
-    size = std::min(size, max_transient_font_size);
+    size = std::min(size, ImageFont::max_pixel_size);
     const std::string key = font_key(fileName, size);
     if (auto it = fonts_.find(key); it != fonts_.end()) {
         return it->second.get();
@@ -430,6 +444,23 @@ void Graphics::trimTransientFonts() {
         bytes -= it->second->pageBytes();
         it = transientFonts_.erase(it);
     }
+}
+
+std::size_t Graphics::fontPageBytes() const {
+    std::set<const ImageFont*> counted;
+    std::size_t bytes = 0;
+    const auto count = [&](const std::shared_ptr<ImageFont>& font) {
+        if (font && counted.insert(font.get()).second) {
+            bytes += font->pageBytes();
+        }
+    };
+    for (const auto& [key, font] : fonts_) {
+        count(font);
+    }
+    for (const auto& [key, font] : transientFonts_) {
+        count(font);
+    }
+    return bytes;
 }
 
 ImageFont* Graphics::defaultFont() {

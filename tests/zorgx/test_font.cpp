@@ -184,6 +184,47 @@ TEST_F(FontTest, PageWithoutGlyphsIsOneTransparentPixel) {
     EXPECT_EQ(driver.images[0]->pixels, (std::vector<std::uint8_t>{0, 0, 0, 0}));
 }
 
+// Above the paged sizes a glyph is rasterised alone when it is first asked for, into an image of
+// its size; measuring rasterises nothing.
+TEST_F(FontTest, LargeSizesRasteriseOnlyTheGlyphsAskedFor) {
+    const auto large = zorgx::fontloader().LoadFont(font_path("arial.ttf"),
+                                                    zorgx::ImageFont::max_paged_size + 1, 0);
+    const int measured = large->getTextWidth(&driver, L"Hello");
+    EXPECT_GT(measured, 0);
+    EXPECT_TRUE(driver.images.empty()) << "measuring rasterises nothing";
+    const zorgx::Glyph* a = large->getGlyph(&driver, L'A');
+    ASSERT_NE(a, nullptr);
+    ASSERT_EQ(driver.images.size(), 1u);
+    EXPECT_EQ(driver.images[0]->size(),
+              (zorgx::Vec2<int>{static_cast<int>(a->width), static_cast<int>(a->height)}));
+    EXPECT_EQ(large->getGlyphPage(&driver, a), static_cast<zorgx::Image*>(driver.images[0].get()));
+    EXPECT_EQ(a->scale, 1.0f);
+    EXPECT_EQ(a->texRight, 1.0f);
+    EXPECT_EQ(large->getGlyph(&driver, L'A'), a);
+    EXPECT_EQ(driver.images.size(), 1u) << "built once";
+    int expected = 0;
+    for (const wchar_t c : std::wstring(L"Hello")) {
+        expected += static_cast<int>(large->getGlyph(&driver, c)->advance);
+    }
+    EXPECT_EQ(measured, expected);
+    EXPECT_EQ(large->getGlyph(&driver, static_cast<wchar_t>(0x378)), nullptr);
+}
+
+// A glyph larger than an image may be is rasterised smaller and drawn scaled up to its size;
+// its advance and line are those of its size.
+TEST_F(FontTest, AGlyphTooLargeForAnImageIsScaledNotDropped) {
+    const auto huge = zorgx::fontloader().LoadFont(font_path("arial.ttf"), 20000, 0);
+    const zorgx::Glyph* w = huge->getGlyph(&driver, L'W');
+    ASSERT_NE(w, nullptr);
+    EXPECT_GT(w->scale, 1.0f);
+    EXPECT_LE(w->width, static_cast<float>(zorgx::ImageFont::max_glyph_extent));
+    EXPECT_LE(w->height, static_cast<float>(zorgx::ImageFont::max_glyph_extent));
+    EXPECT_NEAR(w->height * w->scale / 20000.0f, 0.688f, 0.01f);
+    EXPECT_NEAR(w->advance / 20000.0f, 0.944f, 0.01f);
+    EXPECT_NEAR(w->offsetY, static_cast<float>(huge->ascender()) - 0.688f * 20000.0f, 200.0f);
+    EXPECT_LE(huge->pageBytes(), zorgx::ImageFont::max_page_bytes);
+}
+
 TEST_F(FontTest, TextWidthAddsTruncatedAdvances) {
     const int expected = static_cast<int>(font->getGlyph(&driver, L'f')->advance) +
                          static_cast<int>(font->getGlyph(&driver, L'i')->advance);
