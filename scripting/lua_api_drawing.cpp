@@ -175,19 +175,23 @@ int setFont(lua_State* L) {
         const std::string file = detail::text(L, 1, "setFont");
         // The size is truncated to whole pixels. A size below 1 (or not a number) names no
         // usable font and keeps the current one instead of wrapping round to a huge one.
-        const double size = std::trunc(lua_tonumberx(L, 2, nullptr));
-        if (!(size >= 1.0 && size <= 65535.0)) {
+        double size = std::trunc(lua_tonumberx(L, 2, nullptr));
+        if (!(size >= 1.0)) {
             return 0;
         }
-        // A script may ask for a new file or size at every frame: the Graphics keeps only the
-        // last few such fonts, up to a size, and a file that cannot be loaded is told through
-        // the script's record, once.
-        if (size > zorgx::Graphics::max_transient_font_size) {
-            detail::warnScript(state, fmt::format("setFont: sizes above {} pixels are drawn at {} "
-                                                  "pixels.",
-                                                  zorgx::Graphics::max_transient_font_size,
-                                                  zorgx::Graphics::max_transient_font_size));
+        // Every size is drawn and measured as asked, up to the largest one FreeType makes,
+        // far beyond any frame or texture; beyond it the text is drawn at it, which is told
+        // once.
+        constexpr unsigned largest = zorgx::ImageFont::max_pixel_size;
+        if (size > largest) {
+            detail::warnScript(
+                state,
+                fmt::format("setFont: sizes above {0} pixels are drawn at {0} pixels.", largest));
+            size = largest;
         }
+        // A script may ask for a new file or size at every frame: the Graphics keeps only the
+        // last few such fonts, up to the bytes of their glyph images, and a file that cannot be
+        // loaded is told through the script's record, once.
         std::string failure;
         zorgx::ImageFont* font = g.createTransientFont(file, static_cast<unsigned>(size), failure);
         if (!failure.empty()) {

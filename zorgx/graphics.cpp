@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 #include <stdexcept>
 #include <utility>
 
@@ -29,6 +30,24 @@ constexpr std::size_t max_font_name_bytes = 4096;
 
 std::string font_key(const std::string& fileName, unsigned size) {
     return fileName + "_" + std::to_string(size);
+}
+
+// The path of a font file named in the resource folder. A name is a place inside the folder:
+// an absolute name, or one that leads out of it once its "." and ".." are taken away, is
+// refused (std::runtime_error), and so is a name with a NUL byte, which would end the path
+// early. Links inside the folder are followed: what the folder holds is the installation's.
+std::filesystem::path font_path(const std::string& fileName) {
+    const std::filesystem::path name(fileName);
+    const std::filesystem::path normal = name.lexically_normal();
+    const bool leaves = name.has_root_path() || (!normal.empty() && *normal.begin() == "..");
+    if (fileName.find('\0') != std::string::npos) {
+        throw std::runtime_error("the font file name has a NUL byte");
+    }
+    if (leaves) {
+        throw std::runtime_error(
+            fmt::format("the font file {} is not in the resource folder", fileName));
+    }
+    return get_resource_directory() / name;
 }
 
 } // namespace
@@ -264,10 +283,23 @@ void Graphics::drawString(const std::wstring& text, float x, float y) {
             const auto w = static_cast<float>(size.x);
             const auto h = static_cast<float>(size.y);
             const float left = static_cast<float>(static_cast<int>(x + 0.5001f)) + glyph->offsetX;
-            driver->drawImage(page, left, static_cast<float>(top) + glyph->offsetY,
-                              w * glyph->texLeft, h * glyph->texTop,
-                              (glyph->texRight - glyph->texLeft) * w,
-                              (glyph->texBottom - glyph->texTop) * h);
+            const float glyphTop = static_cast<float>(top) + glyph->offsetY;
+            const float sourceX = w * glyph->texLeft;
+            const float sourceY = h * glyph->texTop;
+            const float sourceWidth = (glyph->texRight - glyph->texLeft) * w;
+            const float sourceHeight = (glyph->texBottom - glyph->texTop) * h;
+            if (glyph->scale == 1.0f) {
+                driver->drawImage(page, left, glyphTop, sourceX, sourceY, sourceWidth,
+                                  sourceHeight);
+            } else {
+                // Rasterised smaller than its size: drawn scaled up about its top-left corner.
+                Transform2d scaled = transform_;
+                scaled.translate(left, glyphTop);
+                scaled.scale(glyph->scale, glyph->scale);
+                driver->setMatrix(scaled);
+                driver->drawImage(page, 0.0f, 0.0f, sourceX, sourceY, sourceWidth, sourceHeight);
+                driver->setMatrix(transform_);
+            }
         }
         x += glyph->advance;
     }
@@ -282,8 +314,7 @@ void Graphics::drawString(const std::wstring& text, Vec2<float> position) {
 }
 
 ImageFont* Graphics::loadFont(const std::string& key, const std::string& fileName, unsigned size) {
-    const std::filesystem::path path = get_resource_directory() / fileName;
-    std::shared_ptr<ImageFont> font = fontloader().LoadFont(path.string(), size, 0);
+    std::shared_ptr<ImageFont> font = fontloader().LoadFont(font_path(fileName).string(), size, 0);
     ImageFont* result = font.get();
     fonts_[key] = std::move(font);
     return result;
@@ -324,7 +355,7 @@ ImageFont* Graphics::createTransientFont(const std::string& fileName, unsigned s
     failure.clear();
     // Pages drawn since the last call count now.
     trimTransientFonts();
-    size = std::min(size, max_transient_font_size);
+    size = std::min(size, ImageFont::max_pixel_size);
     const std::string key = font_key(fileName, size);
     if (auto it = fonts_.find(key); it != fonts_.end()) {
         return it->second.get();
@@ -337,7 +368,7 @@ ImageFont* Graphics::createTransientFont(const std::string& fileName, unsigned s
     const bool nameFits = fileName.size() <= max_font_name_bytes;
     if (nameFits) {
         try {
-            font = fontloader().LoadFont((get_resource_directory() / fileName).string(), size, 0);
+            font = fontloader().LoadFont(font_path(fileName).string(), size, 0);
         } catch (const std::exception& e) {
             if (fileName == default_font_file) {
                 throw;
@@ -413,6 +444,23 @@ void Graphics::trimTransientFonts() {
         bytes -= it->second->pageBytes();
         it = transientFonts_.erase(it);
     }
+}
+
+std::size_t Graphics::fontPageBytes() const {
+    std::set<const ImageFont*> counted;
+    std::size_t bytes = 0;
+    const auto count = [&](const std::shared_ptr<ImageFont>& font) {
+        if (font && counted.insert(font.get()).second) {
+            bytes += font->pageBytes();
+        }
+    };
+    for (const auto& [key, font] : fonts_) {
+        count(font);
+    }
+    for (const auto& [key, font] : transientFonts_) {
+        count(font);
+    }
+    return bytes;
 }
 
 ImageFont* Graphics::defaultFont() {

@@ -113,7 +113,8 @@ public:
     // Scaled and then turned by angle degrees (clockwise on screen) about the image's handle,
     // which lands on (x, y). The transform is unchanged afterwards.
     void drawImage(const Image& image, float x, float y, float scaleX, float scaleY, float angle);
-    // The text in the current font, colour and alpha, its top-left at (x, y). Without a font
+    // The text in the current font, colour and alpha, its top-left at (x, y); a glyph too large
+    // to rasterise at its size is drawn scaled up to it (Glyph::scale). Without a font
     // it draws with the default font when one can be loaded; when none can, it throws
     // std::runtime_error "Invalid font.".
     void drawString(const std::wstring& text, float x, float y);
@@ -121,25 +122,30 @@ public:
     void drawString(const std::wstring& text, Vec2<float> position);
 
     // The font of a file in the resource folder at a pixel size, cached for the life of this
-    // Graphics under "<file>_<size>". When the file cannot be loaded the default font at that
-    // size is used instead; only when that fails too does the loader's error come through.
+    // Graphics under "<file>_<size>". The file is a name inside the resource folder: an
+    // absolute name, or one that leads out of the folder ("../x.ttf", "a/../../x.ttf"), is
+    // refused, and only a regular file is opened. When the file cannot be loaded the default
+    // font at that size is used instead; only when that fails too does the loader's error come
+    // through.
     ImageFont* createFont(const std::string& fileName, unsigned size);
     // As createFont, for a caller that holds the font only as the current font: an overlay
     // script, which may name any file and size at every frame. Such fonts are cached among the
     // last max_transient_fonts asked for, whose page images together take at most
-    // max_transient_font_bytes besides the current font's; the least recently used go first
-    // (never the current font, and never one that createFont handed out, which stays for good).
-    // A size above max_transient_font_size is made at that size: a page of glyphs grows with the
-    // square of the size. Why a file could not be loaded goes to failure (empty when it could)
-    // rather than to the log, for the caller to report; a name too long for a file is not tried
-    // and not cached.
+    // max_transient_font_bytes besides the current font's (which holds at most
+    // ImageFont::max_page_bytes); the least recently used go first (never the current font, and
+    // never one that createFont handed out, which stays for good). Every size is made as asked,
+    // up to ImageFont::max_pixel_size: what a large size costs is bounded by the bytes of the
+    // images, not by the size. Why a file could not be loaded goes to failure (empty when it
+    // could) rather than to the log, for the caller to report; a name too long for a file is
+    // not tried and not cached.
     ImageFont* createTransientFont(const std::string& fileName, unsigned size,
                                    std::string& failure);
     static constexpr std::size_t max_transient_fonts = 32;
     static constexpr std::size_t max_transient_font_bytes = std::size_t{32} << 20;
-    static constexpr unsigned max_transient_font_size = 128;
     // Fonts cached now, of both kinds.
     std::size_t cachedFonts() const { return fonts_.size() + transientFonts_.size(); }
+    // Bytes of the page and glyph images that the fonts cached now hold together.
+    std::size_t fontPageBytes() const;
     // The font used when a call names no usable one.
     static constexpr const char* default_font_file = "arial.ttf";
 

@@ -133,6 +133,10 @@ public:
             std::stringstream stream(inner);
             std::string item;
             while (std::getline(stream, item, ',')) {
+                // Images (#<id>, null) are not numbers.
+                if (item.empty() || item[0] == '#' || item == "null") {
+                    continue;
+                }
                 values.push_back(std::stof(item));
             }
             result.push_back(values);

@@ -258,20 +258,85 @@ TEST_F(DrawingTest, TheFontsAScriptAsksForAreBounded) {
     }
     EXPECT_EQ(log.text(), "");
 
-    // Sizes beyond the bound are drawn at the bound, which is told once.
+    // Sizes up to the largest FreeType makes are made as asked; beyond it they are drawn at
+    // it, which is told once.
     auto large = load(R"(
         function onRender()
-            setFont('arial.ttf', 5000)
             setFont('arial.ttf', 60000)
+            s1 = textSize('W')
+            setFont('arial.ttf', 70000)
+            setFont('arial.ttf', 1e300)
         end
     )");
     render(*large);
+    EXPECT_NE(global(*large, "s1"), "0.0");
     render(*large);
     ASSERT_NE(graphics.getFont(), nullptr);
-    EXPECT_EQ(graphics.getFont()->size(), zorgx::Graphics::max_transient_font_size);
-    EXPECT_EQ(log.text(), fmt::format("warning|setFont: sizes above {0} pixels are drawn at {0} "
-                                      "pixels.\n",
-                                      zorgx::Graphics::max_transient_font_size));
+    EXPECT_EQ(graphics.getFont()->size(), zorgx::ImageFont::max_pixel_size);
+    EXPECT_EQ(log.text(), "warning|setFont: sizes above 65535 pixels are drawn at 65535 "
+                          "pixels.\n");
+}
+
+// A script's text is measured and drawn at the size it asks for, whatever the size: at 200 and
+// 600 pixels it is 10 and 30 times as large as at 20.
+TEST_F(DrawingTest, TextIsMeasuredAndDrawnAtTheSizeAsked) {
+    ScopedResourceFolder resources{build_data_folder()};
+    struct Measured {
+        float width;
+        float height;
+        float glyphHeight; // of the W drawn, in target pixels
+    };
+    const auto measure = [this](unsigned size) {
+        auto s = load(fmt::format(R"(
+            function onRender()
+                setFont('arial.ttf', {})
+                w, h = textSize('W')
+                drawString('W', 0, 0)
+            end
+        )",
+                                  size));
+        render(*s);
+        const auto drawn = driver->argumentsOf("drawImage");
+        const auto matrices = driver->argumentsOf("setMatrix");
+        EXPECT_EQ(drawn.size(), 1u);
+        // A glyph larger than a glyph image may be is drawn scaled up by the matrix in force.
+        const float scale = matrices.size() == 3 ? matrices[1][3] : 1.0f;
+        return Measured{std::stof(global(*s, "w")), std::stof(global(*s, "h")),
+                        drawn.empty() ? 0.0f : drawn[0][5] * scale};
+    };
+    const Measured base = measure(20);
+    EXPECT_EQ(base.height, 23.0f);
+    for (const unsigned size : {200u, 600u, 3000u, 65535u}) {
+        SCOPED_TRACE(size);
+        const Measured m = measure(size);
+        const float ratio = static_cast<float>(size) / 20.0f;
+        // Whole pixels at 20 pixels: the larger sizes agree within a few percent.
+        EXPECT_NEAR(m.height / base.height, ratio, ratio * 0.03f);
+        EXPECT_NEAR(m.width / base.width, ratio, ratio * 0.08f);
+        EXPECT_NEAR(m.glyphHeight / base.glyphHeight, ratio, ratio * 0.08f);
+    }
+    EXPECT_EQ(log.text(), "");
+}
+
+// A font file is a name in the resource folder: a name leading out of it is refused with a line
+// in the script's record, and the text is drawn with the default font.
+TEST_F(DrawingTest, AFontFileOutsideTheResourceFolderIsRefused) {
+    ScopedResourceFolder resources{build_data_folder()};
+    auto s = load(R"(
+        function onRender()
+            setFont('../data/arial.ttf', 13)
+            setFont('sub/../../x.ttf', 13)
+        end
+    )");
+    render(*s);
+    render(*s);
+    EXPECT_EQ(graphics.getFont(), graphics.createFont("arial.ttf", 13));
+    EXPECT_EQ(log.lines(),
+              (std::vector<std::string>{
+                  "error|Graphics::createFont: the font file ../data/arial.ttf is not in the "
+                  "resource folder; using arial.ttf",
+                  "error|Graphics::createFont: the font file sub/../../x.ttf is not in the "
+                  "resource folder; using arial.ttf"}));
 }
 
 // A font that cannot be loaded is drawn with the default font, and told through the script's

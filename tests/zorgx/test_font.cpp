@@ -5,12 +5,19 @@
 
 #include <cwchar>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
+#include <string>
+#include <utility>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "fifo_guard.h"
 #include "recording_driver.h"
 #include "resource_folder.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -49,6 +56,58 @@ TEST_F(FontTest, LoaderErrors) {
         EXPECT_EQ(std::string(e.what()),
                   "Failed to load font (FT_Set_Pixel_Sizes) url=" + font_path("arial.ttf"));
     }
+}
+
+// Only a regular file of a bounded size is opened: a FIFO would hold the loader in open() until
+// a writer came, a device could feed it without end.
+TEST_F(FontTest, OnlyRegularFilesOfABoundedSizeAreOpened) {
+    TempFolder folder;
+    const auto fifo = folder.path() / "pipe.ttf";
+    ASSERT_TRUE(make_fifo(fifo));
+    std::filesystem::create_directory(folder.path() / "folder.ttf");
+    // A sparse file takes no room on the disk.
+    const auto huge = folder.path() / "huge.ttf";
+    std::ofstream(huge).put('\0');
+    ASSERT_EQ(
+        ::truncate(huge.c_str(), static_cast<off_t>(zorgx::FreeTypeFontLoader::max_file_bytes) + 1),
+        0);
+    std::filesystem::create_symlink("pipe.ttf", folder.path() / "link.ttf");
+    const std::pair<const char*, std::string> cases[] = {
+        {"missing.ttf", "FT_New_Face"},
+        {"pipe.ttf", "not a regular file"},
+        {"link.ttf", "not a regular file"},
+        {"folder.ttf", "not a regular file"},
+        {"huge.ttf",
+         "larger than " + std::to_string(zorgx::FreeTypeFontLoader::max_file_bytes) + " bytes"},
+    };
+    for (const auto& [name, reason] : cases) {
+        SCOPED_TRACE(name);
+        const std::string path = (folder.path() / name).string();
+        std::string error;
+        EXPECT_TRUE(returns_without_waiting_for_a_writer(fifo, [&] {
+            try {
+                zorgx::fontloader().LoadFont(path, 18, 0);
+            } catch (const std::runtime_error& e) {
+                error = e.what();
+            }
+        }));
+        EXPECT_EQ(error, "Failed to load font (" + reason + ") url=" + path);
+    }
+}
+
+// Faces of one file share its bytes while they live, but a file replaced since is read anew.
+TEST_F(FontTest, AFileReplacedIsReadAgain) {
+    TempFolder folder;
+    const auto file = folder.path() / "font.ttf";
+    std::filesystem::copy_file(build_data_folder() / "arial.ttf", file);
+    const auto first = zorgx::fontloader().LoadFont(file.string(), 40, 0);
+    EXPECT_EQ(zorgx::fontloader().LoadFont(file.string(), 40, 0)->lineHeight(),
+              first->lineHeight());
+    std::filesystem::copy_file(build_data_folder() / "OpenSans-Regular.ttf", file,
+                               std::filesystem::copy_options::overwrite_existing);
+    const auto second = zorgx::fontloader().LoadFont(file.string(), 40, 0);
+    EXPECT_NE(second->lineHeight(), first->lineHeight());
+    EXPECT_NE(first->getGlyph(&driver, L'A'), nullptr) << "the first face still reads its bytes";
 }
 
 TEST_F(FontTest, MetricsOfTheSize) {
@@ -123,6 +182,47 @@ TEST_F(FontTest, PageWithoutGlyphsIsOneTransparentPixel) {
     ASSERT_EQ(driver.images.size(), 1u);
     EXPECT_EQ(driver.images[0]->size(), (zorgx::Vec2<int>{1, 1}));
     EXPECT_EQ(driver.images[0]->pixels, (std::vector<std::uint8_t>{0, 0, 0, 0}));
+}
+
+// Above the paged sizes a glyph is rasterised alone when it is first asked for, into an image of
+// its size; measuring rasterises nothing.
+TEST_F(FontTest, LargeSizesRasteriseOnlyTheGlyphsAskedFor) {
+    const auto large = zorgx::fontloader().LoadFont(font_path("arial.ttf"),
+                                                    zorgx::ImageFont::max_paged_size + 1, 0);
+    const int measured = large->getTextWidth(&driver, L"Hello");
+    EXPECT_GT(measured, 0);
+    EXPECT_TRUE(driver.images.empty()) << "measuring rasterises nothing";
+    const zorgx::Glyph* a = large->getGlyph(&driver, L'A');
+    ASSERT_NE(a, nullptr);
+    ASSERT_EQ(driver.images.size(), 1u);
+    EXPECT_EQ(driver.images[0]->size(),
+              (zorgx::Vec2<int>{static_cast<int>(a->width), static_cast<int>(a->height)}));
+    EXPECT_EQ(large->getGlyphPage(&driver, a), static_cast<zorgx::Image*>(driver.images[0].get()));
+    EXPECT_EQ(a->scale, 1.0f);
+    EXPECT_EQ(a->texRight, 1.0f);
+    EXPECT_EQ(large->getGlyph(&driver, L'A'), a);
+    EXPECT_EQ(driver.images.size(), 1u) << "built once";
+    int expected = 0;
+    for (const wchar_t c : std::wstring(L"Hello")) {
+        expected += static_cast<int>(large->getGlyph(&driver, c)->advance);
+    }
+    EXPECT_EQ(measured, expected);
+    EXPECT_EQ(large->getGlyph(&driver, static_cast<wchar_t>(0x378)), nullptr);
+}
+
+// A glyph larger than an image may be is rasterised smaller and drawn scaled up to its size;
+// its advance and line are those of its size.
+TEST_F(FontTest, AGlyphTooLargeForAnImageIsScaledNotDropped) {
+    const auto huge = zorgx::fontloader().LoadFont(font_path("arial.ttf"), 20000, 0);
+    const zorgx::Glyph* w = huge->getGlyph(&driver, L'W');
+    ASSERT_NE(w, nullptr);
+    EXPECT_GT(w->scale, 1.0f);
+    EXPECT_LE(w->width, static_cast<float>(zorgx::ImageFont::max_glyph_extent));
+    EXPECT_LE(w->height, static_cast<float>(zorgx::ImageFont::max_glyph_extent));
+    EXPECT_NEAR(w->height * w->scale / 20000.0f, 0.688f, 0.01f);
+    EXPECT_NEAR(w->advance / 20000.0f, 0.944f, 0.01f);
+    EXPECT_NEAR(w->offsetY, static_cast<float>(huge->ascender()) - 0.688f * 20000.0f, 200.0f);
+    EXPECT_LE(huge->pageBytes(), zorgx::ImageFont::max_page_bytes);
 }
 
 TEST_F(FontTest, TextWidthAddsTruncatedAdvances) {

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fifo_guard.h"
 #include "recording_driver.h"
 #include "resource_folder.h"
 #include "temp_folder.h"
@@ -21,6 +22,7 @@
 
 namespace {
 
+using namespace std::string_literals;
 using Calls = std::vector<std::string>;
 using zorgx_test::FakeContext;
 using zorgx_test::RecordingDriver;
@@ -265,39 +267,156 @@ TEST_F(GraphicsTextTest, TransientFontsAreKeptLeastRecentlyUsedFirst) {
     EXPECT_NO_THROW(g.drawString(L"still there", 0.0f, 0.0f));
 }
 
-// Transient fonts also go when their glyph pages together grow too large, the driver's batch
-// drawn first, since it may still hold their pages.
+// Transient fonts also go when their glyph images together grow too large, the driver's batch
+// drawn first, since it may still hold their images.
 TEST_F(GraphicsTextTest, TransientFontsGoWhenTheirPagesGrowTooLarge) {
     zorgx::Graphics g(driver, context);
     std::string failure;
-    for (unsigned size = 100; size < 128; ++size) {
+    for (unsigned size = 2000; size < 2028; ++size) {
         g.setFont(g.createTransientFont("arial.ttf", size, failure));
         g.drawString(L"A", 0.0f, 0.0f);
         ASSERT_GT(g.getFont()->pageBytes(), 0u);
     }
-    // A page of glyphs at these sizes takes more than a fifth of the bound.
-    EXPECT_LE(g.cachedFonts(), 6u);
+    // The glyph at these sizes takes an eighth of the bound: of the 28 fonts, about ten stay.
+    EXPECT_LE(g.cachedFonts(), 10u);
     EXPECT_GT(driver->count("flush"), 0u);
 }
 
-// A font keeps the page images of its glyphs up to a bound: a page beyond it makes the others
-// go, the driver's batch drawn first.
+// A font keeps the images of its glyphs up to a bound: an image beyond it makes the others go,
+// the driver's batch drawn first.
 TEST_F(GraphicsTextTest, AFontKeepsItsPagesUpToABound) {
     zorgx::Graphics g(driver, context);
-    zorgx::ImageFont* font = g.createFont("arial.ttf", 127);
+    zorgx::ImageFont* font = g.createFont("arial.ttf", 1800);
     g.setFont(font);
-    std::wstring everyPage;
-    for (wchar_t page = 0; page < 8; ++page) {
-        everyPage += static_cast<wchar_t>(page * 256 + 0x41);
-    }
     driver->clearCalls();
     std::size_t largest = 0;
-    for (const wchar_t c : everyPage) {
+    for (const wchar_t c : std::wstring(L"ABCDEFGHMW")) {
         g.drawString(std::wstring(1, c), 0.0f, 0.0f);
         largest = std::max(largest, font->pageBytes());
     }
     EXPECT_LE(largest, zorgx::ImageFont::max_page_bytes);
     EXPECT_GT(driver->count("flush"), 0u);
+}
+
+// The size asked for is the size drawn: a glyph is rasterised at its size, or, when it is
+// larger than a glyph image may be, drawn scaled up to it.
+TEST_F(GraphicsTextTest, TextIsDrawnAtTheSizeAskedFor) {
+    zorgx::Graphics g(driver, context);
+    std::string failure;
+    for (const unsigned size : {200u, 600u, 1500u, 3000u, 16384u, 60000u}) {
+        SCOPED_TRACE(size);
+        zorgx::ImageFont* font = g.createTransientFont("arial.ttf", size, failure);
+        ASSERT_NE(font, nullptr);
+        EXPECT_EQ(font->size(), size);
+        g.setFont(font);
+        driver->clearCalls();
+        g.drawString(L"W", 0.0f, 0.0f);
+        const auto drawn = driver->argumentsOf("drawImage");
+        ASSERT_EQ(drawn.size(), 1u);
+        // The matrix in force while the glyph was drawn scales its source rectangle.
+        const auto matrices = driver->argumentsOf("setMatrix");
+        const bool scaled = size > static_cast<unsigned>(zorgx::ImageFont::max_glyph_extent);
+        ASSERT_EQ(matrices.size(), scaled ? 3u : 1u);
+        const float scale = matrices[scaled ? 1 : 0][3];
+        const float height = drawn[0][5] * scale;
+        // "W" stands as high as the capitals of the font: 0.688 of the size.
+        EXPECT_NEAR(height / static_cast<float>(size), 0.688f, 0.01f);
+        EXPECT_LE(drawn[0][4], static_cast<float>(zorgx::ImageFont::max_glyph_extent));
+        EXPECT_LE(drawn[0][5], static_cast<float>(zorgx::ImageFont::max_glyph_extent));
+        EXPECT_EQ(driver->matrix.a, 1.0f) << "the transform is restored after the glyph";
+        // The line height is the size's own: 1.149 of the size in this font.
+        EXPECT_NEAR(static_cast<float>(font->lineHeight()) / static_cast<float>(size), 1.149f,
+                    0.01f);
+    }
+    EXPECT_EQ(failure, "");
+}
+
+// However many sizes a script asks for, and however large, the glyph images the fonts hold stay
+// within the bounds: those of the fonts other than the current one, and the current one's.
+TEST_F(GraphicsTextTest, GlyphImagesOfManySizesStayWithinTheBudget) {
+    zorgx::Graphics g(driver, context);
+    std::string failure;
+    const std::size_t budget =
+        zorgx::Graphics::max_transient_font_bytes + 2 * zorgx::ImageFont::max_page_bytes;
+    std::size_t largest = 0;
+    for (unsigned i = 0; i < 160; ++i) {
+        const unsigned size = 1 + (i * 7919u) % 65535u;
+        g.setFont(g.createTransientFont("arial.ttf", size, failure));
+        g.drawString(L"W", 0.0f, 0.0f);
+        driver->clearCalls();
+        largest = std::max(largest, g.fontPageBytes());
+        ASSERT_LE(g.fontPageBytes(), budget) << size;
+        ASSERT_LE(g.cachedFonts(), zorgx::Graphics::max_transient_fonts + 1) << size;
+    }
+    EXPECT_GT(largest, zorgx::Graphics::max_transient_font_bytes / 2) << "the budget was used";
+    EXPECT_EQ(failure, "");
+}
+
+// A font file is a name inside the resource folder: a name that leads out of it is refused, and
+// only a regular file is ever opened; a FIFO would hold the caller in open() until a writer
+// came. Refused names are drawn with the default font and told through the failure text.
+TEST_F(GraphicsTest, FontFilesAreRegularFilesInsideTheResourceFolder) {
+    TempFolder root;
+    const std::filesystem::path data = root.path() / "data";
+    std::filesystem::create_directories(data / "sub");
+    std::filesystem::create_directories(data / "folder.ttf");
+    std::filesystem::copy_file(build_data_folder() / "arial.ttf", data / "arial.ttf");
+    std::filesystem::copy_file(build_data_folder() / "OpenSans-Regular.ttf",
+                               root.path() / "outside.ttf");
+    ASSERT_TRUE(make_fifo(data / "pipe.ttf"));
+    ASSERT_TRUE(make_fifo(root.path() / "pipe.ttf"));
+    std::filesystem::create_symlink("pipe.ttf", data / "link-to-pipe.ttf");
+    std::filesystem::create_symlink("arial.ttf", data / "link.ttf");
+    ScopedResourceFolder resources(data);
+
+    struct Case {
+        std::string name;
+        const char* refusal;        // part of the failure text; null: the file is loaded
+        std::filesystem::path fifo; // the FIFO a blocked open would wait on
+    };
+    const char* outside = "is not in the resource folder";
+    const char* irregular = "(not a regular file)";
+    const std::filesystem::path inner = data / "pipe.ttf";
+    const Case cases[] = {
+        {"arial.ttf", nullptr, inner},
+        {"sub/../arial.ttf", nullptr, inner},
+        {"link.ttf", nullptr, inner},
+        {"../outside.ttf", outside, inner},
+        {"sub/../../outside.ttf", outside, inner},
+        {(root.path() / "outside.ttf").string(), outside, inner},
+        {"../pipe.ttf", outside, root.path() / "pipe.ttf"},
+        {"pipe.ttf", irregular, inner},
+        {"link-to-pipe.ttf", irregular, inner},
+        {"folder.ttf", irregular, inner},
+        {"arial.ttf\0/../../outside.ttf"s, "NUL", inner},
+    };
+    zorgx::Graphics g(driver, context);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string failure;
+        zorgx::ImageFont* font = nullptr;
+        // Every font is opened on a thread of its own: one that waits for a writer is freed
+        // again after the wait, and the test fails instead of hanging.
+        EXPECT_TRUE(returns_without_waiting_for_a_writer(
+            c.fifo, [&] { font = g.createTransientFont(c.name, 14, failure); }));
+        ASSERT_NE(font, nullptr);
+        if (c.refusal) {
+            EXPECT_NE(failure.find(c.refusal), std::string::npos) << failure;
+            EXPECT_EQ(font, g.createTransientFont("arial.ttf", 14, failure)) << "default font";
+        } else {
+            EXPECT_EQ(failure, "");
+            EXPECT_EQ(font->name(), (data / c.name).string());
+        }
+    }
+    // Fonts the program itself asks for follow the same rule.
+    zorgx::ImageFont* fromOutside = nullptr;
+    zorgx::ImageFont* fromPipe = nullptr;
+    EXPECT_TRUE(returns_without_waiting_for_a_writer(inner, [&] {
+        fromOutside = g.createFont("../outside.ttf", 16);
+        fromPipe = g.createFont("pipe.ttf", 16);
+    }));
+    EXPECT_EQ(fromOutside, g.createFont("arial.ttf", 16));
+    EXPECT_EQ(fromPipe, g.createFont("arial.ttf", 16));
 }
 
 TEST_F(GraphicsTextTest, PenPositionIsRoundedOncePerGlyph) {
