@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <string>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -35,8 +37,8 @@ namespace {
 
 // Waits until the condition holds, at most `limit`: work on other threads is awaited by its
 // result, never by a fixed time.
-template <class Condition>
-bool eventually(Condition condition, std::chrono::seconds limit = std::chrono::seconds(10)) {
+template <class Condition, class Limit = std::chrono::seconds>
+bool eventually(Condition condition, Limit limit = std::chrono::seconds(10)) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!condition()) {
         if (std::chrono::steady_clock::now() > end) {
@@ -77,6 +79,39 @@ public:
     std::wstring answer;
 };
 
+// The image-save worker drops an image while more than ten wait, and a loaded machine writes
+// slower than the camera delivers: each frame waits on the streaming thread until every image
+// of the sequence queued before it is written, so that all of them reach the folder. Made
+// before the first camera opens: the model's events have no lock, so nothing may subscribe
+// once a streaming thread can fire them.
+class QueuedImages {
+public:
+    explicit QueuedImages(app::MainModel& model) {
+        model.saved_to_sequence +=
+            [this](app::IViewBase*, app::VideoDeviceController&, fs::path) { ++written; };
+        model.frame_ready += [this](app::IViewBase*, app::VideoDeviceController*,
+                                    zor_imagesource::image_descriptor) {
+            const app::ImageSequence* const followed = sequence;
+            if (followed) {
+                eventually([&] { return written >= followed->sequenceFrameCount(); },
+                           std::chrono::seconds(60));
+            }
+            ++frames;
+        };
+    }
+    // The sequence whose images the frames wait for; before it is set, frames pass freely.
+    void follow(const app::ImageSequence& followed) { sequence = &followed; }
+
+    std::atomic<std::uint32_t> written{0};
+    // Frames that have passed the wait. A frame's sequence image is saved after its handlers
+    // have run, on the same thread: once the count has grown by two since some moment, the
+    // first of those two frames has been handed to the sequence since then.
+    std::atomic<std::uint64_t> frames{0};
+
+private:
+    std::atomic<const app::ImageSequence*> sequence{nullptr};
+};
+
 class DockTest : public ControllerTest {
 protected:
     void SetUp() override {
@@ -104,7 +139,14 @@ protected:
         data.endFrames = frames;
         model->selected->sequence.setData(data);
     }
+    // Subscribes the wait for queued images; call it before the first camera opens. It lives
+    // as long as the fixture, past the model's last frame.
+    QueuedImages& wait_for_queued_images() {
+        queued = std::make_unique<QueuedImages>(*model);
+        return *queued;
+    }
     std::shared_ptr<SnapContext> context = std::make_shared<SnapContext>();
+    std::unique_ptr<QueuedImages> queued;
     // The plug-ins draw their overlays into saved images with the program's fonts and pictures.
     ScopedResourceFolder resources{build_data_folder()};
 };
@@ -572,21 +614,12 @@ TEST_F(DockTest, APartOfTheRefreshThatFailsLeavesTheOthersToRun) {
 // --- values handed between the streaming threads and the GUI thread ---------------------------
 
 TEST_F(DockTest, TheTimerFollowsARunningSequenceTickByTick) {
+    auto& queued = wait_for_queued_images();
     open(L"A (1)");
     auto& sequence = model->selected->sequence;
+    queued.follow(sequence);
     const fs::path folder = home.path() / "ticks";
     sequence_into(folder, 30);
-    // The image-save worker drops an image while more than ten wait, and a loaded machine writes
-    // slower than the camera delivers: each frame waits on the streaming thread until every
-    // image queued before it is written, so that all of them reach the folder.
-    std::atomic<std::uint32_t> written{0};
-    model->saved_to_sequence +=
-        [&](app::IViewBase*, app::VideoDeviceController&, fs::path) { ++written; };
-    model->frame_ready +=
-        [&](app::IViewBase*, app::VideoDeviceController*, zor_imagesource::image_descriptor) {
-            eventually([&] { return written >= sequence.sequenceFrameCount(); },
-                       std::chrono::seconds(60));
-        };
     window->onShowSequenceTimer(window.get());
     auto timer = window->sequence_timer;
     timer->onStart(timer.get());
@@ -604,7 +637,6 @@ TEST_F(DockTest, TheTimerFollowsARunningSequenceTickByTick) {
     controller->update();
     EXPECT_EQ(timer->data.nextFile, L"Image_0.png");
     EXPECT_TRUE(timer->start);
-    model->stop(); // no frame reaches the handlers above once the test has left
 }
 
 TEST_F(DockTest, TheColourPickerFollowsTheMouseWhileFramesArrive) {
