@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -691,9 +692,20 @@ TEST_F(DockTest, DevicesCloseInEveryWayWhileTheirFramesReachTheModel) {
 // The streaming thread saves each sequence image with the device's view transform while the
 // user turns and mirrors the view on the GUI thread: each image is saved with one whole transform
 // (a ThreadSanitizer build reports a transform read while it is written).
+//
+// The view changes one field of the transform at a time, so a read that ignored the
+// transform's lock would still find a transform the view has had: the turning alone cannot show
+// a torn read in an ordinary build. So once the view has turned, the test writes the transform
+// the way the view does, through its lock, but holds each write open half-way: the write turns
+// it a quarter on, lets two frames pass if they can (with the lock they cannot: the save waits
+// for the write), and only then takes the quarter turn back. Every image from then on must show
+// the transform the view had; one with the quarter turn was saved from a half-written transform.
 TEST_F(DockTest, ASequenceSavesWholeTransformsWhileTheViewTurns) {
+    auto& queued = wait_for_queued_images();
     open(L"A (1)");
     auto& sequence = model->selected->sequence;
+    queued.follow(sequence);
+    const auto device = model->device();
     const fs::path folder = home.path() / "turning";
     fs::create_directories(folder);
     auto data = sequence.getData();
@@ -706,20 +718,43 @@ TEST_F(DockTest, ASequenceSavesWholeTransformsWhileTheViewTurns) {
     window->onShowSequenceTimer(window.get());
     auto timer = window->sequence_timer;
     timer->onStart(timer.get());
-    int turn = 0;
-    ASSERT_TRUE(eventually([&] {
-        if (++turn % 2 == 0) {
-            window->onRotateRight(window.get());
-        } else {
-            window->onFlipHorizontal(window.get());
-        }
+    const auto tick = [&] {
         now += 1000;
         controller->update();
         return !sequence.imageSequenceISRunning();
-    }));
-    ASSERT_TRUE(
-        eventually([&] { return files_in(folder) == 40 && !model->image_saver.is_busy(); }));
-    // The fake camera's frames are 64 x 48: turned or not, each image has one of the two sizes.
+    };
+
+    // The view turns and mirrors while the first half of the images is saved.
+    int turn = 0;
+    ASSERT_TRUE(eventually(
+        [&] {
+            if (++turn % 2 == 0) {
+                window->onRotateRight(window.get());
+            } else {
+                window->onFlipHorizontal(window.get());
+            }
+            return tick() || sequence.sequenceFrameCount() >= 20;
+        },
+        std::chrono::seconds(120)));
+    // The image being saved now may still have the transform before the last turn; every later
+    // one is read after it.
+    const std::uint32_t settled = sequence.sequenceFrameCount() + 1;
+    const app::live_view_transform whole = device->view_transform;
+    for (int write = 0; write < 5 && !tick(); ++write) {
+        device->view_transform.update([&](app::live_view_transform& t) {
+            t.rotation = std::fmod(t.rotation + 90.0f, 360.0f);
+            const std::uint64_t from = queued.frames;
+            eventually([&] { return queued.frames >= from + 2; }, std::chrono::milliseconds(300));
+            t.rotation = whole.rotation;
+        });
+    }
+    ASSERT_TRUE(eventually(tick, std::chrono::seconds(120)));
+    ASSERT_TRUE(eventually([&] { return files_in(folder) == 40 && !model->image_saver.is_busy(); },
+                           std::chrono::seconds(60)));
+
+    // The fake camera's frames are 64 x 48: turned or not, each image has one of the two sizes,
+    // and from `settled` on the one of the view's last transform.
+    const bool upright = static_cast<int>(whole.rotation) % 180 == 0;
     for (const auto& entry : fs::directory_iterator(folder)) {
         const std::string bytes = helper::load_text_file(entry.path());
         ASSERT_GE(bytes.size(), 26u) << entry.path();
@@ -731,5 +766,11 @@ TEST_F(DockTest, ASequenceSavesWholeTransformsWhileTheViewTurns) {
         const int height = std::abs(static_cast<std::int16_t>(word(22)));
         EXPECT_TRUE((width == 64 && height == 48) || (width == 48 && height == 64))
             << entry.path() << ": " << width << " x " << height;
+        const std::string stem = entry.path().stem().string(); // "Image_<number>"
+        const auto number = static_cast<std::uint32_t>(std::stoul(stem.substr(stem.find('_') + 1)));
+        if (number >= settled) {
+            EXPECT_EQ(width, upright ? 64 : 48)
+                << entry.path() << " was saved from a half-written transform";
+        }
     }
 }
