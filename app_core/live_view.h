@@ -49,7 +49,9 @@ public:
     // The drawable size in physical pixels.
     virtual zorgx::Vec2<float> displaySize() = 0;
     virtual void setSelected(bool selected) = 0;
-    // The view's widget toolkit instance; null before the view was first initialised.
+    // The view's widget toolkit instance; null before the view was first initialised. GUI
+    // thread only: the view replaces it (and destroys the old one) whenever its drawing surface
+    // is made anew, and its controls are built and drawn on that thread.
     virtual zorgx::gui* gui_instance() = 0;
     // The view's drawing object; null before the view was first initialised.
     virtual zorgx::Graphics* graphics() { return nullptr; }

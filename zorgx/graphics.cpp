@@ -18,7 +18,7 @@
 
 namespace zorgx {
 
-int Graphics::CNT = 0;
+std::atomic<int> Graphics::CNT{0};
 
 namespace {
 

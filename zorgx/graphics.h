@@ -3,6 +3,7 @@
 // Graphics, the one drawing interface every view, overlay, tool and script draws through, over a
 // driver and a context.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -42,8 +43,9 @@ public:
     Graphics(const Graphics&) = delete;
     Graphics& operator=(const Graphics&) = delete;
 
-    // Counts the Graphics objects made in this process.
-    static int CNT;
+    // Counts the Graphics objects made in this process, on any thread (the GUI thread paints,
+    // streaming threads draw into saved images and recorded frames).
+    static std::atomic<int> CNT;
 
     // Queries.
     bool isValid() const;

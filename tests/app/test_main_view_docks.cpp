@@ -7,9 +7,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <string>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -35,8 +38,8 @@ namespace {
 
 // Waits until the condition holds, at most `limit`: work on other threads is awaited by its
 // result, never by a fixed time.
-template <class Condition>
-bool eventually(Condition condition, std::chrono::seconds limit = std::chrono::seconds(10)) {
+template <class Condition, class Limit = std::chrono::seconds>
+bool eventually(Condition condition, Limit limit = std::chrono::seconds(10)) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!condition()) {
         if (std::chrono::steady_clock::now() > end) {
@@ -77,6 +80,39 @@ public:
     std::wstring answer;
 };
 
+// The image-save worker drops an image while more than ten wait, and a loaded machine writes
+// slower than the camera delivers: each frame waits on the streaming thread until every image
+// of the sequence queued before it is written, so that all of them reach the folder. Made
+// before the first camera opens: the model's events have no lock, so nothing may subscribe
+// once a streaming thread can fire them.
+class QueuedImages {
+public:
+    explicit QueuedImages(app::MainModel& model) {
+        model.saved_to_sequence +=
+            [this](app::IViewBase*, app::VideoDeviceController&, fs::path) { ++written; };
+        model.frame_ready += [this](app::IViewBase*, app::VideoDeviceController*,
+                                    zor_imagesource::image_descriptor) {
+            const app::ImageSequence* const followed = sequence;
+            if (followed) {
+                eventually([&] { return written >= followed->sequenceFrameCount(); },
+                           std::chrono::seconds(60));
+            }
+            ++frames;
+        };
+    }
+    // The sequence whose images the frames wait for; before it is set, frames pass freely.
+    void follow(const app::ImageSequence& followed) { sequence = &followed; }
+
+    std::atomic<std::uint32_t> written{0};
+    // Frames that have passed the wait. A frame's sequence image is saved after its handlers
+    // have run, on the same thread: once the count has grown by two since some moment, the
+    // first of those two frames has been handed to the sequence since then.
+    std::atomic<std::uint64_t> frames{0};
+
+private:
+    std::atomic<const app::ImageSequence*> sequence{nullptr};
+};
+
 class DockTest : public ControllerTest {
 protected:
     void SetUp() override {
@@ -104,7 +140,14 @@ protected:
         data.endFrames = frames;
         model->selected->sequence.setData(data);
     }
+    // Subscribes the wait for queued images; call it before the first camera opens. It lives
+    // as long as the fixture, past the model's last frame.
+    QueuedImages& wait_for_queued_images() {
+        queued = std::make_unique<QueuedImages>(*model);
+        return *queued;
+    }
     std::shared_ptr<SnapContext> context = std::make_shared<SnapContext>();
+    std::unique_ptr<QueuedImages> queued;
     // The plug-ins draw their overlays into saved images with the program's fonts and pictures.
     ScopedResourceFolder resources{build_data_folder()};
 };
@@ -572,21 +615,12 @@ TEST_F(DockTest, APartOfTheRefreshThatFailsLeavesTheOthersToRun) {
 // --- values handed between the streaming threads and the GUI thread ---------------------------
 
 TEST_F(DockTest, TheTimerFollowsARunningSequenceTickByTick) {
+    auto& queued = wait_for_queued_images();
     open(L"A (1)");
     auto& sequence = model->selected->sequence;
+    queued.follow(sequence);
     const fs::path folder = home.path() / "ticks";
     sequence_into(folder, 30);
-    // The image-save worker drops an image while more than ten wait, and a loaded machine writes
-    // slower than the camera delivers: each frame waits on the streaming thread until every
-    // image queued before it is written, so that all of them reach the folder.
-    std::atomic<std::uint32_t> written{0};
-    model->saved_to_sequence +=
-        [&](app::IViewBase*, app::VideoDeviceController&, fs::path) { ++written; };
-    model->frame_ready +=
-        [&](app::IViewBase*, app::VideoDeviceController*, zor_imagesource::image_descriptor) {
-            eventually([&] { return written >= sequence.sequenceFrameCount(); },
-                       std::chrono::seconds(60));
-        };
     window->onShowSequenceTimer(window.get());
     auto timer = window->sequence_timer;
     timer->onStart(timer.get());
@@ -604,7 +638,6 @@ TEST_F(DockTest, TheTimerFollowsARunningSequenceTickByTick) {
     controller->update();
     EXPECT_EQ(timer->data.nextFile, L"Image_0.png");
     EXPECT_TRUE(timer->start);
-    model->stop(); // no frame reaches the handlers above once the test has left
 }
 
 TEST_F(DockTest, TheColourPickerFollowsTheMouseWhileFramesArrive) {
@@ -659,9 +692,20 @@ TEST_F(DockTest, DevicesCloseInEveryWayWhileTheirFramesReachTheModel) {
 // The streaming thread saves each sequence image with the device's view transform while the
 // user turns and mirrors the view on the GUI thread: each image is saved with one whole transform
 // (a ThreadSanitizer build reports a transform read while it is written).
+//
+// The view changes one field of the transform at a time, so a read that ignored the
+// transform's lock would still find a transform the view has had: the turning alone cannot show
+// a torn read in an ordinary build. So once the view has turned, the test writes the transform
+// the way the view does, through its lock, but holds each write open half-way: the write turns
+// it a quarter on, lets two frames pass if they can (with the lock they cannot: the save waits
+// for the write), and only then takes the quarter turn back. Every image from then on must show
+// the transform the view had; one with the quarter turn was saved from a half-written transform.
 TEST_F(DockTest, ASequenceSavesWholeTransformsWhileTheViewTurns) {
+    auto& queued = wait_for_queued_images();
     open(L"A (1)");
     auto& sequence = model->selected->sequence;
+    queued.follow(sequence);
+    const auto device = model->device();
     const fs::path folder = home.path() / "turning";
     fs::create_directories(folder);
     auto data = sequence.getData();
@@ -674,20 +718,43 @@ TEST_F(DockTest, ASequenceSavesWholeTransformsWhileTheViewTurns) {
     window->onShowSequenceTimer(window.get());
     auto timer = window->sequence_timer;
     timer->onStart(timer.get());
-    int turn = 0;
-    ASSERT_TRUE(eventually([&] {
-        if (++turn % 2 == 0) {
-            window->onRotateRight(window.get());
-        } else {
-            window->onFlipHorizontal(window.get());
-        }
+    const auto tick = [&] {
         now += 1000;
         controller->update();
         return !sequence.imageSequenceISRunning();
-    }));
-    ASSERT_TRUE(
-        eventually([&] { return files_in(folder) == 40 && !model->image_saver.is_busy(); }));
-    // The fake camera's frames are 64 x 48: turned or not, each image has one of the two sizes.
+    };
+
+    // The view turns and mirrors while the first half of the images is saved.
+    int turn = 0;
+    ASSERT_TRUE(eventually(
+        [&] {
+            if (++turn % 2 == 0) {
+                window->onRotateRight(window.get());
+            } else {
+                window->onFlipHorizontal(window.get());
+            }
+            return tick() || sequence.sequenceFrameCount() >= 20;
+        },
+        std::chrono::seconds(120)));
+    // The image being saved now may still have the transform before the last turn; every later
+    // one is read after it.
+    const std::uint32_t settled = sequence.sequenceFrameCount() + 1;
+    const app::live_view_transform whole = device->view_transform;
+    for (int write = 0; write < 5 && !tick(); ++write) {
+        device->view_transform.update([&](app::live_view_transform& t) {
+            t.rotation = std::fmod(t.rotation + 90.0f, 360.0f);
+            const std::uint64_t from = queued.frames;
+            eventually([&] { return queued.frames >= from + 2; }, std::chrono::milliseconds(300));
+            t.rotation = whole.rotation;
+        });
+    }
+    ASSERT_TRUE(eventually(tick, std::chrono::seconds(120)));
+    ASSERT_TRUE(eventually([&] { return files_in(folder) == 40 && !model->image_saver.is_busy(); },
+                           std::chrono::seconds(60)));
+
+    // The fake camera's frames are 64 x 48: turned or not, each image has one of the two sizes,
+    // and from `settled` on the one of the view's last transform.
+    const bool upright = static_cast<int>(whole.rotation) % 180 == 0;
     for (const auto& entry : fs::directory_iterator(folder)) {
         const std::string bytes = helper::load_text_file(entry.path());
         ASSERT_GE(bytes.size(), 26u) << entry.path();
@@ -699,5 +766,11 @@ TEST_F(DockTest, ASequenceSavesWholeTransformsWhileTheViewTurns) {
         const int height = std::abs(static_cast<std::int16_t>(word(22)));
         EXPECT_TRUE((width == 64 && height == 48) || (width == 48 && height == 64))
             << entry.path() << ": " << width << " x " << height;
+        const std::string stem = entry.path().stem().string(); // "Image_<number>"
+        const auto number = static_cast<std::uint32_t>(std::stoul(stem.substr(stem.find('_') + 1)));
+        if (number >= settled) {
+            EXPECT_EQ(width, upright ? 64 : 48)
+                << entry.path() << " was saved from a half-written transform";
+        }
     }
 }

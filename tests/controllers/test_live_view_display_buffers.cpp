@@ -17,6 +17,7 @@
 
 #include "app_core/application_context.h"
 #include "base/pixmap.h"
+#include "blocked_thread.h"
 #include "controllers/live_view_controller.h"
 #include "controllers/live_view_display_buffers.h"
 #include "fake_application_context.h"
@@ -471,18 +472,27 @@ TEST(DisplayBufferHandOver, GetDisplayBufferWaitsWhileAPaintHoldsTheFallbackBuff
     buffers.updateImage(f.descriptor, format_of(image_type::RGB32, 4, 2, 4), true);
 
     std::atomic<bool> returned{false};
+    std::atomic<pid_t> caller{0};
     std::thread other;
     {
         auto hand = buffers.handOver();
         ASSERT_NE(hand.buffer(), nullptr) << "the fallback buffer is handed over";
         other = std::thread([&] {
+            caller = test_support::current_thread_id();
             std::shared_ptr<zorgx::IImageBuffer> out;
             EXPECT_TRUE(buffers.getDisplayBuffer(out));
             returned = true;
         });
-        // The other caller cannot get past formatMutex while the hand-over holds it.
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        // The other caller cannot get past formatMutex while the hand-over holds it: it goes to
+        // sleep on the lock, however long it takes to get there; it must not come back.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        bool asleep = false;
+        while (!returned && !asleep && std::chrono::steady_clock::now() < end) {
+            asleep = caller != 0 && test_support::waits_on_lock(caller);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         EXPECT_FALSE(returned) << "getDisplayBuffer ran while the paint held the buffer";
+        EXPECT_TRUE(asleep || returned) << "the caller neither waited on the lock nor returned";
     }
     other.join();
     EXPECT_TRUE(returned);

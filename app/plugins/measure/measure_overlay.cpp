@@ -3,7 +3,11 @@
 
 #include "app/plugins/measure/measure_overlay.h"
 
+#include <exception>
+#include <optional>
 #include <utility>
+
+#include <spdlog/spdlog.h>
 
 #include "app_core/live_view.h"
 #include "measure/line_objects.h"
@@ -42,8 +46,7 @@ void MeasureOverlay::draw(const Canvas& canvas, Measure::Workspace& workspace) {
         return;
     }
     // On screen (the live view's OpenGL back end) in the view's toolkit, and the scale bar at
-    // the view's zoom; otherwise into an image, in image pixels, with the toolkit of the
-    // device's view.
+    // the view's zoom; otherwise into an image, in image pixels.
     const bool onScreen = workspace.drawsIntoLiveView(graphics);
     zorgx::gui* gui = nullptr;
     if (onScreen) {
@@ -51,14 +54,35 @@ void MeasureOverlay::draw(const Canvas& canvas, Measure::Workspace& workspace) {
         if (gui) {
             gui->update(*graphics);
         }
-    } else {
-        gui = canvas.deviceView ? canvas.deviceView->gui_instance() : nullptr;
     }
     static zorgx::gui detached;
-    zorgx::gui& toolkit = gui ? *gui : detached;
+    // The view's toolkit belongs to the GUI thread, which builds its controls and replaces it
+    // whenever the view's OpenGL context is made anew. A drawing into an image runs on the
+    // thread that saves or records the frame: its labels go into a toolkit of its own, built
+    // over the image's graphics for this drawing alone, and only when there is a label to draw.
+    std::optional<zorgx::gui> own;
+    const auto toolkit = [&]() -> zorgx::gui& {
+        if (gui) {
+            return *gui;
+        }
+        if (onScreen) {
+            return detached;
+        }
+        own.emplace();
+        try {
+            own->initialize(*graphics);
+        } catch (const std::exception& e) {
+            // Without its fonts or pictures the toolkit can draw no label (an empty one has no
+            // root to hold them): the image gets the lines alone.
+            spdlog::error("MeasureOverlay: no labels in the image: {}", e.what());
+            own.emplace();
+        }
+        gui = &*own;
+        return *gui;
+    };
 
-    if (canvas.view) {
-        workspace.updateStyle(graphics, toolkit, canvas.view->displayScale());
+    if (canvas.view && onScreen) {
+        workspace.updateStyle(graphics, toolkit(), canvas.view->displayScale());
     }
 
     const auto& appearance = Measure::MeasureAppearance::Instance();
@@ -67,7 +91,7 @@ void MeasureOverlay::draw(const Canvas& canvas, Measure::Workspace& workspace) {
         {
             std::lock_guard guard(workspace.mutex);
             if (calibration_.line) {
-                calibration_.line->render(graphics, toolkit);
+                calibration_.line->render(graphics, toolkit());
             }
         }
         // The hint belongs to the live view; a burned-in image shows the line alone.
@@ -80,9 +104,10 @@ void MeasureOverlay::draw(const Canvas& canvas, Measure::Workspace& workspace) {
     } else {
         if (appearance.getBoolValue(L"ShowOverlay")) {
             std::lock_guard guard(workspace.mutex);
-            if (workspace.layoutValid) {
+            if (workspace.layoutValid && !workspace.objects.empty()) {
+                zorgx::gui& labels = toolkit();
                 for (const auto& object : workspace.objects) {
-                    object->render(graphics, toolkit);
+                    object->render(graphics, labels);
                 }
             }
         }

@@ -32,9 +32,6 @@ public:
         zorgx::Graphics* graphics = nullptr;
         // The live view being painted; null when the overlay is burned into an image.
         ILiveView* view = nullptr;
-        // The device's own live view, whose toolkit holds the labels of a burned-in drawing;
-        // null when the device has none.
-        ILiveView* deviceView = nullptr;
         // Window pixels per image pixel of the device's live view.
         float zoom = 1.0f;
         // The selected device: only its live view shows the tool feedback and snapping aids.

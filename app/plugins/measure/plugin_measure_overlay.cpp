@@ -33,8 +33,6 @@ void PluginMeasure::renderOverlay(ILiveView* view, zor_imagesource::DeviceID id,
     MeasureOverlay::Canvas canvas;
     canvas.graphics = graphics;
     canvas.view = view;
-    const auto deviceView = controller->view();
-    canvas.deviceView = deviceView.get();
     canvas.zoom = controller->zoomValue();
     {
         std::lock_guard snap(snapMutex);

@@ -37,9 +37,7 @@ protected:
         input.snapPoint = {-1, -1};
     }
     // Draws the selected device's overlay into an image: no live view, and none for the device.
-    void burnIn(Recording& r) {
-        overlay.draw({&r.graphics, nullptr, nullptr, 2.0f, true}, *workspace());
-    }
+    void burnIn(Recording& r) { overlay.draw({&r.graphics, nullptr, 2.0f, true}, *workspace()); }
 
     static Point same(Point p) { return p; }
 
@@ -84,8 +82,7 @@ TEST_F(OverlayAlone, ASavedImageHoldsTheObjectsOrTheCalibrationLineAndTheScaleBa
     // The same input on the selected device's live view shows the preview and the rubber band.
     arm();
     Recording shown;
-    overlay.draw({&shown.graphics, viewA->liveView.get(), viewA->liveView.get(), 1.0f, true},
-                 *workspace());
+    overlay.draw({&shown.graphics, viewA->liveView.get(), 1.0f, true}, *workspace());
     EXPECT_TRUE(shown.hasLine({50, 60, 200, 220}))
         << ::testing::PrintToString(shown.arguments("drawLine"));
     EXPECT_TRUE(shown.hasRectangle({100, 100, 60, 30}));
