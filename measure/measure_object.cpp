@@ -129,14 +129,21 @@ void MeasureObject::renderDetachedAnnotation(zorgx::Graphics* graphics, zorgx::g
     if (text_.empty()) {
         return;
     }
-    const auto label = zorgx::Control::create_new<zorgx::Label>(gui, 0, 0, 12, 12, text_, nullptr);
-    setLabelLayout(*label);
-    label->set_style(lockedStyle(context_, graphics, gui));
+    // The toolkit is kept for later drawings into the same image: the label leaves its tree
+    // after this drawing, also when making its style or drawing it throws.
+    struct Disposal {
+        std::shared_ptr<zorgx::Label> label;
+        ~Disposal() { label->dispose(); }
+    };
+    const Disposal made{
+        zorgx::Control::create_new<zorgx::Label>(gui, 0, 0, 12, 12, text_, nullptr)};
+    zorgx::Label& label = *made.label;
+    setLabelLayout(label);
+    label.set_style(lockedStyle(context_, graphics, gui));
     // Where the label stands in the view, or its anchor when it has never been shown there.
     const zorgx::Vec2<float> at = annotation_ ? annotationDataPoint_ : annotationAnchor();
-    label->set_positionF(context_->WindowPointFromDataPoint(graphics, at));
-    label->render_control(*graphics);
-    label->dispose();
+    label.set_positionF(context_->WindowPointFromDataPoint(graphics, at));
+    label.render_control(*graphics);
 }
 
 void MeasureObject::updateText() {

@@ -12,6 +12,7 @@
 #include <spdlog/spdlog.h>
 
 #include "app_core/live_view.h"
+#include "measure/image_toolkit.h"
 #include "measure/measure_appearance.h"
 #include "zorgx/graphics.h"
 #include "zorgx/gui/control.h"
@@ -73,13 +74,13 @@ std::shared_ptr<zorgx::Style> threadAnnotationStyle(zorgx::Graphics& graphics) {
     return style;
 }
 
-// A label made for one drawing in a toolkit instance of its own, which lives exactly as long as
-// the label is held.
-struct OwnToolkitLabel {
-    zorgx::gui toolkit;
+// A label made for one drawing in the calling thread's toolkit for an image: it leaves the
+// toolkit's tree when it is no longer held, and keeps the toolkit alive until then.
+struct ImageLabel {
+    std::shared_ptr<zorgx::gui> toolkit;
     std::shared_ptr<zorgx::Label> label;
 
-    ~OwnToolkitLabel() {
+    ~ImageLabel() {
         if (label) {
             label->dispose();
         }
@@ -168,15 +169,20 @@ std::shared_ptr<zorgx::Label> Renderer::label(zorgx::Graphics* graphics, app::IL
     if (toolkit && kept) {
         made = kept;
     } else {
-        std::shared_ptr<OwnToolkitLabel> own;
+        std::shared_ptr<ImageLabel> own;
         if (!toolkit) {
-            own = std::make_shared<OwnToolkitLabel>();
-            own->toolkit.initialize(*graphics);
-            toolkit = &own->toolkit;
+            own = std::make_shared<ImageLabel>();
+            own->toolkit = imageToolkit(*graphics);
+            toolkit = own->toolkit.get();
         }
         const int width = calibration ? 256 : 128;
         const std::wstring text = calibration ? calibrationHint_ : L"100%";
         made = zorgx::Control::create_new<zorgx::Label>(*toolkit, 0, 0, width, 50, text, nullptr);
+        if (own) {
+            // From here on the label leaves the image's toolkit with its holder, also when
+            // making it throws: that toolkit is kept for later drawings into the image.
+            own->label = made;
+        }
         made->set_visible(true);
         auto style = made->style()->copy();
         if (calibration) {
@@ -197,8 +203,7 @@ std::shared_ptr<zorgx::Label> Renderer::label(zorgx::Graphics* graphics, app::IL
         }
         made->set_style(style);
         if (own) {
-            own->label = made;
-            // The label keeps its toolkit instance alive, and is not kept here.
+            // The label keeps its toolkit alive, and is not kept here.
             made = std::shared_ptr<zorgx::Label>(own, own->label.get());
         } else {
             kept = made;

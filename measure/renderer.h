@@ -25,9 +25,9 @@ namespace Measure {
 //
 // With a view, labels and the label style are made once in the view's toolkit instance and
 // kept; only the GUI thread paints a view. Without a view the drawing goes into a saved image
-// or a recorded frame on another thread: then every label is made for that one call in a
-// toolkit instance of its own, and the label style is one of the calling thread, so nothing
-// that holds a font is shared with the GUI thread.
+// or a recorded frame on another thread: then every label is made for that one call in the
+// calling thread's toolkit for the image (imageToolkit), and the label style is one of the
+// calling thread, so nothing that holds a font is shared with the GUI thread.
 class Renderer {
 public:
     // Every font of the overlay.

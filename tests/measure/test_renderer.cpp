@@ -117,7 +117,8 @@ TEST_F(RendererTest, LabelsAreKeptWithAViewAndMadeAnewWithout) {
     const auto other = renderer.scaleBarLabel(&drawing.graphics, nullptr);
     EXPECT_NE(own, first);
     EXPECT_NE(own, other);
-    EXPECT_NE(&own->owner(), &other->owner()) << "each in a toolkit instance of its own";
+    EXPECT_NE(&own->owner(), &toolkit) << "never in the view's toolkit";
+    EXPECT_EQ(&own->owner(), &other->owner()) << "both in this thread's toolkit for the image";
     EXPECT_EQ(renderer.scaleBarLabel(&drawing.graphics, &view), first);
 }
 

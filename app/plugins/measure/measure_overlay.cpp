@@ -4,12 +4,13 @@
 #include "app/plugins/measure/measure_overlay.h"
 
 #include <exception>
-#include <optional>
+#include <memory>
 #include <utility>
 
 #include <spdlog/spdlog.h>
 
 #include "app_core/live_view.h"
+#include "measure/image_toolkit.h"
 #include "measure/line_objects.h"
 #include "measure/measure_appearance.h"
 #include "measure/tools.h"
@@ -58,9 +59,9 @@ void MeasureOverlay::draw(const Canvas& canvas, Measure::Workspace& workspace) {
     static zorgx::gui detached;
     // The view's toolkit belongs to the GUI thread, which builds its controls and replaces it
     // whenever the view's OpenGL context is made anew. A drawing into an image runs on the
-    // thread that saves or records the frame: its labels go into a toolkit of its own, built
-    // over the image's graphics for this drawing alone, and only when there is a label to draw.
-    std::optional<zorgx::gui> own;
+    // thread that saves or records the frame: its labels go into that thread's toolkit for the
+    // image's graphics, asked for only when there is a label to draw.
+    std::shared_ptr<zorgx::gui> own;
     const auto toolkit = [&]() -> zorgx::gui& {
         if (gui) {
             return *gui;
@@ -68,16 +69,15 @@ void MeasureOverlay::draw(const Canvas& canvas, Measure::Workspace& workspace) {
         if (onScreen) {
             return detached;
         }
-        own.emplace();
         try {
-            own->initialize(*graphics);
+            own = Measure::imageToolkit(*graphics);
         } catch (const std::exception& e) {
             // Without its fonts or pictures the toolkit can draw no label (an empty one has no
             // root to hold them): the image gets the lines alone.
             spdlog::error("MeasureOverlay: no labels in the image: {}", e.what());
-            own.emplace();
+            own = std::make_shared<zorgx::gui>();
         }
-        gui = &*own;
+        gui = own.get();
         return *gui;
     };
 

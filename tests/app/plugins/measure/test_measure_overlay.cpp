@@ -2,11 +2,15 @@
 // any live view (a saved image or a recorded frame) holds.
 
 #include <mutex>
+#include <optional>
 
 #include "app/plugins/measure/measure_overlay.h"
+#include "measure/image_toolkit.h"
 #include "overlay_recording.h"
 #include "plugin_fixture.h"
 #include "resource_folder.h"
+#include "zorgx/gui/control.h"
+#include "zorgx/gui/gui.h"
 
 namespace plugin_test {
 namespace {
@@ -86,6 +90,47 @@ TEST_F(OverlayAlone, ASavedImageHoldsTheObjectsOrTheCalibrationLineAndTheScaleBa
     EXPECT_TRUE(shown.hasLine({50, 60, 200, 220}))
         << ::testing::PrintToString(shown.arguments("drawLine"));
     EXPECT_TRUE(shown.hasRectangle({100, 100, 60, 30}));
+}
+
+// A recording draws every frame into one graphics: the first frame makes what the labels need
+// (the toolkit with its cursor image and style sheet, the fonts), later frames make nothing anew
+// and still show every label.
+TEST_F(OverlayAlone, FramesDrawnIntoOneImageReuseWhatTheFirstMadeForTheLabels) {
+    drawLine({100, 100}, {300, 100});
+    Recording frames;
+    burnIn(frames);
+    EXPECT_GT(frames.driver->count("createImage"), 0u);
+    for (int frame = 2; frame <= 3; ++frame) {
+        SCOPED_TRACE(frame);
+        frames.driver->clearCalls();
+        burnIn(frames);
+        EXPECT_EQ(frames.driver->count("createImage"), 0u)
+            << ::testing::PrintToString(frames.driver->callsNamed("createImage"));
+        EXPECT_TRUE(frames.drewText("Length: 2.00 cm")) << "the object's label";
+        EXPECT_TRUE(frames.drewText("2 cm")) << "the scale bar's value";
+        // The labels left the kept toolkit with their frame: none pile up in it.
+        EXPECT_TRUE(Measure::imageToolkit(frames.graphics)->get_root()->controls().empty());
+        EXPECT_EQ(frames.driver->count("createImage"), 0u);
+    }
+}
+
+// What the labels of a drawing need is kept for the graphics object itself, not its address: a
+// graphics made where a freed one was gets everything made anew over it.
+TEST_F(OverlayAlone, AnImageMadeWhereAFreedOneWasGetsItsOwnLabelsToolkit) {
+    drawLine({100, 100}, {300, 100});
+    std::optional<Recording> image;
+    image.emplace();
+    const zorgx::Graphics* freed = &image->graphics;
+    burnIn(*image);
+    const auto made = image->driver->callsNamed("createImage");
+    ASSERT_FALSE(made.empty()) << "the first drawing into an image builds its toolkit";
+    image.reset();
+    image.emplace();
+    ASSERT_EQ(&image->graphics, freed);
+    burnIn(*image);
+    EXPECT_EQ(image->driver->callsNamed("createImage"), made);
+    EXPECT_TRUE(image->drewText("Length: 2.00 cm"));
+    EXPECT_TRUE(image->drewText("2 cm"));
 }
 
 } // namespace
