@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <system_error>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -96,6 +97,21 @@ file_read read_regular_file(const std::filesystem::path& path, std::size_t max_s
         }
         out.bytes.append(block.data(), got);
     }
+}
+
+std::string why_not_read(const file_read& read, std::size_t max_size) {
+    switch (read.status) {
+    case file_read::result::ok:
+        break;
+    case file_read::result::not_regular:
+        return "it is not a regular file";
+    case file_read::result::too_large:
+        return "it holds more than " + std::to_string(max_size) + " bytes";
+    case file_read::result::cannot_open:
+    case file_read::result::read_error:
+        return std::generic_category().message(read.error);
+    }
+    return {};
 }
 
 } // namespace zorgx

@@ -52,4 +52,9 @@ struct file_read {
 // more than the bound.
 file_read read_regular_file(const std::filesystem::path& path, std::size_t max_size);
 
+// Why a read of at most max_size bytes came to nothing, as the messages about it say it: "it is
+// not a regular file", "it holds more than <max_size> bytes" or the system's text of the error.
+// Empty for a read that succeeded.
+std::string why_not_read(const file_read& read, std::size_t max_size);
+
 } // namespace zorgx

@@ -3,7 +3,6 @@
 
 #include "base/text_codec.h"
 
-#include <cstring>
 #include <iomanip>
 #include <sstream>
 #include <stdexcept>
@@ -122,18 +121,12 @@ std::string load_text_file(const std::filesystem::path& path, std::size_t max_si
     switch (file.status) {
     case file_read::result::ok:
         return std::move(file.bytes);
-    case file_read::result::not_regular:
-        spdlog::warn("Failed to load file '{}': it is not a regular file", path.string());
-        break;
     case file_read::result::cannot_open:
+        // A missing file is an everyday case (a setting never saved yet): no reason given.
         spdlog::info("Failed to load file '{}'", path.string());
         break;
-    case file_read::result::too_large:
-        spdlog::warn("Failed to load file '{}': it holds more than {} bytes", path.string(),
-                     max_size);
-        break;
-    case file_read::result::read_error:
-        spdlog::warn("Failed to load file '{}': {}", path.string(), std::strerror(file.error));
+    default:
+        spdlog::warn("Failed to load file '{}': {}", path.string(), why_not_read(file, max_size));
         break;
     }
     return {};

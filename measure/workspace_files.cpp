@@ -149,36 +149,34 @@ std::filesystem::path Workspace::dataFilePath(const std::string& path) const {
 
 ObjectsFileLoad Workspace::loadObjects(const std::string& path) {
     using result = ObjectsFileLoad::result;
-    std::filesystem::path file;
-    try {
-        file = dataFilePath(path);
-        std::error_code error;
-        if (!std::filesystem::exists(file, error)) {
-            return {result::missing, {}};
-        }
-    } catch (const std::exception& e) {
-        spdlog::error("Failed to load measure objects.");
-        spdlog::info("'{}' cannot be read: {}", path, e.what());
-        return {result::unreadable, e.what()};
-    }
-
-    zorgx::file_read bytes = zorgx::read_regular_file(file, maxObjectsFileSize);
     const auto refuse = [&](result status, std::string reason) {
         spdlog::error("Failed to load measure objects.");
         spdlog::info("'{}' cannot be read: {}", path, reason);
         return ObjectsFileLoad{status, std::move(reason)};
     };
+    std::filesystem::path file;
+    try {
+        file = dataFilePath(path);
+    } catch (const std::exception& e) {
+        return refuse(result::unreadable, e.what());
+    }
+    std::error_code error;
+    if (!std::filesystem::exists(file, error)) {
+        return {result::missing, {}};
+    }
+
+    zorgx::file_read bytes = zorgx::read_regular_file(file, maxObjectsFileSize);
+    const std::string why = zorgx::why_not_read(bytes, maxObjectsFileSize);
     switch (bytes.status) {
     case zorgx::file_read::result::ok:
         break;
     case zorgx::file_read::result::not_regular:
-        return refuse(result::not_a_file, zorgx::not_a_regular_file);
+        return refuse(result::not_a_file, why);
     case zorgx::file_read::result::too_large:
-        return refuse(result::too_large,
-                      "it holds more than " + std::to_string(maxObjectsFileSize) + " bytes");
+        return refuse(result::too_large, why);
     case zorgx::file_read::result::cannot_open:
     case zorgx::file_read::result::read_error:
-        return refuse(result::unreadable, std::generic_category().message(bytes.error));
+        return refuse(result::unreadable, why);
     }
 
     try {

@@ -65,12 +65,14 @@ MeasureFileCommands::MeasureFileCommands(WorkspaceSource workspace, WindowSource
     : workspace_(std::move(workspace)), window_(std::move(window)) {}
 
 void MeasureFileCommands::reportFailure(const std::string& key, const std::wstring& path) {
-    const auto window = window_ ? window_() : nullptr;
-    if (!window) {
-        return;
+    tell(Localization::format(key, fileName(path)));
+}
+
+void MeasureFileCommands::tell(const std::wstring& text) {
+    if (const auto window = window_ ? window_() : nullptr) {
+        window->showMessageBox(Localization::getString("Measure/FileError"), text, nullptr,
+                               nullptr);
     }
-    window->showMessageBox(Localization::getString("Measure/FileError"),
-                           Localization::format(key, fileName(path)), nullptr, nullptr);
 }
 
 void MeasureFileCommands::writeFile(const std::wstring& caption, const std::wstring& filterSet,
@@ -155,29 +157,19 @@ void MeasureFileCommands::loadObjects() {
 
 void MeasureFileCommands::reportLoadFailure(const Measure::ObjectsFileLoad& load,
                                             const std::wstring& path) {
-    const auto window = window_ ? window_() : nullptr;
-    if (!window) {
-        return;
-    }
     using result = Measure::ObjectsFileLoad::result;
-    std::wstring text;
     switch (load.status) {
     case result::not_a_file:
-        text = Localization::format("Measure/ObjectsFileNotAFile", fileName(path));
-        break;
+        return reportFailure("Measure/ObjectsFileNotAFile", path);
     case result::too_large:
-        text = Localization::format("Measure/ObjectsFileTooLarge", fileName(path),
-                                    Measure::Workspace::maxObjectsFileSize >> 20);
-        break;
+        return tell(Localization::format("Measure/ObjectsFileTooLarge", fileName(path),
+                                         Measure::Workspace::maxObjectsFileSize >> 20));
     case result::unreadable:
-        text = Localization::format("Measure/ObjectsFileUnreadable", fileName(path),
-                                    helper::utf8_to_wstring(load.reason));
-        break;
+        return tell(Localization::format("Measure/ObjectsFileUnreadable", fileName(path),
+                                         helper::utf8_to_wstring(load.reason)));
     default:
-        text = Localization::format("Measure/LoadObjectsFailed", fileName(path));
-        break;
+        return reportFailure("Measure/LoadObjectsFailed", path);
     }
-    window->showMessageBox(Localization::getString("Measure/FileError"), text, nullptr, nullptr);
 }
 
 } // namespace app

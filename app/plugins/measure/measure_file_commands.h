@@ -33,8 +33,9 @@ public:
     void exportCsv();
 
 private:
-    // Tells the user that a file command failed.
+    // Tells the user that a file command failed: the key's text about the file, or a text.
     void reportFailure(const std::string& key, const std::wstring& path);
+    void tell(const std::wstring& text);
     // Tells the user why an objects file was not loaded.
     void reportLoadFailure(const Measure::ObjectsFileLoad& load, const std::wstring& path);
     // Save and Export CSV: the save dialog in the remembered folder, the question before an
