@@ -433,14 +433,8 @@ PluginAvi::recorderOfOpenFile(const avi_writer::FileIdentity& file,
 
 std::vector<std::shared_ptr<AviWorkspace>>
 PluginAvi::otherWorkspaces(const std::shared_ptr<AviWorkspace>& asking) {
-    std::vector<std::shared_ptr<AviWorkspace>> others;
-    std::lock_guard lock(plugin_mutex);
-    for (const auto& [id, workspace] : workspace_map) {
-        auto other = std::dynamic_pointer_cast<AviWorkspace>(workspace);
-        if (other && other != asking) {
-            others.push_back(std::move(other));
-        }
-    }
+    auto others = workspaces<AviWorkspace>();
+    std::erase_if(others, [&](const auto& other) { return !other || other == asking; });
     return others;
 }
 
