@@ -15,15 +15,14 @@ std::shared_ptr<zorgx::gui> imageToolkit(zorgx::Graphics& graphics) {
     // thread's view toolkit.
     //
     // The graphics is known by its instance number, which no other Graphics of the process
-    // gets, besides its address: a graphics freed and another made at the same address never
-    // share a toolkit. The toolkit kept over a freed graphics is only released, never used.
+    // gets (not its address: a graphics freed and another made at the same address never share
+    // a toolkit). The toolkit kept over a freed graphics is only released, never used.
     struct Kept {
-        const zorgx::Graphics* graphics = nullptr;
         int instance = 0;
         std::shared_ptr<zorgx::gui> toolkit;
     };
     thread_local Kept kept;
-    if (kept.toolkit && kept.graphics == &graphics && kept.instance == graphics.instanceNumber()) {
+    if (kept.toolkit && kept.instance == graphics.instanceNumber()) {
         return kept.toolkit;
     }
     kept = Kept{};
@@ -32,7 +31,7 @@ std::shared_ptr<zorgx::gui> imageToolkit(zorgx::Graphics& graphics) {
     std::shared_ptr<zorgx::gui> toolkit(
         new zorgx::gui, [driver = graphics.driver()](const zorgx::gui* made) { delete made; });
     toolkit->initialize(graphics);
-    kept = Kept{&graphics, graphics.instanceNumber(), toolkit};
+    kept = Kept{graphics.instanceNumber(), toolkit};
     return toolkit;
 }
 
