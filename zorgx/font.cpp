@@ -359,6 +359,17 @@ std::shared_ptr<const RasterPage> raster_of_slot(const FT_GlyphSlot slot, std::s
     return raster;
 }
 
+// The driver's image of a raster; empty when the driver makes none.
+std::unique_ptr<Image> image_of(GraphicsDriver* driver, const RasterPage& raster) {
+    auto image =
+        driver->createImage_unique(raster.width, raster.height, PixelFormat::RGB32, TX_DEFAULT);
+    if (image) {
+        image->updateContent(const_cast<std::uint8_t*>(raster.pixels.data()), raster.width,
+                             raster.height, 4 * raster.width, PixelFormat::RGB32, 0);
+    }
+    return image;
+}
+
 // Sizes the face back to the font's own size when a glyph was rendered at another.
 struct SizeRestorer {
     FT_Face face;
@@ -408,12 +419,7 @@ GlyphPage& ImageFont::buildPage(GraphicsDriver* driver, std::size_t pageNumber) 
             page.glyphs[i] = std::make_unique<Glyph>(*raster->glyphs[i]);
         }
     }
-    page.image =
-        driver->createImage_unique(raster->width, raster->height, PixelFormat::RGB32, TX_DEFAULT);
-    if (page.image) {
-        page.image->updateContent(const_cast<std::uint8_t*>(raster->pixels.data()), raster->width,
-                                  raster->height, 4 * raster->width, PixelFormat::RGB32, 0);
-    }
+    page.image = image_of(driver, *raster);
     pageBytes_ += bytes;
     return page;
 }
@@ -478,13 +484,7 @@ Glyph* ImageFont::buildGlyph(GraphicsDriver* driver, std::size_t pageNumber, int
     glyph->offsetX *= scale;
     glyph->offsetY = static_cast<float>(ascender_) + glyph->offsetY * scale;
     glyph->scale = scale;
-    page.glyphImages[index] =
-        driver->createImage_unique(raster->width, raster->height, PixelFormat::RGB32, TX_DEFAULT);
-    if (page.glyphImages[index]) {
-        page.glyphImages[index]->updateContent(const_cast<std::uint8_t*>(raster->pixels.data()),
-                                               raster->width, raster->height, 4 * raster->width,
-                                               PixelFormat::RGB32, 0);
-    }
+    page.glyphImages[index] = image_of(driver, *raster);
     page.glyphs[index] = std::move(glyph);
     pageBytes_ += bytes;
     return page.glyphs[index].get();
