@@ -122,10 +122,7 @@ bool process_has_ended(pid_t pid) {
 
 // Whether nothing has written to the file for leftover_temporary_age.
 bool untouched_for_long(const struct stat& status) {
-    const auto changed = std::chrono::system_clock::time_point(
-        std::chrono::duration_cast<std::chrono::system_clock::duration>(
-            std::chrono::seconds(status.st_mtim.tv_sec) +
-            std::chrono::nanoseconds(status.st_mtim.tv_nsec)));
+    const auto changed = std::chrono::system_clock::from_time_t(status.st_mtime);
     return std::chrono::system_clock::now() - changed > leftover_temporary_age;
 }
 
