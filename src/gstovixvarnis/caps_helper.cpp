@@ -289,7 +289,7 @@ namespace {
 
 // Sets `out` to the size or sizes `in` scales to (see scale_polarization_size); false, with `out`
 // unset, when none is left. Values of other types are copied as they are.
-bool scale_size_value(const GValue* in, bool doubled, GValue* out);
+bool scale_size_value(const GValue* in, bool towards_camera, GValue* out);
 
 void set_int_or_range(GValue* out, std::int64_t lo, std::int64_t hi, std::int64_t step) {
     if (lo == hi) {
@@ -302,29 +302,58 @@ void set_int_or_range(GValue* out, std::int64_t lo, std::int64_t hi, std::int64_
     }
 }
 
-bool scale_int(gint value, bool doubled, GValue* out) {
-    if (doubled && value > G_MAXINT / 2) {
+// The largest picture size whose camera frames (2147483646 and 2147483647) still fit.
+constexpr std::int64_t largest_picture_size = G_MAXINT / 2;
+
+// How many odd camera sizes of a stepped range are listed one by one; a range of step 1 stands for
+// more, so that caps stay small.
+constexpr std::int64_t max_listed_odd_sizes = 16;
+
+// The camera sizes of the picture sizes first, first + step, ... last: a frame of 2k or 2k + 1
+// pixels gives k cells, so both. Picture sizes whose frames do not fit are left out.
+bool camera_sizes(std::int64_t first, std::int64_t last, std::int64_t step, GValue* out) {
+    if (first > largest_picture_size) {
         return false;
     }
+    last = std::min(last, largest_picture_size);
+    last = first + (last - first) / step * step; // the largest of the set that fits
+    const std::int64_t count = (last - first) / step + 1;
+    if (step == 1 || count == 1 || count > max_listed_odd_sizes) {
+        // Exact for step 1 or one size; past the bound it also holds sizes between the steps.
+        set_int_or_range(out, 2 * first, 2 * last + 1, 1);
+        return true;
+    }
+    // The even frames are a range of twice the step; the odd ones are no range GStreamer can
+    // express (its bounds must be multiples of the step), so they are listed.
+    g_value_init(out, GST_TYPE_LIST);
+    GValue even = G_VALUE_INIT;
+    set_int_or_range(&even, 2 * first, 2 * last, 2 * step);
+    gst_value_list_append_and_take_value(out, &even);
+    for (std::int64_t k = first; k <= last; k += step) {
+        GValue odd = G_VALUE_INIT;
+        g_value_init(&odd, G_TYPE_INT);
+        g_value_set_int(&odd, static_cast<gint>(2 * k + 1));
+        gst_value_list_append_and_take_value(out, &odd);
+    }
+    return true;
+}
+
+bool scale_int(gint value, bool towards_camera, GValue* out) {
+    if (towards_camera) {
+        return camera_sizes(value, value, 1, out);
+    }
     g_value_init(out, G_TYPE_INT);
-    g_value_set_int(out, doubled ? value * 2 : value / 2);
+    g_value_set_int(out, value / 2);
     return true;
 }
 
 // A range holds the multiples of its step from its minimum to its maximum (both multiples).
-bool scale_range(const GValue* in, bool doubled, GValue* out) {
+bool scale_range(const GValue* in, bool towards_camera, GValue* out) {
     const std::int64_t min = gst_value_get_int_range_min(in);
     const std::int64_t max = gst_value_get_int_range_max(in);
     const std::int64_t step = gst_value_get_int_range_step(in);
-    if (doubled) {
-        const std::int64_t new_step = 2 * step;
-        const std::int64_t lo = 2 * min;
-        const std::int64_t hi = std::min(2 * max, G_MAXINT / new_step * new_step);
-        if (new_step > G_MAXINT || lo > hi) {
-            return false;
-        }
-        set_int_or_range(out, lo, hi, new_step);
-        return true;
+    if (towards_camera) {
+        return camera_sizes(min, max, step, out);
     }
     // Halving an even step halves the multiples; of an odd step they are no longer multiples of
     // one step, and the range of step 1 holds them.
@@ -338,25 +367,40 @@ bool scale_range(const GValue* in, bool doubled, GValue* out) {
     return true;
 }
 
-// Each entry scaled; entries that give no size, or a size listed already, are left out. A list
-// of one entry becomes that entry.
-bool scale_list(const GValue* in, bool doubled, GValue* out) {
+// Appends a scaled size to a list, taking it, unless it is listed already or below 1 (no picture).
+void append_new_size(GValue* list, GValue* size) {
+    bool listed = G_VALUE_HOLDS_INT(size) && g_value_get_int(size) < 1;
+    for (guint j = 0; j < gst_value_list_get_size(list) && !listed; ++j) {
+        listed = gst_value_compare(gst_value_list_get_value(list, j), size) == GST_VALUE_EQUAL;
+    }
+    if (listed) {
+        g_value_unset(size);
+    } else {
+        gst_value_list_append_and_take_value(list, size);
+    }
+}
+
+// Each entry scaled; entries that give no size, or a size listed already, are left out, and an
+// entry that scales to several sizes adds each, so that the list stays flat. A list of one entry
+// becomes that entry.
+bool scale_list(const GValue* in, bool towards_camera, GValue* out) {
     GValue list = G_VALUE_INIT;
     g_value_init(&list, GST_TYPE_LIST);
     for (guint i = 0; i < gst_value_list_get_size(in); ++i) {
         GValue entry = G_VALUE_INIT;
-        if (!scale_size_value(gst_value_list_get_value(in, i), doubled, &entry)) {
+        if (!scale_size_value(gst_value_list_get_value(in, i), towards_camera, &entry)) {
             continue;
         }
-        bool listed = G_VALUE_HOLDS_INT(&entry) && g_value_get_int(&entry) < 1; // no picture
-        for (guint j = 0; j < gst_value_list_get_size(&list) && !listed; ++j) {
-            listed =
-                gst_value_compare(gst_value_list_get_value(&list, j), &entry) == GST_VALUE_EQUAL;
-        }
-        if (listed) {
+        if (GST_VALUE_HOLDS_LIST(&entry)) {
+            for (guint j = 0; j < gst_value_list_get_size(&entry); ++j) {
+                GValue item = G_VALUE_INIT;
+                g_value_init(&item, G_VALUE_TYPE(gst_value_list_get_value(&entry, j)));
+                g_value_copy(gst_value_list_get_value(&entry, j), &item);
+                append_new_size(&list, &item);
+            }
             g_value_unset(&entry);
         } else {
-            gst_value_list_append_and_take_value(&list, &entry);
+            append_new_size(&list, &entry);
         }
     }
     const guint size = gst_value_list_get_size(&list);
@@ -371,15 +415,15 @@ bool scale_list(const GValue* in, bool doubled, GValue* out) {
     return size > 0;
 }
 
-bool scale_size_value(const GValue* in, bool doubled, GValue* out) {
+bool scale_size_value(const GValue* in, bool towards_camera, GValue* out) {
     if (G_VALUE_HOLDS_INT(in)) {
-        return scale_int(g_value_get_int(in), doubled, out);
+        return scale_int(g_value_get_int(in), towards_camera, out);
     }
     if (GST_VALUE_HOLDS_INT_RANGE(in)) {
-        return scale_range(in, doubled, out);
+        return scale_range(in, towards_camera, out);
     }
     if (GST_VALUE_HOLDS_LIST(in)) {
-        return scale_list(in, doubled, out);
+        return scale_list(in, towards_camera, out);
     }
     g_value_init(out, G_VALUE_TYPE(in));
     g_value_copy(in, out);

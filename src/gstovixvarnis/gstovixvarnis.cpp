@@ -242,7 +242,8 @@ GstCaps* gst_ovixvarnis_transform_caps(GstBaseTransform* trans, GstPadDirection 
                                       std::string(descr.format).c_str(), nullptr);
                 }
                 // Sink caps of a polarization camera give half-size source caps; source caps
-                // give double-size sink caps for the camera formats among their partners.
+                // give the camera formats among their partners at the frame sizes that halve to
+                // theirs: twice a size, or one more.
                 if (img::is_polarization_cam_format(from_src ? g : fcc) &&
                     !gst_helper::scale_polarization_size(copy, from_src)) {
                     gst_structure_free(copy);

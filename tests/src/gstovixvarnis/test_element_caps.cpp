@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <set>
+#include <utility>
 
 using namespace element_test;
 
@@ -186,8 +187,9 @@ TEST_F(element_fixture, PolarizedSizesAreHalvedTowardsTheSource) {
 }
 
 // Towards the camera the other way round: source caps of a polarization output (or of "BGRx",
-// which polarization cameras reach too) list the polarization camera formats at twice the size
-// and every other camera format at the size given.
+// which polarization cameras reach too) list the polarization camera formats at the frame sizes
+// that give the size asked for (twice it, or one more) and every other camera format at the size
+// given.
 TEST_F(element_fixture, PolarizedSizesAreDoubledTowardsTheCamera) {
     struct row {
         const char* caps;
@@ -198,6 +200,9 @@ TEST_F(element_fixture, PolarizedSizesAreDoubledTowardsTheCamera) {
         {"video/zor,format=polarized-ADI-RGB16,width=320,height=240", true},
         {"video/x-raw,format=BGRx,width=320,height=240", false},
     };
+    GstStructure* camera_size =
+        gst_structure_from_string("x,width=[640,641],height=[480,481]", nullptr);
+    GstStructure* same_size = gst_structure_from_string("x,width=320,height=240", nullptr);
     for (const auto& r : rows) {
         SCOPED_TRACE(r.caps);
         GstCaps* sink = transform(GST_PAD_SRC, r.caps);
@@ -208,12 +213,14 @@ TEST_F(element_fixture, PolarizedSizesAreDoubledTowardsTheCamera) {
             const bool camera = img::is_polarization_cam_format(
                 static_cast<img::fourcc>(gst_helper::get_gst_struct_fcc(s)));
             polarized += camera ? 1 : 0;
-            gint w = 0;
-            gint h = 0;
-            ASSERT_TRUE(gst_structure_get_int(s, "width", &w) &&
-                        gst_structure_get_int(s, "height", &h));
-            EXPECT_EQ(w, camera ? 640 : 320) << gst_structure_get_string(s, "format");
-            EXPECT_EQ(h, camera ? 480 : 240) << gst_structure_get_string(s, "format");
+            for (const char* field : {"width", "height"}) {
+                const GValue* got = gst_structure_get_value(s, field);
+                ASSERT_NE(got, nullptr) << field;
+                EXPECT_EQ(gst_value_compare(got, gst_structure_get_value(
+                                                     camera ? camera_size : same_size, field)),
+                          GST_VALUE_EQUAL)
+                    << gst_structure_to_string(s);
+            }
         }
         EXPECT_GT(polarized, 0);
         if (r.every_partner_polarized) {
@@ -221,6 +228,9 @@ TEST_F(element_fixture, PolarizedSizesAreDoubledTowardsTheCamera) {
         }
         gst_caps_unref(sink);
     }
+
+    gst_structure_free(same_size);
+    gst_structure_free(camera_size);
 
     // The camera's caps and the output's caps fit each other in both directions.
     GstCaps* camera =
@@ -246,8 +256,9 @@ const GstStructure* structure_of(const GstCaps* caps, const char* format) {
 
 // The size rule of polarization cameras holds for every way caps give a size: fixed numbers,
 // ranges (with their step) and lists, each field on its own. Towards the picture sizes are
-// halved (rounded down, none below 1 in a range or list); towards the camera doubled (none
-// beyond 2147483647; a camera size past it leaves the camera format out).
+// halved (rounded down, none below 1 in a range or list); towards the camera a picture size k
+// comes from the frames 2k and 2k + 1 (none beyond 2147483647; a camera size past it leaves the
+// camera format out).
 TEST_F(element_fixture, PolarizedSizesScaleAsFixedNumbersRangesAndLists) {
     struct row {
         GstPadDirection direction;
@@ -267,13 +278,29 @@ TEST_F(element_fixture, PolarizedSizesScaleAsFixedNumbersRangesAndLists) {
         {GST_PAD_SINK, "width={640,641,1280},height={480,2,1}",
          "width={320,640},height=(int){240,1}"},
         {GST_PAD_SINK, "width={[600,700],1280},height=480", "width={[300,350],640},height=240"},
-        {GST_PAD_SRC, "width=320,height=240", "width=640,height=480"},
-        {GST_PAD_SRC, "width=[300,350],height=[200,250]", "width=[600,700,2],height=[400,500,2]"},
-        {GST_PAD_SRC, "width=[300,350,2],height=240", "width=[600,700,4],height=480"},
-        {GST_PAD_SRC, "width=[1,2147483647],height=240", "width=[2,2147483646,2],height=480"},
-        {GST_PAD_SRC, "width=[1073741823,2147483647],height=240", "width=2147483646,height=480"},
-        {GST_PAD_SRC, "width={320,640},height=240", "width={640,1280},height=480"},
-        {GST_PAD_SRC, "width={320,1073741824},height=240", "width=640,height=480"},
+        {GST_PAD_SRC, "width=320,height=240", "width=[640,641],height=[480,481]"},
+        {GST_PAD_SRC, "width=1,height=1", "width=[2,3],height=[2,3]"},
+        {GST_PAD_SRC, "width=[300,350],height=[200,250]", "width=[600,701],height=[400,501]"},
+        // A stepped range: its even frames keep a (doubled) step, its odd ones are listed ...
+        {GST_PAD_SRC, "width=[300,310,2],height=240",
+         "width={[600,620,4],601,605,609,613,617,621},height=[480,481]"},
+        // ... up to 16 of them; more are held by the range of step 1 over all its frames.
+        {GST_PAD_SRC, "width=[300,350,2],height=240", "width=[600,701],height=[480,481]"},
+        {GST_PAD_SRC, "width=[1,2147483647],height=240", "width=[2,2147483647],height=[480,481]"},
+        {GST_PAD_SRC, "width=1073741823,height=240",
+         "width=[2147483646,2147483647],height=[480,481]"},
+        {GST_PAD_SRC, "width=[1073741823,2147483647],height=240",
+         "width=[2147483646,2147483647],height=[480,481]"},
+        {GST_PAD_SRC, "width=[1073741800,2147483600,10],height=240",
+         "width={[2147483600,2147483640,20],2147483601,2147483621,2147483641},height=[480,481]"},
+        {GST_PAD_SRC, "width=[1073741820,2147483640,10],height=240",
+         "width=[2147483640,2147483641],height=[480,481]"},
+        {GST_PAD_SRC, "width={320,640},height=240",
+         "width={[640,641],[1280,1281]},height=[480,481]"},
+        {GST_PAD_SRC, "width={320,1073741824},height=240", "width=[640,641],height=[480,481]"},
+        // A list comes out flat, each size once.
+        {GST_PAD_SRC, "width={[300,302,2],320,320},height=240",
+         "width={[600,604,4],601,605,[640,641]},height=[480,481]"},
         {GST_PAD_SRC, "width=1073741824,height=240", nullptr},
         {GST_PAD_SRC, "width=[1073741824,2147483647],height=240", nullptr},
     };
@@ -382,6 +409,138 @@ TEST_F(element_fixture, PolarizationCameraOfSizeRangesLinksToHalfTheSize) {
     gst_object_unref(display);
     gst_object_unref(camera);
     gst_caps_unref(camera_caps);
+}
+
+// A camera pad and a display pad linked to the element's pads without a caps check, each
+// answering caps queries with the caps last given to it (borrowed).
+struct pads_around_element {
+    explicit pads_around_element(GstElement* element)
+        : camera(gst_pad_new("camera", GST_PAD_SRC)), display(gst_pad_new("display", GST_PAD_SINK)),
+          sink(gst_element_get_static_pad(element, "sink")),
+          src(gst_element_get_static_pad(element, "src")) {
+        gst_pad_set_query_function(camera, peer_caps_query);
+        gst_pad_set_query_function(display, peer_caps_query);
+        linked = gst_pad_link_full(camera, sink, GST_PAD_LINK_CHECK_NOTHING) == GST_PAD_LINK_OK &&
+                 gst_pad_link_full(src, display, GST_PAD_LINK_CHECK_NOTHING) == GST_PAD_LINK_OK;
+    }
+    ~pads_around_element() {
+        gst_pad_unlink(src, display);
+        gst_pad_unlink(camera, sink);
+        for (GstPad* pad : {src, sink, display, camera}) {
+            gst_object_unref(pad);
+        }
+    }
+    pads_around_element(const pads_around_element&) = delete;
+    pads_around_element& operator=(const pads_around_element&) = delete;
+
+    void offer(GstCaps* camera_caps, GstCaps* display_caps) {
+        gst_pad_set_element_private(camera, camera_caps);
+        gst_pad_set_element_private(display, display_caps);
+    }
+
+    GstPad* camera;
+    GstPad* display;
+    GstPad* sink;
+    GstPad* src;
+    bool linked = false;
+};
+
+// The size the first structure of caps settles on, as a source fixates what its peer takes;
+// {0, 0} for empty caps.
+std::pair<int, int> settled_size(const GstCaps* caps) {
+    if (gst_caps_is_empty(caps)) {
+        return {0, 0};
+    }
+    GstCaps* fixed = gst_caps_fixate(gst_caps_copy(caps));
+    gint w = 0;
+    gint h = 0;
+    gst_structure_get_int(gst_caps_get_structure(fixed, 0), "width", &w);
+    gst_structure_get_int(gst_caps_get_structure(fixed, 0), "height", &h);
+    gst_caps_unref(fixed);
+    return {w, h};
+}
+
+// A polarization camera of an odd width or height makes pictures of the cells of its even core,
+// so it links to a display of half its size rounded down, as an even camera does, through the
+// element's pads and on a launch line.
+TEST_F(element_fixture, OddSizedPolarizationCamerasLinkToHalfTheirSize) {
+    pads_around_element pads(element);
+    ASSERT_TRUE(pads.linked);
+    struct row {
+        const char* camera;
+        const char* display;
+        std::pair<int, int> frame;   // the camera settles on; {0, 0}: no link
+        std::pair<int, int> picture; // the display gets
+    };
+    const row rows[] = {
+        {"video/x-bayer,format=polarized-bggr8-v0,width=641,height=481",
+         "video/x-raw,format=BGRx",
+         {641, 481},
+         {320, 240}},
+        {"video/x-bayer,format=polarized-bggr8-v0,width=641,height=480",
+         "video/x-raw,format=BGRx",
+         {641, 480},
+         {320, 240}},
+        {"video/x-bayer,format=polarized-bggr8-v0,width=3,height=3",
+         "video/x-raw,format=BGRx",
+         {3, 3},
+         {1, 1}},
+        {"video/x-bayer,format=polarized-bggr8-v0,width=640,height=480",
+         "video/x-raw,format=BGRx",
+         {640, 480},
+         {320, 240}},
+        {"video/x-raw,format=polarized-GRAY8-v0,width=641,height=481",
+         "video/x-raw,format=BGRx,width=320,height=240",
+         {641, 481},
+         {320, 240}},
+        // A camera of size ranges still settles on twice the size the display asks for.
+        {"video/x-raw,format=polarized-GRAY8-v0,width=[600,700],height=[400,500]",
+         "video/x-raw,format=BGRx,width=320,height=240",
+         {640, 480},
+         {320, 240}},
+        {"video/x-bayer,format=polarized-bggr8-v0,width=641,height=481",
+         "video/x-raw,format=BGRx,width=321,height=240",
+         {0, 0},
+         {0, 0}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::string(r.camera) + " to " + r.display);
+        const bool links = r.frame.first > 0;
+        GstCaps* camera_caps = gst_caps_from_string(r.camera);
+        GstCaps* display_caps = gst_caps_from_string(r.display);
+        pads.offer(camera_caps, display_caps);
+
+        // The camera's negotiation: what its peer takes of what it offers.
+        GstCaps* taken = gst_pad_peer_query_caps(pads.camera, camera_caps);
+        EXPECT_EQ(settled_size(taken), r.frame) << gst_caps_to_string(taken);
+        gst_caps_unref(taken);
+        // Downstream's: the element gives the display the halved size alone.
+        GstCaps* given = gst_pad_query_caps(pads.src, display_caps);
+        EXPECT_EQ(!gst_caps_is_empty(given), links) << gst_caps_to_string(given);
+        for (guint i = 0; i < gst_caps_get_size(given); ++i) {
+            gint w = 0;
+            gint h = 0;
+            const GstStructure* s = gst_caps_get_structure(given, i);
+            EXPECT_TRUE(gst_structure_get_int(s, "width", &w) && w == r.picture.first &&
+                        gst_structure_get_int(s, "height", &h) && h == r.picture.second)
+                << gst_caps_to_string(given);
+        }
+        gst_caps_unref(given);
+        pads.offer(nullptr, nullptr);
+        gst_caps_unref(display_caps);
+        gst_caps_unref(camera_caps);
+
+        // The same on a launch line, which checks each link as it makes it.
+        const std::string line = std::string("capsfilter caps=\"") + r.camera +
+                                 "\" ! ovixvarnis ! " + r.display + " ! fakesink";
+        GError* err = nullptr;
+        GstElement* pipeline = gst_parse_launch(line.c_str(), &err);
+        EXPECT_EQ(err == nullptr, links) << (err != nullptr ? err->message : "linked");
+        g_clear_error(&err);
+        if (pipeline != nullptr) {
+            gst_object_unref(pipeline);
+        }
+    }
 }
 
 TEST_F(element_fixture, ForceBayerInputRestrictsTheSinkCaps) {
