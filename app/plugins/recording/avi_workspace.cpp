@@ -146,7 +146,7 @@ std::chrono::nanoseconds AviWorkspace::fileTime(std::chrono::nanoseconds arrival
 }
 
 void AviWorkspace::addFrame(const zor_imagesource::image_descriptor& frame,
-                            const RecorderOf& recorderOf) {
+                            const std::vector<OpenFile>& othersOpen) {
     const std::chrono::nanoseconds arrival = clock();
     std::lock_guard lock(workspaceMutex);
     if (!recording) {
@@ -208,7 +208,9 @@ void AviWorkspace::addFrame(const zor_imagesource::image_descriptor& frame,
             std::optional<zor_imagesource::DeviceID> recorder;
             std::optional<avi_writer::FileIdentity> opened;
             const avi_writer::OpenCheck check = [&](const avi_writer::FileIdentity& file) {
-                if (recorderOf && (recorder = recorderOf(file))) {
+                const auto taken = std::ranges::find(othersOpen, file, &OpenFile::file);
+                if (taken != othersOpen.end()) {
+                    recorder = taken->recorder;
                     throw std::runtime_error("the file is being recorded by " +
                                              helper::wstring_to_utf8(recorder->uniqueName()));
                 }

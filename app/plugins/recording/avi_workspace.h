@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/plugins/recording/avi_writer.h"
 #include "app/plugins/recording/background_avi_file.h"
@@ -44,10 +45,11 @@ public:
     using FileFactory = std::function<std::shared_ptr<avi_writer::IAviFile>(
         std::filesystem::path& path, avi_writer::ICodec& codec, int width, int height, float fps,
         const avi_writer::OpenCheck& check)>;
-    // The device whose recording writes the file with that identity; none when no other
-    // recording does.
-    using RecorderOf =
-        std::function<std::optional<zor_imagesource::DeviceID>(const avi_writer::FileIdentity&)>;
+    // A file another recording has open, and the device that records into it.
+    struct OpenFile {
+        avi_writer::FileIdentity file;
+        zor_imagesource::DeviceID recorder;
+    };
     using Clock = std::function<std::chrono::nanoseconds()>;
 
     // Target "video.avi" in the default recording folder, codec "H264", 30 fps, Idle.
@@ -68,11 +70,13 @@ public:
     // state-changed callback reports it.
     //
     // The file the target names when the first frame opens it is not trusted to be the one the
-    // user agreed to overwrite (a link may have been swapped in meanwhile): when `recorderOf`
-    // names a device for it, the file is left as it is, the recording stops, `fileInUseBy` tells
-    // which device records that file and the state-changed callback reports it.
+    // user agreed to overwrite (a link may have been swapped in meanwhile): when it is one of
+    // `othersOpen`, the other recordings' open files, it is left as it is, the recording stops,
+    // `fileInUseBy` tells which device records that file and the state-changed callback reports
+    // it. They come as a list read before, not as a question asked while this workspace's lock is
+    // held, so that no other workspace's lock is ever waited for under it.
     void addFrame(const zor_imagesource::image_descriptor& frame,
-                  const RecorderOf& recorderOf = {});
+                  const std::vector<OpenFile>& othersOpen = {});
 
     // Ends a recording: clears recording and paused, closes and drops the open file. Nothing
     // when not recording. The caller holds workspaceMutex. A failure to finish the file is

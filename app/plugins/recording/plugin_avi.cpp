@@ -419,16 +419,16 @@ PluginAvi::recorderOf(const std::filesystem::path& file,
     return std::nullopt;
 }
 
-std::optional<zor_imagesource::DeviceID>
-PluginAvi::recorderOfOpenFile(const avi_writer::FileIdentity& file,
-                              const std::vector<std::shared_ptr<AviWorkspace>>& others) {
-    for (const auto& other : others) {
-        std::lock_guard lock(other->workspaceMutex);
-        if (other->recording && other->fileIdentity == file) {
-            return other->id;
+std::vector<AviWorkspace::OpenFile>
+PluginAvi::openFilesOf(const std::vector<std::shared_ptr<AviWorkspace>>& workspaces) {
+    std::vector<AviWorkspace::OpenFile> open;
+    for (const auto& workspace : workspaces) {
+        std::lock_guard lock(workspace->workspaceMutex);
+        if (workspace->recording && workspace->fileIdentity) {
+            open.push_back({*workspace->fileIdentity, workspace->id});
         }
     }
-    return std::nullopt;
+    return open;
 }
 
 std::vector<std::shared_ptr<AviWorkspace>>
@@ -596,13 +596,13 @@ void PluginAvi::deviceImageReady(const zor_imagesource::DeviceID& id,
                                  const zor_imagesource::image_descriptor& frame) {
     std::lock_guard capture(captureMutex);
     if (const auto workspace = getWorkspace<AviWorkspace>(id)) {
-        // Every file is opened here, under captureMutex, so the other recordings' open files
-        // stay as they are while this frame is recorded. The file this frame may open is
-        // checked against them: a name the Start check passed may lead to another file by now.
-        const auto others = otherWorkspaces(workspace);
-        workspace->addFrame(frame, [&others](const avi_writer::FileIdentity& file) {
-            return recorderOfOpenFile(file, others);
-        });
+        // The file this frame may open is checked against the other recordings' open files: a
+        // name the Start check passed may lead to another file by now. They are read before the
+        // workspace's own lock is taken, so that no thread ever holds two workspace locks. Every
+        // file is opened here, under captureMutex, so no other recording opens one while this
+        // frame uses the list; a file closed meanwhile can at worst be refused although it has
+        // just been let go.
+        workspace->addFrame(frame, openFilesOf(otherWorkspaces(workspace)));
     }
 }
 

@@ -34,8 +34,8 @@ class IPropertyViewSwitchParamater;
 // back by the destructor.
 //
 // Locks, always in this order: captureMutex, the workspace-map lock of PluginBase, a workspace's
-// workspaceMutex. None is held while a question or a dialog is open. Only the frame path, under
-// captureMutex, holds two workspace locks: its own while it reads another's as it opens a file.
+// workspaceMutex; none is taken while a later one is held, and no thread holds two workspace
+// locks at once. None is held while a question or a dialog is open.
 class PluginAvi : public Plugin::PluginBase, public helper::ParameterContainer {
 public:
     explicit PluginAvi(Plugin::PluginContext* context);
@@ -101,10 +101,10 @@ private:
     // (a symbolic or a hard link), other than `asking`; none when no other recording writes it.
     std::optional<zor_imagesource::DeviceID>
     recorderOf(const std::filesystem::path& file, const std::shared_ptr<AviWorkspace>& asking);
-    // The device among `others` whose open file is that file; none when none has it open.
-    static std::optional<zor_imagesource::DeviceID>
-    recorderOfOpenFile(const avi_writer::FileIdentity& file,
-                       const std::vector<std::shared_ptr<AviWorkspace>>& others);
+    // The files the workspaces' recordings have open, each workspace's read under its own lock
+    // alone.
+    static std::vector<AviWorkspace::OpenFile>
+    openFilesOf(const std::vector<std::shared_ptr<AviWorkspace>>& workspaces);
     // Every workspace but `asking`.
     std::vector<std::shared_ptr<AviWorkspace>>
     otherWorkspaces(const std::shared_ptr<AviWorkspace>& asking);

@@ -1,9 +1,13 @@
 // The recording plug-in over a fake plug-in context and main window, with fake video files.
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -15,6 +19,7 @@
 #include "app/plugins/recording/plugin_avi.h"
 #include "app_core/application_paths.h"
 #include "app_core/localization.h"
+#include "blocked_thread.h"
 #include "fifo_guard.h"
 #include "helper/folders.h"
 #include "helper/text.h"
@@ -401,6 +406,46 @@ TEST_F(PluginAviTest, AFileSwappedForAnotherRecordingsWhileAskingIsRefusedWhenOp
     click("General", "AviCapture/Stop");
     EXPECT_TRUE(context.window->messages.size() == 1u);
     EXPECT_EQ(probeVideo(recorded).frames, recorded_frames + 1);
+}
+
+// The frame that opens a file never waits for another recording's lock while it holds its own
+// workspace's: a thread taking the two the other way round (the other device's frame as it
+// opens its file) would then wait for it for ever, and the plug-in lock would be all that keeps
+// them apart. Here the other recording's lock is held while the first frame of a recording comes
+// in: the frame may wait for it, but not with its own workspace locked.
+TEST_F(PluginAviTest, AFrameWaitingForAnotherRecordingsLockHoldsNoneOfItsOwn) {
+    makePlugin();
+    open(cam);
+    open(other);
+    // A real file, so that what the writer opened is checked against the other recordings.
+    workspace(cam)->createFile = &avi_writer::createAviFile;
+    click("General", "AviCapture/Start");
+    const auto own = workspace(cam);
+
+    std::unique_lock held(workspace(other)->workspaceMutex);
+    std::atomic<pid_t> streaming{0};
+    std::thread stream([&] {
+        streaming = test_support::current_thread_id();
+        frame(cam);
+    });
+    // The frame cannot be done while the other lock is held: it goes to sleep on a lock, however
+    // long it takes to get there.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    bool asleep = false;
+    while (!asleep && std::chrono::steady_clock::now() < end) {
+        asleep = streaming != 0 && test_support::waits_on_lock(streaming);
+        std::this_thread::yield();
+    }
+    const bool ownFree = own->workspaceMutex.try_lock();
+    if (ownFree) {
+        own->workspaceMutex.unlock();
+    }
+    held.unlock();
+    stream.join();
+    EXPECT_TRUE(asleep) << "the frame was not seen waiting";
+    EXPECT_TRUE(ownFree) << "the frame waits for the other lock with its own workspace locked";
+    EXPECT_TRUE(recording(cam));
+    EXPECT_TRUE(std::filesystem::exists(videos / "video.mp4")) << "the frame opened its file";
 }
 
 // Start knows a recording's file by what it opened, not only by its name: a file another view
