@@ -52,15 +52,18 @@ void Control::notify(MessageType type) {
     send_message(Message(type, self_.lock()));
 }
 
+// Only set_parent adds a control to a parent's children, once, so the entry it remembers is the
+// control's only one there.
 void Control::set_parent(const std::shared_ptr<Control>& parent) {
     const std::shared_ptr<Control> me = self_.lock();
-    if (parent_) {
-        const Control* raw = this;
-        parent_->children_.remove_if([raw](const auto& c) { return c.get() == raw; });
+    if (parent_ && listed_in_parent_) {
+        parent_->children_.erase(place_in_parent_);
     }
+    listed_in_parent_ = false;
     parent_ = parent;
     if (parent_ && me) {
-        parent_->children_.push_back(me);
+        place_in_parent_ = parent_->children_.insert(parent_->children_.end(), me);
+        listed_in_parent_ = true;
     }
 }
 

@@ -202,6 +202,11 @@ protected:
     std::weak_ptr<Control> self_;
     std::shared_ptr<Control> parent_;
     std::list<std::shared_ptr<Control>> children_;
+    // This control's entry in its parent's children_, while it has one: leaving the parent
+    // erases it there without a search, so a control with hundreds of thousands of siblings
+    // (the labels of a large measurement) leaves as fast as an only child.
+    std::list<std::shared_ptr<Control>>::iterator place_in_parent_{};
+    bool listed_in_parent_ = false;
     std::int64_t timer_start_ = 0;
     std::int64_t timer_interval_ = 0;
     bool timer_active_ = false;

@@ -1,10 +1,12 @@
 // The control base: tree, geometry, picking, anchors, message dispatch, time-outs and disposal.
+#include <functional>
 #include <set>
 #include <stdexcept>
 #include <thread>
 
 #include <gtest/gtest.h>
 
+#include "child_process.h"
 #include "gui_fixture.h"
 #include "zorgx/gui/button.h"
 #include "zorgx/gui/label.h"
@@ -285,6 +287,117 @@ TEST_F(ControlTest, DisposeTakesTheSubtreeApart) {
     EXPECT_TRUE(w_panel.expired());
     EXPECT_TRUE(w_one.expired());
     EXPECT_TRUE(w_two.expired());
+}
+
+// Children leave and join their parent in every way the toolkit moves them; the others keep
+// their drawing order, and a control that left can leave again from wherever it went.
+TEST_F(ControlTest, ChildrenLeaveAndJoinKeepingTheOthersInOrder) {
+    struct Case {
+        const char* name;
+        std::function<void(std::vector<std::shared_ptr<Control>>&, const std::shared_ptr<Control>&)>
+            change;
+        const char* children;  // of the first parent afterwards
+        const char* elsewhere; // of the second parent afterwards
+    };
+    const Case cases[] = {
+        {"the first disposed", [](auto& c, auto&) { c[0]->dispose(); }, "BCDE", ""},
+        {"a middle one disposed", [](auto& c, auto&) { c[2]->dispose(); }, "ABDE", ""},
+        {"the last disposed", [](auto& c, auto&) { c[4]->dispose(); }, "ABCD", ""},
+        {"all disposed from the last",
+         [](auto& c, auto&) {
+             for (auto it = c.rbegin(); it != c.rend(); ++it) {
+                 (*it)->dispose();
+             }
+         },
+         "", ""},
+        {"focus brings one to the front", [](auto& c, auto&) { c[1]->set_focus(true); }, "ACDEB",
+         ""},
+        {"brought to the front, then disposed",
+         [](auto& c, auto&) {
+             c[1]->set_focus(true);
+             c[1]->dispose();
+         },
+         "ACDE", ""},
+        {"moved to another parent", [](auto& c, auto& other) { c[2]->set_parent(other); }, "ABDE",
+         "C"},
+        {"moved away and back",
+         [](auto& c, auto& other) {
+             c[2]->set_parent(other);
+             c[2]->set_parent(c[0]->parent());
+         },
+         "ABDEC", ""},
+        {"moved away, then disposed there",
+         [](auto& c, auto& other) {
+             c[3]->set_parent(other);
+             c[0]->set_parent(other);
+             c[3]->dispose();
+         },
+         "BCE", "A"},
+        {"given the same parent again",
+         [](auto& c, auto&) {
+             c[0]->set_parent(c[0]->parent());
+             c[0]->set_parent(c[0]->parent());
+         },
+         "BCDEA", ""},
+        {"detached and attached again",
+         [](auto& c, auto&) {
+             const auto parent = c[1]->parent();
+             c[1]->set_parent(nullptr);
+             c[3]->set_parent(nullptr);
+             c[3]->set_parent(parent);
+             c[1]->set_parent(parent);
+         },
+         "ACEDB", ""},
+    };
+    const auto names = [](const std::shared_ptr<Control>& parent) {
+        std::string text;
+        for (const auto& child : parent->controls()) {
+            text += zorgx::wstring_to_utf8(child->text());
+        }
+        return text;
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        auto parent = make(0, 0, 100, 100);
+        auto other = make(0, 0, 100, 100);
+        std::vector<std::shared_ptr<Control>> children;
+        for (const wchar_t* name : {L"A", L"B", L"C", L"D", L"E"}) {
+            children.push_back(Control::create_new<Control>(ui, 0, 0, 10, 10, name, parent));
+        }
+        k.change(children, other);
+        EXPECT_EQ(names(parent), k.children);
+        EXPECT_EQ(names(other), k.elsewhere);
+        for (const auto& child : parent->controls()) {
+            EXPECT_EQ(child->parent(), parent);
+        }
+        parent->dispose();
+        other->dispose();
+        EXPECT_TRUE(parent->controls().empty());
+        EXPECT_TRUE(other->controls().empty());
+    }
+}
+
+// A control leaves its parent without looking at its siblings: a measurement of hundreds of
+// thousands of objects, each with a label among the toolkit's root children, is closed by
+// disposing the labels one after the other. Searching the siblings made that take minutes
+// (200,000 labels: some 20 billion steps); it takes a fraction of a second.
+TEST_F(ControlTest, HundredsOfThousandsOfSiblingsLeaveOneAfterTheOther) {
+    constexpr int siblings = 200000;
+    const bool ended = ends_in_child_within(
+        [&] {
+            std::vector<std::shared_ptr<Control>> labels;
+            labels.reserve(siblings);
+            for (int i = 0; i < siblings; ++i) {
+                labels.push_back(
+                    Control::create_new<zorgx::Label>(ui, 0, 0, 12, 12, L"Length", nullptr));
+            }
+            for (const auto& label : labels) {
+                label->dispose();
+            }
+            return root()->controls().empty();
+        },
+        std::chrono::seconds(60));
+    EXPECT_TRUE(ended) << "disposing " << siblings << " sibling labels did not end within 60 s";
 }
 
 TEST_F(ControlTest, RenderClipsToTheControlAndItsClientArea) {
