@@ -45,6 +45,9 @@ public:
     virtual std::shared_ptr<IMeasureObject> pickedObject() = 0;
     // A copy of the current selection.
     virtual std::vector<std::shared_ptr<IMeasureObject>> selectedObjects() = 0;
+    // Whether the object is in the current selection. Every object asks at every drawing, so
+    // the answer must not cost a look through the selection.
+    virtual bool isSelected(const IMeasureObject* object) = 0;
     // The window rectangle covered by the displayed image; labels stay inside it.
     virtual zorgx::Rect viewRectangle() = 0;
     // The style object labels are drawn in; an expired reference means no style.

@@ -319,11 +319,7 @@ void VertexObject::create(Points points) {
 void VertexObject::updateInternal() {}
 
 zorgx::Color VertexObject::selectedLineColor() const {
-    const auto selection = context_->selectedObjects();
-    const bool selected = std::any_of(selection.begin(), selection.end(), [this](const auto& o) {
-        return o.get() == static_cast<const IMeasureObject*>(this);
-    });
-    return selected ? selectedRed : lineColor_;
+    return context_->isSelected(this) ? selectedRed : lineColor_;
 }
 
 void VertexObject::render(zorgx::Graphics* graphics, zorgx::gui& gui) {

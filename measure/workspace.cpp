@@ -139,6 +139,7 @@ void Workspace::removeObject(std::shared_ptr<IMeasureObject> object) {
     {
         std::lock_guard selectionGuard(selectionMutex_);
         std::erase(selection_, object);
+        selected_.erase(object.get());
     }
     saveToStack(nullptr);
     notifyStateChanged();
@@ -167,8 +168,18 @@ std::shared_ptr<IMeasureObject> Workspace::pickedObject() {
 }
 
 void Workspace::setSelection(std::vector<std::shared_ptr<IMeasureObject>> selection) {
+    std::unordered_set<const IMeasureObject*> selected;
+    for (const auto& object : selection) {
+        selected.insert(object.get());
+    }
     std::lock_guard guard(selectionMutex_);
     selection_ = std::move(selection);
+    selected_ = std::move(selected);
+}
+
+bool Workspace::isSelected(const IMeasureObject* object) {
+    std::lock_guard guard(selectionMutex_);
+    return selected_.contains(object);
 }
 
 std::vector<std::shared_ptr<IMeasureObject>> Workspace::selectedObjects() {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "app_core/plugin.h"
@@ -68,6 +69,7 @@ public:
     std::weak_ptr<zorgx::Style> annotationStyle(zorgx::Graphics* graphics,
                                                 zorgx::gui& gui) override;
     std::vector<std::shared_ptr<IMeasureObject>> selectedObjects() override;
+    bool isSelected(const IMeasureObject* object) override;
     std::shared_ptr<IMeasureObject> pickedObject() override;
     // Mapped into the live view when the graphics paints it; unchanged for any other graphics.
     zorgx::Vec2<float> WindowPointFromDataPoint(zorgx::Graphics* graphics,
@@ -216,9 +218,11 @@ private:
     float viewRotation_ = 0.0f;
     bool viewHorizontalFlip_ = false;
     bool viewVerticalFlip_ = false;
-    // Guards selection_ and picked_.
+    // Guards selection_, selected_ and picked_.
     mutable std::mutex selectionMutex_;
     std::vector<std::shared_ptr<IMeasureObject>> selection_;
+    // The objects of selection_, for isSelected.
+    std::unordered_set<const IMeasureObject*> selected_;
     std::shared_ptr<IMeasureObject> picked_;
     // A microscope file that could not be read and could not be moved aside either: it is never
     // overwritten.

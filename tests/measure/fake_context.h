@@ -38,6 +38,10 @@ public:
     std::vector<std::shared_ptr<Measure::IMeasureObject>> selectedObjects() override {
         return selection;
     }
+    bool isSelected(const Measure::IMeasureObject* object) override {
+        return std::any_of(selection.begin(), selection.end(),
+                           [object](const auto& o) { return o.get() == object; });
+    }
     zorgx::Rect viewRectangle() override { return view; }
     std::weak_ptr<zorgx::Style> annotationStyle(zorgx::Graphics*, zorgx::gui&) override {
         return style;

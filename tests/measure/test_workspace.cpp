@@ -8,6 +8,7 @@
 #include <random>
 
 #include "appearance_guard.h"
+#include "child_process.h"
 #include "drawing.h"
 #include "measure/circle_object.h"
 #include "measure/measure_appearance.h"
@@ -191,6 +192,73 @@ TEST_F(WorkspaceTest, OffScreenDrawingUsesDataPoints) {
     workspace->liveGraphics = &image.graphics;
     EXPECT_POINT(workspace->WindowPointFromDataPoint(&image.graphics, {10, 20}),
                  (10 - (320 - 40 / 3.0f)) * 3 + 400, (20 - (240 - 10 / 3.0f)) * 3 + 300);
+}
+
+// The colour of a selected object follows the selection as it is set and as objects leave it.
+TEST_F(WorkspaceTest, ObjectsAreDrawnRedExactlyWhileSelected) {
+    const auto workspace = make();
+    const auto a = lineOn(workspace.get(), {10, 10}, {20, 20});
+    const auto b = lineOn(workspace.get(), {30, 30}, {40, 40});
+    workspace->addObject(a);
+    workspace->addObject(b);
+    const auto red = [&](const std::shared_ptr<LineObject>& line) {
+        Drawing d;
+        line->render(&d.graphics, measure_test::idleGui());
+        return d.drawingCalls().front() == "setColor(255,0,0)";
+    };
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        bool aRed, bRed;
+    };
+    const Step steps[] = {
+        {"none selected", [] {}, false, false},
+        {"a selected", [&] { workspace->setSelection({a}); }, true, false},
+        {"both selected",
+         [&] {
+             workspace->setSelection({a, b});
+         },
+         true, true},
+        {"b removed", [&] { workspace->removeObject(b); }, true, false},
+        {"b selected again without a", [&] { workspace->setSelection({b}); }, false, true},
+        {"selection cleared", [&] { workspace->setSelection({}); }, false, false},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        EXPECT_EQ(red(a), step.aRed);
+        EXPECT_EQ(red(b), step.bRed);
+        EXPECT_EQ(workspace->isSelected(a.get()), step.aRed);
+        EXPECT_EQ(workspace->isSelected(b.get()), step.bRed);
+    }
+}
+
+// Every object asks at every drawing whether it is selected: with hundreds of thousands of
+// objects selected (a rubber band around all of them), looking through the selection each time
+// kept a single frame from ending for minutes.
+TEST_F(WorkspaceTest, HundredsOfThousandsOfSelectedObjectsAreDrawnInOneGo) {
+    constexpr int count = 200000;
+    const bool ended = ends_in_child_within(
+        [&] {
+            const auto workspace = make();
+            std::vector<std::shared_ptr<IMeasureObject>> lines;
+            for (int i = 0; i < count; ++i) {
+                const auto y = static_cast<float>(i % 480);
+                lines.push_back(lineOn(workspace.get(), {0, y}, {600, y}));
+            }
+            workspace->objects = lines;
+            workspace->setSelection(lines);
+            Drawing d;
+            int red = 0;
+            for (const auto& line : lines) {
+                line->render(&d.graphics, measure_test::idleGui());
+                red += d.drawingCalls().front() == "setColor(255,0,0)" ? 1 : 0;
+                d.driver->clearCalls();
+            }
+            return red == count;
+        },
+        std::chrono::seconds(30));
+    EXPECT_TRUE(ended) << count << " selected objects were not all drawn red within 30 s";
 }
 
 TEST_F(WorkspaceTest, ViewRectangleCoversTheShownImage) {

@@ -1,10 +1,12 @@
 // The tool input alone, with its own lock and mappings, on the workspace of a fake live view:
 // which moves reach it and how a drawing tool collects its points.
 
+#include <functional>
 #include <mutex>
 #include <vector>
 
 #include "app/plugins/measure/tool_input.h"
+#include "child_process.h"
 #include "plugin_fixture.h"
 
 namespace plugin_test {
@@ -92,6 +94,55 @@ TEST_F(ToolInputAlone, WithoutAToolOrAWorkspacePressesCollectNothing) {
     input.mouseUp(mouse({100, 60}, false), nullptr);
     EXPECT_TRUE(input.points.empty());
     EXPECT_TRUE(workspace()->objects.empty());
+}
+
+// A rubber band around hundreds of thousands of objects selects each once, and Delete takes
+// them all out in one pass: looking through the noted or the remaining objects for each further
+// one held the live view for many minutes.
+TEST_F(ToolInputAlone, HundredsOfThousandsOfObjectsAreSelectedAndDeletedInOneGo) {
+    constexpr int count = 600000;
+    struct Case {
+        const char* name;
+        std::function<bool(const std::shared_ptr<Measure::Workspace>&)> act;
+    };
+    const Case cases[] = {
+        {"a rubber band around all of them, two listed already",
+         [this](const std::shared_ptr<Measure::Workspace>& w) {
+             w->setSelection({w->objects[5], w->objects[7]});
+             input.rubberBand = true;
+             input.selectionRect = {0, 0, 800, 600}; // window points: image points doubled
+             input.mouseUp(mouse({800, 600}, false), w);
+             const auto selection = w->selectedObjects();
+             return selection.size() == count && selection[0] == w->objects[5] &&
+                    selection[1] == w->objects[7] && selection[2] == w->objects[0];
+         }},
+        {"Delete with all but the last selected",
+         [this](const std::shared_ptr<Measure::Workspace>& w) {
+             const auto last = w->objects.back();
+             auto selection = w->objects;
+             selection.pop_back();
+             w->setSelection(selection);
+             input.deleteSelection(w);
+             return w->objects.size() == 1 && w->objects[0] == last && w->selectedObjects().empty();
+         }},
+    };
+    input.addTool(nullptr, std::make_shared<Measure::SelectTool>());
+    input.selectToolType(Measure::Select);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool ended = ends_in_child_within(
+            [&] {
+                const auto w = workspace();
+                for (int i = 0; i < count; ++i) {
+                    const auto y = static_cast<float>(i % 240);
+                    w->objects.push_back(std::make_shared<Measure::LineObject>(
+                        w.get(), Measure::VertexObject::Points{{10, y}, {300, y}}));
+                }
+                return c.act(w);
+            },
+            std::chrono::seconds(30));
+        EXPECT_TRUE(ended) << "not done for " << count << " objects within 30 s";
+    }
 }
 
 } // namespace
