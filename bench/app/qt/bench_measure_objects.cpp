@@ -10,7 +10,8 @@
 //   load         Measure > Load: reading, parsing and placing the objects (GUI thread)
 //   first frame  from the end of the load to the end of the first overlay drawn after it, which
 //                makes every object's label
-//   memory       resident memory after that frame minus before the load
+//   memory       resident memory after that frame minus before the load, and again after 30
+//                more frames (what the program keeps while it shows them)
 //   close        from the window's close to the end of the process (the settings saved, the
 //                workspaces and their labels released)
 // Each case runs in a process of its own. The time and memory per object should stay about the
@@ -180,8 +181,9 @@ void pump(int milliseconds) {
     loop.exec();
 }
 
-// One case in this process. Prints "<load s> <first frame s> <memory MB> <close start>", the
-// last a monotonic time the parent subtracts from the end of the process.
+// One case in this process. Prints "<load s> <first frame s> <memory MB> <memory MB 30 frames
+// later> <close start>", the last a monotonic time the parent subtracts from the end of the
+// process.
 int run_one(const Case& c) {
     ::setenv("QT_QPA_PLATFORM", "xcb", 1);
     ::setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
@@ -216,6 +218,7 @@ int run_one(const Case& c) {
     double load = -1;
     double firstFrame = -1;
     double memory = 0;
+    double memoryLater = 0;
     double closeStart = 0;
     context->main_window_factory = [&](int x, int y, int width, int height) {
         auto* window = new app::QtMainView(x, y, width, height);
@@ -241,6 +244,9 @@ int run_one(const Case& c) {
                 if (pumpUntil([&] { return probe->overlays > overlays; }, 3600)) {
                     firstFrame = monotonic_seconds() - loaded;
                     memory = resident_mb() - before;
+                    const long first = probe->overlays;
+                    pumpUntil([&] { return probe->overlays >= first + 30; }, 3600);
+                    memoryLater = resident_mb() - before;
                 }
             }
             closeStart = monotonic_seconds();
@@ -253,7 +259,7 @@ int run_one(const Case& c) {
     context->run(1, argv);
     context->exit();
     application::set_context(nullptr);
-    std::printf("%.3f %.3f %.1f %.6f\n", load, firstFrame, memory, closeStart);
+    std::printf("%.3f %.3f %.1f %.1f %.6f\n", load, firstFrame, memory, memoryLater, closeStart);
     std::fflush(stdout);
     return 0;
 }
@@ -285,10 +291,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_measure_objects: %s\n", xvfb.error().c_str());
         return 1;
     }
-    std::printf("%-14s %8s %9s %10s %9s %10s | %9s %11s %11s %9s\n", "case", "objects", "load s",
-                "frame s", "MB", "close s", "load µs", "frame µs", "kB", "close µs");
-    std::printf("%-14s %8s %9s %10s %9s %10s | %9s %11s %11s %9s\n", "", "", "", "", "", "",
-                "/object", "/object", "/object", "/object");
+    std::printf("%-14s %7s %7s %7s %6s %6s %7s | %7s %7s %7s %7s %7s\n", "case", "objects", "load",
+                "frame", "MB", "MB 30", "close", "load", "frame", "kB", "kB 30", "close");
+    std::printf("%-14s %7s %7s %7s %6s %6s %7s | %7s %7s %7s %7s %7s\n", "", "", "s", "s", "",
+                "frames", "s", "µs/obj", "µs/obj", "/obj", "/obj", "µs/obj");
     std::fflush(stdout);
     for (const auto& c : chosen) {
         int out[2];
@@ -317,22 +323,24 @@ int main(int argc, char** argv) {
         double load = -1;
         double frame = -1;
         double memory = 0;
+        double memoryLater = 0;
         double closeStart = 0;
         // The child's last line holds the figures; the program may have logged before it.
         const auto last = text.find_last_of('\n', text.size() >= 2 ? text.size() - 2 : 0);
         const std::string figures = last == std::string::npos ? text : text.substr(last + 1);
-        if (std::sscanf(figures.c_str(), "%lf %lf %lf %lf", &load, &frame, &memory, &closeStart) !=
-                4 ||
+        if (std::sscanf(figures.c_str(), "%lf %lf %lf %lf %lf", &load, &frame, &memory,
+                        &memoryLater, &closeStart) != 5 ||
             frame < 0) {
             std::printf("%-14s failed (status %d)\n", c.name.c_str(), status);
             continue;
         }
         const double close = ended - closeStart;
-        const double per = 1.0 / (c.lines > 0 ? c.lines : c.polygonPoints);
-        std::printf("%-14s %8d %9.2f %10.2f %9.0f %10.2f | %9.1f %11.1f %11.2f %9.1f\n",
-                    c.name.c_str(), c.lines > 0 ? c.lines : c.polygonPoints, load, frame, memory,
-                    close, 1e6 * load * per, 1e6 * frame * per, 1024.0 * memory * per,
-                    1e6 * close * per);
+        const int count = c.lines > 0 ? c.lines : c.polygonPoints;
+        const double per = 1.0 / count;
+        std::printf("%-14s %7d %7.2f %7.2f %6.0f %6.0f %7.2f | %7.1f %7.1f %7.2f %7.2f %7.1f\n",
+                    c.name.c_str(), count, load, frame, memory, memoryLater, close,
+                    1e6 * load * per, 1e6 * frame * per, 1024.0 * memory * per,
+                    1024.0 * memoryLater * per, 1e6 * close * per);
         std::fflush(stdout);
     }
     std::printf("(per object: per line object, or per point of the polygon)\n");
