@@ -20,23 +20,18 @@
 #include <cstdlib>
 #include <string>
 
-#include <QApplication>
-#include <QEventLoop>
 #include <QTimer>
-
-#include <nlohmann/json.hpp>
 
 #include "app/main_model.h"
 #include "app/qt/QtApplicationContext.h"
 #include "app/qt/QtMainView.h"
 #include "app_core/application_context.h"
 #include "app_core/application_paths.h"
-#include "helper/folders.h"
-#include "resource_folder.h"
+#include "program_bench.h"
+#include "program_run.h"
 #include "temp_folder.h"
 #include "xvfb_server.h"
 #include "zorgx/opengl/pixelbuffer.h"
-#include "zorgx/utils.h"
 
 namespace {
 
@@ -70,14 +65,6 @@ double cpu_seconds() {
            usage.ru_stime.tv_usec / 1e6;
 }
 
-// Runs the event loop for a while. It sleeps between events, as the program's own loop does: a
-// loop that polls for events would spin a core and add it to the measured processor use.
-void pump(int milliseconds) {
-    QEventLoop loop;
-    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 struct Result {
     double camera_fps = 0;
     double displayed_fps = 0;
@@ -90,17 +77,7 @@ Result measure(int rate, int seconds) {
     ::setenv("OVIX_SIM_CAMERAS", cameras.c_str(), 1);
     TempFolder home;
     ::setenv("HOME", home.path().c_str(), 1);
-    helper::save_text_file(application::data_path() / "configuration.json",
-                           nlohmann::json{{"application-settings",
-                                           {{"devices",
-                                             {{{"name", "OVX-Z2000C - usb (47110001)"},
-                                               {"scrollZoom",
-                                                {{"horizontal_flip", false},
-                                                 {"rotation", 0.0},
-                                                 {"vertical_flip", false},
-                                                 {"zoom", 0.45}}}}}},
-                                            {"image_directory", home.path().string()}}}}
-                               .dump(4));
+    save_program_configuration("OVX-Z2000C - usb (47110001)", 0.45, home.path());
 
     auto context = std::make_shared<MeasuringContext>();
     context->init(application::name());
@@ -113,12 +90,12 @@ Result measure(int rate, int seconds) {
             context->mainModel()->frame_ready +=
                 [&frames](app::IViewBase*, app::VideoDeviceController*,
                           zor_imagesource::image_descriptor) { ++frames; };
-            pump(3000); // restore, start, warm-up
+            program_bench::pump(3000); // restore, start, warm-up
             const long frames_before = frames;
             const long shown_before = handed_over;
             const double cpu_before = cpu_seconds();
             const auto start = std::chrono::steady_clock::now();
-            pump(seconds * 1000);
+            program_bench::pump(seconds * 1000);
             const double wall =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             result.camera_fps = (frames - frames_before) / wall;
@@ -128,25 +105,13 @@ Result measure(int rate, int seconds) {
         });
         return application::MainWindow{std::shared_ptr<app::IMainView>(window), window};
     };
-    char name[] = "Caliqo";
-    char* argv[] = {name, nullptr};
-    context->run(1, argv);
-    context->exit();
-    application::set_context(nullptr);
+    run_program(context);
     return result;
 }
 
 // One rate per process: the camera stack reads its simulated cameras once per process.
 int run_one(int rate, int seconds) {
-    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-    ::setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-    const std::string plugins = std::string(CALIQO_BUILD_DIR) +
-                                "/lib/gstreamer-1.0:" + CALIQO_BUILD_DIR + "/lib/camera_stack";
-    ::setenv("GST_PLUGIN_PATH", plugins.c_str(), 1);
-    const std::string registry = std::string(CALIQO_BUILD_DIR) + "/bench/gst-registry.bin";
-    ::setenv("GST_REGISTRY", registry.c_str(), 1);
-    helper::setup_directory_paths(build_data_folder(), build_data_folder() / "no-propstore");
-    zorgx::set_resource_directory(build_data_folder());
+    program_bench::use_build_tree();
     const Result r = measure(rate, seconds);
     const double cpu_ms_per_frame =
         r.displayed_fps > 0 ? 10.0 * r.cpu_percent / r.displayed_fps : 0.0;

@@ -33,11 +33,7 @@
 #include <string>
 #include <vector>
 
-#include <QApplication>
-#include <QEventLoop>
 #include <QTimer>
-
-#include <nlohmann/json.hpp>
 
 #include "app/plugin_manager.h"
 #include "app/plugins/measure/plugin_measure.h"
@@ -45,12 +41,11 @@
 #include "app/qt/QtMainView.h"
 #include "app_core/application_context.h"
 #include "app_core/application_paths.h"
-#include "helper/folders.h"
 #include "helper/text.h"
-#include "resource_folder.h"
+#include "program_bench.h"
+#include "program_run.h"
 #include "temp_folder.h"
 #include "xvfb_server.h"
-#include "zorgx/utils.h"
 
 namespace {
 
@@ -160,55 +155,16 @@ public:
     std::atomic<long> overlays{0};
 };
 
-// Runs the event loop until the condition holds or the time is up; sleeps between events.
-template <typename Condition>
-bool pumpUntil(Condition done, double seconds) {
-    const double end = monotonic_seconds() + seconds;
-    while (!done()) {
-        if (monotonic_seconds() > end) {
-            return false;
-        }
-        QEventLoop loop;
-        QTimer::singleShot(5, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
-
-void pump(int milliseconds) {
-    QEventLoop loop;
-    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 // One case in this process. Prints "<load s> <first frame s> <memory MB> <memory MB 30 frames
 // later> <close start>", the last a monotonic time the parent subtracts from the end of the
 // process.
 int run_one(const Case& c) {
-    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-    ::setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-    const std::string plugins = std::string(CALIQO_BUILD_DIR) +
-                                "/lib/gstreamer-1.0:" + CALIQO_BUILD_DIR + "/lib/camera_stack";
-    ::setenv("GST_PLUGIN_PATH", plugins.c_str(), 1);
-    const std::string registry = std::string(CALIQO_BUILD_DIR) + "/bench/gst-registry.bin";
-    ::setenv("GST_REGISTRY", registry.c_str(), 1);
+    program_bench::use_build_tree();
     ::setenv("OVIX_SIM_CAMERAS", "OVX-Z2000C,47110001,usb,bggr@1920x1080@15,no-auto", 1);
-    helper::setup_directory_paths(build_data_folder(), build_data_folder() / "no-propstore");
-    zorgx::set_resource_directory(build_data_folder());
 
     TempFolder home;
     ::setenv("HOME", home.path().c_str(), 1);
-    helper::save_text_file(application::data_path() / "configuration.json",
-                           nlohmann::json{{"application-settings",
-                                           {{"devices",
-                                             {{{"name", "OVX-Z2000C - usb (47110001)"},
-                                               {"scrollZoom",
-                                                {{"horizontal_flip", false},
-                                                 {"rotation", 0.0},
-                                                 {"vertical_flip", false},
-                                                 {"zoom", 0.45}}}}}},
-                                            {"image_directory", home.path().string()}}}}
-                               .dump(4));
+    save_program_configuration("OVX-Z2000C - usb (47110001)", 0.45, home.path());
     auto context = std::make_shared<BenchContext>();
     context->objectsFile = home.path() / "objects.clqo";
     writeObjectsFile(c, context->objectsFile);
@@ -232,20 +188,23 @@ int run_one(const Case& c) {
                 }
             }
             // The camera open and its live view showing frames.
-            const bool shown = measure && pumpUntil([&] { return probe->overlays > 3; }, 60);
+            const bool shown =
+                measure && program_bench::pump_until([&] { return probe->overlays > 3; }, 60000);
             if (shown) {
-                pump(500);
+                program_bench::pump(500);
                 const double before = resident_mb();
                 const double start = monotonic_seconds();
                 measure->loadObjects();
                 const double loaded = monotonic_seconds();
                 load = loaded - start;
                 const long overlays = probe->overlays;
-                if (pumpUntil([&] { return probe->overlays > overlays; }, 3600)) {
+                if (program_bench::pump_until([&] { return probe->overlays > overlays; },
+                                              3600000)) {
                     firstFrame = monotonic_seconds() - loaded;
                     memory = resident_mb() - before;
                     const long first = probe->overlays;
-                    pumpUntil([&] { return probe->overlays >= first + 30; }, 3600);
+                    program_bench::pump_until([&] { return probe->overlays >= first + 30; },
+                                              3600000);
                     memoryLater = resident_mb() - before;
                 }
             }
@@ -254,11 +213,7 @@ int run_one(const Case& c) {
         });
         return application::MainWindow{std::shared_ptr<app::IMainView>(window), window};
     };
-    char name[] = "Caliqo";
-    char* argv[] = {name, nullptr};
-    context->run(1, argv);
-    context->exit();
-    application::set_context(nullptr);
+    run_program(context);
     std::printf("%.3f %.3f %.1f %.1f %.6f\n", load, firstFrame, memory, memoryLater, closeStart);
     std::fflush(stdout);
     return 0;
