@@ -12,9 +12,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-// Runs `work` in a child process. True when the child ended within `limit` and `work` returned
-// true; a child still running at the limit is killed.
+// Sanitizer builds run allocation-heavy work many times slower (AddressSanitizer records a whole
+// stack for every allocation): the limits there are ten times as long.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr int sanitizer_slowdown = 10;
+#else
+inline constexpr int sanitizer_slowdown = 1;
+#endif
+
+// Runs `work` in a child process. True when the child ended within `limit` (times the sanitizer
+// slowdown) and `work` returned true; a child still running at the limit is killed.
 inline bool ends_in_child_within(const std::function<bool()>& work, std::chrono::seconds limit) {
+    limit *= sanitizer_slowdown;
     const pid_t child = ::fork();
     if (child < 0) {
         return false;

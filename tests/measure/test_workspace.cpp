@@ -248,14 +248,24 @@ TEST_F(WorkspaceTest, HundredsOfThousandsOfSelectedObjectsAreDrawnInOneGo) {
             }
             workspace->objects = lines;
             workspace->setSelection(lines);
-            Drawing d;
-            int red = 0;
+            // Counts the lines drawn red and records nothing: the drawing costs what the
+            // objects' own work costs.
+            struct RedCounter : zorgx_test::RecordingDriver {
+                void setMatrix(const zorgx::Transform2d&) override {}
+                void setAlpha(float) override {}
+                void setColor(float r, float g, float b) override {
+                    red += r == 255 && g == 0 && b == 0 ? 1 : 0;
+                }
+                void drawLine(float, float, float, float, float) override {}
+                void drawRectangle(float, float, float, float) override {}
+                int red = 0;
+            };
+            const auto counter = std::make_shared<RedCounter>();
+            zorgx::Graphics graphics(counter, std::make_shared<zorgx_test::FakeContext>(800, 600));
             for (const auto& line : lines) {
-                line->render(&d.graphics, measure_test::idleGui());
-                red += d.drawingCalls().front() == "setColor(255,0,0)" ? 1 : 0;
-                d.driver->clearCalls();
+                line->render(&graphics, measure_test::idleGui());
             }
-            return red == count;
+            return counter->red == count;
         },
         std::chrono::seconds(30));
     EXPECT_TRUE(ended) << count << " selected objects were not all drawn red within 30 s";
