@@ -208,12 +208,8 @@ void ToolInput::deleteSelection(const std::shared_ptr<Measure::Workspace>& works
     {
         std::lock_guard guard(workspace->mutex);
         // One pass over the objects, however many are selected.
-        std::unordered_set<const Measure::IMeasureObject*> doomed;
-        for (const auto& object : workspace->selectedObjects()) {
-            doomed.insert(object.get());
-        }
         std::erase_if(workspace->objects,
-                      [&doomed](const auto& object) { return doomed.contains(object.get()); });
+                      [&](const auto& object) { return workspace->isSelected(object.get()); });
         workspace->setSelection({});
         workspace->saveToStack(nullptr);
     }
@@ -234,12 +230,9 @@ void ToolInput::finishRubberBand(const std::shared_ptr<Measure::Workspace>& work
         objects = workspace->objects;
     }
     auto selection = workspace->selectedObjects();
-    // The objects selected already or noted now, each once: a band around hundreds of thousands
-    // of objects must not look through the ones it noted for every further one.
+    // Each object once, unless it is selected already: a band around hundreds of thousands of
+    // objects must not look through the ones it noted for every further one.
     std::unordered_set<const Measure::IMeasureObject*> taken;
-    for (const auto& object : selection) {
-        taken.insert(object.get());
-    }
     std::vector<std::shared_ptr<Measure::IMeasureObject>> noted;
     for (const auto& object : objects) {
         const auto* vertices = dynamic_cast<Measure::VertexObject*>(object.get());
@@ -249,7 +242,7 @@ void ToolInput::finishRubberBand(const std::shared_ptr<Measure::Workspace>& work
         for (const auto& point : vertices->points()) {
             const auto p = hooks_.windowPoint(point);
             if (x0 <= p.x && p.x <= x1 && y0 <= p.y && p.y <= y1) {
-                if (taken.insert(object.get()).second) {
+                if (!workspace->isSelected(object.get()) && taken.insert(object.get()).second) {
                     noted.push_back(object);
                 }
                 break;
