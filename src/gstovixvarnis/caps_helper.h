@@ -76,19 +76,6 @@ inline constexpr const char* full_range_yuv_colorimetry = "1:4:0:0";
 // carries no colorimetry, so that one meant for the other pad's format restricts nothing.
 void set_partner_colorimetry(GstStructure* partner, img::fourcc from, img::fourcc to, bool output);
 
-// A polarization camera's picture has one pixel per whole 2x2 cell of its frame: half the
-// camera's width and height, rounded down, so that a frame of an odd size gives the cells of its
-// even core. Scales "width" and "height" of a structure copied from caps on the other pad: halved
-// towards the picture; towards the camera a picture size k comes from frames of 2k and 2k + 1.
-// Fixed sizes, ranges (with their step) and lists of either are scaled. Halved, sizes below 1 are
-// left out of a range or list, and a range whose step is odd and above 1 gives the range of step 1
-// that holds its values. Towards the camera a fixed size or a range of step 1 gives a range of
-// step 1; a range of a larger step gives its even frames as a range of twice the step and its odd
-// frames listed, or, past 16 odd frames, the range of step 1 from its first to its last frame,
-// which holds a few frames more. Lists come out flat, each size once. Frames wider or higher than
-// 2147483647 pixels are left out; false, with the structure unusable, when no size is left.
-bool scale_polarization_size(GstStructure* partner, bool towards_camera);
-
 // New caps (owned by the caller): one structure per media type (in byte-wise order of the media
 // type) with the formats as a list and width and height from 1 to 2147483647. Fourccs without a
 // caps form are left out.

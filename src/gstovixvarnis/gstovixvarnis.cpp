@@ -11,6 +11,7 @@
 #include "src/gstovixvarnis/frame_handoff.h"
 #include "src/gstovixvarnis/gstovixvarnis_priv.h"
 #include "src/gstovixvarnis/output_padding.h"
+#include "src/gstovixvarnis/polarization_sizes.h"
 #include "src/gstovixvarnis/recent_first_pool.h"
 
 #include <gst/video/video.h>
@@ -206,6 +207,7 @@ GstCaps* gst_ovixvarnis_transform_caps(GstBaseTransform* trans, GstPadDirection 
     const bool bayer_only = from_src && state.force_bayer_input.load();
 
     GstCaps* result = gst_caps_new_empty();
+    gst_helper::polarization_camera_caps camera_sizes(filter);
     const guint count = gst_caps_get_size(caps);
     for (guint i = 0; i < count; ++i) {
         const GstStructure* structure = gst_caps_get_structure(caps, i);
@@ -241,15 +243,20 @@ GstCaps* gst_ovixvarnis_transform_caps(GstBaseTransform* trans, GstPadDirection 
                     gst_structure_set(copy, "format", G_TYPE_STRING,
                                       std::string(descr.format).c_str(), nullptr);
                 }
+                gst_helper::set_partner_colorimetry(copy, fcc, g, !from_src);
                 // Sink caps of a polarization camera give half-size source caps; source caps
                 // give the camera formats among their partners at the frame sizes that halve to
-                // theirs: twice a size, or one more.
-                if (img::is_polarization_cam_format(from_src ? g : fcc) &&
-                    !gst_helper::scale_polarization_size(copy, from_src)) {
-                    gst_structure_free(copy);
-                    continue; // no camera frame has twice such a size
+                // theirs, twice a size or one more, within the filter and in shapes GStreamer
+                // can compare (possibly several structures).
+                if (from_src && img::is_polarization_cam_format(g)) {
+                    camera_sizes.append(result, copy, g);
+                    continue;
                 }
-                gst_helper::set_partner_colorimetry(copy, fcc, g, !from_src);
+                if (!from_src && img::is_polarization_cam_format(fcc) &&
+                    !gst_helper::halve_polarization_size(copy)) {
+                    gst_structure_free(copy);
+                    continue; // no size left
+                }
                 gst_caps_append_structure(result, copy);
             }
         }

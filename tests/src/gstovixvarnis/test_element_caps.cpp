@@ -3,8 +3,10 @@
 #include "tests/src/gstovixvarnis/element_test_support.h"
 
 #include "src/gstovixvarnis/caps_helper.h"
+#include "tests/src/gstovixvarnis/caps_test_support.h"
 
 #include <algorithm>
+#include <regex>
 #include <set>
 #include <utility>
 
@@ -242,115 +244,183 @@ TEST_F(element_fixture, PolarizedSizesAreDoubledTowardsTheCamera) {
     gst_caps_unref(camera);
 }
 
-// The structure of the given format in caps (null when none has it).
-const GstStructure* structure_of(const GstCaps* caps, const char* format) {
+// The structures of the given format in caps, in order.
+std::vector<const GstStructure*> structures_of_format(const GstCaps* caps, const char* format) {
+    std::vector<const GstStructure*> out;
     for (guint i = 0; i < gst_caps_get_size(caps); ++i) {
         const GstStructure* s = gst_caps_get_structure(caps, i);
         const char* f = gst_structure_get_string(s, "format");
         if (f != nullptr && std::string(f) == format) {
-            return s;
+            out.push_back(s);
         }
     }
-    return nullptr;
+    return out;
 }
 
 // The size rule of polarization cameras holds for every way caps give a size: fixed numbers,
-// ranges (with their step) and lists, each field on its own. Towards the picture sizes are
-// halved (rounded down, none below 1 in a range or list); towards the camera a picture size k
-// comes from the frames 2k and 2k + 1 (none beyond 2147483647; a camera size past it leaves the
-// camera format out).
+// ranges (with their step) and lists. Towards the picture sizes are halved (rounded down, none
+// below 1 in a range or list). Towards the camera a picture size k comes from the frames 2k and
+// 2k + 1 (none beyond 2147483647; a camera size past it leaves the camera format out), in shapes
+// GStreamer compares correctly: a field holds a size, a range or a list of single sizes, never a
+// list that holds a range, and sizes that need several values get a structure for each value
+// (widths by heights). Without a filter what cannot be said exactly is covered by a range of
+// step 1 (a link check may find a few sizes too many); with the camera's caps as the filter the
+// answer holds only sizes whose halves the picture caps take, within the filter.
 TEST_F(element_fixture, PolarizedSizesScaleAsFixedNumbersRangesAndLists) {
     struct row {
         GstPadDirection direction;
+        const char* filter;   // width and height of each structure of the camera's caps given as
+                              // the filter, separated by "; ", or null
         const char* given;    // width and height of the given caps
-        const char* expected; // width and height of the partner, or null: no partner
+        const char* expected; // width and height of each structure of the partner, separated by
+                              // "; ", or null: none
     };
     const row rows[] = {
-        {GST_PAD_SINK, "width=640,height=480", "width=320,height=240"},
-        {GST_PAD_SINK, "width=641,height=481", "width=320,height=240"},
-        {GST_PAD_SINK, "width=[600,700],height=[400,500]", "width=[300,350],height=[200,250]"},
-        {GST_PAD_SINK, "width=[600,700,4],height=[400,500,2]",
+        {GST_PAD_SINK, nullptr, "width=640,height=480", "width=320,height=240"},
+        {GST_PAD_SINK, nullptr, "width=641,height=481", "width=320,height=240"},
+        {GST_PAD_SINK, nullptr, "width=[600,700],height=[400,500]",
+         "width=[300,350],height=[200,250]"},
+        {GST_PAD_SINK, nullptr, "width=[600,700,4],height=[400,500,2]",
          "width=[300,350,2],height=[200,250]"},
-        {GST_PAD_SINK, "width=[603,702,3],height=480", "width=[301,351],height=240"},
-        {GST_PAD_SINK, "width=[1,2147483647],height=[1,2147483647]",
+        {GST_PAD_SINK, nullptr, "width=[603,702,3],height=480", "width=[301,351],height=240"},
+        {GST_PAD_SINK, nullptr, "width=[1,2147483647],height=[1,2147483647]",
          "width=[1,1073741823],height=[1,1073741823]"},
-        {GST_PAD_SINK, "width=[2,3],height=480", "width=1,height=240"},
-        {GST_PAD_SINK, "width={640,641,1280},height={480,2,1}",
+        {GST_PAD_SINK, nullptr, "width=[2,3],height=480", "width=1,height=240"},
+        {GST_PAD_SINK, nullptr, "width={640,641,1280},height={480,2,1}",
          "width={320,640},height=(int){240,1}"},
-        {GST_PAD_SINK, "width={[600,700],1280},height=480", "width={[300,350],640},height=240"},
-        {GST_PAD_SRC, "width=320,height=240", "width=[640,641],height=[480,481]"},
-        {GST_PAD_SRC, "width=1,height=1", "width=[2,3],height=[2,3]"},
-        {GST_PAD_SRC, "width=[300,350],height=[200,250]", "width=[600,701],height=[400,501]"},
-        // A stepped range: its even frames keep a (doubled) step, its odd ones are listed ...
-        {GST_PAD_SRC, "width=[300,310,2],height=240",
-         "width={[600,620,4],601,605,609,613,617,621},height=[480,481]"},
-        // ... up to 16 of them; more are held by the range of step 1 over all its frames.
-        {GST_PAD_SRC, "width=[300,350,2],height=240", "width=[600,701],height=[480,481]"},
-        {GST_PAD_SRC, "width=[1,2147483647],height=240", "width=[2,2147483647],height=[480,481]"},
-        {GST_PAD_SRC, "width=1073741823,height=240",
+        // Away from the camera the picture keeps the shape the camera gave.
+        {GST_PAD_SINK, nullptr, "width={[600,700],1280},height=480",
+         "width={[300,350],640},height=240"},
+
+        {GST_PAD_SRC, nullptr, "width=320,height=240", "width=[640,641],height=[480,481]"},
+        {GST_PAD_SRC, nullptr, "width=1,height=1", "width=[2,3],height=[2,3]"},
+        {GST_PAD_SRC, nullptr, "width=[300,350],height=[200,250]",
+         "width=[600,701],height=[400,501]"},
+        // A stepped range of up to 16 sizes: its frames listed, the odd ones being no range ...
+        {GST_PAD_SRC, nullptr, "width=[300,310,2],height=240",
+         "width={600,601,604,605,608,609,612,613,616,617,620,621},height=[480,481]"},
+        // ... more are held by the range of step 1 over all its frames without a filter.
+        {GST_PAD_SRC, nullptr, "width=[300,350,2],height=240", "width=[600,701],height=[480,481]"},
+        {GST_PAD_SRC, nullptr, "width=[16,4096,16],height=[16,4096,16]",
+         "width=[32,8193],height=[32,8193]"},
+        {GST_PAD_SRC, nullptr, "width=[1,2147483647],height=240",
+         "width=[2,2147483647],height=[480,481]"},
+        {GST_PAD_SRC, nullptr, "width=1073741823,height=240",
          "width=[2147483646,2147483647],height=[480,481]"},
-        {GST_PAD_SRC, "width=[1073741823,2147483647],height=240",
+        {GST_PAD_SRC, nullptr, "width=[1073741823,2147483647],height=240",
          "width=[2147483646,2147483647],height=[480,481]"},
-        {GST_PAD_SRC, "width=[1073741800,2147483600,10],height=240",
-         "width={[2147483600,2147483640,20],2147483601,2147483621,2147483641},height=[480,481]"},
-        {GST_PAD_SRC, "width=[1073741820,2147483640,10],height=240",
+        {GST_PAD_SRC, nullptr, "width=[1073741800,2147483600,10],height=240",
+         "width={2147483600,2147483601,2147483620,2147483621,2147483640,2147483641},"
+         "height=[480,481]"},
+        {GST_PAD_SRC, nullptr, "width=[1073741820,2147483640,10],height=240",
          "width=[2147483640,2147483641],height=[480,481]"},
-        {GST_PAD_SRC, "width={320,640},height=240",
-         "width={[640,641],[1280,1281]},height=[480,481]"},
-        {GST_PAD_SRC, "width={320,1073741824},height=240", "width=[640,641],height=[480,481]"},
-        // A list comes out flat, each size once.
-        {GST_PAD_SRC, "width={[300,302,2],320,320},height=240",
-         "width={[600,604,4],601,605,[640,641]},height=[480,481]"},
-        {GST_PAD_SRC, "width=1073741824,height=240", nullptr},
-        {GST_PAD_SRC, "width=[1073741824,2147483647],height=240", nullptr},
+        // Lists come out as lists of single sizes, each size once; frames that follow each other
+        // join into a range.
+        {GST_PAD_SRC, nullptr, "width={320,640},height=240",
+         "width={640,641,1280,1281},height=[480,481]"},
+        {GST_PAD_SRC, nullptr, "width={320,321},height=240", "width=[640,643],height=[480,481]"},
+        {GST_PAD_SRC, nullptr, "width={320,1073741824},height=240",
+         "width=[640,641],height=[480,481]"},
+        {GST_PAD_SRC, nullptr, "width={[300,302,2],320,320},height=240",
+         "width={600,601,604,605,640,641},height=[480,481]"},
+        // A list holding ranges: a structure per range, widths by heights.
+        {GST_PAD_SRC, nullptr, "width={[100,200],[300,400]},height=240",
+         "width=[200,401],height=[480,481]; width=[600,801],height=[480,481]"},
+        {GST_PAD_SRC, nullptr, "width={[100,200],[300,400]},height={[100,200],[300,400]}",
+         "width=[200,401],height=[200,401]; width=[200,401],height=[600,801]; "
+         "width=[600,801],height=[200,401]; width=[600,801],height=[600,801]"},
+        {GST_PAD_SRC, nullptr, "width={[16,4096,16],500},height=240",
+         "width=[32,8193],height=[480,481]"},
+        // More than three ranges: one range of step 1 covers them.
+        {GST_PAD_SRC, nullptr,
+         "width={[100,200],[300,400],[500,600],[700,800],[900,1000]},height=240",
+         "width=[200,2001],height=[480,481]"},
+        {GST_PAD_SRC, nullptr, "width=1073741824,height=240", nullptr},
+        {GST_PAD_SRC, nullptr, "width=[1073741824,2147483647],height=240", nullptr},
+
+        // Within the camera's caps: the picture sizes are first narrowed to the halves of the
+        // camera's, so the odd frames of a stepped range can be listed ...
+        {GST_PAD_SRC, "width=[600,700],height=[400,500]", "width=[16,4096,16],height=[16,4096,16]",
+         "width={608,609,640,641,672,673},height={416,417,448,449,480,481}"},
+        {GST_PAD_SRC, "width=[600,700,4],height=[400,500,4]",
+         "width=[16,4096,16],height=[16,4096,16]", "width={608,640,672},height={416,448,480}"},
+        // ... and where they are too many, the even frames alone are offered.
+        {GST_PAD_SRC, "width=[32,8192],height=[32,8192]", "width=[16,4096,16],height=[16,4096,16]",
+         "width=[32,8192,32],height=[32,8192,32]"},
+        {GST_PAD_SRC, "width=[2,8192],height=480",
+         "width={10,20,30,40,50,60,70,80,90,100,110,120,130,140,150,160},height=240",
+         "width={20,21,40,41,60,61,80,81,100,101,120,121,140,141,160,161,180,181,200,201,"
+         "220,221,240,241,260,261,280,281,300,301,320,321},height=480"},
+        {GST_PAD_SRC, "width=[2,8192],height=480",
+         "width={10,20,30,40,50,60,70,80,90,100,110,120,130,140,150,160,170},height=240",
+         "width={20,40,60,80,100,120,140,160,180,200,220,240,260,280,300,320,340},height=480"},
+        {GST_PAD_SRC, "width={640,800},height=480", "width={320,400},height=240",
+         "width={640,800},height=480"},
+        {GST_PAD_SRC, "width={641,801},height=481", "width={320,400},height=240",
+         "width={641,801},height=481"},
+        {GST_PAD_SRC, "width=641,height=481", "width=[16,4096,16],height=[16,4096,16]",
+         "width=641,height=481"},
+        {GST_PAD_SRC, "width=643,height=481", "width=[16,4096,16],height=[16,4096,16]", nullptr},
+        // A frame size listed once, however many structures of the filter give it.
+        {GST_PAD_SRC, "width=[600,635],height=480; width=[600,635],height=482",
+         "width=[2,4096,2],height=[200,300]",
+         "width={600,601,604,605,608,609,612,613,616,617,620,621,624,625,628,629,632,633},"
+         "height=480; "
+         "width={600,601,604,605,608,609,612,613,616,617,620,621,624,625,628,629,632,633},"
+         "height=482"},
+        // Of more than three ranges, the three of the most sizes.
+        {GST_PAD_SRC, "width=[2,4000],height=480",
+         "width={[100,200],[300,450],[500,600],[700,800],[900,1000]},height=240",
+         "width=[200,401],height=480; width=[600,901],height=480; width=[1000,1201],height=480"},
     };
     for (const auto& r : rows) {
         const bool to_picture = r.direction == GST_PAD_SINK;
         const std::string given = std::string(to_picture ? "video/x-raw,format=polarized-GRAY8-v0,"
                                                          : "video/x-raw,format=BGRx,") +
                                   r.given;
-        SCOPED_TRACE(given);
+        SCOPED_TRACE(given + (r.filter != nullptr ? std::string(" within ") + r.filter : ""));
         const char* partner_format = to_picture ? "BGRx" : "polarized-GRAY8-v0";
-        GstCaps* out = transform(r.direction, given.c_str());
-        const GstStructure* partner = structure_of(out, partner_format);
-        if (r.expected == nullptr) {
-            EXPECT_EQ(partner, nullptr) << gst_caps_to_string(out);
-        } else {
-            ASSERT_NE(partner, nullptr) << gst_caps_to_string(out);
-            GstStructure* expected =
-                gst_structure_from_string((std::string("x,") + r.expected).c_str(), nullptr);
-            ASSERT_NE(expected, nullptr) << r.expected;
+        const std::string camera = "video/x-raw,format=polarized-GRAY8-v0,";
+        GstCaps* filter =
+            r.filter != nullptr
+                ? gst_caps_from_string(
+                      (camera + std::regex_replace(r.filter, std::regex("; "), "; " + camera))
+                          .c_str())
+                : nullptr;
+        GstCaps* out = transform(r.direction, given.c_str(), filter);
+        const auto partners = structures_of_format(out, partner_format);
+        for (const GstStructure* partner : partners) {
+            if (!to_picture) {
+                EXPECT_EQ(list_holding_a_range(partner), "");
+            }
+        }
+        GstCaps* expected = gst_caps_from_string(
+            r.expected != nullptr
+                ? ("x," + std::regex_replace(r.expected, std::regex("; "), "; x,")).c_str()
+                : "EMPTY");
+        ASSERT_NE(expected, nullptr) << r.expected;
+        ASSERT_EQ(partners.size(), gst_caps_get_size(expected)) << gst_caps_to_string(out);
+        for (guint i = 0; i < gst_caps_get_size(expected); ++i) {
             for (const char* field : {"width", "height"}) {
-                const GValue* want = gst_structure_get_value(expected, field);
-                const GValue* got = gst_structure_get_value(partner, field);
+                const GValue* want =
+                    gst_structure_get_value(gst_caps_get_structure(expected, i), field);
+                const GValue* got = gst_structure_get_value(partners[i], field);
                 ASSERT_NE(got, nullptr) << field;
                 gchar* got_text = gst_value_serialize(got);
                 gchar* want_text = gst_value_serialize(want);
                 EXPECT_EQ(gst_value_compare(got, want), GST_VALUE_EQUAL)
-                    << field << " is " << got_text << ", not " << want_text;
+                    << "structure " << i << ": " << field << " is " << got_text << ", not "
+                    << want_text;
                 g_free(got_text);
                 g_free(want_text);
             }
-            gst_structure_free(expected);
         }
+        gst_caps_unref(expected);
         gst_caps_unref(out);
+        if (filter != nullptr) {
+            gst_caps_unref(filter);
+        }
     }
-}
-
-// A peer pad answering the caps query with the caps held in its element-private data.
-gboolean peer_caps_query(GstPad* pad, GstObject* parent, GstQuery* query) {
-    if (GST_QUERY_TYPE(query) != GST_QUERY_CAPS) {
-        return gst_pad_query_default(pad, parent, query);
-    }
-    auto* caps = static_cast<GstCaps*>(gst_pad_get_element_private(pad));
-    GstCaps* filter = nullptr;
-    gst_query_parse_caps(query, &filter);
-    GstCaps* result = filter != nullptr
-                          ? gst_caps_intersect_full(filter, caps, GST_CAPS_INTERSECT_FIRST)
-                          : gst_caps_ref(caps);
-    gst_query_set_caps_result(query, result);
-    gst_caps_unref(result);
-    return TRUE;
 }
 
 // A polarization camera of sizes in ranges links to a display that takes half a size in them.
@@ -409,138 +479,6 @@ TEST_F(element_fixture, PolarizationCameraOfSizeRangesLinksToHalfTheSize) {
     gst_object_unref(display);
     gst_object_unref(camera);
     gst_caps_unref(camera_caps);
-}
-
-// A camera pad and a display pad linked to the element's pads without a caps check, each
-// answering caps queries with the caps last given to it (borrowed).
-struct pads_around_element {
-    explicit pads_around_element(GstElement* element)
-        : camera(gst_pad_new("camera", GST_PAD_SRC)), display(gst_pad_new("display", GST_PAD_SINK)),
-          sink(gst_element_get_static_pad(element, "sink")),
-          src(gst_element_get_static_pad(element, "src")) {
-        gst_pad_set_query_function(camera, peer_caps_query);
-        gst_pad_set_query_function(display, peer_caps_query);
-        linked = gst_pad_link_full(camera, sink, GST_PAD_LINK_CHECK_NOTHING) == GST_PAD_LINK_OK &&
-                 gst_pad_link_full(src, display, GST_PAD_LINK_CHECK_NOTHING) == GST_PAD_LINK_OK;
-    }
-    ~pads_around_element() {
-        gst_pad_unlink(src, display);
-        gst_pad_unlink(camera, sink);
-        for (GstPad* pad : {src, sink, display, camera}) {
-            gst_object_unref(pad);
-        }
-    }
-    pads_around_element(const pads_around_element&) = delete;
-    pads_around_element& operator=(const pads_around_element&) = delete;
-
-    void offer(GstCaps* camera_caps, GstCaps* display_caps) {
-        gst_pad_set_element_private(camera, camera_caps);
-        gst_pad_set_element_private(display, display_caps);
-    }
-
-    GstPad* camera;
-    GstPad* display;
-    GstPad* sink;
-    GstPad* src;
-    bool linked = false;
-};
-
-// The size the first structure of caps settles on, as a source fixates what its peer takes;
-// {0, 0} for empty caps.
-std::pair<int, int> settled_size(const GstCaps* caps) {
-    if (gst_caps_is_empty(caps)) {
-        return {0, 0};
-    }
-    GstCaps* fixed = gst_caps_fixate(gst_caps_copy(caps));
-    gint w = 0;
-    gint h = 0;
-    gst_structure_get_int(gst_caps_get_structure(fixed, 0), "width", &w);
-    gst_structure_get_int(gst_caps_get_structure(fixed, 0), "height", &h);
-    gst_caps_unref(fixed);
-    return {w, h};
-}
-
-// A polarization camera of an odd width or height makes pictures of the cells of its even core,
-// so it links to a display of half its size rounded down, as an even camera does, through the
-// element's pads and on a launch line.
-TEST_F(element_fixture, OddSizedPolarizationCamerasLinkToHalfTheirSize) {
-    pads_around_element pads(element);
-    ASSERT_TRUE(pads.linked);
-    struct row {
-        const char* camera;
-        const char* display;
-        std::pair<int, int> frame;   // the camera settles on; {0, 0}: no link
-        std::pair<int, int> picture; // the display gets
-    };
-    const row rows[] = {
-        {"video/x-bayer,format=polarized-bggr8-v0,width=641,height=481",
-         "video/x-raw,format=BGRx",
-         {641, 481},
-         {320, 240}},
-        {"video/x-bayer,format=polarized-bggr8-v0,width=641,height=480",
-         "video/x-raw,format=BGRx",
-         {641, 480},
-         {320, 240}},
-        {"video/x-bayer,format=polarized-bggr8-v0,width=3,height=3",
-         "video/x-raw,format=BGRx",
-         {3, 3},
-         {1, 1}},
-        {"video/x-bayer,format=polarized-bggr8-v0,width=640,height=480",
-         "video/x-raw,format=BGRx",
-         {640, 480},
-         {320, 240}},
-        {"video/x-raw,format=polarized-GRAY8-v0,width=641,height=481",
-         "video/x-raw,format=BGRx,width=320,height=240",
-         {641, 481},
-         {320, 240}},
-        // A camera of size ranges still settles on twice the size the display asks for.
-        {"video/x-raw,format=polarized-GRAY8-v0,width=[600,700],height=[400,500]",
-         "video/x-raw,format=BGRx,width=320,height=240",
-         {640, 480},
-         {320, 240}},
-        {"video/x-bayer,format=polarized-bggr8-v0,width=641,height=481",
-         "video/x-raw,format=BGRx,width=321,height=240",
-         {0, 0},
-         {0, 0}},
-    };
-    for (const auto& r : rows) {
-        SCOPED_TRACE(std::string(r.camera) + " to " + r.display);
-        const bool links = r.frame.first > 0;
-        GstCaps* camera_caps = gst_caps_from_string(r.camera);
-        GstCaps* display_caps = gst_caps_from_string(r.display);
-        pads.offer(camera_caps, display_caps);
-
-        // The camera's negotiation: what its peer takes of what it offers.
-        GstCaps* taken = gst_pad_peer_query_caps(pads.camera, camera_caps);
-        EXPECT_EQ(settled_size(taken), r.frame) << gst_caps_to_string(taken);
-        gst_caps_unref(taken);
-        // Downstream's: the element gives the display the halved size alone.
-        GstCaps* given = gst_pad_query_caps(pads.src, display_caps);
-        EXPECT_EQ(!gst_caps_is_empty(given), links) << gst_caps_to_string(given);
-        for (guint i = 0; i < gst_caps_get_size(given); ++i) {
-            gint w = 0;
-            gint h = 0;
-            const GstStructure* s = gst_caps_get_structure(given, i);
-            EXPECT_TRUE(gst_structure_get_int(s, "width", &w) && w == r.picture.first &&
-                        gst_structure_get_int(s, "height", &h) && h == r.picture.second)
-                << gst_caps_to_string(given);
-        }
-        gst_caps_unref(given);
-        pads.offer(nullptr, nullptr);
-        gst_caps_unref(display_caps);
-        gst_caps_unref(camera_caps);
-
-        // The same on a launch line, which checks each link as it makes it.
-        const std::string line = std::string("capsfilter caps=\"") + r.camera +
-                                 "\" ! ovixvarnis ! " + r.display + " ! fakesink";
-        GError* err = nullptr;
-        GstElement* pipeline = gst_parse_launch(line.c_str(), &err);
-        EXPECT_EQ(err == nullptr, links) << (err != nullptr ? err->message : "linked");
-        g_clear_error(&err);
-        if (pipeline != nullptr) {
-            gst_object_unref(pipeline);
-        }
-    }
 }
 
 TEST_F(element_fixture, ForceBayerInputRestrictsTheSinkCaps) {

@@ -1,0 +1,191 @@
+// Peer pads answering caps queries, settled sizes, value shapes and rows in child processes for
+// the caps negotiation tests.
+
+#include "tests/src/gstovixvarnis/caps_test_support.h"
+
+#include "child_process.h"
+
+#include <cerrno>
+#include <csignal>
+
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace element_test {
+
+gboolean peer_caps_query(GstPad* pad, GstObject* parent, GstQuery* query) {
+    if (GST_QUERY_TYPE(query) != GST_QUERY_CAPS) {
+        return gst_pad_query_default(pad, parent, query);
+    }
+    auto* caps = static_cast<GstCaps*>(gst_pad_get_element_private(pad));
+    GstCaps* filter = nullptr;
+    gst_query_parse_caps(query, &filter);
+    GstCaps* result = filter != nullptr
+                          ? gst_caps_intersect_full(filter, caps, GST_CAPS_INTERSECT_FIRST)
+                          : gst_caps_ref(caps);
+    gst_query_set_caps_result(query, result);
+    gst_caps_unref(result);
+    return TRUE;
+}
+
+pads_around_element::pads_around_element(GstElement* element)
+    : camera(gst_pad_new("camera", GST_PAD_SRC)), display(gst_pad_new("display", GST_PAD_SINK)),
+      sink(gst_element_get_static_pad(element, "sink")),
+      src(gst_element_get_static_pad(element, "src")) {
+    gst_pad_set_query_function(camera, peer_caps_query);
+    gst_pad_set_query_function(display, peer_caps_query);
+    linked = gst_pad_link_full(camera, sink, GST_PAD_LINK_CHECK_NOTHING) == GST_PAD_LINK_OK &&
+             gst_pad_link_full(src, display, GST_PAD_LINK_CHECK_NOTHING) == GST_PAD_LINK_OK;
+}
+
+pads_around_element::~pads_around_element() {
+    gst_pad_unlink(src, display);
+    gst_pad_unlink(camera, sink);
+    for (GstPad* pad : {src, sink, display, camera}) {
+        gst_object_unref(pad);
+    }
+}
+
+void pads_around_element::offer(GstCaps* camera_caps, GstCaps* display_caps) {
+    gst_pad_set_element_private(camera, camera_caps);
+    gst_pad_set_element_private(display, display_caps);
+}
+
+std::pair<int, int> settled_size(const GstCaps* caps) {
+    if (gst_caps_is_empty(caps)) {
+        return {0, 0};
+    }
+    GstCaps* fixed = gst_caps_fixate(gst_caps_copy(caps));
+    gint w = 0;
+    gint h = 0;
+    gst_structure_get_int(gst_caps_get_structure(fixed, 0), "width", &w);
+    gst_structure_get_int(gst_caps_get_structure(fixed, 0), "height", &h);
+    gst_caps_unref(fixed);
+    return {w, h};
+}
+
+std::pair<int, int> size_nearest(const GstStructure* structure, int target) {
+    GstStructure* copy = gst_structure_copy(structure);
+    gst_structure_fixate_field_nearest_int(copy, "width", target);
+    gst_structure_fixate_field_nearest_int(copy, "height", target);
+    gint w = 0;
+    gint h = 0;
+    gst_structure_get_int(copy, "width", &w);
+    gst_structure_get_int(copy, "height", &h);
+    gst_structure_free(copy);
+    return {w, h};
+}
+
+std::string list_holding_a_range(const GstStructure* structure) {
+    for (gint f = 0; f < gst_structure_n_fields(structure); ++f) {
+        const GValue* value =
+            gst_structure_get_value(structure, gst_structure_nth_field_name(structure, f));
+        if (!GST_VALUE_HOLDS_LIST(value)) {
+            continue;
+        }
+        for (guint j = 0; j < gst_value_list_get_size(value); ++j) {
+            const GValue* item = gst_value_list_get_value(value, j);
+            if (GST_VALUE_HOLDS_INT_RANGE(item) || GST_VALUE_HOLDS_LIST(item)) {
+                gchar* text = gst_structure_to_string(structure);
+                std::string out = text;
+                g_free(text);
+                return out;
+            }
+        }
+    }
+    return {};
+}
+
+std::string list_holding_a_range(const GstCaps* caps) {
+    for (guint i = 0; i < gst_caps_get_size(caps); ++i) {
+        std::string found = list_holding_a_range(gst_caps_get_structure(caps, i));
+        if (!found.empty()) {
+            return found;
+        }
+    }
+    return {};
+}
+
+std::string run_row_in_child(const std::function<std::string()>& row, std::chrono::seconds limit) {
+    limit *= sanitizer_slowdown;
+    int pipe_fds[2];
+    if (::pipe(pipe_fds) != 0) {
+        return "no pipe to a child";
+    }
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(pipe_fds[0]);
+        ::close(pipe_fds[1]);
+        return "no child process";
+    }
+    if (child == 0) {
+        ::close(pipe_fds[0]);
+        std::string report;
+        try {
+            report = row();
+        } catch (...) {
+            report = "the row threw";
+        }
+        const char* data = report.data();
+        std::size_t left = report.size();
+        while (left > 0) {
+            const ssize_t written = ::write(pipe_fds[1], data, left);
+            if (written <= 0) {
+                break;
+            }
+            data += written;
+            left -= static_cast<std::size_t>(written);
+        }
+        ::_exit(0);
+    }
+    ::close(pipe_fds[1]);
+
+    // The report ends when the child closes its end: by exiting, or by dying.
+    std::string report;
+    bool timed_out = false;
+    const auto end = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            end - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            timed_out = true;
+            break;
+        }
+        pollfd readable{pipe_fds[0], POLLIN, 0};
+        const int ready = ::poll(&readable, 1, static_cast<int>(left.count()));
+        if (ready < 0 && errno == EINTR) {
+            continue;
+        }
+        if (ready <= 0) {
+            timed_out = ready == 0;
+            break;
+        }
+        char buffer[4096];
+        const ssize_t got = ::read(pipe_fds[0], buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            break;
+        }
+        report.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(pipe_fds[0]);
+    if (timed_out) {
+        ::kill(child, SIGKILL);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (timed_out) {
+        return "still running after " + std::to_string(limit.count()) + " s; " + report;
+    }
+    if (WIFSIGNALED(status)) {
+        return "ended by signal " + std::to_string(WTERMSIG(status)) +
+               (WTERMSIG(status) == SIGABRT ? " (abort)" : "") + "; " + report;
+    }
+    return report;
+}
+
+} // namespace element_test
