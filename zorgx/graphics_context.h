@@ -38,11 +38,18 @@ public:
     // Window-system hooks; contexts over widgets or memory treat them as no-ops.
     virtual void initialize(int width, int height, bool fullscreen, bool vsync) = 0;
     virtual void terminate() = 0;
-    // Ends one frame of input: every key-hit count and the wheel go back to 0.
+    // Ends one frame of input: every key-hit count and the wheel go back to 0, and mouse
+    // events that no update took are dropped.
     virtual void update_events() = 0;
     virtual void swap_buffers(bool vsync) = 0;
     virtual bool is_valid() = 0;
+    // The mouse of now: position, buttons and this frame's wheel.
     virtual MouseState get_mouse_state() = 0;
+    // The mouse's state after each press, release and move since the last call, oldest first
+    // (moves may be merged, see MouseEventQueue), for the toolkit to take each where it
+    // happened. A context that records no events answers with none; the toolkit then works
+    // from get_mouse_state alone.
+    virtual std::vector<MouseState> take_mouse_events() { return {}; }
     virtual std::vector<GfxMode> get_gfx_modes() = 0;
     virtual void set_title(const std::string& title) = 0;
     virtual void set_window_pos(int x, int y) = 0;

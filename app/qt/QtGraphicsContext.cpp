@@ -1,5 +1,5 @@
 // The Qt graphics context: the key table, painting into a widget or into memory, the size in
-// device pixels, and the keys, mouse and wheel state fed in by the views.
+// device pixels, and the keys, mouse events and wheel state fed in by the views.
 
 #include "app/qt/QtGraphicsContext.h"
 
@@ -278,15 +278,18 @@ void QtGraphicsContext::setButton(QMouseEvent* event, std::int32_t state) {
 
 void QtGraphicsContext::onMousePress(QMouseEvent* event) {
     setButton(event, 0);
+    mouseEvents_.push(mouseState_);
 }
 
 void QtGraphicsContext::onMouseReleased(QMouseEvent* event) {
     setButton(event, 1);
+    mouseEvents_.push(mouseState_);
 }
 
 void QtGraphicsContext::onMouseMove(int x, int y) {
     mouseState_.x = x;
     mouseState_.y = y;
+    mouseEvents_.push(mouseState_);
 }
 
 void QtGraphicsContext::onMouseScroll(QWheelEvent* event) {
@@ -302,6 +305,9 @@ void QtGraphicsContext::onResize(int width, int height) {
 void QtGraphicsContext::update_events() {
     keyHits_.fill(0);
     mouseState_.wheel = 0.0f;
+    // A frame without a toolkit update (nothing on the view asked for one) leaves none of its
+    // presses to a later update, where they would land on whatever stands there then.
+    mouseEvents_.clear();
 }
 
 std::unique_ptr<zorgx::Graphics> createMemoryGraphics(std::uint8_t* data, unsigned width,

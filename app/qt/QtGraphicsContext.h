@@ -15,6 +15,7 @@
 #include "zorgx/graphics.h"
 #include "zorgx/graphics_context.h"
 #include "zorgx/keys.h"
+#include "zorgx/mouse_event_queue.h"
 
 class QKeyEvent;
 class QMouseEvent;
@@ -76,15 +77,19 @@ public:
     // Keys not in QtKeyMap are ignored. Auto-repeated events count like any other.
     void onKeyPress(QKeyEvent* event);
     void onKeyReleased(QKeyEvent* event);
-    // Left and middle buttons have their own fields; every other button counts as right.
+    // Left and middle buttons have their own fields; every other button counts as right. A
+    // press, a release and a move are each recorded for the toolkit's next update with the
+    // state they leave (a press or release where the last move put the mouse).
     void onMousePress(QMouseEvent* event);
     void onMouseReleased(QMouseEvent* event);
     void onMouseMove(int x, int y);
     void onMouseScroll(QWheelEvent* event);
     void onResize(int width, int height);
 
+    // Also drops the mouse events that no update took during the frame.
     void update_events() override;
     zorgx::MouseState get_mouse_state() override { return mouseState_; }
+    std::vector<zorgx::MouseState> take_mouse_events() override { return mouseEvents_.take(); }
     std::vector<zorgx::GfxMode> get_gfx_modes() override { return {}; }
     bool is_valid() override { return true; }
     void initialize(int, int, bool, bool) override {}
@@ -102,6 +107,7 @@ private:
     std::array<std::uint8_t, zorgx::key_code_count> keyStates_{};
     std::array<std::uint32_t, zorgx::key_code_count> keyHits_{};
     zorgx::MouseState mouseState_ = zorgx::MouseState::released();
+    zorgx::MouseEventQueue mouseEvents_;
     QWidget* widget_ = nullptr;              // not owned
     std::unique_ptr<QImage> offscreenImage_; // wraps the caller's memory while painting
     std::uint8_t* data_ = nullptr;           // last memory given to begin, not owned

@@ -182,15 +182,20 @@ void QtLiveView::mousePressEvent(QMouseEvent* event) {
     if (press_callback) {
         press_callback(this);
     }
+    // The toolkit takes the press where it happened, whatever moves came before it.
+    const zorgx::Vec2<float> at = physical(event->localPos());
+    context_->onMouseMove(static_cast<int>(at.x), static_cast<int>(at.y));
     context_->onMousePress(event);
     rightDrag_ = event->button() == Qt::RightButton;
-    lastDragPoint_ = physical(event->localPos());
+    lastDragPoint_ = at;
     updateMouseState(event);
     onMouseClick(this, mouse_);
     event->accept();
 }
 
 void QtLiveView::mouseReleaseEvent(QMouseEvent* event) {
+    const zorgx::Vec2<float> at = physical(event->localPos());
+    context_->onMouseMove(static_cast<int>(at.x), static_cast<int>(at.y));
     context_->onMouseReleased(event);
     rightDrag_ = false;
     updateMouseState(event);

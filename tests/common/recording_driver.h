@@ -27,6 +27,7 @@
 #include "zorgx/graphics_context.h"
 #include "zorgx/graphics_driver.h"
 #include "zorgx/image.h"
+#include "zorgx/mouse_event_queue.h"
 
 namespace zorgx_test {
 
@@ -239,10 +240,18 @@ public:
     void update_events() override {
         hits.fill(0);
         mouse.wheel = 0.0f;
+        events.clear();
     }
     void swap_buffers(bool) override {}
     bool is_valid() override { return true; }
     zorgx::MouseState get_mouse_state() override { return mouse; }
+    std::vector<zorgx::MouseState> take_mouse_events() override { return events.take(); }
+    // The mouse after one event, recorded for the next update as a live view's context records
+    // it. A test that only sets `mouse` has a context that records no events.
+    void mouse_event(const zorgx::MouseState& state) {
+        mouse = state;
+        events.push(state);
+    }
     std::vector<zorgx::GfxMode> get_gfx_modes() override { return {}; }
     void set_title(const std::string&) override {}
     void set_window_pos(int, int) override {}
@@ -268,6 +277,7 @@ public:
     int w;
     int h;
     zorgx::MouseState mouse = zorgx::MouseState::released();
+    zorgx::MouseEventQueue events;
     std::array<std::uint8_t, zorgx::key_code_count> keys{};
     std::array<std::uint32_t, zorgx::key_code_count> hits{};
 

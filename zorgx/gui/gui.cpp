@@ -1,5 +1,6 @@
-// The toolkit's runtime: reading the style sheet, turning the surface's mouse and key state into
-// messages once a frame, the queue of messages from other threads, modal windows and drawing.
+// The toolkit's runtime: reading the style sheet, turning the surface's mouse events and key
+// state into messages once a frame, the queue of messages from other threads, modal windows and
+// drawing.
 
 #include "zorgx/gui/gui.h"
 
@@ -251,17 +252,18 @@ void gui::send(const std::shared_ptr<Control>& receiver, Message& message) {
 
 bool gui::update(Graphics& g) {
     const std::shared_ptr<graphics_context>& context = g.context();
-    mouse_ = context->get_mouse_state();
-    if (!mouse_enabled_) {
-        mouse_.x = 0;
-        mouse_.y = 0;
+    // The presses, releases and moves since the last update, in the order they came, each with
+    // the position and buttons it had: a press is taken where it happened, also when the mouse
+    // went on before this update, and a press and release between two updates make a click.
+    for (const MouseState& event : context->take_mouse_events()) {
+        const std::shared_ptr<Control> hovered = take_mouse_state(event);
+        mouse_events(hovered);
+        last_mouse_position_ = {mouse_.x, mouse_.y};
+        hover_ = hovered;
     }
-    std::shared_ptr<Control> hovered;
-    const std::shared_ptr<Control> top = modal_stack_.empty() ? root_ : modal_stack_.back();
-    if (top) {
-        hovered = top->pick(mouse_.x, mouse_.y, 0, 0);
-    }
-
+    // Then the mouse of now, as when the context recorded no events: after its events it is
+    // where the last of them left it and changes nothing; keys and wheel go once per update.
+    const std::shared_ptr<Control> hovered = take_mouse_state(context->get_mouse_state());
     do_events(*context, hovered);
 
     std::vector<Message> messages;
@@ -287,7 +289,19 @@ bool gui::update(Graphics& g) {
     return redraw_;
 }
 
-void gui::do_events(graphics_context& context, const std::shared_ptr<Control>& hovered) {
+std::shared_ptr<Control> gui::take_mouse_state(const MouseState& state) {
+    mouse_ = state;
+    if (!mouse_enabled_) {
+        mouse_.x = 0;
+        mouse_.y = 0;
+    }
+    const std::shared_ptr<Control> top = modal_stack_.empty() ? root_ : modal_stack_.back();
+    return top ? top->pick(mouse_.x, mouse_.y, 0, 0) : nullptr;
+}
+
+// The buttons, then the movement, of the mouse state in mouse_, against the state of the event
+// before it.
+void gui::mouse_events(const std::shared_ptr<Control>& hovered) {
     const Vec2<int> position{mouse_.x, mouse_.y};
     const bool moved = !(position == last_mouse_position_);
     auto mouse_message = [&](MessageType type, const std::shared_ptr<Control>& to) {
@@ -351,6 +365,10 @@ void gui::do_events(graphics_context& context, const std::shared_ptr<Control>& h
             }
         }
     }
+}
+
+void gui::do_events(graphics_context& context, const std::shared_ptr<Control>& hovered) {
+    mouse_events(hovered);
 
     if (focus_ && focus_->visible()) {
         for (int k = 0; k < key_code_count; ++k) {
@@ -392,7 +410,7 @@ void gui::do_events(graphics_context& context, const std::shared_ptr<Control>& h
         }
     }
 
-    last_mouse_position_ = position;
+    last_mouse_position_ = {mouse_.x, mouse_.y};
     hover_ = hovered;
 }
 

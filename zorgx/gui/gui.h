@@ -29,7 +29,7 @@ class graphics_context;
 
 // The widget toolkit's runtime for one drawing surface: it owns the root control, the style
 // sheet's tables, the cursor image and the default font, and once per frame turns the surface's
-// mouse and key state into messages for the controls.
+// mouse events (each where it happened) and key state into messages for the controls.
 //
 // Everything runs on the thread that paints the surface, except queue_message, which any thread
 // may call.
@@ -53,8 +53,9 @@ public:
     void initialize(Graphics& g);
     // Releases what initialize built: the controls under the root are disposed.
     void deinitialize();
-    // Turns this frame's input into messages, delivers queued messages and runs the controls'
-    // time-outs. Returns whether something may need drawing.
+    // Turns this frame's input into messages (the mouse events the context recorded in the
+    // order they came, then the mouse, keys and wheel of now), delivers queued messages and runs
+    // the controls' time-outs. Returns whether something may need drawing.
     bool update(Graphics& g);
     // Draws the control tree from the root.
     void render(Graphics& g);
@@ -74,7 +75,8 @@ public:
     bool mouse_enabled() const { return mouse_enabled_; }
     bool redraw() const { return redraw_; }
     void set_redraw(bool redraw) { redraw_ = redraw; }
-    // This update's mouse snapshot; controls read it while they handle messages.
+    // The mouse state of the event being handled (in key and wheel messages and after an
+    // update: the mouse of now); controls read it while they handle messages.
     const MouseState& mouse() const { return mouse_; }
     // Modal windows, the last one on top: while it is not empty, only the top window's subtree
     // receives mouse input.
@@ -101,6 +103,12 @@ public:
     void read_style_sheet(const std::string& text);
 
 private:
+    // Makes the state the one being handled (at the origin while the mouse is disabled) and
+    // returns the control under it.
+    std::shared_ptr<Control> take_mouse_state(const MouseState& state);
+    // The button and movement messages of the state being handled.
+    void mouse_events(const std::shared_ptr<Control>& hovered);
+    // The mouse messages of the state being handled, then the keys and the wheel.
     void do_events(graphics_context& context, const std::shared_ptr<Control>& hovered);
     void send(const std::shared_ptr<Control>& receiver, Message& message);
 

@@ -3,7 +3,10 @@
 
 #include "app/qt/QtGraphicsContext.h"
 
+#include <cstdint>
 #include <stdexcept>
+#include <tuple>
+#include <vector>
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -117,6 +120,39 @@ TEST(QtGraphicsContext, MouseButtonsAndWheel) {
     EXPECT_EQ(m.wheel, -120.0f);
     context.update_events();
     EXPECT_EQ(context.get_mouse_state().wheel, 0.0f);
+}
+
+// Each press, release and move is kept for the toolkit's next update with the state it left,
+// until the update takes them or the frame ends; a context over memory records none.
+TEST(QtGraphicsContext, MouseEventsWaitForTheNextUpdateInTheirOrder) {
+    QWidget widget;
+    QtGraphicsContext context(&widget);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(1, 1), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(1, 1), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    context.onMouseMove(10, 20);
+    context.onMousePress(&press);
+    context.onMouseMove(30, 40);
+    context.onMouseMove(50, 60);
+    context.onMouseReleased(&release);
+    const auto events = context.take_mouse_events();
+    std::vector<std::tuple<int, int, int>> seen; // x, y, left
+    for (const auto& e : events) {
+        seen.emplace_back(e.x, e.y, e.left);
+    }
+    EXPECT_EQ(seen, (std::vector<std::tuple<int, int, int>>{
+                        {10, 20, 1}, {10, 20, 0}, {50, 60, 0}, {50, 60, 1}}));
+    EXPECT_TRUE(context.take_mouse_events().empty()) << "taken once";
+
+    context.onMousePress(&press);
+    context.update_events();
+    EXPECT_TRUE(context.take_mouse_events().empty()) << "a frame's end drops what was not taken";
+    EXPECT_EQ(context.get_mouse_state().left, 0) << "the mouse of now stays";
+
+    std::vector<std::uint8_t> memory(16 * 16 * 4);
+    QtGraphicsContext offscreen(memory.data(), 16, 16, 64, zorgx::PixelFormat::RGB32, true);
+    EXPECT_TRUE(offscreen.take_mouse_events().empty());
 }
 
 // A widget reporting a device pixel ratio of 1.5.

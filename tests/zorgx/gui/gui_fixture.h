@@ -4,8 +4,9 @@
 // the cursor and the font of the build's data folder and a style sheet the test writes.
 //
 //   GuiTest: sheet() gives the text of windows10.json; start() initialises the gui;
-//   move(x, y), press(), release(), wheel(w), key_down(k) and key_up(k) change the input, and
-//   frame() runs one update and ends the frame of input as a live view does.
+//   move(x, y), press(), release(), wheel(w), key_down(k) and key_up(k) change the input (with
+//   record_events set, moves, presses and releases are also recorded as events), and frame()
+//   runs one update and ends the frame of input as a live view does.
 
 #include <filesystem>
 #include <fstream>
@@ -101,6 +102,7 @@ protected:
     void move(int x, int y) {
         context->mouse.x = x;
         context->mouse.y = y;
+        recorded();
     }
     void press(int button = 0) { set_button(button, 0); }
     void release(int button = 0) { set_button(button, 1); }
@@ -125,6 +127,9 @@ protected:
     std::shared_ptr<FakeContext> context = std::make_shared<FakeContext>(640, 480);
     zorgx::Graphics g{driver, context};
     zorgx::gui ui;
+    // Whether move, press and release are recorded as events for the next update, as the live
+    // view's context records them; otherwise the context only holds the mouse of now.
+    bool record_events = false;
 
 private:
     void set_button(int button, int state) {
@@ -134,6 +139,12 @@ private:
             context->mouse.right = state;
         } else {
             context->mouse.middle = state;
+        }
+        recorded();
+    }
+    void recorded() {
+        if (record_events) {
+            context->mouse_event(context->mouse);
         }
     }
 };

@@ -13,6 +13,8 @@
 #include "app/qt/QtLiveView.h"
 #include "mainwin_fixture.h"
 #include "zorgx/graphics.h"
+#include "zorgx/gui/button.h"
+#include "zorgx/gui/gui.h"
 
 namespace {
 
@@ -129,6 +131,26 @@ TEST_F(LiveView, ButtonsReportPhysicalPositionsAsClickAndUp) {
     EXPECT_EQ(clicks[0].x, static_cast<int>(10 * scale));
     EXPECT_EQ(clicks[0].y, static_cast<int>(20 * scale));
     EXPECT_EQ(ups[0].left, 1);
+}
+
+// The view's toolkit takes a press and a release that both came between two paints as a click
+// on the control they happened on; the press carries its own position, without a move before.
+TEST_F(LiveView, APressAndReleaseBetweenTwoPaintsClickWhereTheyHappened) {
+    zorgx::gui* ui = view->gui_instance();
+    ASSERT_NE(ui, nullptr);
+    view->onDraw += [ui](app::IViewBase*, zorgx::Graphics& g) { ui->update(g); };
+    const auto physical = [&](int v) { return static_cast<int>(static_cast<float>(v) * scale); };
+    auto button = zorgx::Control::create_new<zorgx::Button>(
+        *ui, physical(100), physical(60), physical(80), physical(40), L"OK", nullptr);
+    int clicks = 0;
+    button->click += [&](std::shared_ptr<zorgx::Control>, const zorgx::event_args&) { ++clicks; };
+    paint();
+
+    mouse(QEvent::MouseButtonPress, {130, 80}, Qt::LeftButton, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, {130, 80}, Qt::LeftButton, Qt::NoButton);
+    paint();
+    EXPECT_EQ(clicks, 1);
+    button->dispose();
 }
 
 TEST_F(LiveView, RightDragReportsTheStepsUntilRelease) {
