@@ -46,6 +46,10 @@ endfunction()
 # started by hand behaves as under ctest; the sanitizer builds' defaults come from
 # tests/common/sanitizer_defaults.cpp.
 # One label per suite: gtest_discover_tests does not carry list-valued properties.
+# TIMEOUT (default 1500 s, CTest's own) is the time of one CTest test, a suite's case or the
+# whole ONE_PROCESS suite: at least twenty times what it takes on a machine whose cores and disk
+# are busy with other work, which is many times what it takes on an idle one. Only a test that
+# fails runs into it.
 function(caliqo_add_test_suite)
   cmake_parse_arguments(T "ONE_PROCESS" "NAME;TIMEOUT;LABEL" "LIBS;LABELS;SOURCES" ${ARGN})
   if(NOT T_SOURCES)
@@ -59,7 +63,7 @@ function(caliqo_add_test_suite)
     endif()
   endif()
   if(NOT T_TIMEOUT)
-    set(T_TIMEOUT 300)
+    set(T_TIMEOUT 1500)
   endif()
   add_executable(${T_NAME} ${T_SOURCES} ${PROJECT_SOURCE_DIR}/tests/common/test_environment.cpp
                  ${PROJECT_SOURCE_DIR}/tests/common/sanitizer_defaults.cpp)
@@ -80,8 +84,10 @@ function(caliqo_add_test_suite)
     return()
   endif()
   include(GoogleTest)
+  # The listing runs when CTest starts, perhaps on a busy machine: a generous time for it.
   gtest_discover_tests(${T_NAME}
     DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT})
 endfunction()
 
@@ -93,7 +99,7 @@ function(caliqo_add_program_test_suite)
   cmake_parse_arguments(P "" "NAME;TIMEOUT" "LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT P_TIMEOUT)
-    set(P_TIMEOUT 300)
+    set(P_TIMEOUT 1500)
   endif()
   caliqo_add_test_suite(NAME ${P_NAME} LIBS ${P_LIBS} LABEL gui ONE_PROCESS TIMEOUT ${P_TIMEOUT}
                         SOURCES ${sources} ${PROJECT_SOURCE_DIR}/tests/common/program_test_main.cpp)

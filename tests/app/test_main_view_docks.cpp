@@ -39,7 +39,7 @@ namespace {
 // Waits until the condition holds, at most `limit`: work on other threads is awaited by its
 // result, never by a fixed time.
 template <class Condition, class Limit = std::chrono::seconds>
-bool eventually(Condition condition, Limit limit = std::chrono::seconds(10)) {
+bool eventually(Condition condition, Limit limit = std::chrono::seconds(60)) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!condition()) {
         if (std::chrono::steady_clock::now() > end) {
@@ -632,7 +632,7 @@ TEST_F(DockTest, TheTimerFollowsARunningSequenceTickByTick) {
             controller->update();
             return !sequence.imageSequenceISRunning();
         },
-        std::chrono::seconds(120)));
+        std::chrono::seconds(300)));
     ASSERT_TRUE(eventually([&] { return files_in(folder) == 30 && !model->image_saver.is_busy(); },
                            std::chrono::seconds(60)));
     controller->update();
@@ -748,7 +748,7 @@ TEST_F(DockTest, ASequenceSavesWholeTransformsWhileTheViewTurns) {
             t.rotation = whole.rotation;
         });
     }
-    ASSERT_TRUE(eventually(tick, std::chrono::seconds(120)));
+    ASSERT_TRUE(eventually(tick, std::chrono::seconds(300)));
     ASSERT_TRUE(eventually([&] { return files_in(folder) == 40 && !model->image_saver.is_busy(); },
                            std::chrono::seconds(60)));
 

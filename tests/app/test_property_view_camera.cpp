@@ -16,6 +16,7 @@
 #include "helper/folders.h"
 #include "helper/text.h"
 #include "imagesource/ovix_imagesource.h"
+#include "imagesource/ovix_property.h"
 #include "log_capture.h"
 #include "temp_folder.h"
 
@@ -73,6 +74,7 @@ protected:
         device->image_ready_callback = [](app::VideoDeviceController&,
                                           const zor_imagesource::image_descriptor&) {};
         device->pipeline_update_callback = [](app::VideoDeviceController&) {};
+        device->snapshot.timeout = std::chrono::seconds(60); // a busy machine delivers late
         ASSERT_TRUE(device->open_device(name));
         device->setVideoformat(device->findBestVideoformat());
         device->start();
@@ -109,12 +111,12 @@ TEST_F(PropertyViewCamera, TheExposureRowChangesThePicturesBrightness) {
 }
 
 // The camera's exposure time in seconds, once two readings 300 ms apart agree within 1 % (for up
-// to 10 s; the last reading either way).
+// to 60 s; the last reading either way).
 double settled_exposure(OvixPropertyProvider* provider) {
     const auto read = [&] {
         return ovix_property_provider_get_float(provider, "ExposureTime", nullptr) / 1e6;
     };
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     double last = read();
     while (std::chrono::steady_clock::now() < end) {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -137,10 +139,23 @@ TEST_F(PropertyViewCamera, UpdateShowsTheExposureTimeTheCamerasAutomaticChose) {
     auto automatic = view.row<FakeListRow>("ExposureAuto");
     ASSERT_TRUE(exposure && automatic);
 
-    // The automatic takes over; once the refreshes that follow the choice are over, its target
-    // changes and the camera moves its exposure time on its own.
+    // The automatic takes over; once the five refreshes that follow the choice are over (100 ms
+    // apart; the limit only ends a failing test), its target changes and the camera moves its
+    // exposure time on its own.
+    const auto mode = std::dynamic_pointer_cast<zor_imagesource::ovix_property_interface>(
+        camera
+            ->find_interface(zor_imagesource::property_item_type::Exposure,
+                             zor_imagesource::property_element_type::Auto,
+                             zor_imagesource::property_interface_type::type_list)
+            .lock());
+    ASSERT_TRUE(mode);
     automatic->edit(L"Continuous");
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    bool refreshed = false;
+    while (!(refreshed = mode->refresh_count() >= 5) && std::chrono::steady_clock::now() < limit) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(refreshed) << "the refreshes after the choice did not end";
     ovix_property_provider_set_integer(provider, "ExposureAutoReference", 30, nullptr);
     const double chosen = settled_exposure(provider);
     ASSERT_GT(std::abs(exposure->value - chosen), 0.2 * chosen) << "the row has not caught up";

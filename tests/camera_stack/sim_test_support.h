@@ -87,8 +87,9 @@ inline OvixPropertyProvider* provider_of(GstElement* e) {
     return OVIX_IS_PROPERTY_PROVIDER(e) ? OVIX_PROPERTY_PROVIDER(e) : nullptr;
 }
 
-// Pulls one frame from the appsink "sink"; empty when none arrives within `timeout`.
-inline std::vector<guint8> pull(GstElement* pipeline, GstClockTime timeout = 2 * GST_SECOND) {
+// Pulls one frame from the appsink "sink"; empty when none arrives within `timeout`. A frame
+// comes within a quarter of a second on a busy machine: the default only ends a failing test.
+inline std::vector<guint8> pull(GstElement* pipeline, GstClockTime timeout = 60 * GST_SECOND) {
     GstElement* sink = by_name(pipeline, "sink");
     GstSample* sample = gst_app_sink_try_pull_sample(GST_APP_SINK(sink), timeout);
     if (sample == nullptr) {

@@ -306,7 +306,7 @@ void Streaming::expect_cut_ends_the_stream(const std::string& path,
     ASSERT_EQ(truncate(path.c_str(), 10), 0);
     int pulled = 0;
     for (;;) {
-        const auto got = pull(pipeline_.get(), GST_MSECOND * 500);
+        const auto got = pull(pipeline_.get(), GST_SECOND * 10); // the cut ends the stream
         if (got.empty()) {
             break;
         }
@@ -364,11 +364,13 @@ TEST_F(Streaming, UnplugPostsDeviceLostAndPropertiesFailAfterwards) {
 
 TEST_F(Streaming, CameraListedWithALossCountDisappearsByItself) {
     start("ovixsrc serial=9003", "video/x-raw,format=GRAY8");
+    // Five frames, however slowly they come, and then no more.
     int frames = 0;
-    while (!pull(pipeline_.get(), GST_MSECOND * 300).empty()) {
+    while (frames < 5 && !pull(pipeline_.get()).empty()) {
         ++frames;
     }
     EXPECT_EQ(frames, 5);
+    EXPECT_TRUE(pull(pipeline_.get(), GST_MSECOND * 300).empty()) << "a sixth frame";
     expect_device_lost(pipeline_.get(), "ovixsrc-mainsrc", "9003");
 }
 

@@ -20,7 +20,8 @@
 
 class XvfbServer {
 public:
-    explicit XvfbServer(const std::string& screen = "1024x768x24", int timeoutMs = 20000) {
+    // Xvfb reports its display within a fifth of a second, within three on a busy machine.
+    explicit XvfbServer(const std::string& screen = "1024x768x24", int timeoutMs = 120000) {
         int fds[2];
         if (::pipe(fds) != 0) {
             error_ = "pipe failed";

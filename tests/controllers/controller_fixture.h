@@ -52,7 +52,8 @@ struct Received {
         std::lock_guard lock(mutex);
         return frames;
     }
-    bool wait_for(int n, std::chrono::milliseconds timeout = 5000ms) {
+    // The limit only ends a failing test: frames that come within a second on a busy machine.
+    bool wait_for(int n, std::chrono::milliseconds timeout = 60s) {
         std::unique_lock lock(mutex);
         return arrived.wait_for(lock, timeout, [&] { return frames >= n; });
     }
@@ -63,7 +64,7 @@ protected:
     void SetUp() override {
         source = std::make_shared<test_fakes::FakeThreadedSource>();
         controller = std::make_shared<app::VideoDeviceController>(source, 1);
-        controller->snapshot.timeout = 5000ms; // a loaded machine may be slow to deliver
+        controller->snapshot.timeout = 60s; // a loaded machine may be slow to deliver
         controller->image_ready_callback = [this](app::VideoDeviceController&,
                                                   const zor_imagesource::image_descriptor& f) {
             received(f);

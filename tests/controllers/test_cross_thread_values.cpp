@@ -24,7 +24,7 @@ TEST_F(ControllerTest, FilterSettingsChangeWhileTheStreamingThreadFilters) {
 
     // As the filter dock does: switch filters on and off and move the sliders, frame after frame.
     const int first = received.count();
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
     for (int i = 0; received.count() < first + 40 && std::chrono::steady_clock::now() < deadline;
          ++i) {
         contrast->setValue(L"Enabled", i % 2 == 0);

@@ -35,6 +35,7 @@ protected:
         controller->image_ready_callback = [this](app::VideoDeviceController&,
                                                   const image_descriptor& f) { received(f); };
         controller->pipeline_update_callback = [](app::VideoDeviceController&) {};
+        controller->snapshot.timeout = 60s; // a loaded machine may be slow to deliver
     }
     void TearDown() override {
         if (controller) {
@@ -108,7 +109,7 @@ TEST_F(CameraController, YuvFramesShowTheLevelsOfTheRgbFrames) {
         const int before = received.count();
         controller->start();
         // The camera's white balance settles on each format's first frames.
-        ASSERT_TRUE(received.wait_for(before + 20, 10s));
+        ASSERT_TRUE(received.wait_for(before + 20, 60s));
         const image_descriptor snap = controller->snapImage();
         ASSERT_EQ(snap.type, type);
         levels[type] = dark_and_bright_green(snap);
@@ -164,13 +165,13 @@ TEST_F(CameraController, ResetPropertiesKeepsGreyGrey) {
     ASSERT_TRUE(claim);
     controller->start();
     // The camera's white balance settles on the first frames.
-    ASSERT_TRUE(received.wait_for(20, 10s));
+    ASSERT_TRUE(received.wait_for(20, 60s));
     for (const bool reset : {false, true}) {
         SCOPED_TRACE(reset ? "after the reset" : "before the reset");
         if (reset) {
             controller->resetProperties();
             EXPECT_FALSE(claim->get_value());
-            ASSERT_TRUE(received.wait_for(received.count() + 10, 10s));
+            ASSERT_TRUE(received.wait_for(received.count() + 10, 60s));
         }
         const Rgb grey = grey_patch(controller->snapImage());
         EXPECT_GT(grey.g, 20.0);

@@ -280,7 +280,7 @@ TEST_F(ControllerTest, SnapTimeoutReportsFailureAndNeverReturnsTheOldPicture) {
     ASSERT_TRUE(received.wait_for(received.count() + 3));
     EXPECT_FALSE(controller->snapshot.pending());
     EXPECT_EQ(controller->snapshot.bytes()[0], held);
-    controller->snapshot.timeout = 5000ms;
+    controller->snapshot.timeout = 60s;
     const image_descriptor fresh = controller->snapImage();
     EXPECT_NE(fresh.data, nullptr);
 }
@@ -302,7 +302,7 @@ TEST_F(ControllerTest, AsynchronousSnapshot) {
     controller->snapshot.timeout = 100ms;
     open_and_start();
     EXPECT_THROW(controller->lastImageDesc(), std::runtime_error); // nothing requested
-    controller->snapshot.timeout = 5000ms;
+    controller->snapshot.timeout = 60s;
     controller->snapImageDesc();
     const image_descriptor snap = controller->lastImageDesc();
     ASSERT_NE(snap.data, nullptr);

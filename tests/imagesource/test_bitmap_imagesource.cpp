@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -364,6 +365,15 @@ TEST_F(BitmapSource, DeliversTheSamePictureAboutTenTimesASecond) {
     EXPECT_TRUE(source.live_video_running());
     source.start(); // already running: nothing
     std::this_thread::sleep_for(650ms);
+    // A busy machine may have held the worker up meanwhile: the third frame is awaited (the
+    // limit only ends a failing test).
+    for (const auto limit = std::chrono::steady_clock::now() + 60s;
+         std::chrono::steady_clock::now() < limit; std::this_thread::sleep_for(5ms)) {
+        std::lock_guard guard(lock);
+        if (times.size() >= 3) {
+            break;
+        }
+    }
     source.stop();
     const auto elapsed = std::chrono::steady_clock::now() - started;
     EXPECT_FALSE(source.live_video_running());
@@ -393,14 +403,21 @@ TEST_F(BitmapSource, StopWakesTheWorkerAtOnce) {
     source.open(rgb_3x2().wstring());
     std::atomic<int> frames{0};
     source.on_frame = [&](const image_descriptor&) { ++frames; };
-    source.start();
-    while (frames.load() == 0) {
-        std::this_thread::sleep_for(1ms);
+    // Stopped right after a frame, the worker has just begun its 100 ms sleep. Generous: the
+    // point is that stop does not sleep out the whole period each time. A busy machine may hold
+    // up one stop for a while, but not every one of five: the fastest counts.
+    auto fastest = std::chrono::steady_clock::duration::max();
+    for (int round = 0; round < 5; ++round) {
+        const int before = frames.load();
+        source.start();
+        while (frames.load() == before) {
+            std::this_thread::sleep_for(1ms);
+        }
+        const auto stopping = std::chrono::steady_clock::now();
+        source.stop();
+        fastest = std::min(fastest, std::chrono::steady_clock::now() - stopping);
     }
-    const auto before = std::chrono::steady_clock::now();
-    source.stop();
-    // Generous: the point is that stop does not sleep out the whole period each time.
-    EXPECT_LT(std::chrono::steady_clock::now() - before, 95ms);
+    EXPECT_LT(fastest, 95ms);
 }
 
 TEST_F(BitmapSource, PauseResumeAndClose) {

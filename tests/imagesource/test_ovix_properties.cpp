@@ -61,8 +61,9 @@ protected:
         return nullptr;
     }
 
+    // Refreshes come every 100 ms; the limit (a minute at least) only ends a failing test.
     static bool wait_refreshes(ovix_property_interface& itf, int n) {
-        for (int i = 0; i < 200 && itf.refresh_count() < n; ++i) {
+        for (int i = 0; i < 2400 && itf.refresh_count() < n; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(25));
         }
         return itf.refresh_count() >= n;

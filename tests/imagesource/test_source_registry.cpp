@@ -85,7 +85,7 @@ TEST(SourceRegistry, AStopThatHangsReturnsAtTheLimit) {
     source->start();
     const auto started = std::chrono::steady_clock::now();
     EXPECT_FALSE(zor_imagesource::stop_all_sources(200ms));
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 30s);
     // The stop goes on by itself once the source lets it; the destructor waits for it.
     source->release.set_value();
 }

@@ -268,7 +268,8 @@ TEST_F(WorkspaceTest, HundredsOfThousandsOfSelectedObjectsAreDrawnInOneGo) {
             return counter->red == count;
         },
         std::chrono::seconds(30));
-    EXPECT_TRUE(ended) << count << " selected objects were not all drawn red within 30 s";
+    EXPECT_TRUE(ended) << count
+                       << " selected objects were not all drawn red within 30 s of processor time";
 }
 
 TEST_F(WorkspaceTest, ViewRectangleCoversTheShownImage) {

@@ -110,7 +110,7 @@ struct ReloadWatch {
         };
     }
     // True once `count` reloads were reported; the deadline only bounds a failing test.
-    bool waitFor(std::size_t count, std::chrono::seconds deadline = std::chrono::seconds(30)) {
+    bool waitFor(std::size_t count, std::chrono::seconds deadline = std::chrono::seconds(120)) {
         std::unique_lock lock(mutex);
         return changed.wait_for(lock, deadline, [&] { return names.size() >= count; });
     }

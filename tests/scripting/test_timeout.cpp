@@ -286,8 +286,9 @@ TEST_F(TimeoutTest, ALoopThatCallsALuaFunctionIsStoppedLikeAnyOther) {
 
 TEST_F(TimeoutTest, HangingScriptsReturnToTheHost) {
     // Each would keep the thread that draws forever if the time-out could be escaped; here
-    // they give up after 5 s of wall time.
-    const std::string forever = "local stop = os.time() + 5 while os.time() < stop do ";
+    // they give up after a minute of wall time, far beyond what the time-out takes on a busy
+    // machine (its limit is the thread's processor time).
+    const std::string forever = "local stop = os.time() + 60 while os.time() < stop do ";
     const std::vector<std::pair<std::string, std::string>> cases{
         {"local function f(x) return x + 1 end\n"
          "function onRender() local n = 0 " +

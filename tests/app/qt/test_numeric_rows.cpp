@@ -213,7 +213,7 @@ TEST(ExposureParameter, TypedTextIsAppliedOnceAfterAHundredMilliseconds) {
             EXPECT_GE(sinceReturn.elapsed(), 99) << c.typed;
         }
         if (c.events > 0) {
-            app_test::processEventsUntil([&] { return changed.count() > 0; }, 5000);
+            app_test::processEventsUntil([&] { return changed.count() > 0; }, 60000);
         } else {
             app_test::processEventsFor(150);
         }

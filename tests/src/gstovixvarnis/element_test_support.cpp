@@ -86,7 +86,7 @@ GstStateChangeReturn set_state_and_wait(GstElement* pipeline, GstState state) {
     if (ret != GST_STATE_CHANGE_ASYNC) {
         return ret;
     }
-    return gst_element_get_state(pipeline, nullptr, nullptr, 10 * GST_SECOND);
+    return gst_element_get_state(pipeline, nullptr, nullptr, 60 * GST_SECOND);
 }
 
 GstElement* by_name(GstElement* pipeline, const char* name) {

@@ -37,7 +37,7 @@ std::filesystem::path temp_dir();
 // A pipeline from a launch description; fails the test when it cannot be built.
 GstElement* make_pipeline(const std::string& description);
 
-// Sets the state and waits for it (up to 10 s); returns the final result.
+// Sets the state and waits for it (up to 60 s); returns the final result.
 GstStateChangeReturn set_state_and_wait(GstElement* pipeline, GstState state);
 
 // Pulls one sample from the appsink named "out" (up to 10 s); null on timeout or EOS.

@@ -242,12 +242,19 @@ TEST_F(transform_fixture, TimingLineIsPrintedAboutEveryThreeSeconds) {
           "video/x-raw,format=BGRx,width=64,height=48");
 
     ::testing::internal::CaptureStdout();
-    const auto begin = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - begin < std::chrono::milliseconds(3300)) {
+    // A frame every 40 ms, until one comes 3.1 s after the first has been transformed (which
+    // opened the element's interval): one line, however long a busy machine holds a frame up.
+    const auto frame = [&] {
         GstBuffer* in = buffer_of(make_split_bggr(64, 48));
         run(in);
         gst_buffer_unref(in);
+    };
+    frame();
+    const auto first = std::chrono::steady_clock::now();
+    for (auto at = first; at - first < std::chrono::milliseconds(3100);) {
         std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        at = std::chrono::steady_clock::now();
+        frame();
     }
     const std::string printed = ::testing::internal::GetCapturedStdout();
     const std::regex line(R"(ovixvarnis: counter=\s*\d+, trans-time=\s*\d+, fps=\s*[0-9.]+\n)");

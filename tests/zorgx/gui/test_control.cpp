@@ -397,7 +397,8 @@ TEST_F(ControlTest, HundredsOfThousandsOfSiblingsLeaveOneAfterTheOther) {
             return root()->controls().empty();
         },
         std::chrono::seconds(60));
-    EXPECT_TRUE(ended) << "disposing " << siblings << " sibling labels did not end within 60 s";
+    EXPECT_TRUE(ended) << "disposing " << siblings
+                       << " sibling labels did not end within 60 s of processor time";
 }
 
 TEST_F(ControlTest, RenderClipsToTheControlAndItsClientArea) {

@@ -141,7 +141,7 @@ TEST_F(ToolInputAlone, HundredsOfThousandsOfObjectsAreSelectedAndDeletedInOneGo)
                 return c.act(w);
             },
             std::chrono::seconds(30));
-        EXPECT_TRUE(ended) << "not done for " << count << " objects within 30 s";
+        EXPECT_TRUE(ended) << "not done for " << count << " objects within 30 s of processor time";
     }
 }
 

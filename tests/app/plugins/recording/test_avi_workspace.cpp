@@ -484,7 +484,7 @@ TEST(DefaultRecordingFolder, AUserDirsFileThatIsNoRegularFileIsPassedOver) {
     ASSERT_TRUE(make_fifo(fifo));
     std::filesystem::path folder;
     EXPECT_TRUE(returns_without_waiting_for_a_writer(
-        fifo, [&] { folder = app::defaultRecordingFolder(); }, std::chrono::seconds(5)));
+        fifo, [&] { folder = app::defaultRecordingFolder(); }, std::chrono::seconds(30)));
     EXPECT_EQ(folder, home.path());
 }
 

@@ -69,7 +69,7 @@ protected:
         ASSERT_TRUE(app_test::processEventsUntil([&] { return window->isVisible(); }, 5000));
         ASSERT_TRUE(model->open_device(L"TST-S - usb (3301)", true));
         model->start();
-        ASSERT_TRUE(app_test::processEventsUntil([&] { return frames > 5; }, 20000));
+        ASSERT_TRUE(app_test::processEventsUntil([&] { return frames > 5; }, 120000));
         live = controller->selected_live_view_controller;
         ASSERT_TRUE(live);
     }
@@ -120,7 +120,7 @@ TEST_F(CaptureTest, ASnapOfARotatedFlippedViewIsSavedAsTheViewShowsIt) {
     capture_test::context()->nextFile = file.wstring();
     window->onSnapImage(window.get());
     ASSERT_TRUE(app_test::processEventsUntil(
-        [&] { return fs::exists(file) && !model->image_saver.is_busy(); }, 20000));
+        [&] { return fs::exists(file) && !model->image_saver.is_busy(); }, 60000));
     const QImage saved(QString::fromStdString(file.string()));
     ASSERT_FALSE(saved.isNull());
     EXPECT_EQ(saved.width(), 240); // turned by 90 degrees
@@ -181,7 +181,7 @@ TEST_F(CaptureTest, ASequenceOfTenImagesAtIntervalZeroWritesTenFiles) {
             return !model->selected->sequence.imageSequenceISRunning() &&
                    !model->image_saver.is_busy() && files_in(folder) >= 10;
         },
-        60000));
+        300000));
     app_test::processEventsFor(300);
     EXPECT_EQ(files_in(folder), 10u);
     for (const auto& entry : fs::directory_iterator(folder)) {

@@ -35,7 +35,7 @@ protected:
     void paint() {
         const int before = draws;
         view->repaint();
-        app_test::processEventsUntil([&] { return draws > before; }, 2000);
+        app_test::processEventsUntil([&] { return draws > before; }, 60000);
     }
 
     void mouse(QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons held) {

@@ -135,7 +135,7 @@ TEST_F(MainWindow, LoadFiresOnceAfterTheFirstShow) {
     window.onLoad += loads.handler();
     window.show();
     EXPECT_EQ(loads.count, 0) << "on the next event-loop turn, not inside show";
-    ASSERT_TRUE(app_test::processEventsUntil([&] { return loads.count == 1; }, 5000));
+    ASSERT_TRUE(app_test::processEventsUntil([&] { return loads.count == 1; }, 60000));
     window.hide();
     window.show();
     app_test::processEventsFor(30);
@@ -206,13 +206,15 @@ TEST_F(MainWindow, MinimisedOnlyWhileTheWindowIsOffTheScreen) {
     ASSERT_TRUE(mainwin_test::unmap_native_window(window));
     ASSERT_TRUE(
         app_test::processEventsUntil([&] { return !window.windowHandle()->isExposed(); }, 5000));
-    app_test::processEventsFor(50);
-    EXPECT_TRUE(window.isMinimized()) << "off the screen";
+    // The window's own state follows with the events after the exposure's (the limit only ends a
+    // failing test).
+    EXPECT_TRUE(app_test::processEventsUntil([&] { return window.isMinimized(); }, 60000))
+        << "off the screen";
     ASSERT_TRUE(mainwin_test::map_native_window(window));
     ASSERT_TRUE(
         app_test::processEventsUntil([&] { return window.windowHandle()->isExposed(); }, 5000));
-    app_test::processEventsFor(50);
-    EXPECT_FALSE(window.isMinimized()) << "back on the screen";
+    EXPECT_TRUE(app_test::processEventsUntil([&] { return !window.isMinimized(); }, 60000))
+        << "back on the screen";
 }
 
 TEST_F(MainWindow, ClosingClosesTheDocksInOrderThenFiresClose) {

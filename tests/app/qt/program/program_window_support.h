@@ -49,7 +49,7 @@ inline bool open_camera(app::QtMainView* window, const std::wstring& camera) {
         }
     });
     window->onOpenDevice(window, L"");
-    return pump_until([&] { return window->liveViewIDs().size() == views + 1; }, 15000);
+    return pump_until([&] { return window->liveViewIDs().size() == views + 1; }, 120000);
 }
 
 inline app::QtLiveView* live_view(app::QtMainView* window, const std::wstring& device) {

@@ -82,11 +82,11 @@ TEST(ProgramFiles, SettingsThatNameAFifoOrADeviceAreLeftAsTheyAreAndTold) {
     const fs::path output = home.path() / "output.txt";
     ProgramProcess program(home.path(), output);
     ASSERT_TRUE(program.started());
-    ASSERT_TRUE(wait_for_text(output, "Device opened: " + camera, 120s)) << program.output();
+    ASSERT_TRUE(wait_for_text(output, "Device opened: " + camera, 600s)) << program.output();
     EXPECT_FALSE(fs::exists(leftover));
     EXPECT_TRUE(fs::exists(in_progress));
     program.signal(SIGTERM);
-    const std::optional<int> status = program.wait(60s);
+    const std::optional<int> status = program.wait(600s);
     ASSERT_TRUE(status.has_value()) << program.output();
     EXPECT_EQ(*status, 0) << program.output();
 

@@ -79,7 +79,7 @@ std::map<image_type, Seen> show_formats(const std::wstring& camera) {
                     auto* view = live_view(window, camera);
                     return view && view->displaySize().y > 0.0f;
                 },
-                15000);
+                300000);
             for (const FormatRow& row : rows) {
                 if (*row.camera != camera) {
                     continue;
@@ -91,7 +91,7 @@ std::map<image_type, Seen> show_formats(const std::wstring& camera) {
                     QString::fromStdString(zor_imagesource::image_type_name(row.type));
                 s.offered = pump_until(
                     [&] { return choose(list_button(window, "Menu/Items/Pixelformat"), entry); },
-                    5000);
+                    60000);
                 if (!s.offered) {
                     continue;
                 }
@@ -103,7 +103,7 @@ std::map<image_type, Seen> show_formats(const std::wstring& camera) {
                         return s.frames > 5 && picture_pixels(shown) > 100000 &&
                                (!row.colour || coloured_pixels(shown) > 1000);
                     },
-                    20000);
+                    300000);
                 pump(1600); // until the zoom label has faded
                 const QImage shown = grab_live_view(window, camera);
                 s.frames = frames;

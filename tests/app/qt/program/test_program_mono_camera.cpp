@@ -87,7 +87,7 @@ TEST(ProgramMonoCamera, SixteenBitAndBinningAreChosenOnTheRibbonAndStream) {
         };
         QTimer::singleShot(0, window, [&, window] {
             live = pump_until([&] { return window->liveViewIDs().size() == 1 && last.frames > 0; },
-                              20000);
+                              120000);
             auto* formats = list_button(window, "Menu/Items/Pixelformat");
             auto* binning = list_button(window, "Menu/Items/BinningFactor");
             pixel_formats = entries(formats);
@@ -105,7 +105,7 @@ TEST(ProgramMonoCamera, SixteenBitAndBinningAreChosenOnTheRibbonAndStream) {
                         return last.frames > before + 1 && last.type == static_cast<int>(type) &&
                                last.width == width;
                     },
-                    20000);
+                    60000);
             };
             sixteen_bit_streams =
                 choose(formats, QStringLiteral("MONO16")) && streams(image_type::MONO16, 1440);

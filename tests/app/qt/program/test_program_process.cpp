@@ -41,9 +41,9 @@ TEST(ProgramStart, OpensTheSavedCameraAndOnSigtermSavesAndEndsWithStatus0) {
     ProgramProcess program(home.path(), output);
     ASSERT_TRUE(program.started());
     // The console gets every line at once; the log file only when it is flushed.
-    ASSERT_TRUE(wait_for_text(output, "Device opened: " + camera, 120s)) << program.output();
+    ASSERT_TRUE(wait_for_text(output, "Device opened: " + camera, 600s)) << program.output();
     program.signal(SIGTERM);
-    const std::optional<int> status = program.wait(60s);
+    const std::optional<int> status = program.wait(600s);
     ASSERT_TRUE(status.has_value()) << program.output();
     EXPECT_EQ(*status, 0) << program.output();
 
@@ -91,10 +91,10 @@ TEST(ProgramStart, ASavedFormatTheCameraStillOffersOutlivesARateItLacks) {
     const auto output = home.path() / "output.txt";
     ProgramProcess program(home.path(), output);
     ASSERT_TRUE(program.started());
-    ASSERT_TRUE(wait_for_text(output, "Device opened: " + camera, 120s)) << program.output();
+    ASSERT_TRUE(wait_for_text(output, "Device opened: " + camera, 600s)) << program.output();
     ASSERT_TRUE(wait_for_text(output, "it runs at", 60s)) << program.output();
     program.signal(SIGTERM);
-    const std::optional<int> status = program.wait(60s);
+    const std::optional<int> status = program.wait(600s);
     ASSERT_TRUE(status.has_value()) << program.output();
     EXPECT_EQ(*status, 0) << program.output();
 
@@ -169,11 +169,11 @@ TEST(ProgramStart, ADataFolderThatCannotBeMadeStartsTheProgramAndGetsNothing) {
         ProgramProcess program(home_env, out.path() / "output.txt", in_child);
         ASSERT_TRUE(program.started());
         const std::string told = "The settings cannot be kept in " + folder + ": " + c.reason;
-        ASSERT_TRUE(shows(program, told, 120s)) << program.output();
+        ASSERT_TRUE(shows(program, told, 600s)) << program.output();
         // The window is up and working: it answers SIGTERM as its close button.
-        ASSERT_TRUE(shows(program, "mainview_on_load", 120s)) << program.output();
+        ASSERT_TRUE(shows(program, "mainview_on_load", 600s)) << program.output();
         program.signal(SIGTERM);
-        const std::optional<int> status = program.wait(60s);
+        const std::optional<int> status = program.wait(600s);
         ASSERT_TRUE(status.has_value()) << program.output();
         EXPECT_EQ(*status, 0) << program.output();
 
@@ -203,7 +203,7 @@ TEST(ProgramLog, AKilledProgramLeavesItsLastLinesInTheLogFile) {
         // Killed as soon as the error is on the console, before anything else could flush.
         ProgramProcess program(home.path(), home.path() / "first.txt");
         ASSERT_TRUE(program.started());
-        ASSERT_TRUE(wait_for_text(home.path() / "first.txt", "Failed to load file.", 120s))
+        ASSERT_TRUE(wait_for_text(home.path() / "first.txt", "Failed to load file.", 600s))
             << program.output();
         program.signal(SIGKILL);
         program.wait(60s);
@@ -216,7 +216,7 @@ TEST(ProgramLog, AKilledProgramLeavesItsLastLinesInTheLogFile) {
         // The lines of a running program reach the file without an error after them.
         ProgramProcess program(home.path(), home.path() / "second.txt");
         ASSERT_TRUE(program.started());
-        ASSERT_TRUE(wait_for_text(home.path() / "second.txt", "Device opened: " + camera, 120s))
+        ASSERT_TRUE(wait_for_text(home.path() / "second.txt", "Device opened: " + camera, 600s))
             << program.output();
         EXPECT_TRUE(wait_for_text(log_file, "Device opened: " + camera, 30s))
             << helper::load_text_file(log_file);
@@ -239,9 +239,9 @@ TEST(ProgramLog, AFifoNamedLikeTheLogHoldsNoStartAndStays) {
     ProgramProcess program(home.path(), output);
     ASSERT_TRUE(program.started());
     // Before, the start waited in the log's open for a reader without end.
-    ASSERT_TRUE(wait_for_text(output, "Device opened: " + camera, 120s)) << program.output();
+    ASSERT_TRUE(wait_for_text(output, "Device opened: " + camera, 600s)) << program.output();
     program.signal(SIGINT);
-    const std::optional<int> status = program.wait(60s);
+    const std::optional<int> status = program.wait(600s);
     ASSERT_TRUE(status.has_value()) << program.output();
     EXPECT_EQ(*status, 0) << program.output();
 

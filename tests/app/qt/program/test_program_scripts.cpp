@@ -86,12 +86,12 @@ int occurrences(const std::string& text, const std::string& part) {
 // times; the number it reached.
 int run_until_frames(ProgramProcess& program, const std::filesystem::path& output,
                      const std::filesystem::path& counter, int frames) {
-    if (!wait_for_text(output, "Device opened: " + camera, 120s)) {
+    if (!wait_for_text(output, "Device opened: " + camera, 600s)) {
         return 0;
     }
     // The script rewrites the file at every frame: a second read can catch it truncated, so the
     // number returned is the one the loop saw.
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    const auto deadline = std::chrono::steady_clock::now() + 600s;
     int seen = frames_in(counter);
     while (std::chrono::steady_clock::now() < deadline && seen < frames) {
         std::this_thread::sleep_for(200ms);
@@ -113,7 +113,7 @@ void run_and_terminate(const TempFolder& home, const std::string& counter, int f
               frames)
         << program.output();
     program.signal(SIGTERM);
-    const std::optional<int> status = program.wait(60s);
+    const std::optional<int> status = program.wait(600s);
     text = program.output();
     ASSERT_TRUE(status.has_value()) << "ended by a signal or not at all\n" << text;
     EXPECT_EQ(*status, 0) << text;

@@ -222,7 +222,7 @@ std::shared_ptr<RecordingContext> run_with_camera(const std::function<void(app::
     context->main_window_factory = [&](int x, int y, int width, int height) {
         auto* window = new app::QtMainView(x, y, width, height);
         QTimer::singleShot(0, window, [&, window] {
-            opened = pump_until([&] { return window->liveViewIDs().size() == 1; }, 30000);
+            opened = pump_until([&] { return window->liveViewIDs().size() == 1; }, 120000);
             if (opened) {
                 act(window);
             }
@@ -263,7 +263,7 @@ TEST_F(ProgramShell, ARestartForANewScriptKeepsTheOpenCamera) {
             ribbon_button(window, "Menu/Items/Overlay")->click();
             QPushButton* new_script = nullptr;
             pump_until([&] { return (new_script = push_button(window, "New Script")) != nullptr; },
-                       10000);
+                       60000);
             ASSERT_NE(new_script, nullptr);
             ModalAnswers answers;
             answers.add(type(QStringLiteral("tick")));
@@ -309,7 +309,7 @@ TEST_F(ProgramShell, TheSequenceTimerAsksBeforeItReplacesSavedImagesAndShowsWhat
             // Two images saved by hand: Image_0.png and Image_1.png.
             for (const char* name : {"Image_0.png", "Image_1.png"}) {
                 ribbon_button(window, "Menu/Items/SaveToSequence")->click();
-                ASSERT_TRUE(pump_until([&] { return fs::exists(series / name); }, 20000)) << name;
+                ASSERT_TRUE(pump_until([&] { return fs::exists(series / name); }, 300000)) << name;
             }
             pump(500); // the second file is written whole
             const auto saved = fs::last_write_time(series / "Image_0.png");
@@ -338,7 +338,7 @@ TEST_F(ProgramShell, TheSequenceTimerAsksBeforeItReplacesSavedImagesAndShowsWhat
                 ModalAnswers answers;
                 answers.add(press(QMessageBox::No, &question));
                 timer->startButton()->click();
-                pump_until([&] { return answers.done(); }, 10000);
+                pump_until([&] { return answers.done(); }, 60000);
             }
             pump(1000);
             first_kept = fs::last_write_time(series / "Image_0.png") == saved;
@@ -348,14 +348,14 @@ TEST_F(ProgramShell, TheSequenceTimerAsksBeforeItReplacesSavedImagesAndShowsWhat
                 ModalAnswers answers;
                 answers.add(press(QMessageBox::Yes));
                 timer->startButton()->click();
-                pump_until([&] { return answers.done(); }, 10000);
+                pump_until([&] { return answers.done(); }, 60000);
             }
             ran = pump_until(
                 [&] {
                     return fs::last_write_time(series / "Image_0.png") != saved &&
                            fs::exists(series / "Image_4.png") && timer->startButton()->isEnabled();
                 },
-                30000);
+                1200000);
             pump(500);
             after_next = timer->nextFileRow()->QLineEdit::text();
             after_end = timer->endOfSequenceRow()->QLineEdit::text();
@@ -386,18 +386,18 @@ TEST_F(ProgramShell, FileDialogsOpenInAnExistingFolderWithNoFileNameTakenFromIt)
             ModalAnswers answers;
             answers.add(look_and_cancel(snap, "snap_dialog.png"));
             ribbon_button(window, "Menu/Items/SaveImage")->click();
-            pump_until([&] { return answers.done(); }, 20000);
+            pump_until([&] { return answers.done(); }, 60000);
 
             answers.add(look_and_cancel(objects, "objects_dialog.png"));
             ribbon_button(window, "Measure/Load")->click();
-            pump_until([&] { return answers.done(); }, 10000);
+            pump_until([&] { return answers.done(); }, 60000);
 
             // The image import of the open-device dialog; cancelling it fails the open.
             answers.add(choose(Localization::getString("Messages/ImportImage")));
             answers.add(look_and_cancel(import));
             answers.add(press(QMessageBox::Ok));
             window->onOpenDevice(window, L"");
-            pump_until([&] { return answers.done(); }, 10000);
+            pump_until([&] { return answers.done(); }, 60000);
         },
         opened);
     ASSERT_TRUE(opened);
@@ -419,7 +419,7 @@ TEST_F(ProgramShell, HelpOnADesktopWithoutAnOpenerTellsTheUserWhichFile) {
             ModalAnswers answers;
             answers.add(press(QMessageBox::Ok, &message, "help_not_opened.png"));
             ribbon_button(window, std::wstring(L"Help"))->click();
-            pump_until([&] { return answers.done(); }, 10000);
+            pump_until([&] { return answers.done(); }, 60000);
         },
         opened);
     ASSERT_TRUE(opened);

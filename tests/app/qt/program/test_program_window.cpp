@@ -73,7 +73,7 @@ TEST(ProgramWindow, StartsShowsACameraLiveAndSavesItsSettingsAtClose) {
         auto* window = new app::QtMainView(x, y, width, height);
         QTimer::singleShot(0, window, [&, window] {
             // The restore runs on the first tick after the window was shown.
-            pump_until([&] { return window->liveViewIDs().size() == 1; }, 15000);
+            pump_until([&] { return window->liveViewIDs().size() == 1; }, 120000);
             views_after_restore = window->liveViewIDs().size();
             first_geometry = window->geometry();
 
@@ -85,7 +85,7 @@ TEST(ProgramWindow, StartsShowsACameraLiveAndSavesItsSettingsAtClose) {
                     auto* view = live_view(window, colour_camera);
                     return view && view->displaySize().y > 0.0f;
                 },
-                15000);
+                120000);
             window->onZoomFill(window);
             pump(2000);
             const QImage first = grab_live_view(window, colour_camera);
@@ -98,7 +98,7 @@ TEST(ProgramWindow, StartsShowsACameraLiveAndSavesItsSettingsAtClose) {
                     moving = changed_pixels(first, second);
                     return moving > 50;
                 },
-                10000);
+                60000);
             coloured = coloured_pixels(second);
             orange = orange_pixels(second);
             const std::filesystem::path output = test_output();
@@ -170,7 +170,7 @@ TEST(ProgramWindow, ACameraOpenedAfterTheMinimiseButtonShowsItsPicture) {
                         picture = picture_pixels(shown);
                         return picture > 100000;
                     },
-                    15000);
+                    120000);
                 coloured = coloured_pixels(shown);
                 shown.save(QString::fromStdString(
                     (test_output() /

@@ -124,7 +124,7 @@ TEST(MeasureProgram, ALineMeasuredOnTheLiveImageIsExportedWithItsLength) {
     context->main_window_factory = [&](int x, int y, int width, int height) {
         auto* window = new app::QtMainView(x, y, width, height);
         QTimer::singleShot(0, window, [&, window] {
-            live = pump_until([&] { return window->liveViewIDs().size() == 1; }, 20000);
+            live = pump_until([&] { return window->liveViewIDs().size() == 1; }, 120000);
             if (!live) {
                 window->close();
                 return;

@@ -43,7 +43,7 @@ std::filesystem::path outputFolder() {
 
 // Runs the event loop until the condition holds or the (generous) deadline passes.
 template <typename Condition>
-bool runUntil(Condition condition, int milliseconds = 60000) {
+bool runUntil(Condition condition, int milliseconds = 300000) {
     QElapsedTimer timer;
     timer.start();
     while (!condition() && timer.elapsed() < milliseconds) {

@@ -64,7 +64,7 @@ TEST_F(RecordingProgram, StartAndStopOnTheRibbonRecordTheCamera) {
     context->main_window_factory = [&](int x, int y, int width, int height) {
         auto* window = new app::QtMainView(x, y, width, height);
         QTimer::singleShot(0, window, [&, window] {
-            live = pump_until([&] { return window->liveViewIDs().size() == 1; }, 20000);
+            live = pump_until([&] { return window->liveViewIDs().size() == 1; }, 120000);
             if (!live) {
                 window->close();
                 return;
@@ -151,7 +151,7 @@ TEST_F(RecordingProgram, CodecOfTheRibbonShowsInTheDockAndTheFileCoversItsTime) 
             lastFrame = now;
         };
         QTimer::singleShot(0, window, [&, window] {
-            live = pump_until([&] { return window->liveViewIDs().size() == 1; }, 20000);
+            live = pump_until([&] { return window->liveViewIDs().size() == 1; }, 120000);
             auto* codecs = window->findChild<app::QtMenuListButton*>(QStringLiteral("Codec"));
             auto* start = dynamic_cast<QAbstractButton*>(
                 window->addMenuButton(L"Recording", L"General", L"Start"));
