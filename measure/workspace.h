@@ -46,6 +46,9 @@ namespace Measure {
 class Workspace : public app::Plugin::IWorkspace, public ITransformContext {
 public:
     static constexpr int defaultSnapshotLimit = 200;
+    // The most snapshot text the undo history keeps. Each snapshot is the whole objects text, up
+    // to some 200 MB for the largest workspaces: 200 of them would not fit in memory.
+    static constexpr std::size_t defaultSnapshotBytesLimit = std::size_t{1} << 30;
     // The objects file's extension and the name of its file filter.
     static constexpr const char* objectsFileExtension = ".clqo";
     static constexpr const char* objectsFileFilter = "Caliqo Objects Files";
@@ -146,7 +149,9 @@ public:
 
     // --- undo history --------------------------------------------------------------------------
     // Records the object list as the newest snapshot (nothing while restoring). The object
-    // does not change what is recorded.
+    // does not change what is recorded. The history keeps at most snapshotLimit snapshots and
+    // snapshotBytesLimit bytes of them; past either the oldest go first, but the snapshot
+    // before the newest always stays, so that the last change can be undone.
     void saveToStack(std::shared_ptr<IMeasureObject> object);
     // Rebuilds the object list from the snapshot at snapshotIndex.
     void loadFromStack();
@@ -188,6 +193,7 @@ public:
     // In the order of adding: the order of drawing, picking, the objects file and the CSV.
     std::vector<std::shared_ptr<IMeasureObject>> objects;
     int snapshotLimit = defaultSnapshotLimit;
+    std::size_t snapshotBytesLimit = defaultSnapshotBytesLimit;
     // The largest objects file this workspace reads and the largest objects text it saves
     // (lowered by tests only).
     std::size_t objectsFileSizeLimit = maxObjectsFileSize;
