@@ -12,7 +12,7 @@ struct ObjectsFileLoad {
         loaded,
         missing,    // nothing at the path
         not_a_file, // a folder, FIFO, socket or device: never read
-        too_large,  // more than Workspace::maxObjectsFileSize bytes: never read whole
+        too_large,  // more than Workspace::objectsFileSizeLimit bytes: never read whole
         unreadable, // reason: the system's text
         damaged,    // no objects text: reason: what the reading stopped at
     };

@@ -16,6 +16,7 @@
 #include "measure/measure_object.h"
 #include "measure/microscope.h"
 #include "measure/objects_file_load.h"
+#include "measure/objects_file_save.h"
 #include "measure/renderer.h"
 #include "measure/transform_context.h"
 
@@ -45,13 +46,24 @@ namespace Measure {
 class Workspace : public app::Plugin::IWorkspace, public ITransformContext {
 public:
     static constexpr int defaultSnapshotLimit = 200;
+    // The most snapshot text the undo history keeps. Each snapshot is the whole objects text, up
+    // to some 200 MB for the largest workspaces: 200 of them would not fit in memory.
+    static constexpr std::size_t defaultSnapshotBytesLimit = std::size_t{1} << 30;
     // The objects file's extension and the name of its file filter.
     static constexpr const char* objectsFileExtension = ".clqo";
     static constexpr const char* objectsFileFilter = "Caliqo Objects Files";
-    // The largest objects file read. It is a user's document, not a setting: tens of thousands
-    // of objects make some ten megabytes. Parsing takes a few times the text in memory (up to
-    // twelve times for a text without spaces), which this bound keeps under a gigabyte.
-    static constexpr std::size_t maxObjectsFileSize = std::size_t{64} << 20;
+    // The largest objects file read, and so the largest objects text saved: what the program
+    // writes, it reads back. It is a user's document, not a setting: the program's own text
+    // takes about 850 bytes a line object and 250 bytes a polygon point, so 300,000 line
+    // objects or a polygon of a million points fit, more than a workspace shows at a usable
+    // speed. Reading holds the text, the objects and the parsed form of one object at a time.
+    static constexpr std::size_t maxObjectsFileSize = std::size_t{256} << 20;
+    // The most JSON values that reading an objects text holds at a time: the document around the
+    // list and the object in hand. In the program's own text an object of many points takes at
+    // least 30 bytes a value (each on a line of its own, indented by 16 or 20 spaces), so no
+    // object it saves within maxObjectsFileSize comes near this; a denser, hand-made text would
+    // otherwise take up to 30 bytes of memory for each of its bytes while it is parsed.
+    static constexpr std::size_t maxObjectsFileValues = maxObjectsFileSize / 24;
 
     explicit Workspace(app::Plugin::PluginContext* pluginContext);
     // Saves the microscope file when the workspace has a device identity.
@@ -137,7 +149,9 @@ public:
 
     // --- undo history --------------------------------------------------------------------------
     // Records the object list as the newest snapshot (nothing while restoring). The object
-    // does not change what is recorded.
+    // does not change what is recorded. The history keeps at most snapshotLimit snapshots and
+    // snapshotBytesLimit bytes of them; past either the oldest go first, but the snapshot
+    // before the newest always stays, so that the last change can be undone.
     void saveToStack(std::shared_ptr<IMeasureObject> object);
     // Rebuilds the object list from the snapshot at snapshotIndex.
     void loadFromStack();
@@ -160,9 +174,10 @@ public:
     // A relative path is taken in the data folder. When the file is missing, cannot be read or
     // holds no objects text, the workspace is unchanged and the result says why (logged).
     ObjectsFileLoad loadObjects(const std::string& path);
-    // Writes the objects text to the file (replaced atomically); false when it cannot be
-    // written.
-    bool saveObjects(const std::string& path);
+    // Writes the objects text to the file (replaced atomically). A text larger than
+    // objectsFileSizeLimit, which no load would read back, is not written: the file stays as it
+    // was.
+    ObjectsFileSave saveObjects(const std::string& path);
     // Writes one row per measurand of every object; false when nothing was written (no objects,
     // or the file cannot be written).
     bool saveCSV(const std::wstring& path);
@@ -178,6 +193,10 @@ public:
     // In the order of adding: the order of drawing, picking, the objects file and the CSV.
     std::vector<std::shared_ptr<IMeasureObject>> objects;
     int snapshotLimit = defaultSnapshotLimit;
+    std::size_t snapshotBytesLimit = defaultSnapshotBytesLimit;
+    // The largest objects file this workspace reads and the largest objects text it saves
+    // (lowered by tests only).
+    std::size_t objectsFileSizeLimit = maxObjectsFileSize;
     // Objects texts, oldest first; snapshotIndex counts from 1 and names the current one.
     std::vector<std::string> snapshots;
     int snapshotIndex = 0;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <exception>
 #include <functional>
+#include <string>
 #include <system_error>
 #include <utility>
 
@@ -86,17 +87,30 @@ std::string quoted(const std::string& cell) {
     return "\"" + cell + "\"";
 }
 
+// Appends the JSON text of a value as it stands with an indent of 4 inside a document, `levels`
+// levels deep: the library's own writer, as dump(4) uses it, starting at that indentation.
+void appendJson(std::string& text, const nlohmann::json& value, unsigned levels) {
+    nlohmann::detail::serializer<nlohmann::json> writer(
+        nlohmann::detail::output_adapter<char, std::string>(text), ' ');
+    writer.dump(value, true, false, 4, 4 * levels);
+}
+
 } // namespace
 
 std::string Workspace::serializeObjects() {
     try {
-        nlohmann::json document{{"objects", nlohmann::json::array()}};
-        for (const auto& object : objects) {
+        // The text of the document {"objects": [...]} with an indent of 4, written an object at
+        // a time: beside the text only one object's JSON form is held, never the whole
+        // document's (which takes more than twice the text).
+        std::string text = "{\n    \"objects\": [";
+        for (std::size_t i = 0; i < objects.size(); ++i) {
             nlohmann::json element;
-            object->serialize(element);
-            document["objects"].push_back(std::move(element));
+            objects[i]->serialize(element);
+            text += i == 0 ? "\n        " : ",\n        ";
+            appendJson(text, element, 2);
         }
-        return document.dump(4);
+        text += objects.empty() ? "]\n}" : "\n    ]\n}";
+        return text;
     } catch (const std::exception& e) {
         spdlog::error("Failed to save measure objects. what(): {}", e.what());
         return {};
@@ -104,11 +118,9 @@ std::string Workspace::serializeObjects() {
 }
 
 std::vector<std::shared_ptr<IMeasureObject>> Workspace::readObjects(const std::string& text) {
+    std::vector<std::shared_ptr<IMeasureObject>> read;
     // Not const: an object reads its element through a mutable reference, and the elements are
     // handed over as they are rather than copied.
-    nlohmann::json document = helper::parse_json(text);
-    auto& list = document.at("objects");
-    std::vector<std::shared_ptr<IMeasureObject>> read;
     const auto readElement = [&](nlohmann::json& element) {
         auto object = makeObject(typeOf(element), this);
         if (!object) {
@@ -117,12 +129,17 @@ std::vector<std::shared_ptr<IMeasureObject>> Workspace::readObjects(const std::s
         object->deserialize(element);
         read.push_back(std::move(object));
     };
+    // The list is read an element at a time, each made into its object and dropped: the parsed
+    // form of a whole list takes more than twice its text.
+    nlohmann::json document =
+        helper::parse_json_list(text, "objects", readElement, maxObjectsFileValues);
+    auto& list = document.at("objects");
     // An object in place of the list is read as its values; a single value as one element.
-    if (list.is_array() || list.is_object()) {
+    if (list.is_object()) {
         for (auto& element : list) {
             readElement(element);
         }
-    } else if (!list.is_null()) {
+    } else if (!list.is_array() && !list.is_null()) {
         readElement(list);
     }
     return read;
@@ -165,8 +182,8 @@ ObjectsFileLoad Workspace::loadObjects(const std::string& path) {
         return {result::missing, {}};
     }
 
-    zorgx::file_read bytes = zorgx::read_regular_file(file, maxObjectsFileSize);
-    const std::string why = zorgx::why_not_read(bytes, maxObjectsFileSize);
+    zorgx::file_read bytes = zorgx::read_regular_file(file, objectsFileSizeLimit);
+    const std::string why = zorgx::why_not_read(bytes, objectsFileSizeLimit);
     switch (bytes.status) {
     case zorgx::file_read::result::ok:
         break;
@@ -203,17 +220,25 @@ ObjectsFileLoad Workspace::loadObjects(const std::string& path) {
     }
 }
 
-bool Workspace::saveObjects(const std::string& path) {
+ObjectsFileSave Workspace::saveObjects(const std::string& path) {
+    using result = ObjectsFileSave::result;
     const std::string text = serializeObjects();
     if (text.empty()) {
-        return false;
+        return {result::failed, 0};
+    }
+    // A file no load would read back is no save: refused before the file is touched.
+    if (text.size() > objectsFileSizeLimit) {
+        spdlog::error("Failed to save measure objects. what(): the objects text holds {} bytes, "
+                      "more than the {} bytes an objects file is read up to",
+                      text.size(), objectsFileSizeLimit);
+        return {result::too_large, text.size()};
     }
     try {
         helper::save_text_file(dataFilePath(path), text);
-        return true;
+        return {result::saved, text.size()};
     } catch (const std::exception& e) {
         spdlog::error("Failed to save measure objects. what(): {}", e.what());
-        return false;
+        return {result::failed, text.size()};
     }
 }
 

@@ -1,6 +1,9 @@
 // The undo history: every state of the object list as an objects text.
 
 #include <algorithm>
+#include <cstddef>
+#include <string>
+#include <utility>
 
 #include "measure/workspace.h"
 
@@ -35,7 +38,21 @@ void Workspace::saveToStack(std::shared_ptr<IMeasureObject> /*object*/) {
         snapshots.erase(snapshots.begin());
         snapshotIndex = std::max(snapshotIndex - 1, 0);
     }
-    snapshots.push_back(serializeObjects());
+    std::string text = serializeObjects();
+    // Memory: the oldest snapshots go while the history with the new one would hold more text
+    // than its bound, down to the one before the new one, which an Undo returns to.
+    std::size_t bytes = text.size();
+    for (const auto& snapshot : snapshots) {
+        bytes += snapshot.size();
+    }
+    std::size_t dropped = 0;
+    while (snapshots.size() - dropped > 1 && bytes > snapshotBytesLimit) {
+        bytes -= snapshots[dropped].size();
+        ++dropped;
+    }
+    snapshots.erase(snapshots.begin(), snapshots.begin() + static_cast<std::ptrdiff_t>(dropped));
+    snapshotIndex -= static_cast<int>(dropped);
+    snapshots.push_back(std::move(text));
     notifyStateChanged();
 }
 

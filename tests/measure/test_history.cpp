@@ -1,7 +1,12 @@
-// The workspace's undo history: undo and redo, the dropped redo tail, the limit of 200 snapshots,
-// restored objects and the calibration line.
+// The workspace's undo history: undo and redo, the dropped redo tail, the limits of 200 snapshots
+// and of their bytes, restored objects and the calibration line.
 
 #include <gtest/gtest.h>
+
+#include <cstddef>
+#include <numeric>
+#include <string>
+#include <vector>
 
 #include "measure/circle_object.h"
 #include "measure/rectangle_object.h"
@@ -78,6 +83,99 @@ TEST_F(WorkspaceTest, TheHistoryKeepsTheNewest200Snapshots) {
     EXPECT_EQ(undos, 199);
     EXPECT_EQ(workspace->objects.size(), 51u) << "the oldest kept state: after the 51st line";
     EXPECT_EQ(workspace->snapshotIndex, 1);
+}
+
+// Lines 0 to `count` - 1 added one by one: the history's texts, each one line longer.
+void addLines(Workspace& workspace, int count) {
+    for (int i = 0; i < count; ++i) {
+        workspace.addObject(std::make_shared<LineObject>(
+            &workspace, Points{{0, static_cast<float>(i)}, {100, static_cast<float>(i)}}));
+    }
+}
+
+std::size_t bytes(const std::vector<std::string>& snapshots) {
+    return std::accumulate(snapshots.begin(), snapshots.end(), std::size_t{0},
+                           [](std::size_t sum, const std::string& s) { return sum + s.size(); });
+}
+
+// Past the bound of its bytes the history loses its oldest snapshots, never the one an Undo of
+// the last change returns to; up to the bound it keeps them all. Undo, redo and the redo tail
+// work on what is kept.
+TEST_F(WorkspaceTest, TheHistoryKeepsItsBytesWithinTheBoundAndOneUndo) {
+    // The texts of the states with 0 to 10 lines, as a history without a bound keeps them.
+    const auto unbounded = make();
+    addLines(*unbounded, 10);
+    const std::vector<std::string> all = unbounded->snapshots;
+    ASSERT_EQ(all.size(), 11u);
+    const auto newest = [&](std::size_t n) {
+        return std::vector<std::string>(all.end() - static_cast<std::ptrdiff_t>(n), all.end());
+    };
+
+    const struct {
+        const char* what;
+        std::size_t limit;
+        std::size_t kept; // the newest snapshots
+    } cases[] = {
+        {"the default bound", Workspace::defaultSnapshotBytesLimit, 11},
+        {"exactly all", bytes(all), 11},
+        {"one byte less than all", bytes(all) - 1, 10},
+        {"exactly the newest four", bytes(newest(4)), 4},
+        {"one byte less than the newest four", bytes(newest(4)) - 1, 3},
+        {"less than the newest snapshot alone", 1, 2},
+        {"nothing at all", 0, 2},
+    };
+    for (const auto& c : cases) {
+        const auto workspace = make();
+        workspace->snapshotBytesLimit = c.limit;
+        addLines(*workspace, 10);
+        EXPECT_EQ(workspace->snapshots, newest(c.kept)) << c.what;
+        EXPECT_EQ(workspace->snapshotIndex, static_cast<int>(c.kept)) << c.what;
+        EXPECT_TRUE(workspace->canUndo()) << c.what;
+        EXPECT_FALSE(workspace->canRedo()) << c.what;
+        EXPECT_FALSE(workspace->changedSinceSnapshot()) << c.what;
+
+        int undos = 0;
+        while (workspace->undo()) {
+            ++undos;
+        }
+        EXPECT_EQ(undos, static_cast<int>(c.kept) - 1) << c.what;
+        EXPECT_EQ(workspace->objects.size(), 11 - c.kept) << c.what << ": the oldest state kept";
+        EXPECT_FALSE(workspace->changedSinceSnapshot()) << c.what;
+        while (workspace->redo()) {
+        }
+        EXPECT_EQ(workspace->objects.size(), 10u) << c.what;
+        EXPECT_EQ(workspace->snapshots, newest(c.kept)) << c.what << ": undo and redo keep all";
+
+        // A change after an undo drops the redo tail first, then the bound applies again.
+        workspace->undo();
+        workspace->removeObject(workspace->objects.front());
+        EXPECT_FALSE(workspace->canRedo()) << c.what;
+        EXPECT_GE(workspace->snapshots.size(), 2u) << c.what;
+        EXPECT_TRUE(workspace->snapshots.size() == 2 ||
+                    bytes(workspace->snapshots) <= workspace->snapshotBytesLimit)
+            << c.what;
+        EXPECT_EQ(workspace->snapshotIndex, static_cast<int>(workspace->snapshots.size()))
+            << c.what;
+        ASSERT_TRUE(workspace->undo()) << c.what;
+        EXPECT_EQ(workspace->objects.size(), 9u) << c.what << ": the state before the removal";
+    }
+}
+
+// Up to the bound nothing changes: a workspace of 1,000 line objects keeps all 200 steps.
+TEST_F(WorkspaceTest, AThousandObjectsKeepAll200Steps) {
+    const auto workspace = make();
+    for (int i = 0; i < 1000; ++i) {
+        workspace->objects.push_back(lineOn(workspace.get(),
+                                            {0.5f + static_cast<float>(i % 640), 1.25f},
+                                            {2.75f, 0.5f + static_cast<float>(i % 480)}));
+        workspace->objects.back()->storeRelativePositions({640, 480});
+    }
+    for (int i = 0; i < 200; ++i) {
+        workspace->saveToStack(nullptr); // as Delete with nothing selected takes one
+    }
+    EXPECT_EQ(workspace->snapshots.size(), 200u);
+    EXPECT_EQ(workspace->snapshotIndex, 200);
+    EXPECT_GT(bytes(workspace->snapshots), std::size_t{100} << 20) << "a real workload";
 }
 
 TEST_F(WorkspaceTest, RestoredObjectsAreNewObjectsThatStillFollowTheVideoFormat) {

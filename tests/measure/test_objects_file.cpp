@@ -14,9 +14,11 @@
 
 #include "app_core/application_paths.h"
 #include "helper/folders.h"
+#include "helper/json_parse.h"
 #include "log_capture.h"
 #include "measure/angle_object.h"
 #include "measure/circle_object.h"
+#include "measure/polygon_object.h"
 #include "measure/rectangle_object.h"
 #include "measure/tool_type.h"
 #include "workspace_fixture.h"
@@ -96,6 +98,23 @@ TEST_F(ObjectsFileTest, AKnownWorkspaceWritesExactlyThisTextAndReloadsAtAnotherS
     EXPECT_FLOAT_EQ(points[1].x, 220);
     EXPECT_FLOAT_EQ(points[1].y, 40);
     EXPECT_EQ(other->snapshots.size(), 2u);
+}
+
+// The text is written an object at a time, and is the document the library writes whole.
+TEST_F(ObjectsFileTest, TheTextOfManyObjectsIsTheDocumentWithAnIndentOf4) {
+    const auto workspace = make();
+    workspace->addObject(lineOn(workspace.get(), {10.25f, 20}, {110, 20.5f}));
+    workspace->addObject(std::make_shared<RectangleObject>(
+        workspace.get(), RectangleObject::cornersFrom({0, 0}, {250, 100})));
+    workspace->addObject(std::make_shared<CircleObject>(workspace.get(), Points{{0, 0}, {0, 1}}));
+    workspace->addObject(
+        std::make_shared<AngleObject>(workspace.get(), Points{{10, 0}, {0, 0}, {0, 10}}));
+    workspace->addObject(
+        std::make_shared<PolygonObject>(workspace.get(), Points{{1, 2}, {3, 4}, {5, 0.1f}}));
+    workspace->addObject(std::make_shared<PolygonObject>(workspace.get(), Points{}));
+    const std::string text = workspace->serializeObjects();
+    EXPECT_EQ(text, nlohmann::json::parse(text).dump(4));
+    EXPECT_EQ(nlohmann::json::parse(text)["objects"].size(), 6u);
 }
 
 TEST_F(ObjectsFileTest, ARelativePathIsTakenInTheDataFolder) {
@@ -198,6 +217,128 @@ TEST_F(ObjectsFileTest, AFileOfManyObjectsLoadsAndOnlyOneBeyondItsBoundIsRefused
         << log.text();
 }
 
+// The program's own save of a workspace it holds comfortably, 100,000 line objects drawn with
+// the fractional points a zoomed view gives, is far larger than a settings file, and loads back.
+TEST_F(ObjectsFileTest, TheProgramsOwnSaveOf100000LinesLoadsBack) {
+    constexpr std::size_t count = 100000;
+    const auto workspace = make();
+    unsigned seed = 1;
+    const auto next = [&seed](float range) {
+        seed = seed * 1103515245u + 12345u;
+        return range * static_cast<float>((seed >> 8) & 0xFFFFFF) / 16777216.0f;
+    };
+    workspace->objects.reserve(count); // one snapshot for all, not one each
+    for (std::size_t i = 0; i < count; ++i) {
+        auto line = lineOn(workspace.get(), {next(640), next(480)}, {next(640), next(480)});
+        line->storeRelativePositions({640, 480});
+        workspace->objects.push_back(std::move(line));
+    }
+    ASSERT_TRUE(workspace->saveObjects(file().string()));
+    EXPECT_GT(std::filesystem::file_size(file()), std::size_t{64} << 20)
+        << "larger than the bound objects files had";
+
+    const auto other = make();
+    const ObjectsFileLoad loaded = other->loadObjects(file().string());
+    ASSERT_TRUE(loaded) << loaded.reason;
+    ASSERT_EQ(other->objects.size(), count);
+    for (const std::size_t i : {std::size_t{0}, count / 2, count - 1}) {
+        const auto& saved = dynamic_cast<VertexObject&>(*workspace->objects[i]).points();
+        const auto& read = dynamic_cast<VertexObject&>(*other->objects[i]).points();
+        ASSERT_EQ(read.size(), 2u) << i;
+        EXPECT_NEAR(read[1].x, saved[1].x, 1e-3) << i;
+        EXPECT_NEAR(read[1].y, saved[1].y, 1e-3) << i;
+    }
+}
+
+// What the program writes, it reads back: a text within the bound is saved and loads, one
+// beyond it is never written, and a file of that name stays as it was, to the byte.
+TEST_F(ObjectsFileTest, ATextBeyondTheBoundIsNotSavedAndTheFileStaysAsItWas) {
+    const auto workspace = make();
+    for (float y : {10.0f, 20.0f, 30.0f}) {
+        workspace->addObject(lineOn(workspace.get(), {10, y}, {110, y}));
+    }
+    const std::size_t size = workspace->serializeObjects().size();
+    const std::string before = std::string("an older file") + '\0' + "with a zero byte\n";
+    const auto folder = home.path() / "saves";
+    const auto file = folder / "objects.clqo";
+    const struct {
+        const char* what;
+        std::size_t limit;
+        bool fileBefore;
+        bool saved;
+    } cases[] = {
+        {"a new file at the bound", size, false, true},
+        {"a file replaced at the bound", size, true, true},
+        {"a new file one byte beyond", size - 1, false, false},
+        {"an existing file one byte beyond", size - 1, true, false},
+        {"an existing file far beyond", 10, true, false},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        if (c.fileBefore) {
+            write(file, before);
+        }
+        workspace->objectsFileSizeLimit = c.limit;
+        LogCapture log;
+        const ObjectsFileSave saved = workspace->saveObjects(file.string());
+        if (c.saved) {
+            EXPECT_TRUE(saved) << c.what;
+            const auto other = make();
+            other->objectsFileSizeLimit = c.limit;
+            EXPECT_TRUE(other->loadObjects(file.string())) << c.what;
+            EXPECT_EQ(other->objects.size(), 3u) << c.what;
+            continue;
+        }
+        EXPECT_EQ(saved.status, ObjectsFileSave::result::too_large) << c.what;
+        EXPECT_EQ(saved.bytes, size) << c.what;
+        EXPECT_TRUE(log.contains("Failed to save measure objects.")) << c.what;
+        if (c.fileBefore) {
+            EXPECT_EQ(read(file), before) << c.what;
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(file)) << c.what;
+        }
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
+                                std::filesystem::directory_iterator()),
+                  c.fileBefore ? 1 : 0)
+            << c.what << ": no file written beside it";
+    }
+}
+
+std::size_t countValues(const nlohmann::json& value) {
+    std::size_t count = 1;
+    if (value.is_structured()) {
+        for (const auto& inner : value) {
+            count += countValues(inner);
+        }
+    }
+    return count;
+}
+
+// Reading holds at most maxObjectsFileValues values at a time: the document around the list and
+// the object in hand. Only an object of many points comes near that; the program's own text of
+// such an object, even with every coordinate 0, is so sparse that the largest it saves, one
+// object of maxObjectsFileSize bytes, holds fewer values.
+TEST_F(ObjectsFileTest, TheProgramsDensestTextsHoldFewerValuesThanReadingTakes) {
+    const auto workspace = make();
+    const Points zeros(10000, {0, 0});
+    const std::shared_ptr<VertexObject> densest[] = {
+        std::make_shared<PolygonObject>(workspace.get(), zeros),
+        std::make_shared<MultilineObject>(workspace.get(), zeros),
+    };
+    for (const auto& object : densest) {
+        object->storeRelativePositions({640, 480});
+        workspace->objects = {object};
+        const std::string text = workspace->serializeObjects();
+        const std::size_t values = countValues(helper::parse_json(text));
+        const double valuesAtTheBound = static_cast<double>(values) *
+                                        static_cast<double>(Workspace::maxObjectsFileSize) /
+                                        static_cast<double>(text.size());
+        EXPECT_LT(valuesAtTheBound, static_cast<double>(Workspace::maxObjectsFileValues))
+            << object->type() << ": " << text.size() << " bytes, " << values << " values";
+    }
+}
+
 TEST_F(ObjectsFileTest, AMissingFileChangesNothingAndLogsNothing) {
     const auto workspace = make();
     LogCapture log;
@@ -234,7 +375,7 @@ TEST_F(ObjectsFileTest, AFailedSaveIsReportedAndKeepsTheOldFile) {
     write(file(), "old");
     std::filesystem::permissions(home.path(), std::filesystem::perms::owner_read |
                                                   std::filesystem::perms::owner_exec);
-    const bool saved = workspace->saveObjects(file().string());
+    const bool saved = static_cast<bool>(workspace->saveObjects(file().string()));
     std::filesystem::permissions(home.path(), std::filesystem::perms::owner_all);
     if (::geteuid() != 0) {
         EXPECT_FALSE(saved);

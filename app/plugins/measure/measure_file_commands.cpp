@@ -64,8 +64,12 @@ bool exists(const std::wstring& path) {
 MeasureFileCommands::MeasureFileCommands(WorkspaceSource workspace, WindowSource window)
     : workspace_(std::move(workspace)), window_(std::move(window)) {}
 
+std::wstring MeasureFileCommands::failureText(const std::string& key, const std::wstring& path) {
+    return Localization::format(key, fileName(path));
+}
+
 void MeasureFileCommands::reportFailure(const std::string& key, const std::wstring& path) {
-    tell(Localization::format(key, fileName(path)));
+    tell(failureText(key, path));
 }
 
 void MeasureFileCommands::tell(const std::wstring& text) {
@@ -77,8 +81,7 @@ void MeasureFileCommands::tell(const std::wstring& text) {
 
 void MeasureFileCommands::writeFile(const std::wstring& caption, const std::wstring& filterSet,
                                     const application::FileFilters& filters,
-                                    const std::function<bool(const std::wstring&)>& write,
-                                    const std::string& failureKey) {
+                                    const std::function<std::wstring(const std::wstring&)>& write) {
     auto& settings = GlobalSettings::Instance();
     std::wstring folder = dialogFolder();
     std::wstring file;
@@ -95,39 +98,58 @@ void MeasureFileCommands::writeFile(const std::wstring& caption, const std::wstr
                           L"Warning", fmt::format(L"'{}' already exists.Do you want to replace it?",
                                                   fileName(file)));
     }
-    if (replace && !write(file)) {
-        reportFailure(failureKey, file);
+    if (replace) {
+        const std::wstring failure = write(file);
+        if (!failure.empty()) {
+            tell(failure);
+        }
     }
     // The chosen folder is remembered also when nothing was written.
     settings.setStringValue(lastDirectory, folder);
 }
 
 void MeasureFileCommands::saveObjects() {
-    writeFile(
-        L"Save Objects...", Localization::getString("Measure/CaliqoObjectsFiles"), objectsFilters(),
-        [this](const std::wstring& file) {
-            const auto workspace = workspace_ ? workspace_() : nullptr;
-            try {
-                // The text is complete before the file is touched, and it replaces the
-                // file only once it was written whole.
-                return workspace && workspace->saveObjects(helper::wstring_to_utf8(file));
-            } catch (const std::exception& e) {
-                spdlog::error("Failed to save measure objects. what(): {}", e.what());
-                return false;
-            }
-        },
-        "Measure/SaveObjectsFailed");
+    writeFile(L"Save Objects...", Localization::getString("Measure/CaliqoObjectsFiles"),
+              objectsFilters(), [this](const std::wstring& file) {
+                  const auto workspace = workspace_ ? workspace_() : nullptr;
+                  Measure::ObjectsFileSave saved{Measure::ObjectsFileSave::result::failed, 0};
+                  try {
+                      // The text is complete before the file is touched, and it replaces the
+                      // file only once it was written whole.
+                      if (workspace) {
+                          saved = workspace->saveObjects(helper::wstring_to_utf8(file));
+                      }
+                  } catch (const std::exception& e) {
+                      spdlog::error("Failed to save measure objects. what(): {}", e.what());
+                  }
+                  return saveFailure(saved, file);
+              });
+}
+
+std::wstring MeasureFileCommands::saveFailure(const Measure::ObjectsFileSave& saved,
+                                              const std::wstring& path) {
+    using result = Measure::ObjectsFileSave::result;
+    switch (saved.status) {
+    case result::saved:
+        return {};
+    case result::too_large:
+        // In whole MiB, rounded up: never told as a size that the bound holds.
+        return Localization::format("Measure/ObjectsTooLargeToSave", fileName(path),
+                                    (saved.bytes + (std::size_t{1} << 20) - 1) >> 20,
+                                    Measure::Workspace::maxObjectsFileSize >> 20);
+    default:
+        return failureText("Measure/SaveObjectsFailed", path);
+    }
 }
 
 void MeasureFileCommands::exportCsv() {
-    writeFile(
-        Localization::getString("Measure/ExportCSV") + L"...", L"CSV Files",
-        {{L"Text CSV", L".csv"}},
-        [this](const std::wstring& file) {
-            const auto workspace = workspace_ ? workspace_() : nullptr;
-            return workspace && workspace->saveCSV(file);
-        },
-        "Measure/ExportCSVFailed");
+    writeFile(Localization::getString("Measure/ExportCSV") + L"...", L"CSV Files",
+              {{L"Text CSV", L".csv"}}, [this](const std::wstring& file) {
+                  const auto workspace = workspace_ ? workspace_() : nullptr;
+                  return workspace && workspace->saveCSV(file)
+                             ? std::wstring{}
+                             : failureText("Measure/ExportCSVFailed", file);
+              });
 }
 
 void MeasureFileCommands::loadObjects() {

@@ -8,6 +8,7 @@
 
 #include "app_core/application_context.h"
 #include "measure/objects_file_load.h"
+#include "measure/objects_file_save.h"
 
 namespace Measure {
 class Workspace;
@@ -33,17 +34,22 @@ public:
     void exportCsv();
 
 private:
+    // The key's text about a file a command failed on.
+    static std::wstring failureText(const std::string& key, const std::wstring& path);
     // Tells the user that a file command failed: the key's text about the file, or a text.
     void reportFailure(const std::string& key, const std::wstring& path);
     void tell(const std::wstring& text);
     // Tells the user why an objects file was not loaded.
     void reportLoadFailure(const Measure::ObjectsFileLoad& load, const std::wstring& path);
+    // Why the objects were not saved to the file; empty when they were.
+    static std::wstring saveFailure(const Measure::ObjectsFileSave& saved,
+                                    const std::wstring& path);
     // Save and Export CSV: the save dialog in the remembered folder, the question before an
-    // existing file is replaced, the writing, and the folder remembered.
+    // existing file is replaced, the writing (which gives the text that tells why it failed,
+    // empty when it did not), and the folder remembered.
     void writeFile(const std::wstring& caption, const std::wstring& filterSet,
                    const application::FileFilters& filters,
-                   const std::function<bool(const std::wstring&)>& write,
-                   const std::string& failureKey);
+                   const std::function<std::wstring(const std::wstring&)>& write);
 
     WorkspaceSource workspace_;
     WindowSource window_;

@@ -80,9 +80,9 @@ const std::vector<Case> cases = {
     {"polygon850000", 0, 850000},
 };
 
-// An objects file as the program writes it, for a 1920x1080 image: line objects spread over the
-// image, or one polygon around its centre. Coordinates with two decimals keep 260,000 lines
-// inside the 64 MiB bound of objects files.
+// An objects file with the program's keys, for a 1920x1080 image: line objects spread over the
+// image, or one polygon around its centre, written without spaces and with coordinates of two
+// decimals (the program's own file of 260,000 lines is some 220 MB).
 void writeObjectsFile(const Case& c, const std::filesystem::path& file) {
     std::FILE* out = std::fopen(file.c_str(), "w");
     const auto point = [&](double x, double y) {

@@ -161,6 +161,42 @@ TEST_F(Files, AFailedSaveKeepsTheFileAndTellsTheUser) {
     EXPECT_EQ(lastDirectory(), helper::to_wstring(folder / "missing"));
 }
 
+// Objects whose file no load would read back are not saved: the user is told, and the file
+// chosen stays as it was, to the byte, even after "replace" was answered.
+TEST_F(Files, ASaveBeyondTheBoundKeepsTheFileAndTellsTheUser) {
+    drawLine({100, 100}, {200, 100});
+    drawLine({100, 200}, {200, 200});
+    workspace()->objectsFileSizeLimit = workspace()->serializeObjects().size() - 1;
+    const auto file = folder / "run1.clqo";
+    const std::string before = std::string("kept") + '\0' + "as it was\n";
+
+    for (const bool existed : {true, false}) {
+        std::filesystem::remove(file);
+        if (existed) {
+            std::ofstream(file, std::ios::binary) << before;
+        }
+        context.window->messages.clear();
+        context.window->answers = {true};
+        dialogs->choice = file;
+        save();
+        if (existed) {
+            EXPECT_EQ(helper::load_text_file(file), before);
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(file));
+        }
+        ASSERT_EQ(context.window->messages.size(), 1u) << existed;
+        EXPECT_EQ(context.window->messages[0].title, L"Measure/FileError");
+        EXPECT_EQ(context.window->messages[0].text, L"Measure/ObjectsTooLargeToSave");
+        EXPECT_EQ(lastDirectory(), helper::to_wstring(folder)) << "the folder is remembered";
+    }
+
+    workspace()->objectsFileSizeLimit = Measure::Workspace::maxObjectsFileSize;
+    context.window->messages.clear();
+    save();
+    EXPECT_TRUE(context.window->messages.empty());
+    EXPECT_EQ(helper::load_text_file(file), workspace()->serializeObjects());
+}
+
 TEST_F(Files, ACancelledDialogChangesNothing) {
     drawLine({100, 100}, {200, 100});
     save();

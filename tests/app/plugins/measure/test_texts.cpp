@@ -41,8 +41,8 @@ TEST_P(Texts, TheRibbonDocksAndMessagesFindEveryKey) {
     for (const char* key :
          {"Measure/FileError", "Measure/SaveObjectsFailed", "Measure/LoadObjectsFailed",
           "Measure/ObjectsFileNotAFile", "Measure/ObjectsFileTooLarge",
-          "Measure/ObjectsFileUnreadable", "Measure/ExportCSVFailed", "Measure/CaliqoObjectsFiles",
-          "Measure/LoadObjects"}) {
+          "Measure/ObjectsFileUnreadable", "Measure/ObjectsTooLargeToSave",
+          "Measure/ExportCSVFailed", "Measure/CaliqoObjectsFiles", "Measure/LoadObjects"}) {
         Localization::getString(key);
     }
     EXPECT_FALSE(log.contains("Localization::getString failed")) << log.text();
