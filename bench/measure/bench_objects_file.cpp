@@ -33,44 +33,14 @@
 #include "measure/line_objects.h"
 #include "measure/polygon_object.h"
 #include "measure/workspace.h"
+#include "process_usage.h"
 
 namespace {
 
-double monotonic_seconds() {
-    timespec t{};
-    ::clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
-
-// Resident memory of this process in MB, now.
-double resident_mb() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0) {
-            return std::atof(line.c_str() + 6) / 1024.0;
-        }
-    }
-    return 0;
-}
-
-// The most resident memory this process had so far, in MB.
-double peak_mb() {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
-
-// Processor time of this process so far (user and system), in seconds: beside the wall-clock
-// time, a figure that other work on the machine does not inflate.
-double cpu_seconds() {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval& t) {
-        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
-    };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
+using process_usage::monotonic_seconds;
+using process_usage::resident_mb;
+using process_usage::peak_mb;
+using process_usage::cpu_seconds;
 
 struct Case {
     std::string name;

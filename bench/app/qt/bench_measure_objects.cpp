@@ -42,6 +42,7 @@
 #include "app_core/application_context.h"
 #include "app_core/application_paths.h"
 #include "helper/text.h"
+#include "process_usage.h"
 #include "program_bench.h"
 #include "program_run.h"
 #include "temp_folder.h"
@@ -49,23 +50,8 @@
 
 namespace {
 
-double monotonic_seconds() {
-    timespec t{};
-    ::clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
-
-// Resident memory of this process in MB.
-double resident_mb() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0) {
-            return std::atof(line.c_str() + 6) / 1024.0;
-        }
-    }
-    return 0;
-}
+using process_usage::monotonic_seconds;
+using process_usage::resident_mb;
 
 struct Case {
     std::string name;

@@ -10,6 +10,8 @@
 
 #include <string>
 
+#include "caps_answering_pad.h"
+
 namespace caps_bench {
 
 const char* const camera_caps_text =
@@ -42,22 +44,6 @@ std::string display_of_stepped_structures() {
     return text;
 }
 
-// A pad answering caps queries with the caps in its element-private data.
-gboolean answer_caps(GstPad* pad, GstObject* parent, GstQuery* query) {
-    if (GST_QUERY_TYPE(query) != GST_QUERY_CAPS) {
-        return gst_pad_query_default(pad, parent, query);
-    }
-    auto* caps = static_cast<GstCaps*>(gst_pad_get_element_private(pad));
-    GstCaps* filter = nullptr;
-    gst_query_parse_caps(query, &filter);
-    GstCaps* result = filter != nullptr
-                          ? gst_caps_intersect_full(filter, caps, GST_CAPS_INTERSECT_FIRST)
-                          : gst_caps_ref(caps);
-    gst_query_set_caps_result(query, result);
-    gst_caps_unref(result);
-    return TRUE;
-}
-
 // The element between a camera pad and a display pad.
 class element_between_pads {
 public:
@@ -72,8 +58,8 @@ public:
           src_(gst_element_get_static_pad(element_, "src")) {
         gst_pad_set_element_private(camera_, camera_caps_);
         gst_pad_set_element_private(display_, display_caps_);
-        gst_pad_set_query_function(camera_, answer_caps);
-        gst_pad_set_query_function(display_, answer_caps);
+        gst_pad_set_query_function(camera_, answer_caps_query);
+        gst_pad_set_query_function(display_, answer_caps_query);
         gst_pad_link_full(camera_, sink_, GST_PAD_LINK_CHECK_NOTHING);
         gst_pad_link_full(src_, display_, GST_PAD_LINK_CHECK_NOTHING);
     }

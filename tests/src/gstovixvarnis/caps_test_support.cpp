@@ -14,27 +14,12 @@
 
 namespace element_test {
 
-gboolean peer_caps_query(GstPad* pad, GstObject* parent, GstQuery* query) {
-    if (GST_QUERY_TYPE(query) != GST_QUERY_CAPS) {
-        return gst_pad_query_default(pad, parent, query);
-    }
-    auto* caps = static_cast<GstCaps*>(gst_pad_get_element_private(pad));
-    GstCaps* filter = nullptr;
-    gst_query_parse_caps(query, &filter);
-    GstCaps* result = filter != nullptr
-                          ? gst_caps_intersect_full(filter, caps, GST_CAPS_INTERSECT_FIRST)
-                          : gst_caps_ref(caps);
-    gst_query_set_caps_result(query, result);
-    gst_caps_unref(result);
-    return TRUE;
-}
-
 pads_around_element::pads_around_element(GstElement* element)
     : camera(gst_pad_new("camera", GST_PAD_SRC)), display(gst_pad_new("display", GST_PAD_SINK)),
       sink(gst_element_get_static_pad(element, "sink")),
       src(gst_element_get_static_pad(element, "src")) {
-    gst_pad_set_query_function(camera, peer_caps_query);
-    gst_pad_set_query_function(display, peer_caps_query);
+    gst_pad_set_query_function(camera, answer_caps_query);
+    gst_pad_set_query_function(display, answer_caps_query);
     linked = gst_pad_link_full(camera, sink, GST_PAD_LINK_CHECK_NOTHING) == GST_PAD_LINK_OK &&
              gst_pad_link_full(src, display, GST_PAD_LINK_CHECK_NOTHING) == GST_PAD_LINK_OK;
 }

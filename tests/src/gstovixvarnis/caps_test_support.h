@@ -6,16 +6,14 @@
 
 #include <gst/gst.h>
 
+#include "caps_answering_pad.h"
+
 #include <chrono>
 #include <functional>
 #include <string>
 #include <utility>
 
 namespace element_test {
-
-// A pad's query function answering the caps query with the caps held in the pad's
-// element-private data (borrowed), intersected with the query's filter.
-gboolean peer_caps_query(GstPad* pad, GstObject* parent, GstQuery* query);
 
 // A camera pad and a display pad linked to an element's pads without a caps check, each
 // answering caps queries with the caps last given to it (borrowed).

@@ -431,9 +431,9 @@ TEST_F(element_fixture, PolarizationCameraOfSizeRangesLinksToHalfTheSize) {
         "video/x-raw,format=polarized-GRAY8-v0,width=[600,700],height=[400,500]");
     GstPad* camera = gst_pad_new("camera", GST_PAD_SRC);
     gst_pad_set_element_private(camera, camera_caps);
-    gst_pad_set_query_function(camera, peer_caps_query);
+    gst_pad_set_query_function(camera, answer_caps_query);
     GstPad* display = gst_pad_new("display", GST_PAD_SINK);
-    gst_pad_set_query_function(display, peer_caps_query);
+    gst_pad_set_query_function(display, answer_caps_query);
     GstPad* sink = gst_element_get_static_pad(element, "sink");
     GstPad* src = gst_element_get_static_pad(element, "src");
     // Linked without a caps check: the display's caps are set row by row.
