@@ -256,10 +256,7 @@ bool gui::update(Graphics& g) {
     // the position and buttons it had: a press is taken where it happened, also when the mouse
     // went on before this update, and a press and release between two updates make a click.
     for (const MouseState& event : context->take_mouse_events()) {
-        const std::shared_ptr<Control> hovered = take_mouse_state(event);
-        mouse_events(hovered);
-        last_mouse_position_ = {mouse_.x, mouse_.y};
-        hover_ = hovered;
+        mouse_events(take_mouse_state(event));
     }
     // Then the mouse of now, as when the context recorded no events: after its events it is
     // where the last of them left it and changes nothing; keys and wheel go once per update.
@@ -300,7 +297,7 @@ std::shared_ptr<Control> gui::take_mouse_state(const MouseState& state) {
 }
 
 // The buttons, then the movement, of the mouse state in mouse_, against the state of the event
-// before it.
+// before it, which it then becomes.
 void gui::mouse_events(const std::shared_ptr<Control>& hovered) {
     const Vec2<int> position{mouse_.x, mouse_.y};
     const bool moved = !(position == last_mouse_position_);
@@ -365,6 +362,8 @@ void gui::mouse_events(const std::shared_ptr<Control>& hovered) {
             }
         }
     }
+    last_mouse_position_ = position;
+    hover_ = hovered;
 }
 
 void gui::do_events(graphics_context& context, const std::shared_ptr<Control>& hovered) {
@@ -409,9 +408,6 @@ void gui::do_events(graphics_context& context, const std::shared_ptr<Control>& h
             send(focus_, m);
         }
     }
-
-    last_mouse_position_ = {mouse_.x, mouse_.y};
-    hover_ = hovered;
 }
 
 void gui::render(Graphics& g) {

@@ -106,7 +106,7 @@ private:
     // Makes the state the one being handled (at the origin while the mouse is disabled) and
     // returns the control under it.
     std::shared_ptr<Control> take_mouse_state(const MouseState& state);
-    // The button and movement messages of the state being handled.
+    // The button and movement messages of the state being handled, which then is the last one.
     void mouse_events(const std::shared_ptr<Control>& hovered);
     // The mouse messages of the state being handled, then the keys and the wheel.
     void do_events(graphics_context& context, const std::shared_ptr<Control>& hovered);
