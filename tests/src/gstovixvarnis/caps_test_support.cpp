@@ -1,16 +1,8 @@
-// Peer pads answering caps queries, settled sizes, value shapes and rows in child processes for
-// the caps negotiation tests.
+// Peer pads answering caps queries, settled sizes, and value shapes for the caps negotiation
+// tests.
 
 #include "tests/src/gstovixvarnis/caps_test_support.h"
 
-#include "child_process.h"
-
-#include <cerrno>
-#include <csignal>
-
-#include <poll.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace element_test {
 
@@ -90,87 +82,6 @@ std::string list_holding_a_range(const GstCaps* caps) {
         }
     }
     return {};
-}
-
-std::string run_row_in_child(const std::function<std::string()>& row, std::chrono::seconds limit) {
-    limit *= sanitizer_slowdown;
-    int pipe_fds[2];
-    if (::pipe(pipe_fds) != 0) {
-        return "no pipe to a child";
-    }
-    const pid_t child = ::fork();
-    if (child < 0) {
-        ::close(pipe_fds[0]);
-        ::close(pipe_fds[1]);
-        return "no child process";
-    }
-    if (child == 0) {
-        ::close(pipe_fds[0]);
-        std::string report;
-        try {
-            report = row();
-        } catch (...) {
-            report = "the row threw";
-        }
-        const char* data = report.data();
-        std::size_t left = report.size();
-        while (left > 0) {
-            const ssize_t written = ::write(pipe_fds[1], data, left);
-            if (written <= 0) {
-                break;
-            }
-            data += written;
-            left -= static_cast<std::size_t>(written);
-        }
-        ::_exit(0);
-    }
-    ::close(pipe_fds[1]);
-
-    // The report ends when the child closes its end: by exiting, or by dying.
-    std::string report;
-    bool timed_out = false;
-    const auto end = std::chrono::steady_clock::now() + limit;
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            end - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
-            timed_out = true;
-            break;
-        }
-        pollfd readable{pipe_fds[0], POLLIN, 0};
-        const int ready = ::poll(&readable, 1, static_cast<int>(left.count()));
-        if (ready < 0 && errno == EINTR) {
-            continue;
-        }
-        if (ready <= 0) {
-            timed_out = ready == 0;
-            break;
-        }
-        char buffer[4096];
-        const ssize_t got = ::read(pipe_fds[0], buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            break;
-        }
-        report.append(buffer, static_cast<std::size_t>(got));
-    }
-    ::close(pipe_fds[0]);
-    if (timed_out) {
-        ::kill(child, SIGKILL);
-    }
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (timed_out) {
-        return "still running after " + std::to_string(limit.count()) + " s; " + report;
-    }
-    if (WIFSIGNALED(status)) {
-        return "ended by signal " + std::to_string(WTERMSIG(status)) +
-               (WTERMSIG(status) == SIGABRT ? " (abort)" : "") + "; " + report;
-    }
-    return report;
 }
 
 } // namespace element_test

@@ -1,15 +1,13 @@
 #pragma once
 
 // Helpers of the caps negotiation tests: peer pads that answer caps queries with given caps, the
-// element between such pads, the size a source settles on, the shapes of values GStreamer can
-// compare, and rows run in child processes so that an abort inside GStreamer fails one row.
+// element between such pads, the size a source settles on and the shapes of values GStreamer can
+// compare.
 
 #include <gst/gst.h>
 
 #include "caps_answering_pad.h"
 
-#include <chrono>
-#include <functional>
 #include <string>
 #include <utility>
 
@@ -44,10 +42,5 @@ std::pair<int, int> size_nearest(const GstStructure* structure, int target);
 // empty when there is none.
 std::string list_holding_a_range(const GstStructure* structure);
 std::string list_holding_a_range(const GstCaps* caps);
-
-// Runs `row` in a child process and returns what it reported: empty when it passed. A child
-// that ends by a signal (an abort inside GStreamer) or is still running at `limit` (killed then)
-// is reported as such.
-std::string run_row_in_child(const std::function<std::string()>& row, std::chrono::seconds limit);
 
 } // namespace element_test

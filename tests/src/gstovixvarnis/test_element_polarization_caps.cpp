@@ -6,6 +6,8 @@
 #include "tests/src/gstovixvarnis/caps_test_support.h"
 #include "tests/src/gstovixvarnis/element_test_support.h"
 
+#include "child_process.h"
+
 #include <gst/base/gstbasetransform.h>
 
 #include <chrono>
@@ -110,7 +112,7 @@ TEST(PolarizationCameraCaps, EveryCameraMeetsEveryDisplayItsHalvesFit) {
     for (const auto& r : rows) {
         for (std::size_t d = 0; d < std::size(displays); ++d) {
             const char expected = r.meets[d];
-            const std::string report = run_row_in_child(
+            const std::string report = report_of_child(
                 [&] {
                     std::ostringstream problems;
                     GstElement* element = gst_element_factory_make("ovixvarnis", nullptr);
@@ -221,7 +223,7 @@ TEST(PolarizationCameraCaps, CamerasSettleOnFramesThatHalveToTheDisplaysSize) {
          {0, 0}},
     };
     for (const auto& r : rows) {
-        const std::string report = run_row_in_child(
+        const std::string report = report_of_child(
             [&] {
                 std::ostringstream problems;
                 const bool links = r.frame.first != 0;
@@ -363,7 +365,7 @@ TEST(PolarizationCameraCaps, AnswersStayFewStructuresWhateverTheDisplaysCaps) {
     };
     for (const auto& display : displays_of_many_values) {
         for (const char* camera : cameras) {
-            const std::string report = run_row_in_child(
+            const std::string report = report_of_child(
                 [&] {
                     std::ostringstream problems;
                     GstElement* element = gst_element_factory_make("ovixvarnis", nullptr);
